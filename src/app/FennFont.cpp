@@ -1,0 +1,24 @@
+#include "FennFont.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QStringList>
+
+namespace FennFont {
+
+void registerBrandFont()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    const int brand = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Quicksand-Bold.ttf"));
+    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+    if (brand < 0)
+        return;
+    const QStringList families = QFontDatabase::applicationFontFamilies(brand);
+    if (!families.isEmpty())
+        QFont::insertSubstitution(family, families.first());
+}
+
+} // namespace FennFont

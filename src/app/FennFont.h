@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace FennFont {
+
+// The brand's family name, as the views ask for it.
+inline const QString family = QStringLiteral("LinotteMistu-Bold");
+
+// Registers the bundled brand face and the symbol font once; the brand family resolves to the bundled
+// face. A font that cannot be registered is skipped silently.
+void registerBrandFont();
+
+} // namespace FennFont

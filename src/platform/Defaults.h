@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+// The user defaults: one typed value per key, kept in a JSON file so that every type survives a restart.
+// Readers give their default at the reading site; a stored value of another type reads as absent.
+class Defaults : public QObject
+{
+    Q_OBJECT
+public:
+    // The application's defaults at $XDG_CONFIG_HOME/ZeduZizuz/defaults.json.
+    static Defaults &shared();
+
+    explicit Defaults(const QString &filePath, QObject *parent = nullptr);
+    ~Defaults() override;
+
+    std::optional<bool> boolValue(const QString &key) const;
+    std::optional<double> doubleValue(const QString &key) const;
+    std::optional<QString> stringValue(const QString &key) const;
+    std::optional<QList<double>> doubleListValue(const QString &key) const;
+    std::optional<QByteArray> bytesValue(const QString &key) const;
+    std::optional<QList<QByteArray>> bytesListValue(const QString &key) const;
+
+    bool boolValue(const QString &key, bool defaultValue) const { return boolValue(key).value_or(defaultValue); }
+    double doubleValue(const QString &key, double defaultValue) const { return doubleValue(key).value_or(defaultValue); }
+    QString stringValue(const QString &key, const QString &defaultValue) const
+    {
+        return stringValue(key).value_or(defaultValue);
+    }
+
+    void setBool(const QString &key, bool value);
+    void setDouble(const QString &key, double value);
+    void setString(const QString &key, const QString &value);
+    void setDoubleList(const QString &key, const QList<double> &value);
+    void setBytes(const QString &key, const QByteArray &value);
+    void setBytesList(const QString &key, const QList<QByteArray> &value);
+
+    bool contains(const QString &key) const;
+    void remove(const QString &key);
+    // Writes pending changes to the file now (they are written on destruction otherwise).
+    void sync();
+
+    QString filePath() const;
+
+signals:
+    void changed(const QString &key);
+
+private:
+    QVariant raw(const QString &key) const;
+    void store(const QString &key, const QVariant &value);
+
+    mutable QMutex m_mutex;
+    std::unique_ptr<QSettings> m_settings;
+};

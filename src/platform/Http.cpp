@@ -1,0 +1,82 @@
+#include "platform/Http.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include <memory>
+
+QByteArray HttpResponse::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+QNetworkAccessManager &Http::manager()
+{
+    thread_local std::unique_ptr<QNetworkAccessManager> instance;
+    if (!instance)
+        instance = std::make_unique<QNetworkAccessManager>();
+    return *instance;
+}
+
+QCoro::Task<HttpResponse> Http::send(HttpRequest request)
+{
+    QNetworkRequest networkRequest(request.url);
+    networkRequest.setTransferTimeout(static_cast<int>(request.timeout.count()));
+    if (!request.userAgent.isEmpty())
+        networkRequest.setRawHeader("User-Agent", request.userAgent);
+    for (const auto &[name, value] : request.headers)
+        networkRequest.setRawHeader(name, value);
+
+    QNetworkAccessManager &nam = manager();
+    QNetworkReply *reply = nullptr;
+    if (request.body.isEmpty() && (request.method == "GET" || request.method == "DELETE"))
+        reply = nam.sendCustomRequest(networkRequest, request.method);
+    else
+        reply = nam.sendCustomRequest(networkRequest, request.method, request.body);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
+
+    co_await reply;
+
+    HttpResponse response;
+    response.error = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        response.status = status.toInt();
+        response.body = reply->readAll();
+        for (const auto &pair : reply->rawHeaderPairs())
+            response.headers.append({pair.first, pair.second});
+    }
+    co_return response;
+}
+
+// Plain functions handing a named request to send(): g++ 12 miscounts references of temporaries built
+// inside a coroutine's co_await expression.
+QCoro::Task<HttpResponse> Http::get(QUrl url, HttpHeaders headers, QByteArray userAgent)
+{
+    HttpRequest request{"GET", std::move(url), std::move(headers), std::move(userAgent), {}};
+    return send(std::move(request));
+}
+
+QCoro::Task<HttpResponse> Http::post(QUrl url, QByteArray body, HttpHeaders headers, QByteArray userAgent)
+{
+    HttpRequest request{"POST", std::move(url), std::move(headers), std::move(userAgent), std::move(body)};
+    return send(std::move(request));
+}
+
+QCoro::Task<HttpResponse> Http::patch(QUrl url, QByteArray body, HttpHeaders headers, QByteArray userAgent)
+{
+    HttpRequest request{"PATCH", std::move(url), std::move(headers), std::move(userAgent), std::move(body)};
+    return send(std::move(request));
+}
+
+QCoro::Task<HttpResponse> Http::deleteResource(QUrl url, HttpHeaders headers, QByteArray userAgent)
+{
+    HttpRequest request{"DELETE", std::move(url), std::move(headers), std::move(userAgent), {}};
+    return send(std::move(request));
+}

@@ -1,0 +1,80 @@
+#include "platform/ServiceConfig.h"
+
+#include "platform/Paths.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <optional>
+
+namespace {
+
+struct Entry
+{
+    const char *key;
+    const char *environment;
+    QString ServiceConfig::*member;
+};
+
+const Entry entries[] = {
+    {"catalogOrigin", "ZEDUZIZUZ_CATALOG_ORIGIN", &ServiceConfig::catalogOrigin},
+    {"previewsOrigin", "ZEDUZIZUZ_PREVIEWS_ORIGIN", &ServiceConfig::previewsOrigin},
+    {"lyricsOrigin", "ZEDUZIZUZ_LYRICS_ORIGIN", &ServiceConfig::lyricsOrigin},
+    {"webPlayerOrigin", "ZEDUZIZUZ_WEB_PLAYER_ORIGIN", &ServiceConfig::webPlayerOrigin},
+    {"embedOrigin", "ZEDUZIZUZ_EMBED_ORIGIN", &ServiceConfig::embedOrigin},
+    {"backendURL", "ZEDUZIZUZ_BACKEND_URL", &ServiceConfig::backendURL},
+    {"backendKey", "ZEDUZIZUZ_BACKEND_KEY", &ServiceConfig::backendKey},
+    {"releasesURL", "ZEDUZIZUZ_RELEASES_URL", &ServiceConfig::releasesURL},
+    {"contributorsOrigin", "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN", &ServiceConfig::contributorsOrigin},
+    {"recognitionURL", "ZEDUZIZUZ_RECOGNITION_URL", &ServiceConfig::recognitionURL},
+    {"recognitionKey", "ZEDUZIZUZ_RECOGNITION_KEY", &ServiceConfig::recognitionKey},
+};
+
+// Origins are joined with paths by plain concatenation.
+QString withoutTrailingSlash(QString value)
+{
+    while (value.endsWith(QLatin1Char('/')))
+        value.chop(1);
+    return value;
+}
+
+std::optional<ServiceConfig> &sharedSlot()
+{
+    static std::optional<ServiceConfig> slot;
+    return slot;
+}
+
+} // namespace
+
+ServiceConfig ServiceConfig::load()
+{
+    ServiceConfig config;
+    QFile file(Paths::configFile(QStringLiteral("services.json")));
+    QJsonObject fromFile;
+    if (file.open(QIODevice::ReadOnly))
+        fromFile = QJsonDocument::fromJson(file.readAll()).object();
+    for (const Entry &entry : entries) {
+        const QJsonValue value = fromFile.value(QLatin1String(entry.key));
+        if (value.isString())
+            config.*entry.member = value.toString();
+        if (qEnvironmentVariableIsSet(entry.environment))
+            config.*entry.member = qEnvironmentVariable(entry.environment);
+        if (!QByteArray(entry.key).endsWith("Key"))
+            config.*entry.member = withoutTrailingSlash(config.*entry.member);
+    }
+    return config;
+}
+
+const ServiceConfig &ServiceConfig::shared()
+{
+    auto &slot = sharedSlot();
+    if (!slot)
+        slot = load();
+    return *slot;
+}
+
+void ServiceConfig::setShared(const ServiceConfig &config)
+{
+    sharedSlot() = config;
+}

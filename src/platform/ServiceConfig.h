@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// The addresses and keys of every external service. Read from $XDG_CONFIG_HOME/ZeduZizuz/services.json
+// (keys as the member names), each overridden by its ZEDUZIZUZ_* environment variable. Origins carry a
+// scheme and host and no trailing slash.
+struct ServiceConfig
+{
+    QString catalogOrigin = QStringLiteral("https://music.youtube.com");      // ZEDUZIZUZ_CATALOG_ORIGIN
+    QString previewsOrigin = QStringLiteral("https://itunes.apple.com");      // ZEDUZIZUZ_PREVIEWS_ORIGIN
+    QString lyricsOrigin = QStringLiteral("https://lrclib.net");              // ZEDUZIZUZ_LYRICS_ORIGIN
+    QString webPlayerOrigin = QStringLiteral("https://www.youtube.com");      // ZEDUZIZUZ_WEB_PLAYER_ORIGIN
+    QString embedOrigin = QStringLiteral("https://www.youtube.com");          // ZEDUZIZUZ_EMBED_ORIGIN
+    QString backendURL;                                                        // ZEDUZIZUZ_BACKEND_URL
+    QString backendKey;                                                        // ZEDUZIZUZ_BACKEND_KEY
+    QString releasesURL;                                                       // ZEDUZIZUZ_RELEASES_URL
+    QString contributorsOrigin = QStringLiteral("https://api.github.com");    // ZEDUZIZUZ_CONTRIBUTORS_ORIGIN
+    QString recognitionURL = QStringLiteral("https://api.acoustid.org");      // ZEDUZIZUZ_RECOGNITION_URL
+    QString recognitionKey;                                                    // ZEDUZIZUZ_RECOGNITION_KEY
+
+    // Defaults, then the file, then the environment.
+    static ServiceConfig load();
+    // The configuration the services use; loaded on first use.
+    static const ServiceConfig &shared();
+    // Replaces the shared configuration (tests, or after the file changed).
+    static void setShared(const ServiceConfig &config);
+    static void reload() { setShared(load()); }
+};

@@ -1,0 +1,49 @@
+#include "platform/ServiceConfig.h"
+
+#include "TestMain.h"
+
+#include <QDir>
+#include <QFile>
+
+class tst_ServiceConfig : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void publicDefaultsWithoutConfiguration();
+    void fileThenEnvironment();
+};
+
+void tst_ServiceConfig::publicDefaultsWithoutConfiguration()
+{
+    const ServiceConfig config = ServiceConfig::load();
+    QCOMPARE(config.catalogOrigin, QStringLiteral("https://music.youtube.com"));
+    QCOMPARE(config.previewsOrigin, QStringLiteral("https://itunes.apple.com"));
+    QCOMPARE(config.lyricsOrigin, QStringLiteral("https://lrclib.net"));
+    QVERIFY(config.backendURL.isEmpty());
+}
+
+void tst_ServiceConfig::fileThenEnvironment()
+{
+    const QString folder = IsolatedEnvironment::current().configHome() + QStringLiteral("/ZeduZizuz");
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/services.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"catalogOrigin": "http://127.0.0.1:4000/", "lyricsOrigin": "http://127.0.0.1:4001",
+                   "backendKey": "key-from-file", "previewsOrigin": 7})");
+    file.close();
+    qputenv("ZEDUZIZUZ_LYRICS_ORIGIN", "http://127.0.0.1:5001");
+
+    const ServiceConfig config = ServiceConfig::load();
+    QCOMPARE(config.catalogOrigin, QStringLiteral("http://127.0.0.1:4000"));
+    QCOMPARE(config.lyricsOrigin, QStringLiteral("http://127.0.0.1:5001"));
+    QCOMPARE(config.backendKey, QStringLiteral("key-from-file"));
+    QCOMPARE(config.previewsOrigin, QStringLiteral("https://itunes.apple.com"));
+
+    ServiceConfig::setShared(config);
+    QCOMPARE(ServiceConfig::shared().lyricsOrigin, QStringLiteral("http://127.0.0.1:5001"));
+    qunsetenv("ZEDUZIZUZ_LYRICS_ORIGIN");
+}
+
+ZZ_TEST_MAIN(tst_ServiceConfig)
+#include "tst_ServiceConfig.moc"

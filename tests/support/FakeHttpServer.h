@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+struct RecordedRequest
+{
+    QByteArray method;
+    QString path;                                  // decoded path
+    QByteArray rawQuery;                           // the query text exactly as sent, without "?"
+    QList<std::pair<QString, QString>> queryItems; // decoded as a server does ("+" reads as a space)
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
+    int headerCount(const QByteArray &name) const;
+};
+
+struct FakeReply
+{
+    int status = 200;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    int delayMs = 0;
+    bool dropConnection = false; // close the connection without answering
+
+    static FakeReply json(const QByteArray &body, int status = 200)
+    {
+        return {status, {{"Content-Type", "application/json"}}, body, 0, false};
+    }
+    static FakeReply dropped() { return {0, {}, {}, 0, true}; }
+};
+
+// A scripted HTTP server on 127.0.0.1 with an ephemeral port that records every request.
+class FakeHttpServer : public QAbstractHttpServer
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<FakeReply(const RecordedRequest &)>;
+
+    FakeHttpServer();
+
+    quint16 port() const { return m_port; }
+    QString origin() const; // http://127.0.0.1:PORT
+
+    // The reply for every request to this path (exact match, any method).
+    void route(const QString &path, FakeReply reply);
+    // Replies to this path in turn; the last one repeats.
+    void routeSequence(const QString &path, QList<FakeReply> replies);
+    // Takes requests that no route matches; without one they get 404.
+    void setFallback(Handler handler) { m_fallback = std::move(handler); }
+    void clearRoutes();
+
+    const QList<RecordedRequest> &requests() const { return m_requests; }
+    QList<RecordedRequest> requestsTo(const QString &path) const;
+    void clearRequests() { m_requests.clear(); }
+
+    static QByteArray statusLine(int status);
+
+signals:
+    void requestReceived(const RecordedRequest &request);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    FakeReply replyFor(const RecordedRequest &request);
+    void answer(QTcpSocket *socket, const FakeReply &reply, bool head);
+
+    quint16 m_port = 0;
+    QHash<QString, QList<FakeReply>> m_routes;
+    Handler m_fallback;
+    QList<RecordedRequest> m_requests;
+};
