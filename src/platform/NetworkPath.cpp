@@ -1,0 +1,85 @@
+#include "platform/NetworkPath.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkInformation>
+
+void NetworkPath::report(const NetworkPathReport &report)
+{
+    if (m_current && *m_current == report)
+        return;
+    m_current = report;
+    emit pathChanged(report);
+}
+
+SystemNetworkPath::SystemNetworkPath(QObject *parent, QString routeTable, QString classNet)
+    : NetworkPath(parent)
+    , m_routeTable(std::move(routeTable))
+    , m_classNet(std::move(classNet))
+{
+    m_timer.setInterval(5000);
+    connect(&m_timer, &QTimer::timeout, this, &SystemNetworkPath::poll);
+}
+
+void SystemNetworkPath::start()
+{
+    // Only a backend that knows the transport medium can tell Wi-Fi; the others report reachability only.
+    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::TransportMedium)) {
+        if (auto *information = QNetworkInformation::instance();
+            information && information->supports(QNetworkInformation::Feature::TransportMedium)) {
+            m_useMedium = true;
+            connect(information, &QNetworkInformation::transportMediumChanged, this, &SystemNetworkPath::poll);
+        }
+    }
+    QTimer::singleShot(0, this, &SystemNetworkPath::poll);
+    m_timer.start();
+}
+
+void SystemNetworkPath::poll()
+{
+    NetworkPathReport routes = fromRoutes();
+    if (m_useMedium) {
+        if (auto *information = QNetworkInformation::instance())
+            routes.usesWiFi = information->transportMedium() == QNetworkInformation::TransportMedium::WiFi;
+    }
+    report(routes);
+}
+
+QString SystemNetworkPath::defaultRouteInterface(const QByteArray &routeTable)
+{
+    const QList<QByteArray> lines = routeTable.split('\n');
+    // Columns: Iface Destination Gateway Flags RefCnt Use Metric Mask ...; the default route has
+    // destination and mask 0. The lowest metric wins, as the kernel picks it.
+    QString best;
+    long bestMetric = -1;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> columns = lines.at(i).simplified().split(' ');
+        if (columns.size() < 8)
+            continue;
+        bool flagsOk = false;
+        const int flags = columns.at(3).toInt(&flagsOk, 16);
+        const bool up = flagsOk && (flags & 0x1);
+        if (!up || columns.at(1) != "00000000" || columns.at(7) != "00000000")
+            continue;
+        const long metric = columns.at(6).toLong();
+        if (bestMetric < 0 || metric < bestMetric) {
+            bestMetric = metric;
+            best = QString::fromLatin1(columns.at(0));
+        }
+    }
+    return best;
+}
+
+NetworkPathReport SystemNetworkPath::fromRoutes() const
+{
+    QFile file(m_routeTable);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString interface = defaultRouteInterface(file.readAll());
+    if (interface.isEmpty())
+        return {};
+    const QString base = m_classNet + QLatin1Char('/') + interface;
+    const bool wireless = QFileInfo::exists(base + QStringLiteral("/wireless"))
+        || QFileInfo::exists(base + QStringLiteral("/phy80211"));
+    return {wireless, interface};
+}
