@@ -1,0 +1,115 @@
+#include "account/PerUserRecord.h"
+
+#include "platform/Defaults.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+const QString PerUserRecord::guestOwner = QStringLiteral("guest");
+const QString PerUserRecord::asideSuffix = QStringLiteral(".unreadable");
+
+namespace {
+
+std::optional<QJsonArray> parseArray(const QByteArray &data)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    return document.array();
+}
+
+// Copies whatever typed value sits under `from`; a hand-edited record need not be binary data.
+void copyValue(Defaults &defaults, const QString &from, const QString &to)
+{
+    if (const auto value = defaults.bytesValue(from))
+        defaults.setBytes(to, *value);
+    else if (const auto value = defaults.stringValue(from))
+        defaults.setString(to, *value);
+    else if (const auto value = defaults.boolValue(from))
+        defaults.setBool(to, *value);
+    else if (const auto value = defaults.doubleValue(from))
+        defaults.setDouble(to, *value);
+    else if (const auto value = defaults.doubleListValue(from))
+        defaults.setDoubleList(to, *value);
+    else if (const auto value = defaults.bytesListValue(from))
+        defaults.setBytesList(to, *value);
+}
+
+} // namespace
+
+QString PerUserRecord::ownerText(const std::optional<QUuid> &userID)
+{
+    if (!userID || userID->isNull())
+        return guestOwner;
+    return userID->toString(QUuid::WithoutBraces).toUpper();
+}
+
+PerUserRecord::PerUserRecord(const QString &prefix, ReadableCheck readable)
+    : m_prefix(prefix)
+    , m_readable(std::move(readable))
+    , m_owner(guestOwner)
+{
+}
+
+bool PerUserRecord::activate(const std::optional<QUuid> &userID, bool listIsEmpty)
+{
+    const QString owner = ownerText(userID);
+    if (owner == m_owner && !listIsEmpty)
+        return false;
+    m_owner = owner;
+    m_knownReadable.reset();
+    return true;
+}
+
+std::optional<QJsonArray> PerUserRecord::load()
+{
+    m_knownReadable.reset();
+    const auto data = Defaults::shared().bytesValue(key());
+    if (!data)
+        return std::nullopt;
+    auto array = parseArray(*data);
+    if (!array || !m_readable(*array))
+        return std::nullopt;
+    m_knownReadable = *data;
+    return array;
+}
+
+bool PerUserRecord::storedRecordIsReadable() const
+{
+    Defaults &defaults = Defaults::shared();
+    if (!defaults.contains(key()))
+        return true; // nothing to lose
+    const auto data = defaults.bytesValue(key());
+    if (!data)
+        return false;
+    if (m_knownReadable && *data == *m_knownReadable)
+        return true;
+    const auto array = parseArray(*data);
+    return array && m_readable(*array);
+}
+
+void PerUserRecord::keepStoredRecordAside()
+{
+    Defaults &defaults = Defaults::shared();
+    if (defaults.contains(asideKey()))
+        return; // the first unreadable record is the one worth keeping
+    copyValue(defaults, key(), asideKey());
+}
+
+void PerUserRecord::save(const QJsonArray &array)
+{
+    if (!storedRecordIsReadable())
+        keepStoredRecordAside();
+    const QByteArray data = QJsonDocument(array).toJson(QJsonDocument::Compact);
+    Defaults::shared().setBytes(key(), data);
+    m_knownReadable = data;
+}
+
+void PerUserRecord::remove()
+{
+    Defaults &defaults = Defaults::shared();
+    defaults.remove(key());
+    defaults.remove(asideKey());
+    m_knownReadable.reset();
+}
