@@ -1,7 +1,6 @@
 #include "account/FennPlaylist.h"
 
 #include <QHashFunctions>
-#include <QTimeZone>
 
 #include <chrono>
 #include <cmath>
@@ -33,7 +32,7 @@ std::optional<QUuid> uuidFromText(const QString &text)
 
 } // namespace
 
-const QDateTime FennPlaylist::referenceDate = QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+const QDateTime FennPlaylist::referenceDate = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
 
 double FennPlaylist::secondsSinceReferenceDate(const QDateTime &moment)
 {
