@@ -1,0 +1,150 @@
+#include "catalog/CatalogService.h"
+
+#include "catalog/DecodingError.h"
+#include "catalog/ServiceRequest.h"
+#include "catalog/YouTubeMusicCatalog.h"
+#include "platform/ServiceConfig.h"
+
+#include <QSet>
+#include <QUuid>
+
+namespace {
+
+const QString untitled = QStringLiteral("Sin título");
+const QString unknownArtist = QStringLiteral("Artista desconocido");
+const QString catalogAlbum = QStringLiteral("YouTube Music");
+
+// The video's watch page; the identifier is appended as it is.
+std::optional<QUrl> watchAddress(const QString &videoID)
+{
+    const QString origin = ServiceRequest::origin(ServiceConfig::shared().catalogOrigin);
+    return ServiceRequest::webAddress(origin + QStringLiteral("/watch?v=") + videoID);
+}
+
+struct PreviewItem
+{
+    std::optional<QString> trackName;
+    std::optional<QString> artistName;
+    std::optional<QString> collectionName;
+    std::optional<QString> previewURL;
+    std::optional<QString> artworkURL100;
+};
+
+QList<PreviewItem> decodePreviewResults(const QByteArray &body)
+{
+    const QJsonValue document = ServiceRequest::parseJson(body);
+    if (!document.isObject())
+        throw DecodingError(QStringLiteral("the answer is not an object"));
+    const QList<QJsonObject> results =
+        ServiceRequest::requiredObjectArray(document.toObject().value(QStringLiteral("results")), QStringLiteral("\"results\""));
+    QList<PreviewItem> items;
+    for (const QJsonObject &result : results) {
+        items.append({
+            ServiceRequest::optionalString(result, QStringLiteral("trackName")),
+            ServiceRequest::optionalString(result, QStringLiteral("artistName")),
+            ServiceRequest::optionalString(result, QStringLiteral("collectionName")),
+            ServiceRequest::optionalString(result, QStringLiteral("previewUrl")),
+            ServiceRequest::optionalString(result, QStringLiteral("artworkUrl100")),
+        });
+    }
+    return items;
+}
+
+} // namespace
+
+QCoro::Task<QList<Track>> CatalogService::search(QString query) const
+{
+    QList<YouTubeMusicItem> items;
+    bool catalogFailed = false;
+    try {
+        const YouTubeMusicCatalog catalog;
+        QString catalogQuery = query;
+        auto searching = catalog.search(std::move(catalogQuery));
+        items = co_await std::move(searching);
+    } catch (...) {
+        // Any failure of the catalog only selects the previews.
+        catalogFailed = true;
+    }
+    if (catalogFailed || items.isEmpty()) {
+        auto previews = searchPreviews(std::move(query));
+        co_return co_await std::move(previews);
+    }
+
+    QList<Track> tracks;
+    tracks.reserve(items.size());
+    for (const YouTubeMusicItem &item : std::as_const(items)) {
+        const auto url = watchAddress(item.videoID);
+        if (!url)
+            continue;
+        tracks.append({QUuid::createUuid(), *url, item.title, item.artist, catalogAlbum, item.artworkURL, false,
+                       item.videoID});
+    }
+    co_return tracks;
+}
+
+QCoro::Task<QList<Track>> CatalogService::searchPreviews(QString query)
+{
+    HttpRequest request;
+    request.method = "GET";
+    request.url = ServiceRequest::address(ServiceRequest::origin(ServiceConfig::shared().previewsOrigin),
+                                          QStringLiteral("/search"),
+                                          {{QStringLiteral("term"), query},
+                                           {QStringLiteral("entity"), QStringLiteral("song")},
+                                           {QStringLiteral("country"), QStringLiteral("MX")},
+                                           {QStringLiteral("limit"), QStringLiteral("50")}});
+    request.userAgent = "ZeduZizuz/1.0.8";
+    request.timeout = std::chrono::seconds(60);
+    auto sending = Http::send(std::move(request));
+    const HttpResponse response = co_await std::move(sending);
+
+    ServiceRequest::requireAnswer(response);
+    if (response.status != 200)
+        throw CatalogError(CatalogError::unavailable);
+
+    QList<Track> tracks;
+    for (const PreviewItem &item : decodePreviewResults(response.body)) {
+        const auto url = item.previewURL ? ServiceRequest::webAddress(*item.previewURL) : std::nullopt;
+        if (!url)
+            continue;
+        const auto artwork = item.artworkURL100 ? ServiceRequest::webAddress(*item.artworkURL100) : std::nullopt;
+        tracks.append({QUuid::createUuid(), *url, item.trackName.value_or(untitled),
+                       item.artistName.value_or(unknownArtist), item.collectionName.value_or(QString()), artwork,
+                       true, std::nullopt});
+    }
+    co_return tracks;
+}
+
+Track CatalogService::resolve(const QString &title, const QString &artist, const std::optional<QUrl> &artworkURL,
+                              const QString &cloudID) const
+{
+    if (cloudID.isEmpty())
+        throw CatalogError(CatalogError::unavailable);
+    const auto url = watchAddress(cloudID);
+    if (!url)
+        throw CatalogError(CatalogError::unavailable);
+    return {QUuid::createUuid(),
+            *url,
+            title.isEmpty() ? untitled : title,
+            artist.isEmpty() ? unknownArtist : artist,
+            catalogAlbum,
+            artworkURL,
+            false,
+            cloudID};
+}
+
+QCoro::Task<QList<ArtistSuggestion>> CatalogService::artistSuggestions(QString query) const
+{
+    const YouTubeMusicCatalog catalog;
+    auto searching = catalog.search(std::move(query));
+    const QList<YouTubeMusicItem> items = co_await std::move(searching);
+
+    QList<ArtistSuggestion> suggestions;
+    QSet<QString> taken;
+    for (const YouTubeMusicItem &item : items) {
+        if (!item.artistID || item.artistID->isEmpty() || taken.contains(*item.artistID))
+            continue;
+        taken.insert(*item.artistID);
+        suggestions.append({*item.artistID, item.artist, item.artworkURL});
+    }
+    co_return suggestions;
+}

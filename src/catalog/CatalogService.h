@@ -1,0 +1,54 @@
+#pragma once
+
+#include "catalog/ArtistSuggestion.h"
+#include "catalog/Track.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <optional>
+
+// The one way the rest of the program finds songs and artists: catalog songs, or preview clips when the
+// catalog fails or finds nothing. Stateless; create one where needed. Its tasks do not use the object, so
+// it need not outlive them.
+class CatalogService
+{
+public:
+    // The catalog, or the preview search, did not answer usably. Carries no text: callers word their own.
+    class CatalogError : public std::exception
+    {
+    public:
+        enum Code { unavailable };
+
+        explicit CatalogError(Code code)
+            : m_code(code)
+        {
+        }
+
+        Code code() const { return m_code; }
+        const char *what() const noexcept override { return "catalog unavailable"; }
+
+    private:
+        Code m_code;
+    };
+
+    // Catalog songs in the answer's order, or preview clips when the catalog search fails or finds
+    // nothing. Throws only what the preview search throws: CatalogError, TransportError, DecodingError.
+    QCoro::Task<QList<Track>> search(QString query) const;
+
+    // A catalog track from stored fields, without network access. Empty title or artist take the
+    // placeholder texts. Throws CatalogError when cloudID is empty or does not form a watch address.
+    Track resolve(const QString &title, const QString &artist, const std::optional<QUrl> &artworkURL,
+                  const QString &cloudID) const;
+
+    // Each artist of the catalog rows once, with the name and cover of its first row. No preview
+    // fallback: throws what the catalog search throws.
+    QCoro::Task<QList<ArtistSuggestion>> artistSuggestions(QString query) const;
+
+private:
+    static QCoro::Task<QList<Track>> searchPreviews(QString query);
+};

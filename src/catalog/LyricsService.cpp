@@ -1,0 +1,87 @@
+#include "catalog/LyricsService.h"
+
+#include "catalog/DecodingError.h"
+#include "platform/ServiceConfig.h"
+
+#include <QJsonObject>
+
+QCoro::Task<LyricsResult> LyricsService::fetch(Track track) const
+{
+    const ServiceRequest::QueryItems base{
+        {QStringLiteral("track_name"), track.title},
+        {QStringLiteral("artist_name"), track.artist},
+    };
+    QList<ServiceRequest::QueryItems> lookups;
+    // Catalog songs all carry the same album text, which would only narrow the lookup wrongly.
+    if (!track.album.isEmpty() && track.album != QLatin1String("YouTube Music"))
+        lookups.append(base + ServiceRequest::QueryItems{{QStringLiteral("album_name"), track.album}});
+    lookups.append(base);
+
+    for (const ServiceRequest::QueryItems &items : std::as_const(lookups)) {
+        std::optional<LyricsResult> found;
+        try {
+            ServiceRequest::QueryItems query = items;
+            auto requesting = payload(QStringLiteral("get"), std::move(query));
+            const QJsonValue value = co_await std::move(requesting);
+            if (!value.isNull())
+                found = result(decodePayload(value));
+        } catch (...) {
+            // A failed lookup only moves on to the next attempt.
+            continue;
+        }
+        if (found)
+            co_return *found;
+    }
+
+    ServiceRequest::QueryItems query = base;
+    auto requesting = payload(QStringLiteral("search"), std::move(query));
+    const QJsonValue list = co_await std::move(requesting);
+    if (!list.isArray())
+        throw DecodingError(QStringLiteral("the search answer is not an array"));
+    const QJsonArray array = list.toArray();
+    // The whole list decodes first: one malformed record fails the answer.
+    QList<Payload> payloads;
+    for (const QJsonValue &element : array)
+        payloads.append(decodePayload(element));
+    for (const Payload &candidate : std::as_const(payloads)) {
+        if (auto found = result(candidate))
+            co_return *found;
+    }
+    throw LyricsError(LyricsError::notFound);
+}
+
+QCoro::Task<QJsonValue> LyricsService::payload(QString path, ServiceRequest::QueryItems query)
+{
+    HttpRequest request;
+    request.method = "GET";
+    request.url = ServiceRequest::address(ServiceRequest::origin(ServiceConfig::shared().lyricsOrigin),
+                                          QStringLiteral("/api/") + path, query);
+    request.userAgent = "ZeduZizuz macOS/1.0.8";
+    request.timeout = std::chrono::seconds(60);
+    auto sending = Http::send(std::move(request));
+    const HttpResponse response = co_await std::move(sending);
+
+    ServiceRequest::requireAnswer(response);
+    if (response.status != 200)
+        throw LyricsError(LyricsError::notFound);
+    co_return ServiceRequest::parseJson(response.body);
+}
+
+LyricsService::Payload LyricsService::decodePayload(const QJsonValue &value)
+{
+    if (!value.isObject())
+        throw DecodingError(QStringLiteral("a lyrics record is not an object"));
+    const QJsonObject object = value.toObject();
+    return {ServiceRequest::optionalString(object, QStringLiteral("plainLyrics")),
+            ServiceRequest::optionalString(object, QStringLiteral("syncedLyrics"))};
+}
+
+std::optional<LyricsResult> LyricsService::result(const Payload &payload)
+{
+    if (!payload.plainLyrics)
+        return std::nullopt;
+    const QString plain = payload.plainLyrics->trimmed();
+    if (plain.isEmpty())
+        return std::nullopt;
+    return LyricsResult{plain, payload.syncedLyrics};
+}
