@@ -102,6 +102,7 @@ private slots:
     void initTestCase();
     void init();
     void catalogSongsInAnswerOrder();
+    void rowWithoutWatchAddressDropped();
     void previewRequest();
     void fallbackTaken_data();
     void fallbackTaken();
@@ -160,6 +161,18 @@ void tst_CatalogService::catalogSongsInAnswerOrder()
     QCOMPARE(shown(tracks), expected);
     QVERIFY(distinctIDs(tracks));
     QVERIFY(m_previews.requests().isEmpty());
+}
+
+void tst_CatalogService::rowWithoutWatchAddressDropped()
+{
+    const QJsonArray rows{listItem(songRow("bad id 0001", "Mala", {}, {})), listItem(songRow("goodID00001", "Buena", {}, {}))};
+    m_catalog.route(catalogPath, FakeReply::json(answerWithRows(rows)));
+
+    const auto outcome = waitForOutcome(CatalogService().search(QStringLiteral("q")));
+    QVERIFY(outcome.value);
+    QCOMPARE(outcome.value->size(), 1);
+    QCOMPARE(outcome.value->first().cloudID, QStringLiteral("goodID00001"));
+    QCOMPARE(outcome.value->first().url, QUrl(m_catalog.origin() + "/watch?v=goodID00001"));
 }
 
 void tst_CatalogService::previewRequest()
