@@ -1,0 +1,108 @@
+#include "playback/PlayerEqualizer.h"
+
+#include "playback/EqualizerFilter.h"
+
+#include <gst/audio/audio.h>
+
+namespace {
+
+GstElement *makeTap()
+{
+    if (!registerEqualizerElement())
+        return nullptr;
+    return gst_element_factory_make(EqualizerFilter::factoryName, "equalizer");
+}
+
+// The equalizer element inside `element` (a bin made by makeEqualizerSinkBin) or `element` itself;
+// the result carries a reference.
+GstElement *findEqualizer(GstElement *element)
+{
+    if (element == nullptr)
+        return nullptr;
+    if (G_TYPE_CHECK_INSTANCE_TYPE(element, EqualizerFilter::type()))
+        return GST_ELEMENT(gst_object_ref(element));
+    if (!GST_IS_BIN(element))
+        return nullptr;
+    GstElement *found = nullptr;
+    GstIterator *it = gst_bin_iterate_all_by_element_factory_name(GST_BIN(element), EqualizerFilter::factoryName);
+    GValue item = G_VALUE_INIT;
+    if (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        found = GST_ELEMENT(g_value_dup_object(&item));
+        g_value_unset(&item);
+    }
+    gst_iterator_free(it);
+    return found;
+}
+
+} // namespace
+
+namespace PlayerEqualizer {
+
+std::optional<AudioMix> audioMix()
+{
+    AudioMix settings = AudioMix::read();
+    if (!settings.enabled)
+        return std::nullopt;
+    return settings;
+}
+
+GstElement *makeEqualizerSinkBin(GstElement *sink)
+{
+    if (sink == nullptr)
+        return nullptr;
+    gst_object_ref_sink(sink);
+
+    GstElement *convertIn = gst_element_factory_make("audioconvert", nullptr);
+    GstElement *resampleIn = gst_element_factory_make("audioresample", nullptr);
+    GstElement *planar = gst_element_factory_make("capsfilter", nullptr);
+    GstElement *equalizer = makeTap();
+    GstElement *convertOut = gst_element_factory_make("audioconvert", nullptr);
+    GstElement *resampleOut = gst_element_factory_make("audioresample", nullptr);
+    GstElement *chain[] = {convertIn, resampleIn, planar, equalizer, convertOut, resampleOut, sink};
+
+    bool complete = true;
+    for (GstElement *element : chain)
+        complete = complete && element != nullptr;
+    if (!complete) {
+        for (GstElement *element : chain) {
+            if (element != nullptr)
+                gst_object_unref(gst_object_ref_sink(element));
+        }
+        gst_object_unref(sink); // the reference taken above
+        return nullptr;
+    }
+
+    // Below 44.1 kHz the filter would still be designed for 44.1 kHz and every band would sit off its
+    // frequency, so such streams are resampled up first.
+    GstCaps *caps = gst_caps_from_string("audio/x-raw, format=(string)" GST_AUDIO_NE(F32)
+                                         ", layout=(string)non-interleaved, rate=(int)[44100, MAX]");
+    g_object_set(planar, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+
+    GstElement *bin = gst_bin_new(nullptr);
+    for (GstElement *element : chain)
+        gst_bin_add(GST_BIN(bin), element);
+    gst_object_unref(sink); // the bin holds it now
+    for (std::size_t i = 0; i + 1 < std::size(chain); ++i) {
+        if (!gst_element_link(chain[i], chain[i + 1])) {
+            gst_object_unref(gst_object_ref_sink(bin));
+            return nullptr;
+        }
+    }
+    GstPad *target = gst_element_get_static_pad(convertIn, "sink");
+    gst_element_add_pad(bin, gst_ghost_pad_new("sink", target));
+    gst_object_unref(target);
+    return bin;
+}
+
+bool setAudioMix(GstElement *sinkBin, const std::optional<AudioMix> &mix)
+{
+    GstElement *equalizer = findEqualizer(sinkBin);
+    if (equalizer == nullptr)
+        return false;
+    const bool handed = EqualizerFilter::setSettings(equalizer, mix.value_or(AudioMix{}));
+    gst_object_unref(equalizer);
+    return handed;
+}
+
+} // namespace PlayerEqualizer

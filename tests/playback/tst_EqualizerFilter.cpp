@@ -1,0 +1,344 @@
+#include "playback/EqualizerFilter.h"
+#include "playback/PlayerEqualizer.h"
+
+#include "platform/Defaults.h"
+
+#include "TestMain.h"
+
+#include <gst/audio/audio.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+using AudioMix = PlayerEqualizer::AudioMix;
+
+Q_DECLARE_METATYPE(std::optional<AudioMix>)
+
+namespace {
+
+constexpr std::size_t framesPerBuffer = 1024;
+
+AudioMix boostAt1kHz(double gain)
+{
+    return AudioMix{true, {0, 0, 0, 0, 0, gain, 0, 0, 0, 0}};
+}
+
+// Interleaved frames of a sine on every channel, each channel a little further in phase.
+std::vector<float> sine(double frequency, int rate, int channels, std::size_t frames, double amplitude = 0.2)
+{
+    std::vector<float> samples(frames * std::size_t(channels));
+    for (std::size_t k = 0; k < frames; ++k) {
+        for (int ch = 0; ch < channels; ++ch)
+            samples[k * std::size_t(channels) + std::size_t(ch)] =
+                float(amplitude * std::sin(2 * M_PI * frequency * double(k) / rate + 0.3 * ch));
+    }
+    return samples;
+}
+
+double rms(const std::vector<float> &samples, int channels, int channel, std::size_t from, std::size_t to)
+{
+    double sum = 0;
+    for (std::size_t k = from; k < to; ++k) {
+        const double x = samples[k * std::size_t(channels) + std::size_t(channel)];
+        sum += x * x;
+    }
+    return std::sqrt(sum / double(to - from));
+}
+
+double maxSecondDifference(const std::vector<float> &samples, int channels, int channel, std::size_t from, std::size_t to)
+{
+    double largest = 0;
+    for (std::size_t k = std::max<std::size_t>(from, 1); k + 1 < to; ++k) {
+        auto at = [&](std::size_t i) { return double(samples[i * std::size_t(channels) + std::size_t(channel)]); };
+        largest = std::max(largest, std::abs(at(k + 1) - 2 * at(k) + at(k - 1)));
+    }
+    return largest;
+}
+
+// appsrc → the equalizer sink bin → appsink, both ends interleaved 32-bit float at the same rate.
+class SinePipeline
+{
+public:
+    SinePipeline(int rate, int channels)
+        : m_rate(rate)
+        , m_channels(channels)
+    {
+        GstAudioInfo info;
+        gst_audio_info_set_format(&info, GST_AUDIO_FORMAT_F32, rate, channels, nullptr);
+        GstCaps *caps = gst_audio_info_to_caps(&info);
+
+        m_pipeline = gst_pipeline_new(nullptr);
+        m_source = gst_element_factory_make("appsrc", nullptr);
+        g_object_set(m_source, "caps", caps, "format", GST_FORMAT_TIME, nullptr);
+        GstElement *sink = gst_element_factory_make("appsink", nullptr);
+        g_object_set(sink, "caps", caps, "sync", FALSE, nullptr);
+        m_sink = GST_ELEMENT(gst_object_ref(sink));
+        gst_caps_unref(caps);
+
+        m_bin = PlayerEqualizer::makeEqualizerSinkBin(sink);
+        if (m_bin == nullptr)
+            return;
+        gst_bin_add_many(GST_BIN(m_pipeline), m_source, m_bin, nullptr);
+        m_linked = gst_element_link(m_source, m_bin);
+    }
+
+    ~SinePipeline()
+    {
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        gst_object_unref(m_sink);
+        gst_object_unref(m_pipeline);
+    }
+
+    bool start()
+    {
+        return m_bin != nullptr && m_linked && gst_element_set_state(m_pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    }
+
+    GstElement *bin() const { return m_bin; }
+
+    // Pushes interleaved frames [from, to) of `samples` in decoder-sized buffers.
+    void push(const std::vector<float> &samples, std::size_t from, std::size_t to)
+    {
+        const std::size_t channels = std::size_t(m_channels);
+        for (std::size_t start = from; start < to; start += framesPerBuffer) {
+            const std::size_t count = std::min(framesPerBuffer, to - start);
+            GstBuffer *buffer = gst_buffer_new_memdup(samples.data() + start * channels, count * channels * sizeof(float));
+            GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(start, GST_SECOND, guint64(m_rate));
+            GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(count, GST_SECOND, guint64(m_rate));
+            GstFlowReturn flow = GST_FLOW_OK;
+            g_signal_emit_by_name(m_source, "push-buffer", buffer, &flow);
+            gst_buffer_unref(buffer);
+        }
+    }
+
+    // Waits until at least `frames` frames have come out in all, or the stream ends or stalls.
+    void pullUntil(std::size_t frames)
+    {
+        while (m_output.size() < frames * std::size_t(m_channels)) {
+            GstSample *sample = nullptr;
+            g_signal_emit_by_name(m_sink, "try-pull-sample", GstClockTime(10 * GST_SECOND), &sample);
+            if (sample == nullptr)
+                return;
+            GstMapInfo map;
+            GstBuffer *buffer = gst_sample_get_buffer(sample);
+            if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                const auto *data = reinterpret_cast<const float *>(map.data);
+                m_output.insert(m_output.end(), data, data + map.size / sizeof(float));
+                gst_buffer_unmap(buffer, &map);
+            }
+            gst_sample_unref(sample);
+        }
+    }
+
+    // Ends the stream and collects everything that is still on its way.
+    const std::vector<float> &finish()
+    {
+        GstFlowReturn flow = GST_FLOW_OK;
+        g_signal_emit_by_name(m_source, "end-of-stream", &flow);
+        pullUntil(std::numeric_limits<std::size_t>::max() / 64);
+        return m_output;
+    }
+
+    const std::vector<float> &output() const { return m_output; }
+
+private:
+    int m_rate;
+    int m_channels;
+    GstElement *m_pipeline = nullptr;
+    GstElement *m_source = nullptr;
+    GstElement *m_sink = nullptr;
+    GstElement *m_bin = nullptr;
+    bool m_linked = false;
+    std::vector<float> m_output;
+};
+
+// Runs `input` through a fresh pipeline that is handed `mix` before it starts (none: not handed at all).
+std::vector<float> runThrough(const std::vector<float> &input, int rate, int channels, const std::optional<AudioMix> &mix)
+{
+    SinePipeline pipeline(rate, channels);
+    if (mix)
+        PlayerEqualizer::setAudioMix(pipeline.bin(), *mix);
+    if (!pipeline.start())
+        return {};
+    pipeline.push(input, 0, input.size() / std::size_t(channels));
+    return pipeline.finish();
+}
+
+} // namespace
+
+class tst_EqualizerFilter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void boostsOnlyItsBand_data();
+    void boostsOnlyItsBand();
+    void withoutMixAudioPassesUnchanged_data();
+    void withoutMixAudioPassesUnchanged();
+    void newSettingsTakeOverWithoutAClick_data();
+    void newSettingsTakeOverWithoutAClick();
+    void mixReachesOnlyAnEqualizer();
+};
+
+void tst_EqualizerFilter::initTestCase()
+{
+    gst_init(nullptr, nullptr);
+    QVERIFY(registerEqualizerElement());
+    QVERIFY(registerEqualizerElement());
+}
+
+void tst_EqualizerFilter::boostsOnlyItsBand_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<double>("frequency");
+    QTest::addColumn<double>("expectedDb");
+    QTest::addColumn<double>("toleranceDb");
+
+    QTest::newRow("1 kHz, stereo 44.1 kHz") << 44100 << 2 << 1000.0 << 12.0 << 0.3;
+    QTest::newRow("8 kHz, stereo 44.1 kHz") << 44100 << 2 << 8000.0 << 0.0 << 0.5;
+    QTest::newRow("1 kHz, mono 48 kHz") << 48000 << 1 << 1000.0 << 12.0 << 0.3;
+    QTest::newRow("1 kHz, 5.1 at 48 kHz") << 48000 << 6 << 1000.0 << 12.0 << 0.3;
+    // Slow streams are resampled up before the filter, so the band stays at 1 kHz.
+    QTest::newRow("1 kHz, stereo 22.05 kHz") << 22050 << 2 << 1000.0 << 12.0 << 0.3;
+    QTest::newRow("1 kHz, mono 32 kHz") << 32000 << 1 << 1000.0 << 12.0 << 0.3;
+    QTest::newRow("8 kHz, mono 22.05 kHz") << 22050 << 1 << 8000.0 << 0.0 << 0.5;
+}
+
+void tst_EqualizerFilter::boostsOnlyItsBand()
+{
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(double, frequency);
+    QFETCH(double, expectedDb);
+    QFETCH(double, toleranceDb);
+
+    const std::size_t frames = std::size_t(rate); // one second
+    const std::vector<float> input = sine(frequency, rate, channels, frames);
+    const std::vector<float> plain = runThrough(input, rate, channels, std::nullopt);
+    const std::vector<float> equalized = runThrough(input, rate, channels, boostAt1kHz(12));
+    // Resampling may add or drop a few frames at the ends; the middle of the second is measured.
+    QVERIFY(plain.size() >= input.size() * 9 / 10);
+    QVERIFY(equalized.size() >= input.size() * 9 / 10);
+
+    for (int ch = 0; ch < channels; ++ch) {
+        const double plainLevel = rms(plain, channels, ch, frames / 5, frames * 4 / 5);
+        QVERIFY2(std::abs(20 * std::log10(plainLevel / (0.2 / std::sqrt(2.0)))) < 0.2, "the bin alone keeps the level");
+        const double gainDb = 20 * std::log10(rms(equalized, channels, ch, frames / 5, frames * 4 / 5) / plainLevel);
+        QVERIFY2(std::abs(gainDb - expectedDb) <= toleranceDb,
+                 qPrintable(QStringLiteral("channel %1: %2 dB").arg(ch).arg(gainDb)));
+    }
+}
+
+void tst_EqualizerFilter::withoutMixAudioPassesUnchanged_data()
+{
+    QTest::addColumn<bool>("handed");
+
+    QTest::newRow("never handed a mix") << false;
+    QTest::newRow("handed the mix of a switched-off equalizer") << true;
+}
+
+void tst_EqualizerFilter::withoutMixAudioPassesUnchanged()
+{
+    QFETCH(bool, handed);
+
+    Defaults::shared().setBool(QStringLiteral("equalizerEnabled"), false);
+    Defaults::shared().setDoubleList(QStringLiteral("equalizerGains"), {12, 12, 12, 12, 12, 12, 12, 12, 12, 12});
+    std::vector<float> input = sine(440, 44100, 2, 44100, 0.5);
+    // Out-of-range samples show that nothing, not even the limiter, touches the audio.
+    input[1000] = 1.5f;
+    input[1001] = -2.0f;
+
+    SinePipeline pipeline(44100, 2);
+    if (handed) {
+        const std::optional<AudioMix> mix = PlayerEqualizer::audioMix();
+        QVERIFY(!mix.has_value());
+        QVERIFY(PlayerEqualizer::setAudioMix(pipeline.bin(), mix));
+    }
+    QVERIFY(pipeline.start());
+    pipeline.push(input, 0, 44100);
+    const std::vector<float> &output = pipeline.finish();
+    QCOMPARE(output.size(), input.size());
+    QVERIFY(std::memcmp(output.data(), input.data(), input.size() * sizeof(float)) == 0);
+}
+
+void tst_EqualizerFilter::newSettingsTakeOverWithoutAClick_data()
+{
+    QTest::addColumn<std::optional<AudioMix>>("before");
+    QTest::addColumn<std::optional<AudioMix>>("after");
+    QTest::addColumn<double>("beforeDb");
+    QTest::addColumn<double>("afterDb");
+
+    QTest::newRow("boost to cut") << std::optional(boostAt1kHz(12)) << std::optional(boostAt1kHz(-12)) << 12.0 << -12.0;
+    QTest::newRow("cut to boost") << std::optional(boostAt1kHz(-12)) << std::optional(boostAt1kHz(12)) << -12.0 << 12.0;
+    QTest::newRow("switched on") << std::optional<AudioMix>() << std::optional(boostAt1kHz(12)) << 0.0 << 12.0;
+    QTest::newRow("switched off") << std::optional(boostAt1kHz(12)) << std::optional<AudioMix>() << 12.0 << 0.0;
+}
+
+void tst_EqualizerFilter::newSettingsTakeOverWithoutAClick()
+{
+    QFETCH(std::optional<AudioMix>, before);
+    QFETCH(std::optional<AudioMix>, after);
+    QFETCH(double, beforeDb);
+    QFETCH(double, afterDb);
+
+    constexpr int rate = 44100;
+    constexpr std::size_t half = 20 * framesPerBuffer;
+    const std::vector<float> input = sine(1000, rate, 2, 2 * half);
+
+    SinePipeline pipeline(rate, 2);
+    QVERIFY(PlayerEqualizer::setAudioMix(pipeline.bin(), before));
+    QVERIFY(pipeline.start());
+    pipeline.push(input, 0, half);
+    pipeline.pullUntil(half);
+    QCOMPARE(pipeline.output().size(), 2 * half);
+    // The streaming thread has filtered the first half; the new settings apply from the next buffer.
+    QVERIFY(PlayerEqualizer::setAudioMix(pipeline.bin(), after));
+    pipeline.push(input, half, 2 * half);
+    const std::vector<float> &output = pipeline.finish();
+    QCOMPARE(output.size(), input.size());
+
+    const double inputLevel = 0.2 / std::sqrt(2.0);
+    for (int ch = 0; ch < 2; ++ch) {
+        const double levelBefore = 20 * std::log10(rms(output, 2, ch, half / 2, half) / inputLevel);
+        const double levelAfter = 20 * std::log10(rms(output, 2, ch, half + framesPerBuffer * 4, 2 * half) / inputLevel);
+        QVERIFY2(std::abs(levelBefore - beforeDb) < 0.3, qPrintable(QString::number(levelBefore)));
+        QVERIFY2(std::abs(levelAfter - afterDb) < 0.3, qPrintable(QString::number(levelAfter)));
+
+        // The steady tone on either side bounds how sharply a click-free output may bend.
+        const double steady = std::max(maxSecondDifference(output, 2, ch, half / 2, half - framesPerBuffer),
+                                       maxSecondDifference(output, 2, ch, half + 4 * framesPerBuffer, 2 * half));
+        const double acrossTheChange = maxSecondDifference(output, 2, ch, half - framesPerBuffer, half + 4 * framesPerBuffer);
+        QVERIFY2(acrossTheChange <= 1.5 * steady,
+                 qPrintable(QStringLiteral("channel %1: %2 against %3").arg(ch).arg(acrossTheChange).arg(steady)));
+    }
+}
+
+void tst_EqualizerFilter::mixReachesOnlyAnEqualizer()
+{
+    GstElement *sink = gst_element_factory_make("fakesink", nullptr);
+    gst_object_ref_sink(sink);
+    QVERIFY(!PlayerEqualizer::setAudioMix(sink, boostAt1kHz(6)));
+    QVERIFY(!PlayerEqualizer::setAudioMix(nullptr, boostAt1kHz(6)));
+
+    GstElement *bin = PlayerEqualizer::makeEqualizerSinkBin(sink);
+    QVERIFY(bin != nullptr);
+    gst_object_ref_sink(bin);
+    QCOMPARE(GST_OBJECT_PARENT(sink), GST_OBJECT(bin));
+    QVERIFY(PlayerEqualizer::setAudioMix(bin, boostAt1kHz(6)));
+    GstElement *equalizer = gst_bin_get_by_name(GST_BIN(bin), "equalizer");
+    QVERIFY(equalizer != nullptr);
+    QVERIFY(PlayerEqualizer::setAudioMix(equalizer, std::nullopt));
+    QVERIFY(EqualizerFilter::setSettings(equalizer, boostAt1kHz(3)));
+    gst_object_unref(equalizer);
+    gst_object_unref(bin);
+    gst_object_unref(sink);
+
+    QVERIFY(PlayerEqualizer::makeEqualizerSinkBin(nullptr) == nullptr);
+}
+
+ZZ_TEST_MAIN(tst_EqualizerFilter)
+#include "tst_EqualizerFilter.moc"
