@@ -4,6 +4,7 @@
 #include <gst/audio/gstaudiofilter.h>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -87,6 +88,17 @@ void crossfade(FilterState &s, std::size_t channels, std::size_t samplesPerPlane
     }
 }
 
+bool statesFinite(const EqualizerTapContext &context)
+{
+    for (const std::vector<BiquadState> &row : context.states()) {
+        for (const BiquadState &state : row) {
+            if (!std::isfinite(state.x1) || !std::isfinite(state.x2) || !std::isfinite(state.y1) || !std::isfinite(state.y2))
+                return false;
+        }
+    }
+    return true;
+}
+
 GstFlowReturn transformInPlace(GstBaseTransform *transform, GstBuffer *buffer)
 {
     FilterState &s = stateOf(transform);
@@ -118,6 +130,10 @@ GstFlowReturn transformInPlace(GstBaseTransform *transform, GstBuffer *buffer)
         s.context->process({s.planes.data(), planes});
     }
     gst_audio_buffer_unmap(&audio);
+    // One NaN or infinite sample would stay in the filter states for good and hold every later sample at
+    // full scale; the filter starts afresh instead.
+    if (!statesFinite(*s.context))
+        s.context->prepare(s.format, s.current);
     return GST_FLOW_OK;
 }
 

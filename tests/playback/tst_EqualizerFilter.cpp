@@ -180,6 +180,8 @@ private slots:
     void withoutMixAudioPassesUnchanged();
     void newSettingsTakeOverWithoutAClick_data();
     void newSettingsTakeOverWithoutAClick();
+    void recoversFromANonFiniteSample_data();
+    void recoversFromANonFiniteSample();
     void mixReachesOnlyAnEqualizer();
 };
 
@@ -315,6 +317,31 @@ void tst_EqualizerFilter::newSettingsTakeOverWithoutAClick()
         QVERIFY2(acrossTheChange <= 1.5 * steady,
                  qPrintable(QStringLiteral("channel %1: %2 against %3").arg(ch).arg(acrossTheChange).arg(steady)));
     }
+}
+
+void tst_EqualizerFilter::recoversFromANonFiniteSample_data()
+{
+    QTest::addColumn<float>("sample");
+
+    QTest::newRow("NaN") << std::numeric_limits<float>::quiet_NaN();
+    QTest::newRow("infinity") << -std::numeric_limits<float>::infinity();
+}
+
+void tst_EqualizerFilter::recoversFromANonFiniteSample()
+{
+    QFETCH(float, sample);
+
+    constexpr std::size_t buffers = 12;
+    constexpr std::size_t bad = 4 * framesPerBuffer + 100;
+    std::vector<float> input = sine(1000, 44100, 1, buffers * framesPerBuffer);
+    input[bad] = sample;
+
+    const std::vector<float> output = runThrough(input, 44100, 1, boostAt1kHz(12));
+    QCOMPARE(output.size(), input.size());
+    // The rest of the damaged buffer is lost, but the buffers after it are the boosted tone again.
+    QCOMPARE(output[bad + 1], 1.0f);
+    const double level = 20 * std::log10(rms(output, 1, 0, 6 * framesPerBuffer, buffers * framesPerBuffer) / (0.2 / std::sqrt(2.0)));
+    QVERIFY2(std::abs(level - 12) < 0.3, qPrintable(QString::number(level)));
 }
 
 void tst_EqualizerFilter::mixReachesOnlyAnEqualizer()
