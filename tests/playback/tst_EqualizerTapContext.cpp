@@ -89,7 +89,9 @@ bool bitwiseEqual(const std::vector<std::vector<float>> &a, const std::vector<st
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].size() != b[i].size() || std::memcmp(a[i].data(), b[i].data(), a[i].size() * sizeof(float)) != 0)
+        if (a[i].size() != b[i].size())
+            return false;
+        if (!a[i].empty() && std::memcmp(a[i].data(), b[i].data(), a[i].size() * sizeof(float)) != 0)
             return false;
     }
     return true;
