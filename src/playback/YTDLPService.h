@@ -1,0 +1,58 @@
+#pragma once
+
+#include "playback/ResolvedAudioStream.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class AudioStreamCache;
+class YTDLPEngine;
+
+// Turns catalog video identifiers into audio through yt-dlp: a direct stream for playback, or a
+// downloaded file. Holds no state of its own; copies freely.
+//
+// Errors are thrown: YTDLPError, std::filesystem::filesystem_error when the engine cannot be installed,
+// and std::runtime_error when yt-dlp cannot be started or prints an unreadable header line. Use it from
+// the thread that owns the engine; nothing blocks that thread while yt-dlp runs.
+class YTDLPService
+{
+public:
+    explicit YTDLPService(YTDLPEngine &engine, AudioStreamCache &cache);
+    // The shared engine and the shared stream cache.
+    YTDLPService();
+
+    // A still-valid cached stream, or the first of up to three yt-dlp runs that gives a usable one (then
+    // cached). Throws the last attempt's error; an identifier that is not 11 characters of [A-Za-z0-9_-]
+    // fails with YTDLPError::invalidOutput without running anything.
+    QCoro::Task<ResolvedAudioStream> resolve(QString videoID) const;
+
+    // One yt-dlp run that writes the song's audio file from the output template (a file URL whose path may
+    // hold yt-dlp fields such as "%(ext)s"). Returns the file URL of the finished file, which is an
+    // existing regular file inside the template's folder; anything else is YTDLPError::invalidOutput.
+    QCoro::Task<QUrl> download(QString videoID, QUrl destinationTemplate) const;
+
+private:
+    struct StreamPayload
+    {
+        QString url;
+        std::optional<double> duration;
+        QMap<QString, QString> headers;
+
+        static StreamPayload printed(const QByteArray &output);
+    };
+
+    static QString preferredFormat();
+    static QString watchPage(const QString &videoID);
+    static QStringList outputLines(const QByteArray &output);
+    static QCoro::Task<QByteArray> run(YTDLPEngine *engine, QStringList arguments);
+
+    YTDLPEngine *m_engine;
+    AudioStreamCache *m_cache;
+};
