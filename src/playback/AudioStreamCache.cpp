@@ -32,7 +32,7 @@ double AudioStreamCache::systemClock()
 }
 
 AudioStreamCache::AudioStreamCache(Clock clock)
-    : m_clock(std::move(clock))
+    : m_clock(clock ? std::move(clock) : Clock(&systemClock))
 {
 }
 

@@ -111,7 +111,7 @@ QString installCopy(const QString &engineDirectory, const QStringList &candidate
         throw YTDLPError::missingExecutable();
     fs::create_directories(fsPath(engineDirectory));
     std::error_code ignored;
-    fs::remove(fsPath(target), ignored);
+    fs::remove_all(fsPath(target), ignored);
     copyFile(source, target);
     fs::permissions(fsPath(target), executablePermissions, fs::perm_options::replace);
     return target;
@@ -252,7 +252,7 @@ QCoro::Task<QString> YTDLPEngine::prepare()
     const QString executable = co_await installWritableCopyIfNeeded();
     if (!self || self->m_updateTask)
         co_return executable;
-    const double now = self->m_configuration.clock();
+    const double now = self->m_configuration.clock ? self->m_configuration.clock() : systemClock();
     const double lastAttempt = Defaults::shared().doubleValue(updateKey, 0);
     if (now - lastAttempt >= updateInterval) {
         // Recorded before the update starts, so that a failed attempt counts as one.
@@ -267,8 +267,10 @@ QCoro::Task<QString> YTDLPEngine::installWritableCopyIfNeeded()
     if (!m_preparedPath.isEmpty())
         co_return m_preparedPath;
     QPointer<YTDLPEngine> self(this);
+    const QStringList candidates =
+        m_configuration.packagedPrograms ? m_configuration.packagedPrograms() : QStringList();
     std::function<QString()> install = [mutex = m_installMutex, directory = m_configuration.engineDirectory,
-                                        candidates = m_configuration.packagedPrograms()] {
+                                        candidates] {
         const std::lock_guard lock(*mutex);
         return installCopy(directory, candidates);
     };
@@ -285,7 +287,7 @@ QCoro::Task<> YTDLPEngine::backgroundUpdate(QString executable, QPointer<YTDLPEn
     try {
         std::function<bool()> copy = [executable, scratch] {
             std::error_code ignored;
-            fs::remove(fsPath(scratch), ignored);
+            fs::remove_all(fsPath(scratch), ignored);
             copyFile(executable, scratch);
             fs::permissions(fsPath(scratch), executablePermissions, fs::perm_options::replace);
             return true;

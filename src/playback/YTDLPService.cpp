@@ -7,7 +7,6 @@
 #include "playback/YTDLPEngine.h"
 #include "playback/YTDLPError.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>

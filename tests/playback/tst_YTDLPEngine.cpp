@@ -250,9 +250,10 @@ void tst_YTDLPEngine::concurrentPreparesStartOneUpdate()
 
 void tst_YTDLPEngine::existingCopy_data()
 {
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("mode"); // -1: a folder stands there
     QTest::addColumn<bool>("kept");
 
+    QTest::newRow("a folder") << -1 << false;
     QTest::newRow("executable copy") << 0755 << true;
     QTest::newRow("executable by its owner only") << 0700 << true;
     QTest::newRow("not executable") << 0644 << false;
@@ -266,7 +267,10 @@ void tst_YTDLPEngine::existingCopy()
     const QString engineDirectory = m_dir->filePath(QStringLiteral("Engine"));
     const QString executable = engineDirectory + QStringLiteral("/yt-dlp");
     const QByteArray existing = "#!/bin/sh\necho an older copy\n";
-    writeFile(executable, existing, mode);
+    if (mode < 0)
+        writeFile(executable + QStringLiteral("/inside"), existing, 0755);
+    else
+        writeFile(executable, existing, mode);
     auto engine = makeEngine(engineDirectory, {m_fake.program()});
 
     QCOMPARE(prepare(*engine), executable);
