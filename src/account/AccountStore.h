@@ -1,0 +1,133 @@
+#pragma once
+
+#include "account/BackendClient.h"
+#include "account/FennSession.h"
+#include "catalog/ArtistSuggestion.h"
+#include "catalog/Track.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AccountRefreshFlight;
+class SecretStore;
+
+// The user's backend account: the session kept in the keychain, sign-in and sign-up, the periodic
+// renewal of the token, the profile's avatar and onboarding flag, and the presence and profile writes.
+// One instance for the whole process, created by the application shell.
+class AccountStore : public QObject
+{
+    Q_OBJECT
+    // Null when signed out, else a FennSession (email and userID readable).
+    Q_PROPERTY(QVariant session READ sessionValue NOTIFY sessionChanged)
+    // Null, an image address, or "preset:" + a colour index.
+    Q_PROPERTY(QVariant avatarURL READ avatarURLValue NOTIFY avatarURLChanged)
+    Q_PROPERTY(bool onboarded READ onboarded NOTIFY onboardedChanged)
+    Q_PROPERTY(bool profileLoaded READ profileLoaded NOTIFY profileLoadedChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    // Null or the last user-facing text; the sign-in screen writes null to clear it.
+    Q_PROPERTY(QVariant message READ messageValue WRITE setMessageValue NOTIFY messageChanged)
+
+public:
+    using Clock = std::function<QDateTime()>;
+
+    static inline const QString keychainService = QStringLiteral("ziv.idudavore.dovad");
+    static inline const QString keychainAccount = QStringLiteral("session");
+    // How long the start waits for the keychain before it gives up and starts signed out.
+    static constexpr std::chrono::milliseconds restoreWait{3000};
+    // A token older than this is renewed by maintainSession().
+    static constexpr std::chrono::seconds refreshAge{2700};
+
+    // The shared service configuration, the desktop keychain and the system clock. Restores a stored
+    // session before returning.
+    explicit AccountStore(QObject *parent = nullptr);
+    AccountStore(BackendClient backend, std::shared_ptr<SecretStore> secrets, Clock clock = {},
+                 QObject *parent = nullptr);
+    ~AccountStore() override;
+
+    const std::optional<FennSession> &session() const { return m_session; }
+    const std::optional<QString> &avatarURL() const { return m_avatarURL; }
+    bool onboarded() const { return m_onboarded; }
+    bool profileLoaded() const { return m_profileLoaded; }
+    bool loading() const { return m_loading; }
+    const std::optional<QString> &message() const { return m_message; }
+    void setMessage(std::optional<QString> message);
+    // Memory only: the last successful sign-in, sign-up or token renewal.
+    const std::optional<QDateTime> &lastTokenRefresh() const { return m_lastTokenRefresh; }
+
+    QVariant sessionValue() const;
+    QVariant avatarURLValue() const;
+    QVariant messageValue() const;
+    void setMessageValue(const QVariant &value);
+
+    // The sign-in endpoint: base address + "/auth/v1/token?grant_type=password".
+    QUrl signInURL() const;
+
+    // True when signed in with the new session and its profile loaded.
+    QCoro::Task<bool> signIn(QString email, QString password);
+    QCoro::Task<bool> signUp(QString email, QString password);
+
+    // Renews the token when none was renewed in this run or the last renewal is refreshAge old, then
+    // reloads the profile.
+    QCoro::Task<> maintainSession();
+    QCoro::Task<> loadProfile();
+    Q_INVOKABLE void signOut();
+
+    QCoro::Task<> reportPresence(std::optional<Track> track, bool isPlaying, bool appActive);
+    QCoro::Task<bool> updateAvatar(QString avatarURL);
+    QCoro::Task<bool> completeOnboarding(QList<ArtistSuggestion> artists);
+
+    // The Spanish text for a failing authentication reply's error message.
+    static QString friendlyMessage(const std::optional<QString> &errorMessage);
+
+signals:
+    void sessionChanged();
+    void avatarURLChanged();
+    void onboardedChanged();
+    void profileLoadedChanged();
+    void loadingChanged();
+    void messageChanged();
+
+private:
+    void restore();
+    QCoro::Task<> restoredSessionUpkeep(quint64 account);
+    QCoro::Task<bool> authenticate(QString path, BackendQuery query, QString email, QString password);
+    QCoro::Task<> refreshAccessToken();
+    QCoro::Task<> renewToken(quint64 account);
+    // Stores the session; false only when the keychain refused it (the stored item is then removed).
+    QCoro::Task<bool> saveSession(FennSession session);
+
+    void setSession(std::optional<FennSession> session);
+    void setAvatarURL(std::optional<QString> avatarURL);
+    void setOnboarded(bool onboarded);
+    void setProfileLoaded(bool profileLoaded);
+    void setLoading(bool loading);
+    QDateTime now() const;
+
+    BackendClient m_backend;
+    std::shared_ptr<SecretStore> m_secrets;
+    Clock m_clock;
+
+    std::optional<FennSession> m_session;
+    std::optional<QString> m_avatarURL;
+    bool m_onboarded = false;
+    bool m_profileLoaded = false;
+    bool m_loading = false;
+    std::optional<QString> m_message;
+    std::optional<QDateTime> m_lastTokenRefresh;
+
+    // Changes whenever the signed-in account changes (sign-in, sign-up, restore, sign-out), so that a
+    // reply started for an earlier account is dropped. A token renewal keeps it.
+    quint64 m_account = 0;
+    QPointer<AccountRefreshFlight> m_refreshFlight;
+};

@@ -1,0 +1,154 @@
+#include "platform/SecretStore.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QEventLoop>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+
+#include <QCoro/QCoroSignal>
+
+#include <qt6keychain/keychain.h>
+
+#include <memory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(secretsLog, "zeduzizuz.secrets")
+
+const QString secretServiceName = QStringLiteral("org.freedesktop.secrets");
+
+// The keychain library reports "no bus" and "the keyring said no" with the same generic code, so a
+// failure is unavailable exactly when no Secret Service can be reached.
+SecretStore::Outcome classify(QKeychain::Error error)
+{
+    switch (error) {
+    case QKeychain::NoError:
+        return SecretStore::Outcome::Done;
+    case QKeychain::EntryNotFound:
+        return SecretStore::Outcome::NotFound;
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented:
+        return SecretStore::Outcome::Unavailable;
+    default:
+        return SecretStore::secretServiceReachable() ? SecretStore::Outcome::Refused
+                                                     : SecretStore::Outcome::Unavailable;
+    }
+}
+
+SecretStore::Outcome finish(QKeychain::Job *job, const char *operation)
+{
+    const SecretStore::Outcome outcome = classify(job->error());
+    if (outcome == SecretStore::Outcome::Refused || outcome == SecretStore::Outcome::Unavailable) {
+        // The library's text describes the failure only; it never holds the secret.
+        qCInfo(secretsLog, "%s %s: %s", operation,
+               outcome == SecretStore::Outcome::Refused ? "refused" : "unavailable",
+               qPrintable(job->errorString()));
+    }
+    return outcome;
+}
+
+// Deletes the job from the event loop: it is still inside its own signal when we are resumed.
+using JobHandle = std::unique_ptr<QKeychain::Job, void (*)(QKeychain::Job *)>;
+JobHandle own(QKeychain::Job *job)
+{
+    job->setAutoDelete(false);
+    return JobHandle(job, [](QKeychain::Job *j) { j->deleteLater(); });
+}
+
+} // namespace
+
+SecretStore::SecretStore(QString service, QString account)
+    : m_service(std::move(service))
+    , m_account(std::move(account))
+{
+}
+
+SecretStore::~SecretStore() = default;
+
+bool SecretStore::secretServiceReachable()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusConnectionInterface *daemon = bus.interface();
+    if (!daemon)
+        return false;
+    const QDBusReply<bool> owned = daemon->isServiceRegistered(secretServiceName);
+    if (owned.isValid() && owned.value())
+        return true;
+    const QDBusReply<QStringList> activatable = daemon->call(QStringLiteral("ListActivatableNames"));
+    return activatable.isValid() && activatable.value().contains(secretServiceName);
+}
+
+QCoro::Task<SecretStore::ReadResult> SecretStore::read()
+{
+    auto *job = new QKeychain::ReadPasswordJob(m_service);
+    JobHandle handle = own(job);
+    job->setKey(m_account);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    ReadResult result;
+    result.outcome = finish(job, "read");
+    if (result.outcome == Outcome::Done)
+        result.text = job->textData();
+    co_return result;
+}
+
+SecretStore::ReadResult SecretStore::readWaiting(std::chrono::milliseconds limit)
+{
+    struct State
+    {
+        bool finished = false;
+        ReadResult result;
+    };
+    auto state = std::make_shared<State>();
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+
+    auto *job = new QKeychain::ReadPasswordJob(m_service);
+    job->setAutoDelete(true);
+    job->setKey(m_account);
+    QObject::connect(job, &QKeychain::Job::finished, job, [state, waiting](QKeychain::Job *finishedJob) {
+        state->finished = true;
+        state->result.outcome = finish(finishedJob, "read");
+        if (state->result.outcome == Outcome::Done)
+            state->result.text = static_cast<QKeychain::ReadPasswordJob *>(finishedJob)->textData();
+        if (waiting)
+            waiting->quit();
+    });
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    job->start();
+    if (!state->finished)
+        loop.exec();
+    if (!state->finished) {
+        qCInfo(secretsLog, "read: no answer within %lld ms", static_cast<long long>(limit.count()));
+        return {Outcome::TimedOut, {}};
+    }
+    return state->result;
+}
+
+QCoro::Task<SecretStore::Outcome> SecretStore::write(QString text)
+{
+    auto *job = new QKeychain::WritePasswordJob(m_service);
+    JobHandle handle = own(job);
+    job->setKey(m_account);
+    job->setTextData(text);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    co_return finish(job, "write");
+}
+
+QCoro::Task<SecretStore::Outcome> SecretStore::remove()
+{
+    auto *job = new QKeychain::DeletePasswordJob(m_service);
+    JobHandle handle = own(job);
+    job->setKey(m_account);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    const Outcome outcome = finish(job, "remove");
+    co_return outcome == Outcome::NotFound ? Outcome::Done : outcome;
+}
