@@ -14,6 +14,7 @@
 #include <qt6keychain/keychain.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -42,11 +43,13 @@ SecretStore::Outcome classify(QKeychain::Error error)
 SecretStore::Outcome finish(QKeychain::Job *job, const char *operation)
 {
     const SecretStore::Outcome outcome = classify(job->error());
-    if (outcome == SecretStore::Outcome::Refused || outcome == SecretStore::Outcome::Unavailable) {
-        // The library's text describes the failure only; it never holds the secret.
-        qCInfo(secretsLog, "%s %s: %s", operation,
-               outcome == SecretStore::Outcome::Refused ? "refused" : "unavailable",
-               qPrintable(job->errorString()));
+    // The library's text describes the failure only; it never holds the secret.
+    if (outcome == SecretStore::Outcome::Refused) {
+        qCWarning(secretsLog, "%s refused: %s", operation, qPrintable(job->errorString()));
+    } else if (outcome == SecretStore::Outcome::Unavailable) {
+        static bool told = false;
+        if (!std::exchange(told, true))
+            qCInfo(secretsLog, "no Secret Service (%s): secrets live in memory only", qPrintable(job->errorString()));
     }
     return outcome;
 }

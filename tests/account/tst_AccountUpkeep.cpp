@@ -51,6 +51,7 @@ private slots:
     void signOutForgetsLocally();
     void restoreAtStart();
     void restoreWhoseRefreshIsRefused();
+    void signOutWhileRestoring();
     void keychainSwitch_data();
     void keychainSwitch();
     void nothingRestored_data();
@@ -460,6 +461,27 @@ void tst_AccountUpkeep::restoreWhoseRefreshIsRefused()
     // Until a renewal succeeds every upkeep tries again.
     QCoro::waitFor(store->maintainSession());
     QCOMPARE(harness.backend.count(FakeBackend::refreshGrant), 2);
+}
+
+void tst_AccountUpkeep::signOutWhileRestoring()
+{
+    AccountHarness harness;
+    harness.secrets->stored = storedText(restoredA);
+    FakeReply slow = FakeBackend::session("acc-A2", "ref-A2", AccountHarness::firstUser, "a@example.mx");
+    slow.delayMs = 300;
+    harness.backend.reply(FakeBackend::refreshGrant, slow);
+
+    auto store = harness.makeStore();
+    QTRY_COMPARE(harness.backend.count(FakeBackend::refreshGrant), 1);
+    store->signOut();
+    QTest::qWait(600);
+
+    QVERIFY(!store->session());
+    QVERIFY(!store->profileLoaded());
+    QVERIFY(!store->lastTokenRefresh());
+    QCOMPARE(harness.backend.count(FakeBackend::profilesRead), 0);
+    QCOMPARE(harness.secrets->operations, (QStringList{"read", "remove"}));
+    QVERIFY(!harness.secrets->stored);
 }
 
 void tst_AccountUpkeep::keychainSwitch_data()

@@ -1,0 +1,110 @@
+#include "account/AccountStore.h"
+#include "platform/SecretStore.h"
+
+#include "FakeBackend.h"
+#include "TestMain.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <QCoro/QCoroTask>
+
+namespace {
+
+const QUuid user(QStringLiteral("{0b7e5a3c-91d2-4f6e-8a1b-2c3d4e5f6a7b}"));
+
+// What another program finds under the item's names; none when nothing is stored.
+std::optional<QByteArray> lookUp()
+{
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"),
+               {"lookup", "server", AccountStore::keychainService, "user", AccountStore::keychainAccount});
+    if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
+        return std::nullopt;
+    return tool.readAllStandardOutput();
+}
+
+int itemsStored()
+{
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"), {"search", "--all", "server", AccountStore::keychainService});
+    tool.waitForFinished(10000);
+    int count = 0;
+    for (const QByteArray &line : tool.readAllStandardOutput().split('\n'))
+        count += line.startsWith("[/") ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+// The store on the desktop keychain of the test session bus, under the item's real names. The only
+// test program that touches that item.
+class tst_AccountKeychain : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void sessionAcrossRuns();
+
+private:
+    FakeBackend m_backend;
+};
+
+void tst_AccountKeychain::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        QSKIP("needs the session bus and keyring that scripts/test provides");
+    QVERIFY2(SecretStore::secretServiceReachable(), "no Secret Service on the session bus");
+    m_backend.install();
+    SecretStore item(AccountStore::keychainService, AccountStore::keychainAccount);
+    QCOMPARE(QCoro::waitFor(item.remove()), SecretStore::Outcome::Done);
+}
+
+void tst_AccountKeychain::sessionAcrossRuns()
+{
+    // First run: nothing stored, then a sign-in.
+    auto first = std::make_unique<AccountStore>();
+    QVERIFY(!first->session());
+    m_backend.reply(FakeBackend::passwordGrant, FakeBackend::session("acc-1", "ref-1", user, "ana@example.mx"));
+    QVERIFY(QCoro::waitFor(first->signIn(QStringLiteral("ana@example.mx"), QStringLiteral("pw"))));
+    const auto stored = lookUp();
+    QVERIFY(stored);
+    QCOMPARE(QJsonDocument::fromJson(*stored).object(),
+             (QJsonObject{{"accessToken", "acc-1"}, {"refreshToken", "ref-1"},
+                          {"userID", "0B7E5A3C-91D2-4F6E-8A1B-2C3D4E5F6A7B"}, {"email", "ana@example.mx"}}));
+    first.reset();
+
+    // With the switch set to "1" the next start neither reads nor touches it.
+    qputenv("FENN_DISABLE_KEYCHAIN", "1");
+    auto ignoring = std::make_unique<AccountStore>();
+    qunsetenv("FENN_DISABLE_KEYCHAIN");
+    QVERIFY(!ignoring->session());
+    QTest::qWait(100);
+    QCOMPARE(lookUp(), stored);
+    ignoring.reset();
+
+    // Second run: restored before the constructor returns, then renewed and written back in place.
+    m_backend.reply(FakeBackend::refreshGrant, FakeBackend::session("acc-2", "ref-2", user, "ana@example.mx"));
+    auto second = std::make_unique<AccountStore>();
+    QVERIFY(second->session());
+    QCOMPARE(second->session()->refreshToken, QStringLiteral("ref-1"));
+    QCOMPARE(second->session()->userID, user);
+    QTRY_VERIFY(second->profileLoaded());
+    QCOMPARE(second->session()->refreshToken, QStringLiteral("ref-2"));
+    QTRY_COMPARE(QJsonDocument::fromJson(lookUp().value_or(QByteArray())).object().value("refreshToken").toString(),
+                 QStringLiteral("ref-2"));
+    QCOMPARE(itemsStored(), 1);
+    QCOMPARE(m_backend.violations(), QStringList());
+
+    // Signing out removes it: the third run starts signed out.
+    second->signOut();
+    QTRY_VERIFY(!lookUp());
+    second.reset();
+    const AccountStore third;
+    QVERIFY(!third.session());
+}
+
+ZZ_TEST_MAIN(tst_AccountKeychain)
+#include "tst_AccountKeychain.moc"
