@@ -300,8 +300,8 @@ QCoro::Task<> AccountStore::maintainSession()
         co_return;
     QPointer<AccountStore> self(this);
     const quint64 account = m_account;
-    const bool due = !m_lastTokenRefresh
-                     || m_lastTokenRefresh->msecsTo(now()) >= std::chrono::milliseconds(refreshAge).count();
+    const bool due
+        = !m_lastTokenRefresh || m_lastTokenRefresh->msecsTo(now()) >= std::chrono::milliseconds(refreshAge).count();
     if (due) {
         co_await refreshAccessToken();
         // Signed out or someone else signed in meanwhile: the old account's profile is not wanted.
@@ -338,8 +338,8 @@ QCoro::Task<> AccountStore::renewToken(quint64 account)
     QPointer<AccountStore> self(this);
     const FennSession current = *m_session;
     const QJsonObject grant{{QStringLiteral("refresh_token"), current.refreshToken}};
-    BackendRequest request{
-        "POST", tokenPath, {{QStringLiteral("grant_type"), QStringLiteral("refresh_token")}}, {}, compact(grant), {}};
+    BackendRequest request{"POST", tokenPath,      {{QStringLiteral("grant_type"), QStringLiteral("refresh_token")}},
+                           {},     compact(grant), {}};
     const HttpResponse response = co_await m_backend.send(std::move(request));
     // A reply for an account that is no longer signed in must not bring it back.
     if (!self || account != m_account)

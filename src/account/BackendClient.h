@@ -18,11 +18,11 @@ using BackendQuery = QList<std::pair<QString, QString>>;
 struct BackendRequest
 {
     QByteArray method = "GET";
-    QString path;        // "/auth/v1/…" or "/rest/v1/…"
-    BackendQuery query;  // sent in this order
+    QString path; // "/auth/v1/…" or "/rest/v1/…"
+    BackendQuery query; // sent in this order
     QString accessToken; // sent as "Authorization: Bearer …" on "/rest/v1/" paths only
-    QByteArray body;     // JSON; empty sends no body and no "Content-Type"
-    QByteArray prefer;   // the "Prefer" header of upserts; empty sends none
+    QByteArray body; // JSON; empty sends no body and no "Content-Type"
+    QByteArray prefer; // the "Prefer" header of upserts; empty sends none
 };
 
 // The backend's address, key and request conventions, shared by the account and cloud sync stores:

@@ -17,8 +17,7 @@ std::optional<QJsonDocument> parse(const QByteArray &body)
 }
 
 // Absent or null gives an empty optional; a text gives it; anything else is a decoding failure.
-template <typename T>
-bool readOptional(const QJsonObject &object, const QString &key, std::optional<T> &out)
+template <typename T> bool readOptional(const QJsonObject &object, const QString &key, std::optional<T> &out)
 {
     const QJsonValue value = object.value(key);
     if (value.isUndefined() || value.isNull()) {

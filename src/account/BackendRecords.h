@@ -24,9 +24,9 @@ struct AuthUser
 // The reply of the token and sign-up endpoints.
 struct AuthResponse
 {
-    std::optional<QString> accessToken;  // "access_token"
+    std::optional<QString> accessToken; // "access_token"
     std::optional<QString> refreshToken; // "refresh_token"
-    std::optional<AuthUser> user;        // "user"
+    std::optional<AuthUser> user; // "user"
 
     static std::optional<AuthResponse> decode(const QByteArray &body);
 };
@@ -34,7 +34,7 @@ struct AuthResponse
 // The error body of a failing authentication reply.
 struct SupabaseError
 {
-    std::optional<QString> message;          // "message", else "error_description"
+    std::optional<QString> message; // "message", else "error_description"
     std::optional<QString> errorDescription; // "error_description"
 
     static std::optional<SupabaseError> decode(const QByteArray &body);
@@ -44,7 +44,7 @@ struct SupabaseError
 struct Profile
 {
     std::optional<QString> avatarURL; // "avatar_url"
-    std::optional<bool> onboarded;    // "onboarded"
+    std::optional<bool> onboarded; // "onboarded"
 
     static std::optional<QList<Profile>> decodeList(const QByteArray &body);
 };
@@ -52,11 +52,11 @@ struct Profile
 // A row written to "preferred_artists".
 struct PreferredArtistWrite
 {
-    QString userID;                     // "user_id"
-    QString artistID;                   // "artist_id"
-    QString name;                       // "name"
+    QString userID; // "user_id"
+    QString artistID; // "artist_id"
+    QString name; // "name"
     std::optional<QString> thumbnailURL; // "thumbnail_url", left out when absent
-    QString source;                     // "source"
+    QString source; // "source"
 
     QJsonObject toJson() const;
     static QByteArray encodeList(const QList<PreferredArtistWrite> &rows);

@@ -16,11 +16,11 @@ class SecretStore
 {
 public:
     enum class Outcome {
-        Done,        // read: the item's text is in ReadResult::text
-        NotFound,    // read: no item stored
+        Done, // read: the item's text is in ReadResult::text
+        NotFound, // read: no item stored
         Unavailable, // no Secret Service to ask
-        Refused,     // the Secret Service answered with an error
-        TimedOut,    // readWaiting only: no answer within the limit
+        Refused, // the Secret Service answered with an error
+        TimedOut, // readWaiting only: no answer within the limit
     };
 
     struct ReadResult

@@ -72,8 +72,10 @@ void tst_AccountKeychain::sessionAcrossRuns()
     const auto stored = lookUp();
     QVERIFY(stored);
     QCOMPARE(QJsonDocument::fromJson(*stored).object(),
-             (QJsonObject{{"accessToken", "acc-1"}, {"refreshToken", "ref-1"},
-                          {"userID", "0B7E5A3C-91D2-4F6E-8A1B-2C3D4E5F6A7B"}, {"email", "ana@example.mx"}}));
+             (QJsonObject{{"accessToken", "acc-1"},
+                          {"refreshToken", "ref-1"},
+                          {"userID", "0B7E5A3C-91D2-4F6E-8A1B-2C3D4E5F6A7B"},
+                          {"email", "ana@example.mx"}}));
     first.reset();
 
     // With the switch set to "1" the next start neither reads nor touches it.

@@ -7,8 +7,8 @@
 #include "ScriptedSecretStore.h"
 #include "TestMain.h"
 
-#include <QJsonArray>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <QCoro/QCoroTask>
@@ -73,33 +73,36 @@ void tst_AccountSession::sessionDecoding_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("decodes");
 
-    QTest::newRow("all four, another order")
-        << QByteArray(R"({"email":"a@b.c","userID":"6F1C7A2E-4B3D-4C5E-9F8A-1B2C3D4E5F60","refreshToken":"r","accessToken":"a"})")
-        << true;
-    QTest::newRow("lower-case identifier")
-        << QByteArray(R"({"accessToken":"a","refreshToken":"r","userID":"6f1c7a2e-4b3d-4c5e-9f8a-1b2c3d4e5f60","email":""})")
-        << true;
-    QTest::newRow("no accessToken")
-        << QByteArray(R"({"refreshToken":"r","userID":"6F1C7A2E-4B3D-4C5E-9F8A-1B2C3D4E5F60","email":"e"})") << false;
-    QTest::newRow("no refreshToken")
-        << QByteArray(R"({"accessToken":"a","userID":"6F1C7A2E-4B3D-4C5E-9F8A-1B2C3D4E5F60","email":"e"})") << false;
+    QTest::newRow("all four, another order") << QByteArray(
+        R"({"email":"a@b.c","userID":"6F1C7A2E-4B3D-4C5E-9F8A-1B2C3D4E5F60","refreshToken":"r","accessToken":"a"})")
+                                             << true;
+    QTest::newRow("lower-case identifier") << QByteArray(
+        R"({"accessToken":"a","refreshToken":"r","userID":"6f1c7a2e-4b3d-4c5e-9f8a-1b2c3d4e5f60","email":""})")
+                                           << true;
+    QTest::newRow("no accessToken") << QByteArray(
+        R"({"refreshToken":"r","userID":"6F1C7A2E-4B3D-4C5E-9F8A-1B2C3D4E5F60","email":"e"})")
+                                    << false;
+    QTest::newRow("no refreshToken") << QByteArray(
+        R"({"accessToken":"a","userID":"6F1C7A2E-4B3D-4C5E-9F8A-1B2C3D4E5F60","email":"e"})")
+                                     << false;
     QTest::newRow("no userID") << QByteArray(R"({"accessToken":"a","refreshToken":"r","email":"e"})") << false;
-    QTest::newRow("no email")
-        << QByteArray(R"({"accessToken":"a","refreshToken":"r","userID":"6F1C7A2E-4B3D-4C5E-9F8A-1B2C3D4E5F60"})") << false;
-    QTest::newRow("null email")
-        << QByteArray(R"({"accessToken":"a","refreshToken":"r","userID":"6F1C7A2E-4B3D-4C5E-9F8A-1B2C3D4E5F60","email":null})")
-        << false;
+    QTest::newRow("no email") << QByteArray(
+        R"({"accessToken":"a","refreshToken":"r","userID":"6F1C7A2E-4B3D-4C5E-9F8A-1B2C3D4E5F60"})")
+                              << false;
+    QTest::newRow("null email") << QByteArray(
+        R"({"accessToken":"a","refreshToken":"r","userID":"6F1C7A2E-4B3D-4C5E-9F8A-1B2C3D4E5F60","email":null})")
+                                << false;
     QTest::newRow("identifier not a UUID")
         << QByteArray(R"({"accessToken":"a","refreshToken":"r","userID":"user-42","email":"e"})") << false;
-    QTest::newRow("identifier in braces")
-        << QByteArray(R"({"accessToken":"a","refreshToken":"r","userID":"{6F1C7A2E-4B3D-4C5E-9F8A-1B2C3D4E5F60}","email":"e"})")
-        << false;
-    QTest::newRow("identifier with a non-hex digit")
-        << QByteArray(R"({"accessToken":"a","refreshToken":"r","userID":"6F1C7A2E-4B3D-4C5E-9F8A-1B2C3D4E5F6G","email":"e"})")
-        << false;
-    QTest::newRow("token not a text")
-        << QByteArray(R"({"accessToken":7,"refreshToken":"r","userID":"6F1C7A2E-4B3D-4C5E-9F8A-1B2C3D4E5F60","email":"e"})")
-        << false;
+    QTest::newRow("identifier in braces") << QByteArray(
+        R"({"accessToken":"a","refreshToken":"r","userID":"{6F1C7A2E-4B3D-4C5E-9F8A-1B2C3D4E5F60}","email":"e"})")
+                                          << false;
+    QTest::newRow("identifier with a non-hex digit") << QByteArray(
+        R"({"accessToken":"a","refreshToken":"r","userID":"6F1C7A2E-4B3D-4C5E-9F8A-1B2C3D4E5F6G","email":"e"})")
+                                                     << false;
+    QTest::newRow("token not a text") << QByteArray(
+        R"({"accessToken":7,"refreshToken":"r","userID":"6F1C7A2E-4B3D-4C5E-9F8A-1B2C3D4E5F60","email":"e"})")
+                                      << false;
     QTest::newRow("not JSON") << QByteArray("accessToken=a") << false;
     QTest::newRow("an array") << QByteArray("[]") << false;
 }
@@ -121,20 +124,22 @@ void tst_AccountSession::authResponseDecoding_data()
     QTest::addColumn<OptionalText>("email");
 
     const QByteArray id = "\"id\":\"0b7e5a3c-91d2-4f6e-8a1b-2c3d4e5f6a7b\"";
-    QTest::newRow("complete") << QByteArray(R"({"access_token":"a","refresh_token":"r","user":{)" + id + R"(,"email":"x@y.z"}})")
+    QTest::newRow("complete") << QByteArray(R"({"access_token":"a","refresh_token":"r","user":{)" + id
+                                            + R"(,"email":"x@y.z"}})")
                               << true << true << true << true << OptionalText("x@y.z");
     QTest::newRow("user without email") << QByteArray(R"({"access_token":"a","refresh_token":"r","user":{)" + id + "}}")
                                         << true << true << true << true << OptionalText();
     QTest::newRow("null tokens and user") << QByteArray(R"({"access_token":null,"refresh_token":null,"user":null})")
                                           << true << false << false << false << OptionalText();
-    QTest::newRow("sign-up awaiting confirmation") << QByteArray(R"({)" + id + R"(,"email":"x@y.z","confirmation_sent_at":"t"})")
-                                                   << true << false << false << false << OptionalText();
+    QTest::newRow("sign-up awaiting confirmation")
+        << QByteArray(R"({)" + id + R"(,"email":"x@y.z","confirmation_sent_at":"t"})") << true << false << false
+        << false << OptionalText();
     QTest::newRow("user without id, tokens present")
         << QByteArray(R"({"access_token":"a","refresh_token":"r","user":{"email":"x@y.z"}})") << false << false << false
         << false << OptionalText();
-    QTest::newRow("malformed user id")
-        << QByteArray(R"({"access_token":"a","refresh_token":"r","user":{"id":"not-a-uuid"}})") << false << false
-        << false << false << OptionalText();
+    QTest::newRow("malformed user id") << QByteArray(
+        R"({"access_token":"a","refresh_token":"r","user":{"id":"not-a-uuid"}})")
+                                       << false << false << false << false << OptionalText();
     QTest::newRow("numeric token") << QByteArray(R"({"access_token":1,"refresh_token":"r"})") << false << false << false
                                    << false << OptionalText();
     QTest::newRow("user is a text") << QByteArray(R"({"access_token":"a","refresh_token":"r","user":"u"})") << false
@@ -174,10 +179,12 @@ void tst_AccountSession::supabaseErrorDecoding_data()
 
     QTest::newRow("message") << QByteArray(R"({"message":"Invalid login credentials"})") << true
                              << OptionalText("Invalid login credentials") << OptionalText();
-    QTest::newRow("description only") << QByteArray(R"({"error":"invalid_grant","error_description":"Email not confirmed"})")
-                                       << true << OptionalText("Email not confirmed") << OptionalText("Email not confirmed");
-    QTest::newRow("null message falls back") << QByteArray(R"({"message":null,"error_description":"d"})") << true
-                                             << OptionalText("d") << OptionalText("d");
+    QTest::newRow("description only") << QByteArray(
+        R"({"error":"invalid_grant","error_description":"Email not confirmed"})")
+                                      << true << OptionalText("Email not confirmed")
+                                      << OptionalText("Email not confirmed");
+    QTest::newRow("null message falls back")
+        << QByteArray(R"({"message":null,"error_description":"d"})") << true << OptionalText("d") << OptionalText("d");
     QTest::newRow("both: message wins") << QByteArray(R"({"message":"m","error_description":"d"})") << true
                                         << OptionalText("m") << OptionalText("d");
     QTest::newRow("neither") << QByteArray(R"({"code":400})") << true << OptionalText() << OptionalText();
@@ -252,8 +259,8 @@ void tst_AccountSession::preferredArtistRows()
     QCOMPARE(array.size(), 2);
     const QJsonObject withArtwork = objectOf(
         R"({"user_id":"U","artist_id":"UCa","name":"Natalia","thumbnail_url":"https://img/a.jpg","source":"onboarding"})");
-    const QJsonObject withoutArtwork =
-        objectOf(R"({"user_id":"U","artist_id":"UCb","name":"Café Tacvba","source":"onboarding"})");
+    const QJsonObject withoutArtwork
+        = objectOf(R"({"user_id":"U","artist_id":"UCb","name":"Café Tacvba","source":"onboarding"})");
     QCOMPARE(array.at(0).toObject(), withArtwork);
     QCOMPARE(array.at(1).toObject(), withoutArtwork);
     QVERIFY(!array.at(1).toObject().contains("thumbnail_url"));
@@ -266,18 +273,18 @@ void tst_AccountSession::friendlyMessage_data()
 
     QTest::newRow("no text") << OptionalText() << QStringLiteral("No se pudo completar el inicio de sesión.");
     QTest::newRow("empty") << OptionalText("") << QStringLiteral("No se pudo completar el inicio de sesión.");
-    QTest::newRow("invalid login, capitals") << OptionalText("INVALID LOGIN credentials")
-                                             << QStringLiteral("Correo o contraseña incorrectos.");
-    QTest::newRow("invalid login, mixed") << OptionalText("Invalid Login Credentials")
-                                          << QStringLiteral("Correo o contraseña incorrectos.");
+    QTest::newRow("invalid login, capitals")
+        << OptionalText("INVALID LOGIN credentials") << QStringLiteral("Correo o contraseña incorrectos.");
+    QTest::newRow("invalid login, mixed")
+        << OptionalText("Invalid Login Credentials") << QStringLiteral("Correo o contraseña incorrectos.");
     QTest::newRow("not confirmed") << OptionalText("Email not confirmed")
                                    << QStringLiteral("Confirma tu correo antes de iniciar sesión.");
     QTest::newRow("registered and password") << OptionalText("User already registered; password ignored")
                                              << QStringLiteral("Este correo ya tiene una cuenta.");
     QTest::newRow("password rule") << OptionalText("Password should be at least 6 characters.")
                                    << QStringLiteral("La contraseña no cumple los requisitos.");
-    QTest::newRow("invalid login beats password") << OptionalText("invalid login: wrong password")
-                                                  << QStringLiteral("Correo o contraseña incorrectos.");
+    QTest::newRow("invalid login beats password")
+        << OptionalText("invalid login: wrong password") << QStringLiteral("Correo o contraseña incorrectos.");
     QTest::newRow("anything else") << OptionalText("Request rate limit reached")
                                    << QStringLiteral("No se pudo completar el inicio de sesión.");
 }
@@ -345,8 +352,8 @@ void tst_AccountSession::conventions()
 void tst_AccountSession::queryValuesAreEncoded()
 {
     const BackendClient client(QStringLiteral("http://127.0.0.1:9"), FakeBackend::key);
-    const QUrl url = client.address(QStringLiteral("/rest/v1/t"),
-                                    {{"q", "C++ & more=1"}, {"select", "a,b"}, {"name", "Café"}});
+    const QUrl url
+        = client.address(QStringLiteral("/rest/v1/t"), {{"q", "C++ & more=1"}, {"select", "a,b"}, {"name", "Café"}});
     QCOMPARE(url.toString(QUrl::FullyEncoded),
              QStringLiteral("http://127.0.0.1:9/rest/v1/t?q=C%2B%2B%20%26%20more%3D1&select=a,b&name=Caf%C3%A9"));
 
@@ -373,9 +380,12 @@ void tst_AccountSession::noResponse()
     FakeBackend backend;
     backend.reply(FakeBackend::profilesRead, reply);
     const BackendClient client(backend.origin(), FakeBackend::key, std::chrono::milliseconds(300));
-    BackendRequest request{"GET", QStringLiteral("/rest/v1/profiles"),
+    BackendRequest request{"GET",
+                           QStringLiteral("/rest/v1/profiles"),
                            {{"select", "avatar_url,onboarded"}, {"id", "eq.0B7E5A3C-91D2-4F6E-8A1B-2C3D4E5F6A7B"}},
-                           QStringLiteral("t"), {}, {}};
+                           QStringLiteral("t"),
+                           {},
+                           {}};
     QElapsedTimer clock;
     clock.start();
     const HttpResponse response = QCoro::waitFor(client.send(request));

@@ -116,14 +116,14 @@ void tst_AccountSignIn::replyWithoutEmailKeepsTypedText()
 {
     AccountHarness harness;
     auto store = harness.makeStore();
-    const QByteArray body = FakeBackend::authBody(QStringLiteral("a"), QStringLiteral("r"), AccountHarness::firstUser,
-                                                  std::nullopt);
+    const QByteArray body
+        = FakeBackend::authBody(QStringLiteral("a"), QStringLiteral("r"), AccountHarness::firstUser, std::nullopt);
     harness.backend.reply(FakeBackend::passwordGrant, FakeReply::json(body));
 
     QVERIFY(QCoro::waitFor(store->signIn(QStringLiteral(" luis@example.mx "), QStringLiteral("x"))));
     QCOMPARE(store->session()->email, QStringLiteral(" luis@example.mx "));
-    const QJsonObject sent =
-        QJsonDocument::fromJson(harness.backend.requests(FakeBackend::passwordGrant).first().body).object();
+    const QJsonObject sent
+        = QJsonDocument::fromJson(harness.backend.requests(FakeBackend::passwordGrant).first().body).object();
     QCOMPARE(sent.value("email").toString(), QStringLiteral("luis@example.mx"));
 }
 
@@ -156,12 +156,15 @@ void tst_AccountSignIn::failureLeavesEverythingAsItWas_data()
                                      << confirm;
     QTest::newRow("access token only") << FakeReply::json(FakeBackend::authBody("a", std::nullopt, user, "e"))
                                        << confirm;
-    QTest::newRow("201 without tokens") << FakeReply::json(FakeBackend::authBody(std::nullopt, std::nullopt, user, "e"), 201)
+    QTest::newRow("201 without tokens") << FakeReply::json(FakeBackend::authBody(std::nullopt, std::nullopt, user, "e"),
+                                                           201)
                                         << confirm;
-    QTest::newRow("user without id")
-        << FakeReply::json(R"({"access_token":"a","refresh_token":"r","user":{"email":"e"}})") << offline;
-    QTest::newRow("malformed user id")
-        << FakeReply::json(R"({"access_token":"a","refresh_token":"r","user":{"id":"42"}})") << offline;
+    QTest::newRow("user without id") << FakeReply::json(
+        R"({"access_token":"a","refresh_token":"r","user":{"email":"e"}})")
+                                     << offline;
+    QTest::newRow("malformed user id") << FakeReply::json(
+        R"({"access_token":"a","refresh_token":"r","user":{"id":"42"}})")
+                                       << offline;
     QTest::newRow("2xx not JSON") << FakeReply{200, {}, "ok", 0, false} << offline;
     QTest::newRow("dropped connection") << FakeReply::dropped() << offline;
     FakeReply slow = FakeBackend::session("a", "r", user, "e");

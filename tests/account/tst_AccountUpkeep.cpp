@@ -142,20 +142,22 @@ void tst_AccountUpkeep::refreshReplies_data()
                                         << true << "acc-2" << b << "a@example.mx" << none;
     QTest::newRow("no user") << FakeReply::json(FakeBackend::authBody("acc-2", "ref-2", std::nullopt, std::nullopt))
                              << true << "acc-2" << a << "a@example.mx" << none;
-    QTest::newRow("299 accepted") << FakeReply::json(FakeBackend::authBody("acc-2", "ref-2", std::nullopt, std::nullopt), 299)
+    QTest::newRow("299 accepted") << FakeReply::json(
+        FakeBackend::authBody("acc-2", "ref-2", std::nullopt, std::nullopt), 299)
                                   << true << "acc-2" << a << "a@example.mx" << none;
     QTest::newRow("401 is silent") << FakeBackend::error(401, "message", "Invalid Refresh Token") << false << "acc-A"
                                    << a << "a@example.mx" << none;
-    QTest::newRow("300 is silent") << FakeReply{300, {}, {}, 0, false} << false << "acc-A" << a << "a@example.mx" << none;
-    QTest::newRow("no refresh token") << FakeReply::json(FakeBackend::authBody("acc-2", std::nullopt, a, "x"))
-                                      << false << "acc-A" << a << "a@example.mx" << none;
+    QTest::newRow("300 is silent") << FakeReply{300, {}, {}, 0, false} << false << "acc-A" << a << "a@example.mx"
+                                   << none;
+    QTest::newRow("no refresh token") << FakeReply::json(FakeBackend::authBody("acc-2", std::nullopt, a, "x")) << false
+                                      << "acc-A" << a << "a@example.mx" << none;
     QTest::newRow("no access token") << FakeReply::json(FakeBackend::authBody(std::nullopt, "ref-2", a, "x")) << false
                                      << "acc-A" << a << "a@example.mx" << none;
     QTest::newRow("not JSON") << FakeReply{200, {}, "<html/>", 0, false} << false << "acc-A" << a << "a@example.mx"
                               << failed;
-    QTest::newRow("malformed user id")
-        << FakeReply::json(R"({"access_token":"acc-2","refresh_token":"ref-2","user":{"id":"x"}})") << false << "acc-A"
-        << a << "a@example.mx" << failed;
+    QTest::newRow("malformed user id") << FakeReply::json(
+        R"({"access_token":"acc-2","refresh_token":"ref-2","user":{"id":"x"}})")
+                                       << false << "acc-A" << a << "a@example.mx" << failed;
     QTest::newRow("dropped connection") << FakeReply::dropped() << false << "acc-A" << a << "a@example.mx" << failed;
     FakeReply slow = FakeReply::json(FakeBackend::authBody("acc-2", "ref-2", a, "x"));
     slow.delayMs = 2000;
@@ -201,7 +203,8 @@ void tst_AccountUpkeep::refreshReplies()
     const auto reads = harness.backend.requests(FakeBackend::profilesRead);
     QCOMPARE(reads.size(), 1);
     QCOMPARE(reads.first().header("Authorization"), "Bearer " + accessToken.toUtf8());
-    QCOMPARE(reads.first().queryItems.value(1).second, QStringLiteral("eq.") + userID.toString(QUuid::WithoutBraces).toUpper());
+    QCOMPARE(reads.first().queryItems.value(1).second,
+             QStringLiteral("eq.") + userID.toString(QUuid::WithoutBraces).toUpper());
 }
 
 void tst_AccountUpkeep::refreshedSessionTheKeychainRefuses()
@@ -212,7 +215,8 @@ void tst_AccountUpkeep::refreshedSessionTheKeychainRefuses()
     harness.secrets->operations.clear();
     harness.secrets->writeOutcome = SecretStore::Outcome::Refused;
     harness.advance(2700s);
-    harness.backend.reply(FakeBackend::refreshGrant, FakeBackend::session("acc-2", "ref-2", AccountHarness::firstUser, "a@example.mx"));
+    harness.backend.reply(FakeBackend::refreshGrant,
+                          FakeBackend::session("acc-2", "ref-2", AccountHarness::firstUser, "a@example.mx"));
 
     QCoro::waitFor(store->maintainSession());
 
@@ -223,7 +227,8 @@ void tst_AccountUpkeep::refreshedSessionTheKeychainRefuses()
     QCOMPARE(store->session()->accessToken, QStringLiteral("acc-2"));
     QCOMPARE(store->session()->refreshToken, QStringLiteral("ref-2"));
     QCOMPARE(store->lastTokenRefresh(), std::optional<QDateTime>(harness.now()));
-    QCOMPARE(harness.backend.requests(FakeBackend::profilesRead).last().header("Authorization"), QByteArray("Bearer acc-2"));
+    QCOMPARE(harness.backend.requests(FakeBackend::profilesRead).last().header("Authorization"),
+             QByteArray("Bearer acc-2"));
 }
 
 void tst_AccountUpkeep::refreshedSessionWithoutKeychain()
@@ -234,7 +239,8 @@ void tst_AccountUpkeep::refreshedSessionWithoutKeychain()
     auto store = harness.makeStore();
     QVERIFY(harness.signIn(*store, AccountHarness::firstUser, "acc-A", "ref-A", "a@example.mx"));
     harness.advance(2700s);
-    harness.backend.reply(FakeBackend::refreshGrant, FakeBackend::session("acc-2", "ref-2", AccountHarness::firstUser, "a@example.mx"));
+    harness.backend.reply(FakeBackend::refreshGrant,
+                          FakeBackend::session("acc-2", "ref-2", AccountHarness::firstUser, "a@example.mx"));
 
     QCoro::waitFor(store->maintainSession());
 
@@ -252,8 +258,9 @@ void tst_AccountUpkeep::oneRefreshAtATime()
     harness.advance(2700s);
     FakeReply slow = FakeBackend::session("acc-2", "ref-2", AccountHarness::firstUser, "a@example.mx");
     slow.delayMs = 300;
-    harness.backend.replySequence(FakeBackend::refreshGrant,
-                                  {slow, FakeBackend::error(400, "error_description", "Invalid Refresh Token: Already Used")});
+    harness.backend.replySequence(
+        FakeBackend::refreshGrant,
+        {slow, FakeBackend::error(400, "error_description", "Invalid Refresh Token: Already Used")});
 
     // The 60 s loop and an activation of the application can overlap.
     QCoro::Task<> first = store->maintainSession();
@@ -346,14 +353,16 @@ void tst_AccountUpkeep::profileLoad_data()
     QTest::addColumn<bool>("onboarded");
 
     const OptionalText before(QStringLiteral("https://img.example/a.png"));
-    QTest::newRow("row") << FakeBackend::profileRow(QStringLiteral("preset:7"), false) << OptionalText("preset:7") << false;
-    QTest::newRow("two rows: the first") << FakeReply::json(R"([{"avatar_url":"preset:2","onboarded":true},{"avatar_url":"x","onboarded":false}])")
+    QTest::newRow("row") << FakeBackend::profileRow(QStringLiteral("preset:7"), false) << OptionalText("preset:7")
+                         << false;
+    QTest::newRow("two rows: the first") << FakeReply::json(
+        R"([{"avatar_url":"preset:2","onboarded":true},{"avatar_url":"x","onboarded":false}])")
                                          << OptionalText("preset:2") << true;
     QTest::newRow("empty list") << FakeReply::json("[]") << OptionalText() << false;
     QTest::newRow("nulls") << FakeBackend::profileRow(std::nullopt, std::nullopt) << OptionalText() << false;
     QTest::newRow("204") << FakeReply{204, {}, {}, 0, false} << before << true;
-    QTest::newRow("201 with a row") << FakeReply::json(R"([{"avatar_url":"preset:2","onboarded":false}])", 201) << before
-                                    << true;
+    QTest::newRow("201 with a row") << FakeReply::json(R"([{"avatar_url":"preset:2","onboarded":false}])", 201)
+                                    << before << true;
     QTest::newRow("401") << FakeBackend::error(401, "message", "JWT expired") << before << true;
     QTest::newRow("wrong type") << FakeReply::json(R"([{"onboarded":"yes"}])") << before << true;
     QTest::newRow("not a list") << FakeReply::json(R"({"avatar_url":"preset:2"})") << before << true;
@@ -421,7 +430,8 @@ void tst_AccountUpkeep::restoreAtStart()
 {
     AccountHarness harness;
     harness.secrets->stored = storedText(restoredA);
-    harness.backend.reply(FakeBackend::refreshGrant, FakeBackend::session("acc-A2", "ref-A2", AccountHarness::firstUser, "a@example.mx"));
+    harness.backend.reply(FakeBackend::refreshGrant,
+                          FakeBackend::session("acc-A2", "ref-A2", AccountHarness::firstUser, "a@example.mx"));
     harness.backend.reply(FakeBackend::profilesRead, FakeBackend::profileRow(QStringLiteral("preset:5"), true));
 
     auto store = harness.makeStore();
@@ -440,7 +450,8 @@ void tst_AccountUpkeep::restoreAtStart()
     QCOMPARE(store->session()->accessToken, QStringLiteral("acc-A2"));
     QCOMPARE(storedSession(*harness.secrets)->refreshToken, QStringLiteral("ref-A2"));
     QCOMPARE(store->lastTokenRefresh(), std::optional<QDateTime>(harness.now()));
-    QCOMPARE(harness.backend.requests(FakeBackend::profilesRead).first().header("Authorization"), QByteArray("Bearer acc-A2"));
+    QCOMPARE(harness.backend.requests(FakeBackend::profilesRead).first().header("Authorization"),
+             QByteArray("Bearer acc-A2"));
     QCOMPARE(store->avatarURL(), std::optional<QString>("preset:5"));
     QVERIFY(store->onboarded());
 }
@@ -456,7 +467,8 @@ void tst_AccountUpkeep::restoreWhoseRefreshIsRefused()
     QCOMPARE(store->session()->accessToken, QStringLiteral("acc-A"));
     QCOMPARE(store->message(), std::nullopt);
     QVERIFY(!store->lastTokenRefresh());
-    QCOMPARE(harness.backend.requests(FakeBackend::profilesRead).first().header("Authorization"), QByteArray("Bearer acc-A"));
+    QCOMPARE(harness.backend.requests(FakeBackend::profilesRead).first().header("Authorization"),
+             QByteArray("Bearer acc-A"));
 
     // Until a renewal succeeds every upkeep tries again.
     QCoro::waitFor(store->maintainSession());
@@ -530,10 +542,12 @@ void tst_AccountUpkeep::nothingRestored_data()
     QTest::newRow("keychain too slow") << SecretStore::Outcome::TimedOut << valid;
     QTest::newRow("keychain refused") << SecretStore::Outcome::Refused << valid;
     QTest::newRow("no keychain") << SecretStore::Outcome::Unavailable << valid;
-    QTest::newRow("no email key") << SecretStore::Outcome::Done
-                                  << QStringLiteral(R"({"accessToken":"a","refreshToken":"r","userID":"0B7E5A3C-91D2-4F6E-8A1B-2C3D4E5F6A7B"})");
+    QTest::newRow("no email key")
+        << SecretStore::Outcome::Done
+        << QStringLiteral(R"({"accessToken":"a","refreshToken":"r","userID":"0B7E5A3C-91D2-4F6E-8A1B-2C3D4E5F6A7B"})");
     QTest::newRow("userID not a UUID") << SecretStore::Outcome::Done
-                                       << QStringLiteral(R"({"accessToken":"a","refreshToken":"r","userID":"ana","email":"e"})");
+                                       << QStringLiteral(
+                                              R"({"accessToken":"a","refreshToken":"r","userID":"ana","email":"e"})");
     QTest::newRow("not JSON") << SecretStore::Outcome::Done << QStringLiteral("acc-A");
 }
 

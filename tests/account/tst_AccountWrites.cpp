@@ -78,32 +78,40 @@ void tst_AccountWrites::presence_data()
 
     QTest::newRow("no track") << OptionalTrack() << false << true << FakeReply{201, {}, {}, 0, false}
                               << parseObject(
-                R"({"user_id":"0B7E5A3C-91D2-4F6E-8A1B-2C3D4E5F6A7B","app_active":true,)"
-                R"("is_playing":false,"song_id":null,"song_title":null,"song_artist":null,)"
-                R"("song_thumbnail_url":null,"last_seen_at":"2026-03-14T09:26:53Z",)"
-                R"("updated_at":"2026-03-14T09:26:53Z"})");
+                                     R"({"user_id":"0B7E5A3C-91D2-4F6E-8A1B-2C3D4E5F6A7B","app_active":true,)"
+                                     R"("is_playing":false,"song_id":null,"song_title":null,"song_artist":null,)"
+                                     R"("song_thumbnail_url":null,"last_seen_at":"2026-03-14T09:26:53Z",)"
+                                     R"("updated_at":"2026-03-14T09:26:53Z"})");
 
-    const Track local{QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/home/ana/Música/Canción.mp3")),
-                      QStringLiteral("Canción"), QStringLiteral("Archivo local"), QString(), std::nullopt, false,
+    const Track local{QUuid::createUuid(),
+                      QUrl::fromLocalFile(QStringLiteral("/home/ana/Música/Canción.mp3")),
+                      QStringLiteral("Canción"),
+                      QStringLiteral("Archivo local"),
+                      QString(),
+                      std::nullopt,
+                      false,
                       std::nullopt};
     QTest::newRow("local file, failing reply")
         << OptionalTrack(local) << true << false << FakeReply{500, {}, "boom", 0, false}
         << parseObject(
-                R"({"user_id":"0B7E5A3C-91D2-4F6E-8A1B-2C3D4E5F6A7B","app_active":false,"is_playing":true,)"
-                R"("song_id":null,"song_title":"Canción","song_artist":"Archivo local","song_thumbnail_url":null,)"
-                R"("last_seen_at":"2026-03-14T09:26:53Z","updated_at":"2026-03-14T09:26:53Z"})");
+               R"({"user_id":"0B7E5A3C-91D2-4F6E-8A1B-2C3D4E5F6A7B","app_active":false,"is_playing":true,)"
+               R"("song_id":null,"song_title":"Canción","song_artist":"Archivo local","song_thumbnail_url":null,)"
+               R"("last_seen_at":"2026-03-14T09:26:53Z","updated_at":"2026-03-14T09:26:53Z"})");
 
-    const Track catalog{QUuid::createUuid(), QUrl(QStringLiteral("https://music.youtube.com/watch?v=dQw4w9WgXcQ")),
-                        QStringLiteral("Never"), QStringLiteral("Rick & Co"), QStringLiteral("Album"),
-                        QUrl(QStringLiteral("https://lh3.googleusercontent.com/a b=w544-h544")), false,
+    const Track catalog{QUuid::createUuid(),
+                        QUrl(QStringLiteral("https://music.youtube.com/watch?v=dQw4w9WgXcQ")),
+                        QStringLiteral("Never"),
+                        QStringLiteral("Rick & Co"),
+                        QStringLiteral("Album"),
+                        QUrl(QStringLiteral("https://lh3.googleusercontent.com/a b=w544-h544")),
+                        false,
                         QStringLiteral("dQw4w9WgXcQ")};
     QTest::newRow("catalog song, dropped connection")
         << OptionalTrack(catalog) << true << true << FakeReply::dropped()
-        << parseObject(
-                R"({"user_id":"0B7E5A3C-91D2-4F6E-8A1B-2C3D4E5F6A7B","app_active":true,"is_playing":true,)"
-                R"("song_id":"dQw4w9WgXcQ","song_title":"Never","song_artist":"Rick & Co",)"
-                R"("song_thumbnail_url":"https://lh3.googleusercontent.com/a%20b=w544-h544",)"
-                R"("last_seen_at":"2026-03-14T09:26:53Z","updated_at":"2026-03-14T09:26:53Z"})");
+        << parseObject(R"({"user_id":"0B7E5A3C-91D2-4F6E-8A1B-2C3D4E5F6A7B","app_active":true,"is_playing":true,)"
+                       R"("song_id":"dQw4w9WgXcQ","song_title":"Never","song_artist":"Rick & Co",)"
+                       R"("song_thumbnail_url":"https://lh3.googleusercontent.com/a%20b=w544-h544",)"
+                       R"("last_seen_at":"2026-03-14T09:26:53Z","updated_at":"2026-03-14T09:26:53Z"})");
 }
 
 void tst_AccountWrites::presence()
@@ -219,10 +227,14 @@ void tst_AccountWrites::onboarding()
     const QJsonArray rows = QJsonDocument::fromJson(chosen.first().body).array();
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(0).toObject(),
-             (QJsonObject{{"user_id", userText}, {"artist_id", "UCmS75G-98QihSusY7NfCZtw"}, {"name", "Natalia Lafourcade"},
-                          {"thumbnail_url", "https://lh3.googleusercontent.com/n=w120-h120"}, {"source", "onboarding"}}));
-    QCOMPARE(rows.at(1).toObject(), (QJsonObject{{"user_id", userText}, {"artist_id", "UCa1b2c3"},
-                                                  {"name", "Café Tacvba"}, {"source", "onboarding"}}));
+             (QJsonObject{{"user_id", userText},
+                          {"artist_id", "UCmS75G-98QihSusY7NfCZtw"},
+                          {"name", "Natalia Lafourcade"},
+                          {"thumbnail_url", "https://lh3.googleusercontent.com/n=w120-h120"},
+                          {"source", "onboarding"}}));
+    QCOMPARE(rows.at(1).toObject(),
+             (QJsonObject{
+                 {"user_id", userText}, {"artist_id", "UCa1b2c3"}, {"name", "Café Tacvba"}, {"source", "onboarding"}}));
 
     const auto flags = m_harness->backend.requests(FakeBackend::profilesUpdate);
     QCOMPARE(flags.isEmpty(), !flagSent);

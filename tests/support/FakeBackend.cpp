@@ -4,25 +4,36 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
-const FakeBackendCall FakeBackend::passwordGrant{
-    "POST", QStringLiteral("/auth/v1/token"), QStringLiteral("password"),
-    {{QStringLiteral("grant_type"), QStringLiteral("password")}}, {}};
-const FakeBackendCall FakeBackend::refreshGrant{
-    "POST", QStringLiteral("/auth/v1/token"), QStringLiteral("refresh_token"),
-    {{QStringLiteral("grant_type"), QStringLiteral("refresh_token")}}, {}};
+const FakeBackendCall FakeBackend::passwordGrant{"POST",
+                                                 QStringLiteral("/auth/v1/token"),
+                                                 QStringLiteral("password"),
+                                                 {{QStringLiteral("grant_type"), QStringLiteral("password")}},
+                                                 {}};
+const FakeBackendCall FakeBackend::refreshGrant{"POST",
+                                                QStringLiteral("/auth/v1/token"),
+                                                QStringLiteral("refresh_token"),
+                                                {{QStringLiteral("grant_type"), QStringLiteral("refresh_token")}},
+                                                {}};
 const FakeBackendCall FakeBackend::signUp{"POST", QStringLiteral("/auth/v1/signup"), {}, {}, {}};
-const FakeBackendCall FakeBackend::profilesRead{
-    "GET", QStringLiteral("/rest/v1/profiles"), {},
-    {{QStringLiteral("select"), QStringLiteral("avatar_url,onboarded")}, {QStringLiteral("id"), FakeBackend::userFilter}},
-    {}};
+const FakeBackendCall FakeBackend::profilesRead{"GET",
+                                                QStringLiteral("/rest/v1/profiles"),
+                                                {},
+                                                {{QStringLiteral("select"), QStringLiteral("avatar_url,onboarded")},
+                                                 {QStringLiteral("id"), FakeBackend::userFilter}},
+                                                {}};
 const FakeBackendCall FakeBackend::profilesUpdate{
     "PATCH", QStringLiteral("/rest/v1/profiles"), {}, {{QStringLiteral("id"), FakeBackend::userFilter}}, {}};
-const FakeBackendCall FakeBackend::presenceUpsert{
-    "POST", QStringLiteral("/rest/v1/app_presence"), {}, {{QStringLiteral("on_conflict"), QStringLiteral("user_id")}},
-    "resolution=merge-duplicates,return=minimal"};
+const FakeBackendCall FakeBackend::presenceUpsert{"POST",
+                                                  QStringLiteral("/rest/v1/app_presence"),
+                                                  {},
+                                                  {{QStringLiteral("on_conflict"), QStringLiteral("user_id")}},
+                                                  "resolution=merge-duplicates,return=minimal"};
 const FakeBackendCall FakeBackend::preferredArtistsUpsert{
-    "POST", QStringLiteral("/rest/v1/preferred_artists"), {},
-    {{QStringLiteral("on_conflict"), QStringLiteral("user_id,artist_id")}}, "resolution=merge-duplicates"};
+    "POST",
+    QStringLiteral("/rest/v1/preferred_artists"),
+    {},
+    {{QStringLiteral("on_conflict"), QStringLiteral("user_id,artist_id")}},
+    "resolution=merge-duplicates"};
 
 FakeBackend::FakeBackend()
     : m_calls{passwordGrant, refreshGrant, signUp, profilesRead, profilesUpdate, presenceUpsert, preferredArtistsUpsert}
@@ -115,7 +126,7 @@ void FakeBackend::check(const FakeBackendCall &call, const RecordedRequest &requ
     for (qsizetype i = 0; queryMatches && i < call.query.size(); ++i) {
         const QRegularExpression value(QRegularExpression::anchoredPattern(call.query.at(i).second));
         queryMatches = request.queryItems.at(i).first == call.query.at(i).first
-                       && value.match(request.queryItems.at(i).second).hasMatch();
+            && value.match(request.queryItems.at(i).second).hasMatch();
     }
     if (!queryMatches)
         breach(QStringLiteral("unexpected query \"%1\"").arg(QString::fromUtf8(request.rawQuery)));
@@ -129,9 +140,9 @@ FakeReply FakeBackend::answer(const RecordedRequest &request)
 {
     const FakeBackendCall *call = match(request);
     if (!call) {
-        m_violations.append(QStringLiteral("unknown call %1 %2?%3")
-                                .arg(QString::fromLatin1(request.method), request.path,
-                                     QString::fromUtf8(request.rawQuery)));
+        m_violations.append(
+            QStringLiteral("unknown call %1 %2?%3")
+                .arg(QString::fromLatin1(request.method), request.path, QString::fromUtf8(request.rawQuery)));
         return {404, {}, "not found", 0, false};
     }
     check(*call, request);
@@ -153,8 +164,7 @@ FakeReply FakeBackend::answer(const RecordedRequest &request)
 QByteArray FakeBackend::authBody(const std::optional<QString> &accessToken, const std::optional<QString> &refreshToken,
                                  const std::optional<QUuid> &userID, const std::optional<QString> &email)
 {
-    QJsonObject object{{QStringLiteral("token_type"), QStringLiteral("bearer")},
-                       {QStringLiteral("expires_in"), 3600}};
+    QJsonObject object{{QStringLiteral("token_type"), QStringLiteral("bearer")}, {QStringLiteral("expires_in"), 3600}};
     if (accessToken)
         object.insert(QStringLiteral("access_token"), *accessToken);
     if (refreshToken)

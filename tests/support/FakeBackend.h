@@ -24,7 +24,10 @@ struct FakeBackendCall
     QList<std::pair<QString, QString>> query;
     QByteArray prefer; // the exact "Prefer" header; empty: none may be sent
 
-    QString name() const { return QString::fromLatin1(method) + u' ' + path + (grant.isEmpty() ? QString() : u'#' + grant); }
+    QString name() const
+    {
+        return QString::fromLatin1(method) + u' ' + path + (grant.isEmpty() ? QString() : u'#' + grant);
+    }
 };
 
 // The hosted backend on 127.0.0.1: its authentication endpoints and REST tables with scripted replies.
@@ -41,16 +44,17 @@ public:
     // A key of the publishable form ("sb_publishable_" + 31 characters).
     static inline const QString key = QStringLiteral("sb_publishable_Zz0Test_Key_For_The_Fake_Back01");
     // "eq." + an upper-case hyphenated UUID.
-    static inline const QString userFilter =
-        QStringLiteral("eq\\.[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+    static inline const QString userFilter
+        = QStringLiteral("eq\\.[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
 
-    static const FakeBackendCall passwordGrant;          // POST /auth/v1/token?grant_type=password
-    static const FakeBackendCall refreshGrant;           // POST /auth/v1/token?grant_type=refresh_token
-    static const FakeBackendCall signUp;                 // POST /auth/v1/signup
-    static const FakeBackendCall profilesRead;           // GET /rest/v1/profiles?select=avatar_url,onboarded&id=eq.USER
-    static const FakeBackendCall profilesUpdate;         // PATCH /rest/v1/profiles?id=eq.USER
-    static const FakeBackendCall presenceUpsert;         // POST /rest/v1/app_presence?on_conflict=user_id
-    static const FakeBackendCall preferredArtistsUpsert; // POST /rest/v1/preferred_artists?on_conflict=user_id,artist_id
+    static const FakeBackendCall passwordGrant; // POST /auth/v1/token?grant_type=password
+    static const FakeBackendCall refreshGrant; // POST /auth/v1/token?grant_type=refresh_token
+    static const FakeBackendCall signUp; // POST /auth/v1/signup
+    static const FakeBackendCall profilesRead; // GET /rest/v1/profiles?select=avatar_url,onboarded&id=eq.USER
+    static const FakeBackendCall profilesUpdate; // PATCH /rest/v1/profiles?id=eq.USER
+    static const FakeBackendCall presenceUpsert; // POST /rest/v1/app_presence?on_conflict=user_id
+    static const FakeBackendCall
+        preferredArtistsUpsert; // POST /rest/v1/preferred_artists?on_conflict=user_id,artist_id
 
     FakeBackend();
     FakeBackend(const FakeBackend &) = delete;
