@@ -276,7 +276,8 @@ QCoro::Task<bool> AccountStore::authenticate(QString path, BackendQuery query, Q
         co_return fail(confirmEmailText);
 
     FennSession session{*reply->accessToken, *reply->refreshToken, reply->user->id, reply->user->email.value_or(email)};
-    const bool saved = co_await saveSession(session);
+    FennSession toStore = session;
+    const bool saved = co_await saveSession(std::move(toStore));
     if (!self)
         co_return false;
     if (!saved)
@@ -360,7 +361,8 @@ QCoro::Task<> AccountStore::renewToken(quint64 account)
 
     FennSession renewed{*reply->accessToken, *reply->refreshToken, reply->user ? reply->user->id : current.userID,
                         reply->user && reply->user->email ? *reply->user->email : current.email};
-    const bool saved = co_await saveSession(renewed);
+    FennSession toStore = renewed;
+    const bool saved = co_await saveSession(std::move(toStore));
     if (!self || account != m_account)
         co_return;
     // The old refresh token is spent either way: the new session is the only usable one for this run.
