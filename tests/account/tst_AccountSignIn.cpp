@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 
 #include <QCoro/QCoroTask>
 
@@ -48,6 +49,7 @@ private slots:
     void keychainRefusesTheSession();
     void noKeychainKeepsTheSessionInMemory();
     void laterSignInReplacesTheSession();
+    void propertiesForViews();
 };
 
 void tst_AccountSignIn::success_data()
@@ -261,6 +263,35 @@ void tst_AccountSignIn::laterSignInReplacesTheSession()
     QVERIFY(!store->onboarded());
     QCOMPARE(harness.backend.requests(FakeBackend::profilesRead).last().header("Authorization"),
              QByteArray("Bearer acc-B"));
+}
+
+void tst_AccountSignIn::propertiesForViews()
+{
+    AccountHarness harness;
+    auto store = harness.makeStore();
+    QVERIFY(store->property("session").isNull());
+    QVERIFY(store->property("avatarURL").isNull());
+    QVERIFY(harness.signIn(*store, AccountHarness::firstUser, "acc-A", "ref-A", "a@example.mx",
+                           FakeBackend::profileRow(QStringLiteral("preset:2"), true)));
+
+    const QVariant session = store->property("session");
+    QCOMPARE(session.metaType(), QMetaType::fromType<FennSession>());
+    const QMetaObject &gadget = FennSession::staticMetaObject;
+    QCOMPARE(gadget.property(gadget.indexOfProperty("email")).readOnGadget(session.constData()).toString(),
+             QStringLiteral("a@example.mx"));
+    QCOMPARE(gadget.property(gadget.indexOfProperty("userID")).readOnGadget(session.constData()).toString(),
+             QStringLiteral("0B7E5A3C-91D2-4F6E-8A1B-2C3D4E5F6A7B"));
+    QCOMPARE(gadget.indexOfProperty("accessToken"), -1);
+    QCOMPARE(store->property("avatarURL").toString(), QStringLiteral("preset:2"));
+
+    // The sign-in screen clears the message by writing null.
+    store->setMessage(QStringLiteral("Correo o contraseña incorrectos."));
+    QCOMPARE(store->property("message").toString(), QStringLiteral("Correo o contraseña incorrectos."));
+    QSignalSpy cleared(store.get(), &AccountStore::messageChanged);
+    QVERIFY(store->setProperty("message", QVariant::fromValue(nullptr)));
+    QCOMPARE(store->message(), std::nullopt);
+    QVERIFY(store->property("message").isNull());
+    QCOMPARE(cleared.size(), 1);
 }
 
 ZZ_TEST_MAIN(tst_AccountSignIn)
