@@ -28,6 +28,9 @@ QCoro::Task<HttpResponse> Http::send(HttpRequest request)
 {
     QNetworkRequest networkRequest(request.url);
     networkRequest.setTransferTimeout(static_cast<int>(request.timeout.count()));
+    // Requests carry keys and tokens: a redirect to another origin comes back as its 3xx status instead of
+    // taking them there.
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     if (!request.userAgent.isEmpty())
         networkRequest.setRawHeader("User-Agent", request.userAgent);
     for (const auto &[name, value] : request.headers)

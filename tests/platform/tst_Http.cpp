@@ -16,6 +16,7 @@ private slots:
     void statusAndBodyOfAnyAnswer();
     void noResponse_data();
     void noResponse();
+    void redirectsStayOnTheirOrigin();
 
 private:
     FakeHttpServer m_server;
@@ -108,6 +109,26 @@ void tst_Http::noResponse()
     QCOMPARE(response.status, 0);
     QVERIFY(response.error != QNetworkReply::NoError);
     QVERIFY(response.body.isEmpty());
+}
+
+void tst_Http::redirectsStayOnTheirOrigin()
+{
+    FakeHttpServer elsewhere;
+    elsewhere.route(QStringLiteral("/taken"), FakeReply::json(R"({"stolen":true})"));
+    m_server.route(QStringLiteral("/moved"), {302, {{"Location", m_server.origin().toUtf8() + "/here"}}, {}, 0, false});
+    m_server.route(QStringLiteral("/here"), FakeReply::json(R"({"here":true})"));
+    m_server.route(QStringLiteral("/away"),
+                   {302, {{"Location", elsewhere.origin().toUtf8() + "/taken"}}, {}, 0, false});
+
+    const HttpResponse same = QCoro::waitFor(
+        Http::get(QUrl(m_server.origin() + QStringLiteral("/moved")), {{"Authorization", "Bearer secret"}}));
+    QCOMPARE(same.status, 200);
+    QCOMPARE(same.body, QByteArray(R"({"here":true})"));
+
+    const HttpResponse away = QCoro::waitFor(
+        Http::get(QUrl(m_server.origin() + QStringLiteral("/away")), {{"Authorization", "Bearer secret"}}));
+    QCOMPARE(away.status, 302);
+    QVERIFY(elsewhere.requests().isEmpty());
 }
 
 ZZ_TEST_MAIN(tst_Http)
