@@ -105,6 +105,7 @@ private slots:
     void cleanup();
 
     void createdEmptyWatchingThePath();
+    void pathReportedBeforeTheStore();
     void guards_data();
     void guards();
     void downloadKeepsTheFile();
@@ -241,6 +242,20 @@ void tst_DownloadStore::createdEmptyWatchingThePath()
 
     m_store->activate(std::nullopt);
     QCOMPARE(titles(m_store->tracks()), QStringList{QStringLiteral("Guardada")});
+}
+
+void tst_DownloadStore::pathReportedBeforeTheStore()
+{
+    // A path repeats nothing until it changes, so the store must take the report it already holds.
+    Defaults::shared().setBool(QStringLiteral("downloadOnlyWiFi"), true);
+    m_store.reset();
+    m_path = new FakeNetworkPath;
+    m_path->send(true);
+    m_store = std::make_unique<DownloadStore>(m_path, YTDLPService(*m_engine, *m_cache));
+    m_store->activate(std::nullopt);
+
+    downloadNow(catalogSong(QStringLiteral("Canción"), QStringLiteral("dQw4w9WgXcQ")));
+    QCOMPARE(m_store->message(), finishedText);
 }
 
 void tst_DownloadStore::guards_data()
