@@ -1,0 +1,234 @@
+#include "playback/YouTubePlaybackController.h"
+
+#include "platform/ServiceConfig.h"
+#include "platform/WebPage.h"
+#include "playback/WebEnginePage.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+// The player's own script sits before the API loader so that it is in place however soon the API
+// announces itself.
+const char pageScript[] = R"JS(
+var player;
+var pending = null;
+function onYouTubeIframeAPIReady() {
+  player = new YT.Player('player', {
+    width: '1',
+    height: '1',
+    playerVars: {autoplay: 1, playsinline: 1, controls: 0, rel: 0},
+    events: {
+      onReady: function () {
+        if (pending !== null) {
+          player.loadVideoById(pending);
+          pending = null;
+        }
+      },
+      onError: function (event) {
+        window.__fennError = event.data;
+      }
+    }
+  });
+}
+function loadFennVideo(id) {
+  if (player && player.loadVideoById) {
+    player.loadVideoById(id);
+  } else {
+    pending = id;
+  }
+}
+function fennSnapshot() {
+  if (!player || !player.getCurrentTime) {
+    return null;
+  }
+  var error = window.__fennError || 0;
+  window.__fennError = 0;
+  return {
+    position: player.getCurrentTime() || 0,
+    duration: player.getDuration() || 0,
+    state: player.getPlayerState(),
+    error: error
+  };
+}
+)JS";
+
+QString pageHtml(const QString &embedOrigin)
+{
+    return QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta name=\"viewport\" content=\"width=device-width\">\n"
+                          "</head>\n<body style=\"margin:0;background:#000\">\n<div id=\"player\"></div>\n<script>")
+        + QString::fromUtf8(pageScript) + QStringLiteral("</script>\n<script src=\"")
+        + (embedOrigin + QStringLiteral("/iframe_api")).toHtmlEscaped()
+        + QStringLiteral("\"></script>\n</body>\n</html>\n");
+}
+
+// Inside a single-quoted script string.
+QString escapedVideoID(QString videoID)
+{
+    videoID.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    videoID.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return videoID;
+}
+
+// The shortest decimal text that reads back as the same number, never in exponent form and always with a
+// fraction, whatever the locale: 42 -> "42.0", 12.5 -> "12.5".
+QString secondsText(double seconds)
+{
+    char buffer[400];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
+    if (error != std::errc())
+        return {};
+    QString text = QString::fromLatin1(buffer, end - buffer);
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+std::optional<double> numberIn(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Float:
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        if (std::isfinite(number))
+            return number;
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+bool fitsInInt(double number)
+{
+    return number > -2147483649.0 && number < 2147483648.0;
+}
+
+} // namespace
+
+YouTubePlaybackController::YouTubePlaybackController(QObject *parent)
+    : YouTubePlaybackController(new WebEnginePage, std::chrono::milliseconds(500), parent)
+{
+}
+
+YouTubePlaybackController::YouTubePlaybackController(WebPage *page, std::chrono::milliseconds pollInterval,
+                                                     QObject *parent)
+    : QObject(parent)
+    , m_webView(page)
+{
+    m_webView->setParent(this);
+    connect(m_webView, &WebPage::loadFinished, this, &YouTubePlaybackController::pageLoaded);
+    loadHost();
+    // Runs for the controller's whole life; polls find nothing to report while nothing plays.
+    m_timer.setInterval(pollInterval);
+    connect(&m_timer, &QTimer::timeout, this, &YouTubePlaybackController::poll);
+    m_timer.start();
+}
+
+YouTubePlaybackController::~YouTubePlaybackController() = default;
+
+void YouTubePlaybackController::loadHost()
+{
+    const ServiceConfig &config = ServiceConfig::shared();
+    m_webView->setHtml(pageHtml(config.embedOrigin), QUrl(config.webPlayerOrigin + QLatin1Char('/')));
+}
+
+void YouTubePlaybackController::play(const QString &videoID)
+{
+    m_pendingVideoID = videoID;
+    ++m_generation;
+    m_awaitingNewVideo = true;
+    m_endReported = false;
+    if (!m_ready)
+        return;
+    m_webView->runJavaScript(QStringLiteral("loadFennVideo('") + escapedVideoID(videoID) + QStringLiteral("')"));
+}
+
+void YouTubePlaybackController::seek(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return;
+    m_webView->runJavaScript(QStringLiteral("player.seekTo(") + secondsText(seconds) + QStringLiteral(", true)"));
+}
+
+void YouTubePlaybackController::pause()
+{
+    m_webView->runJavaScript(QStringLiteral("player.pauseVideo()"));
+}
+
+void YouTubePlaybackController::resume()
+{
+    m_webView->runJavaScript(QStringLiteral("player.playVideo()"));
+}
+
+void YouTubePlaybackController::pageLoaded(bool ok)
+{
+    if (!ok)
+        return;
+    m_ready = true;
+    if (m_pendingVideoID)
+        play(*m_pendingVideoID);
+}
+
+void YouTubePlaybackController::poll()
+{
+    if (!m_ready)
+        return;
+    QPointer<YouTubePlaybackController> self(this);
+    const quint64 generation = m_generation;
+    // The engine does not await promises, so the snapshot is read with a plain call.
+    m_webView->runJavaScript(QStringLiteral("fennSnapshot()"), [self, generation](const QVariant &result) {
+        if (!self || self->m_generation != generation)
+            return;
+        if (result.typeId() != QMetaType::QVariantMap)
+            return;
+        self->report(result.toMap());
+    });
+}
+
+void YouTubePlaybackController::report(const QVariantMap &snapshot)
+{
+    const double position = numberIn(snapshot.value(QStringLiteral("position"))).value_or(0);
+    const double duration = numberIn(snapshot.value(QStringLiteral("duration"))).value_or(0);
+    int state = -1;
+    if (const auto number = numberIn(snapshot.value(QStringLiteral("state")));
+        number && std::trunc(*number) == *number && fitsInInt(*number))
+        state = static_cast<int>(*number);
+    int error = 0;
+    if (const auto number = numberIn(snapshot.value(QStringLiteral("error"))); number && fitsInInt(*number))
+        error = static_cast<int>(*number);
+
+    // The page hands each error over once, so it is never held back.
+    if (error != 0) {
+        if (const ErrorCallback callback = onError)
+            callback(error);
+        return;
+    }
+
+    const bool ended = state == 0;
+    if (m_awaitingNewVideo) {
+        if (ended)
+            return;
+        m_awaitingNewVideo = false;
+    }
+    const bool reportEnd = ended && !m_endReported;
+    m_endReported = ended;
+
+    // A callback may start another video or delete this controller; callbacks run from copies for that.
+    QPointer<YouTubePlaybackController> self(this);
+    const quint64 generation = m_generation;
+    if (const ProgressCallback callback = onProgress)
+        callback(position, duration, state == 1);
+    if (!self || m_generation != generation || !reportEnd)
+        return;
+    if (const EndedCallback callback = onEnded)
+        callback();
+}

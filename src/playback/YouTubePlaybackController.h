@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVariant>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class WebPage;
+
+// The hidden web player: a small page of ours around the video site's iframe player. Videos are started
+// and sought by evaluating script in the page; position, duration, play state, end and errors are learnt
+// by polling the page's snapshot function.
+class YouTubePlaybackController : public QObject
+{
+    Q_OBJECT
+public:
+    using ProgressCallback = std::function<void(double position, double duration, bool playing)>;
+    using EndedCallback = std::function<void()>;
+    using ErrorCallback = std::function<void(int code)>;
+
+    // The real page on QtWebEngine, polled every 0.5 s.
+    explicit YouTubePlaybackController(QObject *parent = nullptr);
+    // Takes ownership of page.
+    YouTubePlaybackController(WebPage *page, std::chrono::milliseconds pollInterval, QObject *parent = nullptr);
+    ~YouTubePlaybackController() override;
+
+    // The page that holds the player, for the host item.
+    WebPage *webView() const { return m_webView; }
+
+    // Starts the video now, or once the page has loaded when it has not yet.
+    void play(const QString &videoID);
+    // Moves the playback position. Non-finite values are ignored.
+    void seek(double seconds);
+    void pause();
+    void resume();
+
+    // Called from the poll, on this object's thread. Progress comes with every snapshot that carries no
+    // error; the end comes once per ended video; each error code of the page comes once.
+    ProgressCallback onProgress;
+    EndedCallback onEnded;
+    ErrorCallback onError;
+
+private:
+    void loadHost();
+    void pageLoaded(bool ok);
+    void poll();
+    void report(const QVariantMap &snapshot);
+
+    WebPage *m_webView = nullptr;
+    QTimer m_timer;
+    bool m_ready = false;
+    std::optional<QString> m_pendingVideoID;
+    // Snapshots taken before the latest play() describe the previous video.
+    quint64 m_generation = 0;
+    // The page may still show the previous video's end just after play().
+    bool m_awaitingNewVideo = false;
+    bool m_endReported = false;
+};
