@@ -5,8 +5,8 @@
 
 class YouTubePlaybackController;
 
-// Where the hidden web player lives in the window: a 1 x 1 item that draws nothing. The web page plays
-// without being drawn, so the item only ties the player to the window's scene.
+// Where the hidden web player sits in the window: a 1 x 1 item that draws nothing. The web page plays
+// without being drawn, so the item only carries the controller that the window hosts.
 class YouTubePlaybackHost : public QQuickItem
 {
     Q_OBJECT

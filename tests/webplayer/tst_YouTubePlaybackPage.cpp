@@ -1,0 +1,334 @@
+#include "platform/ServiceConfig.h"
+#include "platform/WebPage.h"
+#include "playback/WebEnginePage.h"
+#include "playback/YouTubePlaybackController.h"
+
+#include "FakeHttpServer.h"
+#include "FakeIframeApi.h"
+#include "WebEngineTestMain.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSignalSpy>
+
+#include <memory>
+#include <optional>
+
+using namespace std::chrono_literals;
+
+// The controller in a real web page, with the iframe player API replaced by a local fake.
+class tst_YouTubePlaybackPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startsTheLastVideoGivenBeforeThePageWasReady();
+    void pageHostsThePlayer();
+    void startsTheGivenIdentifier_data();
+    void startsTheGivenIdentifier();
+    void reportsProgressPauseAndResume();
+    void reportsTheEndOnce();
+    void holdsBackThePreviousEndAfterPlay();
+    void reportsAnErrorOnceThenProgressAgain();
+    void seekReachesThePlayer_data();
+    void seekReachesThePlayer();
+
+private:
+    void watch(YouTubePlaybackController *controller);
+    // A controller on a real page polling every 50 ms, with its player ready and its callbacks recorded.
+    void makeReadyController();
+    // Plays a video and waits until it plays.
+    void playUntilPlaying(const QString &videoID);
+    QVariant evaluate(const QString &script);
+    QJsonValue evaluateJson(const QString &script);
+    int progressCount() const;
+
+    FakeHttpServer m_server;
+    QPointer<YouTubePlaybackController> m_controller;
+    QStringList m_events;
+};
+
+void tst_YouTubePlaybackPage::initTestCase()
+{
+    ServiceConfig config;
+    config.webPlayerOrigin = m_server.origin();
+    config.embedOrigin = m_server.origin();
+    ServiceConfig::setShared(config);
+}
+
+void tst_YouTubePlaybackPage::init()
+{
+    m_events.clear();
+    m_server.clearRequests();
+    m_server.route(QStringLiteral("/iframe_api"),
+                   {200, {{"Content-Type", "text/javascript"}}, fakeIframeApiScript(), 0, false});
+}
+
+void tst_YouTubePlaybackPage::cleanup()
+{
+    delete m_controller;
+}
+
+void tst_YouTubePlaybackPage::watch(YouTubePlaybackController *controller)
+{
+    m_controller = controller;
+    controller->onProgress = [this](double position, double duration, bool playing) {
+        m_events.append(QStringLiteral("progress %1/%2 %3")
+                            .arg(position)
+                            .arg(duration)
+                            .arg(playing ? QStringLiteral("playing") : QStringLiteral("paused")));
+    };
+    controller->onEnded = [this] { m_events.append(QStringLiteral("ended")); };
+    controller->onError = [this](int code) { m_events.append(QStringLiteral("error %1").arg(code)); };
+}
+
+void tst_YouTubePlaybackPage::makeReadyController()
+{
+    watch(new YouTubePlaybackController(new WebEnginePage, 50ms));
+    QSignalSpy loaded(m_controller->webView(), &WebPage::loadFinished);
+    QVERIFY(loaded.wait(15000));
+    QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("window.fakeYT !== undefined && fakeYT.ready")).toBool(), 15000);
+}
+
+void tst_YouTubePlaybackPage::playUntilPlaying(const QString &videoID)
+{
+    m_controller->play(videoID);
+    QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("progress 0/200 playing")), 10000);
+}
+
+QVariant tst_YouTubePlaybackPage::evaluate(const QString &script)
+{
+    auto result = std::make_shared<std::optional<QVariant>>();
+    m_controller->webView()->runJavaScript(script, [result](const QVariant &value) { *result = value; });
+    if (!QTest::qWaitFor([&result] { return result->has_value(); }, 10000))
+        qWarning("no answer to %s", qPrintable(script));
+    return result->value_or(QVariant());
+}
+
+QJsonValue tst_YouTubePlaybackPage::evaluateJson(const QString &script)
+{
+    const QByteArray text = evaluate(QStringLiteral("JSON.stringify(") + script + QLatin1Char(')')).toString().toUtf8();
+    return QJsonDocument::fromJson("[" + text + "]").array().at(0);
+}
+
+int tst_YouTubePlaybackPage::progressCount() const
+{
+    int count = 0;
+    for (const QString &event : m_events)
+        count += event.startsWith(QStringLiteral("progress")) ? 1 : 0;
+    return count;
+}
+
+void tst_YouTubePlaybackPage::startsTheLastVideoGivenBeforeThePageWasReady()
+{
+    // A slow API script holds the page's load back, and the player becomes ready only when told.
+    m_server.route(QStringLiteral("/iframe_api"),
+                   {200, {{"Content-Type", "text/javascript"}}, fakeIframeApiScript(true), 300, false});
+    watch(new YouTubePlaybackController);
+    m_controller->play(QStringLiteral("first"));
+    m_controller->play(QStringLiteral("it's"));
+
+    // Once loaded, the page keeps the identifier until its player is ready.
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("typeof pending === 'string' ? pending : null")),
+                              QVariant(QStringLiteral("it's")), 15000);
+    QCOMPARE(evaluateJson(QStringLiteral("fakeYT.calls.filter(function (c) { return c[0] === 'loadVideoById'; })")),
+             QJsonValue(QJsonArray()));
+
+    evaluate(QStringLiteral("fakeYT.becomeReady()"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("progress 0/200 playing")), 10000);
+    QCOMPARE(evaluateJson(QStringLiteral("fakeYT.calls.filter(function (c) { return c[0] === 'loadVideoById'; })")),
+             QJsonValue(QJsonArray{QJsonArray{QStringLiteral("loadVideoById"), QStringLiteral("it's")}}));
+    QCOMPARE(evaluate(QStringLiteral("pending")), QVariant());
+
+    // The page is read every half second; single reads jitter with the engine's messages.
+    QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("fakeYT.stateReads.length")).toInt() >= 5, 10000);
+    const QJsonArray reads = evaluateJson(QStringLiteral("fakeYT.stateReads")).toArray();
+    const double meanInterval = (reads.last().toDouble() - reads.first().toDouble()) / double(reads.size() - 1);
+    QVERIFY2(meanInterval > 400 && meanInterval < 800, qPrintable(QString::number(meanInterval)));
+}
+
+void tst_YouTubePlaybackPage::pageHostsThePlayer()
+{
+    makeReadyController();
+    if (QTest::currentTestFailed())
+        return;
+
+    QCOMPARE(evaluate(QStringLiteral("location.origin")), QVariant(m_server.origin()));
+    // A hidden page would have its timers throttled.
+    QCOMPARE(evaluate(QStringLiteral("document.visibilityState")), QVariant(QStringLiteral("visible")));
+    QCOMPARE(m_server.requestsTo(QStringLiteral("/iframe_api")).size(), 1);
+    QCOMPARE(m_server.requestsTo(QStringLiteral("/iframe_api")).first().method, QByteArray("GET"));
+    QCOMPARE(evaluateJson(QStringLiteral("[document.doctype.name, document.querySelector('meta[name=viewport]')"
+                                         ".content, document.body.getAttribute('style')]")),
+             QJsonValue(QJsonArray{QStringLiteral("html"), QStringLiteral("width=device-width"),
+                                   QStringLiteral("margin:0;background:#000")}));
+
+    // The player is made once, in the element "player", 1 x 1, starting by itself, without controls.
+    QCOMPARE(evaluateJson(QStringLiteral("fakeYT.calls.filter(function (c) { return c[0] === 'Player'; })")),
+             QJsonValue(QJsonArray{QJsonArray{QStringLiteral("Player"), QStringLiteral("player"), true}}));
+    const QJsonObject options = evaluateJson(QStringLiteral("fakeYT.options")).toObject();
+    QCOMPARE(options.value(QStringLiteral("width")), QJsonValue(QStringLiteral("1")));
+    QCOMPARE(options.value(QStringLiteral("height")), QJsonValue(QStringLiteral("1")));
+    QCOMPARE(options.value(QStringLiteral("playerVars")).toObject(),
+             (QJsonObject{{QStringLiteral("autoplay"), 1}, {QStringLiteral("playsinline"), 1},
+                          {QStringLiteral("controls"), 0}, {QStringLiteral("rel"), 0}}));
+    QCOMPARE(evaluate(QStringLiteral("typeof fakeYT.options.events.onReady + ' ' + typeof fakeYT.options.events.onError")),
+             QVariant(QStringLiteral("function function")));
+}
+
+void tst_YouTubePlaybackPage::startsTheGivenIdentifier_data()
+{
+    QTest::addColumn<QString>("videoID");
+
+    QTest::newRow("plain") << QStringLiteral("aZ09_-aZ09_");
+    QTest::newRow("quote") << QStringLiteral("it's");
+    QTest::newRow("backslash") << QStringLiteral("a\\b");
+    QTest::newRow("backslash then quote") << QStringLiteral("\\'");
+    QTest::newRow("breaking out") << QStringLiteral("x'); fakeYT.injected = true; ('");
+    QTest::newRow("non-ASCII") << QStringLiteral("canción\"ñ");
+}
+
+void tst_YouTubePlaybackPage::startsTheGivenIdentifier()
+{
+    QFETCH(QString, videoID);
+
+    makeReadyController();
+    if (QTest::currentTestFailed())
+        return;
+    playUntilPlaying(videoID);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(evaluateJson(QStringLiteral("fakeYT.calls.filter(function (c) { return c[0] === 'loadVideoById'; })")),
+             QJsonValue(QJsonArray{QJsonArray{QStringLiteral("loadVideoById"), videoID}}));
+    QCOMPARE(evaluate(QStringLiteral("typeof fakeYT.injected")), QVariant(QStringLiteral("undefined")));
+}
+
+void tst_YouTubePlaybackPage::reportsProgressPauseAndResume()
+{
+    makeReadyController();
+    if (QTest::currentTestFailed())
+        return;
+    playUntilPlaying(QStringLiteral("abc"));
+    if (QTest::currentTestFailed())
+        return;
+
+    evaluate(QStringLiteral("fakeYT.time = 12.5"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("progress 12.5/200 playing")), 10000);
+
+    m_controller->pause();
+    QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("progress 12.5/200 paused")), 10000);
+    evaluate(QStringLiteral("fakeYT.time = 13.25"));
+    m_controller->resume();
+    QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("progress 13.25/200 playing")), 10000);
+
+    QVERIFY(!m_events.contains(QStringLiteral("ended")));
+    QCOMPARE(evaluateJson(QStringLiteral("fakeYT.calls.filter(function (c) { return c[0].endsWith('Video'); })")),
+             QJsonValue(QJsonArray{QJsonArray{QStringLiteral("pauseVideo")}, QJsonArray{QStringLiteral("playVideo")}}));
+}
+
+void tst_YouTubePlaybackPage::reportsTheEndOnce()
+{
+    makeReadyController();
+    if (QTest::currentTestFailed())
+        return;
+    playUntilPlaying(QStringLiteral("abc"));
+    if (QTest::currentTestFailed())
+        return;
+
+    evaluate(QStringLiteral("fakeYT.time = 200; fakeYT.state = 0"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("ended")), 10000);
+    const int progressAtTheEnd = progressCount();
+    // The page stays ended; progress keeps coming, the end does not come again.
+    QTRY_VERIFY_WITH_TIMEOUT(progressCount() >= progressAtTheEnd + 6, 10000);
+    QCOMPARE(m_events.count(QStringLiteral("ended")), 1);
+    QCOMPARE(m_events.last(), QStringLiteral("progress 200/200 paused"));
+
+    // Sought back, it plays and ends again.
+    m_controller->seek(150);
+    QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("progress 150/200 playing")), 10000);
+    evaluate(QStringLiteral("fakeYT.time = 200; fakeYT.state = 0"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_events.count(QStringLiteral("ended")), 2, 10000);
+}
+
+void tst_YouTubePlaybackPage::holdsBackThePreviousEndAfterPlay()
+{
+    makeReadyController();
+    if (QTest::currentTestFailed())
+        return;
+    playUntilPlaying(QStringLiteral("first"));
+    if (QTest::currentTestFailed())
+        return;
+    evaluate(QStringLiteral("fakeYT.time = 200; fakeYT.state = 0"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("ended")), 10000);
+
+    // The next video takes a while to replace the ended one in the page.
+    evaluate(QStringLiteral("fakeYT.loadDelayMs = 1500; fakeYT.nextDuration = 180"));
+    const int readsBefore = evaluate(QStringLiteral("fakeYT.stateReads.length")).toInt();
+    m_events.clear();
+    m_controller->play(QStringLiteral("second"));
+    QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("fakeYT.stateReads.length")).toInt() >= readsBefore + 6, 10000);
+    QCOMPARE(m_events, QStringList());
+    if (evaluate(QStringLiteral("fakeYT.state")).toInt() != 0)
+        QSKIP("the machine was too slow to poll during the load");
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("progress 0/180 playing")), 10000);
+    QCOMPARE(m_events.first(), QStringLiteral("progress 0/180 playing"));
+    QVERIFY(!m_events.contains(QStringLiteral("ended")));
+}
+
+void tst_YouTubePlaybackPage::reportsAnErrorOnceThenProgressAgain()
+{
+    makeReadyController();
+    if (QTest::currentTestFailed())
+        return;
+    playUntilPlaying(QStringLiteral("abc"));
+    if (QTest::currentTestFailed())
+        return;
+
+    evaluate(QStringLiteral("fakeYT.time = 3; fakeYT.fail(150)"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("error 150")), 10000);
+    const int progressAtTheError = progressCount();
+    QTRY_VERIFY_WITH_TIMEOUT(progressCount() >= progressAtTheError + 4, 10000);
+    QCOMPARE(m_events.count(QStringLiteral("error 150")), 1);
+    QCOMPARE(m_events.last(), QStringLiteral("progress 3/200 playing"));
+
+    // A later error is reported as well.
+    evaluate(QStringLiteral("fakeYT.fail(2)"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("error 2")), 10000);
+}
+
+void tst_YouTubePlaybackPage::seekReachesThePlayer_data()
+{
+    QTest::addColumn<double>("seconds");
+
+    QTest::newRow("whole") << 90.0;
+    QTest::newRow("fraction") << 12.5;
+    QTest::newRow("shortest form") << 0.1 + 0.2;
+}
+
+void tst_YouTubePlaybackPage::seekReachesThePlayer()
+{
+    QFETCH(double, seconds);
+
+    makeReadyController();
+    if (QTest::currentTestFailed())
+        return;
+    playUntilPlaying(QStringLiteral("abc"));
+    if (QTest::currentTestFailed())
+        return;
+    m_controller->seek(seconds);
+    QTRY_VERIFY_WITH_TIMEOUT(m_events.last().startsWith(QStringLiteral("progress %1/").arg(seconds)), 10000);
+    const QJsonValue seeks = evaluateJson(QStringLiteral("fakeYT.calls.filter(function (c) { return c[0] === 'seekTo'; })"));
+    QCOMPARE(seeks, QJsonValue(QJsonArray{QJsonArray{QStringLiteral("seekTo"), seconds, true}}));
+    // The same number, not merely a close one.
+    QCOMPARE(seeks.toArray().at(0).toArray().at(1).toDouble(), seconds);
+}
+
+ZZ_WEBENGINE_TEST_MAIN(tst_YouTubePlaybackPage)
+#include "tst_YouTubePlaybackPage.moc"
