@@ -1,0 +1,70 @@
+#include "together/TogetherIdentity.h"
+
+#include "platform/Defaults.h"
+
+#include <QFile>
+#include <QUuid>
+
+namespace {
+
+const QString clientIDKey = QStringLiteral("togetherClientID");
+
+// One value of an environment-style file: quoted with '"' (backslash escapes) or "'", or bare.
+QString unquoted(const QString &raw)
+{
+    QString value;
+    QChar quote;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw.at(i);
+        if (quote.isNull() && (c == QLatin1Char('"') || c == QLatin1Char('\''))) {
+            quote = c;
+        } else if (!quote.isNull() && c == quote) {
+            quote = QChar();
+        } else if (c == QLatin1Char('\\') && quote != QLatin1Char('\'') && i + 1 < raw.size()) {
+            value.append(raw.at(++i));
+        } else {
+            value.append(c);
+        }
+    }
+    return value;
+}
+
+} // namespace
+
+QString TogetherIdentity::clientID(Defaults &defaults)
+{
+    const auto stored = defaults.stringValue(clientIDKey);
+    if (stored && !stored->isEmpty())
+        return *stored;
+    const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    defaults.setString(clientIDKey, made);
+    return made;
+}
+
+QString TogetherIdentity::displayName(const QString &given, const std::optional<QString> &computerName)
+{
+    if (!given.trimmed().isEmpty())
+        return given;
+    if (computerName && !computerName->trimmed().isEmpty())
+        return *computerName;
+    return QStringLiteral("Mac");
+}
+
+std::optional<QString> TogetherIdentity::computerName(const QString &machineInfoPath)
+{
+    QFile file(machineInfoPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    std::optional<QString> name;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.startsWith(QStringLiteral("PRETTY_HOSTNAME=")))
+            continue;
+        // A later assignment overrides an earlier one, as when the file is sourced.
+        name = unquoted(trimmed.mid(16));
+    }
+    if (!name || name->trimmed().isEmpty())
+        return std::nullopt;
+    return name;
+}

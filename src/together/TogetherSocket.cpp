@@ -1,0 +1,90 @@
+#include "together/TogetherSocket.h"
+
+#include <QTimer>
+
+namespace {
+// How long a closing connection may wait for the host's answer before it is dropped.
+constexpr int closingGraceMs = 3000;
+} // namespace
+
+TogetherSocket::TogetherSocket(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_socket, &QWebSocket::connected, this, [this] {
+        if (m_state != State::Opening)
+            return;
+        m_state = State::Open;
+        const QStringList waiting = std::exchange(m_waiting, {});
+        for (const QString &text : waiting)
+            sendText(text);
+    });
+    connect(&m_socket, &QWebSocket::textMessageReceived, this,
+            [this](const QString &text) { emit received(text.toUtf8()); });
+    connect(&m_socket, &QWebSocket::binaryMessageReceived, this, &TogetherSocket::received);
+    connect(&m_socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, [this] { fail(); });
+    connect(&m_socket, &QWebSocket::disconnected, this, [this] { fail(); });
+}
+
+TogetherSocket::~TogetherSocket()
+{
+    m_socket.disconnect(this);
+}
+
+void TogetherSocket::open(const QUrl &url)
+{
+    if (m_state != State::Idle)
+        return;
+    m_state = State::Opening;
+    m_socket.open(url);
+}
+
+void TogetherSocket::sendText(const QString &text)
+{
+    switch (m_state) {
+    case State::Idle:
+    case State::Opening:
+        m_waiting.append(text);
+        return;
+    case State::Open:
+        if (m_socket.sendTextMessage(text) < text.toUtf8().size())
+            reportSendFailure();
+        return;
+    case State::Ended:
+        reportSendFailure();
+        return;
+    }
+}
+
+void TogetherSocket::closeAndDispose(QWebSocketProtocol::CloseCode code)
+{
+    const State state = std::exchange(m_state, State::Ended);
+    m_waiting.clear();
+    disconnect(this, nullptr, nullptr, nullptr);
+    m_socket.disconnect(this);
+    if (state != State::Open) {
+        m_socket.abort();
+        deleteLater();
+        return;
+    }
+    connect(&m_socket, &QWebSocket::disconnected, this, &QObject::deleteLater);
+    QTimer::singleShot(closingGraceMs, this, &QObject::deleteLater);
+    m_socket.close(code);
+}
+
+void TogetherSocket::fail()
+{
+    if (m_state == State::Ended)
+        return;
+    m_state = State::Ended;
+    const qsizetype dropped = m_waiting.size();
+    m_waiting.clear();
+    for (qsizetype i = 0; i < dropped; ++i)
+        reportSendFailure();
+    emit receiveFailed();
+}
+
+void TogetherSocket::reportSendFailure()
+{
+    // Sends complete later, never inside the caller's own call.
+    QMetaObject::invokeMethod(this, &TogetherSocket::sendFailed, Qt::QueuedConnection);
+}

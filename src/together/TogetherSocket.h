@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QWebSocket>
+
+// One client WebSocket connection to a session host. QWebSocket drops frames sent while its opening
+// handshake runs and reports no completion per send, so this keeps what is sent before the connection
+// opens and hands it over in order once it does, and reports failed sends itself: a frame written only
+// in part, a frame sent after the connection ended, and every waiting frame that a failed opening drops.
+class TogetherSocket : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TogetherSocket(QObject *parent = nullptr);
+    ~TogetherSocket() override;
+
+    // Starts the connection (no extra headers, no subprotocols).
+    void open(const QUrl &url);
+    // Sends one text frame, now or once the connection opens. A failure comes later, through sendFailed.
+    void sendText(const QString &text);
+    // Ends the connection with the close code and no reason, and reports nothing more. The object
+    // deletes itself once the closing handshake is over (or soon after, when the host does not answer).
+    void closeAndDispose(QWebSocketProtocol::CloseCode code);
+
+signals:
+    // One incoming message: a text frame's UTF-8 bytes or a binary frame's bytes.
+    void received(const QByteArray &bytes);
+    // The connection could not open, or ended without closeAndDispose(); reported once.
+    void receiveFailed();
+    // One frame was not sent.
+    void sendFailed();
+
+private:
+    enum class State { Idle, Opening, Open, Ended };
+
+    void fail();
+    void reportSendFailure();
+
+    QWebSocket m_socket;
+    State m_state = State::Idle;
+    QStringList m_waiting;
+};

@@ -1,0 +1,280 @@
+#include "together/VedozAzozuverStore.h"
+
+#include "platform/Defaults.h"
+#include "platform/ServiceConfig.h"
+#include "playback/TogetherPlayerHooks.h"
+#include "together/TogetherIdentity.h"
+#include "together/TogetherIncomingMessage.h"
+#include "together/TogetherJoinInfo.h"
+#include "together/TogetherOutgoingMessage.h"
+#include "together/TogetherSocket.h"
+
+#include <QUuid>
+
+#include <algorithm>
+
+namespace {
+
+const QString invalidLinkText = QStringLiteral("Enlace de sesión inválido.");
+const QString networkText = QStringLiteral("Revisa que ambos equipos estén en la misma red.");
+const QString sendFailedText = QStringLiteral("No se pudo enviar información a la sesión.");
+const QString rejectedText = QStringLiteral("El anfitrión rechazó la solicitud.");
+const QString kickedText = QStringLiteral("El anfitrión te retiró de la sesión.");
+const QString bannedText = QStringLiteral("El anfitrión bloqueó este equipo.");
+const QString sessionErrorText = QStringLiteral("Error de sesión.");
+const QString controlRefusedText = QStringLiteral("El anfitrión no permite controlar la reproducción.");
+
+// The catalog's watch page of a room entry. An identifier that does not make an address as it stands is
+// percent-encoded rather than dropped, so that the room's queue and index stay whole.
+std::optional<QUrl> watchPage(const QString &videoID)
+{
+    const QString origin = ServiceConfig::shared().catalogOrigin + QStringLiteral("/watch?v=");
+    const QUrl plain(origin + videoID, QUrl::StrictMode);
+    if (plain.isValid())
+        return plain;
+    const QUrl escaped(origin + QString::fromLatin1(QUrl::toPercentEncoding(videoID)), QUrl::StrictMode);
+    if (escaped.isValid())
+        return escaped;
+    return std::nullopt;
+}
+
+std::optional<QUrl> artworkAddress(const std::optional<QString> &text)
+{
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    const QUrl url(*text, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+} // namespace
+
+VedozAzozuverStore::VedozAzozuverStore(QObject *parent)
+    : QObject(parent)
+{
+    m_heartbeat.setInterval(std::chrono::seconds(5));
+    connect(&m_heartbeat, &QTimer::timeout, this, &VedozAzozuverStore::heartbeat);
+}
+
+VedozAzozuverStore::~VedozAzozuverStore() = default;
+
+void VedozAzozuverStore::setHeartbeatInterval(std::chrono::milliseconds interval)
+{
+    m_heartbeat.setInterval(interval);
+}
+
+void VedozAzozuverStore::join(const QString &link, const QString &displayName, TogetherPlayerHooks *player)
+{
+    const auto info = TogetherJoinInfo::decode(link);
+    const auto address = info ? info->webSocketURL() : std::nullopt;
+    if (!info || !address) {
+        setStatus(Status::error(invalidLinkText));
+        return;
+    }
+
+    leave();
+
+    m_player = player;
+    m_playerObject = dynamic_cast<QObject *>(player);
+    Q_ASSERT_X(!player || m_playerObject, "VedozAzozuverStore::join", "the player must be a QObject");
+
+    m_sessionID = info->sessionID;
+    setStatus(Status::connecting());
+    setNotice(std::nullopt);
+
+    ++m_connection;
+    m_socket = new TogetherSocket(this);
+    connect(m_socket, &TogetherSocket::received, this, &VedozAzozuverStore::handle);
+    connect(m_socket, &TogetherSocket::receiveFailed, this, &VedozAzozuverStore::receiveFailed);
+    const quint64 connection = m_connection;
+    connect(m_socket, &TogetherSocket::sendFailed, this, [this, connection] {
+        if (connection == m_connection)
+            setStatus(Status::error(sendFailedText));
+    });
+    m_socket->open(*address);
+
+    const QString chosenName = TogetherIdentity::displayName(displayName, TogetherIdentity::computerName());
+    send(TogetherOutgoingMessage::clientHello(info->sessionID, info->key, persistentClientID(), chosenName));
+
+    m_heartbeat.start();
+}
+
+void VedozAzozuverStore::leave()
+{
+    if (m_sessionID && m_participantID)
+        send(TogetherOutgoingMessage::clientLeave(*m_sessionID, *m_participantID));
+
+    m_heartbeat.stop();
+    ++m_connection;
+    if (m_socket) {
+        disconnect(m_socket, nullptr, this, nullptr);
+        std::exchange(m_socket, nullptr)->closeAndDispose(QWebSocketProtocol::CloseCodeNormal);
+    }
+
+    setRoom(std::nullopt);
+    setParticipantID(std::nullopt);
+    m_sessionID.reset();
+    setStatus(Status::idle());
+
+    if (auto *hooks = player())
+        hooks->setTogetherControlHandler({});
+}
+
+bool VedozAzozuverStore::handleControl(const TogetherControl &control)
+{
+    if (m_status != Status::joined() || !m_room)
+        return false;
+    if (!m_room->settings.allowGuestsToControlPlayback) {
+        setNotice(controlRefusedText);
+        return true;
+    }
+    const auto action = TogetherOutgoingMessage::controlAction(control);
+    if (action && m_sessionID && m_participantID)
+        send(TogetherOutgoingMessage::controlRequest(*m_sessionID, *m_participantID, *action));
+    return true;
+}
+
+void VedozAzozuverStore::send(const QJsonObject &payload)
+{
+    if (!m_socket)
+        return;
+    m_socket->sendText(TogetherOutgoingMessage::encode(payload));
+}
+
+void VedozAzozuverStore::handle(const QByteArray &bytes)
+{
+    const auto message = TogetherIncomingMessage::decode(bytes);
+    if (!message)
+        return;
+
+    switch (message->type) {
+    case TogetherIncomingMessage::Type::ServerWelcome: {
+        setParticipantID(message->participantId);
+        setStatus(message->isPending ? Status::waitingApproval() : Status::joined());
+        if (auto *hooks = player()) {
+            hooks->setTogetherControlHandler([store = QPointer<VedozAzozuverStore>(this)](const TogetherControl &control) {
+                return store ? store->handleControl(control) : false;
+            });
+        }
+        return;
+    }
+    case TogetherIncomingMessage::Type::RoomState: {
+        const TogetherRoomState &state = *message->state;
+        if (!m_sessionID || state.sessionId != *m_sessionID)
+            return;
+        setRoom(state);
+        bool pending = false;
+        if (m_participantID) {
+            const auto own = std::find_if(state.participants.cbegin(), state.participants.cend(),
+                                          [this](const TogetherParticipant &p) { return p.id == *m_participantID; });
+            pending = own != state.participants.cend() && own->isPending;
+        }
+        setStatus(pending ? Status::waitingApproval() : Status::joined());
+        const quint64 connection = m_connection;
+        QMetaObject::invokeMethod(
+            this,
+            [this, connection, state] {
+                if (connection == m_connection)
+                    apply(state);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    case TogetherIncomingMessage::Type::JoinDecision:
+        setStatus(message->approved ? Status::joined() : Status::error(rejectedText));
+        return;
+    case TogetherIncomingMessage::Type::Kick:
+        setStatus(Status::error(kickedText));
+        return;
+    case TogetherIncomingMessage::Type::Ban:
+        setStatus(Status::error(bannedText));
+        return;
+    case TogetherIncomingMessage::Type::ServerError:
+        setStatus(Status::error(message->message.value_or(sessionErrorText)));
+        return;
+    }
+}
+
+void VedozAzozuverStore::apply(const TogetherRoomState &state)
+{
+    auto *hooks = player();
+    if (m_status != Status::joined() || state.queue.isEmpty() || !hooks)
+        return;
+
+    QList<Track> queue;
+    queue.reserve(state.queue.size());
+    for (const TogetherTrack &entry : state.queue) {
+        const auto url = watchPage(entry.id);
+        if (!url)
+            return;
+        Track track;
+        track.id = QUuid::createUuid();
+        track.url = *url;
+        track.title = entry.title;
+        track.artist = entry.artists.join(QStringLiteral(", "));
+        track.album = QStringLiteral("Vedoz Azozuver");
+        track.artworkURL = artworkAddress(entry.thumbnailUrl);
+        track.isPreview = false;
+        track.cloudID = entry.id;
+        queue.append(track);
+    }
+
+    const qsizetype index = std::clamp<qint64>(state.currentIndex, 0, queue.size() - 1);
+    hooks->applyTogetherRoom(queue, index, state.isPlaying, double(state.positionMs) / 1000.0);
+}
+
+void VedozAzozuverStore::receiveFailed()
+{
+    setStatus(Status::error(networkText));
+    if (auto *hooks = player())
+        hooks->setTogetherControlHandler({});
+}
+
+void VedozAzozuverStore::heartbeat()
+{
+    if (m_sessionID)
+        send(TogetherOutgoingMessage::heartbeatPing(*m_sessionID, TogetherOutgoingMessage::uptimeMilliseconds()));
+}
+
+QString VedozAzozuverStore::persistentClientID() const
+{
+    return TogetherIdentity::clientID(Defaults::shared());
+}
+
+TogetherPlayerHooks *VedozAzozuverStore::player() const
+{
+    return m_playerObject ? m_player : nullptr;
+}
+
+void VedozAzozuverStore::setStatus(const Status &status)
+{
+    if (m_status == status)
+        return;
+    m_status = status;
+    emit statusChanged();
+}
+
+void VedozAzozuverStore::setRoom(const std::optional<TogetherRoomState> &room)
+{
+    if (m_room == room)
+        return;
+    m_room = room;
+    emit roomChanged();
+}
+
+void VedozAzozuverStore::setParticipantID(const std::optional<QString> &participantID)
+{
+    if (m_participantID == participantID)
+        return;
+    m_participantID = participantID;
+    emit participantIDChanged();
+}
+
+void VedozAzozuverStore::setNotice(const std::optional<QString> &notice)
+{
+    if (m_notice == notice)
+        return;
+    m_notice = notice;
+    emit noticeChanged();
+}

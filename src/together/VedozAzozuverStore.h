@@ -1,0 +1,105 @@
+#pragma once
+
+#include "playback/TogetherControl.h"
+#include "together/TogetherRoomState.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
+
+class TogetherPlayerHooks;
+class TogetherSocket;
+
+// The guest side of a listening session hosted on another device: joins from a pasted link, keeps one
+// WebSocket connection to the host with a heartbeat, brings the player in step with the host's room and
+// forwards the player's transport commands to the host when the host allows it.
+class VedozAzozuverStore : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(StatusKind statusKind READ statusKind NOTIFY statusChanged)
+    Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusChanged)
+    Q_PROPERTY(QString participantID READ participantIDText NOTIFY participantIDChanged)
+    Q_PROPERTY(QString notice READ noticeText NOTIFY noticeChanged)
+    Q_PROPERTY(bool hasRoom READ hasRoom NOTIFY roomChanged)
+
+public:
+    enum class StatusKind { Idle, Connecting, WaitingApproval, Joined, Error };
+    Q_ENUM(StatusKind)
+
+    struct Status
+    {
+        StatusKind kind = StatusKind::Idle;
+        // The Spanish text of an error; empty for the other kinds.
+        QString message;
+
+        static Status idle() { return {StatusKind::Idle, {}}; }
+        static Status connecting() { return {StatusKind::Connecting, {}}; }
+        static Status waitingApproval() { return {StatusKind::WaitingApproval, {}}; }
+        static Status joined() { return {StatusKind::Joined, {}}; }
+        static Status error(const QString &message) { return {StatusKind::Error, message}; }
+
+        friend bool operator==(const Status &, const Status &) = default;
+    };
+
+    explicit VedozAzozuverStore(QObject *parent = nullptr);
+    ~VedozAzozuverStore() override;
+
+    Status status() const { return m_status; }
+    const std::optional<TogetherRoomState> &room() const { return m_room; }
+    std::optional<QString> participantID() const { return m_participantID; }
+    std::optional<QString> notice() const { return m_notice; }
+
+    StatusKind statusKind() const { return m_status.kind; }
+    QString statusMessage() const { return m_status.message; }
+    QString participantIDText() const { return m_participantID.value_or(QString()); }
+    QString noticeText() const { return m_notice.value_or(QString()); }
+    bool hasRoom() const { return m_room.has_value(); }
+
+    // Joins the session of the link and has the player follow its room. The player must be a QObject;
+    // it is held weakly. Problems show in status.
+    void join(const QString &link, const QString &displayName, TogetherPlayerHooks *player);
+    // Ends the session, if any; the notice, the player's queue and its playback stay as they are.
+    Q_INVOKABLE void leave();
+    // The decision on a transport command the player hands over: true when the session took it.
+    bool handleControl(const TogetherControl &control);
+
+    // Time between two heartbeats (5 s unless a test shortens it); applies from the next join.
+    void setHeartbeatInterval(std::chrono::milliseconds interval);
+
+signals:
+    void statusChanged();
+    void roomChanged();
+    void participantIDChanged();
+    void noticeChanged();
+
+private:
+    void send(const QJsonObject &payload);
+    void handle(const QByteArray &bytes);
+    void apply(const TogetherRoomState &state);
+    void receiveFailed();
+    void heartbeat();
+    QString persistentClientID() const;
+
+    TogetherPlayerHooks *player() const;
+    void setStatus(const Status &status);
+    void setRoom(const std::optional<TogetherRoomState> &room);
+    void setParticipantID(const std::optional<QString> &participantID);
+    void setNotice(const std::optional<QString> &notice);
+
+    Status m_status;
+    std::optional<TogetherRoomState> m_room;
+    std::optional<QString> m_participantID;
+    std::optional<QString> m_notice;
+    std::optional<QString> m_sessionID;
+    TogetherSocket *m_socket = nullptr;
+    QTimer m_heartbeat;
+    // Counts joins and leaves, so that work started for one connection does nothing for a later one.
+    quint64 m_connection = 0;
+    TogetherPlayerHooks *m_player = nullptr;
+    QPointer<QObject> m_playerObject;
+};
