@@ -53,6 +53,8 @@ std::optional<QUrl> artworkAddress(const std::optional<QString> &text)
 VedozAzozuverStore::VedozAzozuverStore(QObject *parent)
     : QObject(parent)
 {
+    // A coarse timer may beat up to 5 % early.
+    m_heartbeat.setTimerType(Qt::PreciseTimer);
     m_heartbeat.setInterval(std::chrono::seconds(5));
     connect(&m_heartbeat, &QTimer::timeout, this, &VedozAzozuverStore::heartbeat);
 }

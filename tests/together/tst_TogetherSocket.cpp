@@ -1,0 +1,128 @@
+#include "together/TogetherSocket.h"
+
+#include "FakeTogetherHost.h"
+#include "TestMain.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTcpServer>
+
+class tst_TogetherSocket : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void framesWaitForTheHandshakeInOrder();
+    void textAndBinaryFramesArrive();
+    void failedOpeningFailsEveryWaitingFrame();
+    void sendAfterTheEndFailsLater();
+    void closeAndDisposeClosesNormallyAndFallsSilent();
+};
+
+namespace {
+QUrl hostURL(const FakeTogetherHost &host)
+{
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1/together").arg(host.port()));
+}
+} // namespace
+
+void tst_TogetherSocket::framesWaitForTheHandshakeInOrder()
+{
+    FakeTogetherHost host;
+    TogetherSocket socket;
+    QSignalSpy failures(&socket, &TogetherSocket::sendFailed);
+    host.pause();
+    socket.sendText(QStringLiteral("uno"));
+    socket.open(hostURL(host));
+    socket.sendText(QStringLiteral("dos"));
+    QTest::qWait(150);
+    socket.sendText(QStringLiteral("tres ñ"));
+    host.resume();
+
+    QVERIFY(host.waitForTexts(0, 3));
+    socket.sendText(QStringLiteral("cuatro"));
+    QVERIFY(host.waitForTexts(0, 4));
+    QCOMPARE(host.connection(0).texts, (QStringList{QStringLiteral("uno"), QStringLiteral("dos"), QStringLiteral("tres ñ"), QStringLiteral("cuatro")}));
+    QCOMPARE(failures.size(), 0);
+}
+
+void tst_TogetherSocket::textAndBinaryFramesArrive()
+{
+    FakeTogetherHost host;
+    TogetherSocket socket;
+    QSignalSpy received(&socket, &TogetherSocket::received);
+    socket.open(hostURL(host));
+    QVERIFY(host.waitForConnections(1));
+
+    host.sendText(0, "{\"type\":\"kick\",\"x\":\"\xc3\xb1\"}");
+    host.sendBinary(0, QByteArray("\x00\xff{", 3));
+    QTRY_COMPARE(received.size(), 2);
+    QCOMPARE(received.at(0).at(0).toByteArray(), QByteArray("{\"type\":\"kick\",\"x\":\"\xc3\xb1\"}"));
+    QCOMPARE(received.at(1).at(0).toByteArray(), QByteArray("\x00\xff{", 3));
+}
+
+void tst_TogetherSocket::failedOpeningFailsEveryWaitingFrame()
+{
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    TogetherSocket socket;
+    QSignalSpy sendFailures(&socket, &TogetherSocket::sendFailed);
+    QSignalSpy receiveFailures(&socket, &TogetherSocket::receiveFailed);
+    socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/together").arg(port)));
+    socket.sendText(QStringLiteral("uno"));
+    socket.sendText(QStringLiteral("dos"));
+    socket.sendText(QStringLiteral("tres"));
+
+    QTRY_COMPARE(sendFailures.size(), 3);
+    QCOMPARE(receiveFailures.size(), 1);
+    QTest::qWait(50);
+    QCOMPARE(sendFailures.size(), 3);
+    QCOMPARE(receiveFailures.size(), 1);
+}
+
+void tst_TogetherSocket::sendAfterTheEndFailsLater()
+{
+    FakeTogetherHost host;
+    TogetherSocket socket;
+    QSignalSpy sendFailures(&socket, &TogetherSocket::sendFailed);
+    QSignalSpy receiveFailures(&socket, &TogetherSocket::receiveFailed);
+    socket.open(hostURL(host));
+    QVERIFY(host.waitForConnections(1));
+    host.drop(0);
+    QTRY_COMPARE(receiveFailures.size(), 1);
+
+    socket.sendText(QStringLiteral("latido"));
+    // Reported afterwards, never inside the caller's own call.
+    QCOMPARE(sendFailures.size(), 0);
+    QTRY_COMPARE(sendFailures.size(), 1);
+    QCOMPARE(receiveFailures.size(), 1);
+}
+
+void tst_TogetherSocket::closeAndDisposeClosesNormallyAndFallsSilent()
+{
+    FakeTogetherHost host;
+    QPointer<TogetherSocket> socket = new TogetherSocket;
+    QSignalSpy receiveFailures(socket.data(), &TogetherSocket::receiveFailed);
+    QSignalSpy sendFailures(socket.data(), &TogetherSocket::sendFailed);
+    socket->open(hostURL(host));
+    // Once the first frame arrives, the guest's side of the handshake is over too.
+    socket->sendText(QStringLiteral("hola"));
+    QVERIFY(host.waitForTexts(0, 1));
+
+    // A frame sent right before the close still goes out ahead of it.
+    socket->sendText(QStringLiteral("adiós"));
+    socket->closeAndDispose(QWebSocketProtocol::CloseCodeNormal);
+    QVERIFY(host.waitForEnd(0));
+    QCOMPARE(host.connection(0).texts, (QStringList{QStringLiteral("hola"), QStringLiteral("adiós")}));
+    QCOMPARE(host.connection(0).closeCode, std::optional(QWebSocketProtocol::CloseCodeNormal));
+    QTRY_VERIFY(socket.isNull());
+    QCOMPARE(receiveFailures.size(), 0);
+    QCOMPARE(sendFailures.size(), 0);
+}
+
+ZZ_TEST_MAIN(tst_TogetherSocket)
+#include "tst_TogetherSocket.moc"
