@@ -38,32 +38,19 @@ std::optional<QUrl> watchPage(const QString &videoID)
     return std::nullopt;
 }
 
-std::optional<QUrl> artworkAddress(const std::optional<QString> &text)
-{
-    if (!text || text->isEmpty())
-        return std::nullopt;
-    const QUrl url(*text, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
-}
-
 } // namespace
 
 VedozAzozuverStore::VedozAzozuverStore(QObject *parent)
     : QObject(parent)
 {
-    // A coarse timer may beat up to 5 % early.
-    m_heartbeat.setTimerType(Qt::PreciseTimer);
-    m_heartbeat.setInterval(std::chrono::seconds(5));
-    connect(&m_heartbeat, &QTimer::timeout, this, &VedozAzozuverStore::heartbeat);
+    connect(&m_heartbeat, &ContinuousTimer::timeout, this, &VedozAzozuverStore::heartbeat);
 }
 
 VedozAzozuverStore::~VedozAzozuverStore() = default;
 
 void VedozAzozuverStore::setHeartbeatInterval(std::chrono::milliseconds interval)
 {
-    m_heartbeat.setInterval(interval);
+    m_heartbeatInterval = interval;
 }
 
 void VedozAzozuverStore::join(const QString &link, const QString &displayName, TogetherPlayerHooks *player)
@@ -99,7 +86,7 @@ void VedozAzozuverStore::join(const QString &link, const QString &displayName, T
     const QString chosenName = TogetherIdentity::displayName(displayName, TogetherIdentity::computerName());
     send(TogetherOutgoingMessage::clientHello(info->sessionID, info->key, persistentClientID(), chosenName));
 
-    m_heartbeat.start();
+    m_heartbeat.start(m_heartbeatInterval);
 }
 
 void VedozAzozuverStore::leave()
@@ -216,7 +203,7 @@ void VedozAzozuverStore::apply(const TogetherRoomState &state)
         track.title = entry.title;
         track.artist = entry.artists.join(QStringLiteral(", "));
         track.album = QStringLiteral("Vedoz Azozuver");
-        track.artworkURL = artworkAddress(entry.thumbnailUrl);
+        track.artworkURL = entry.thumbnailUrl ? urlFromEncodedText(*entry.thumbnailUrl) : std::nullopt;
         track.isPreview = false;
         track.cloudID = entry.id;
         queue.append(track);
@@ -235,6 +222,7 @@ void VedozAzozuverStore::receiveFailed()
 
 void VedozAzozuverStore::heartbeat()
 {
+    m_heartbeat.start(m_heartbeatInterval);
     if (m_sessionID)
         send(TogetherOutgoingMessage::heartbeatPing(*m_sessionID, TogetherOutgoingMessage::uptimeMilliseconds()));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ContinuousTimer.h"
 #include "playback/TogetherControl.h"
 #include "together/TogetherRoomState.h"
 
@@ -7,7 +8,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include <chrono>
 #include <optional>
@@ -97,7 +97,9 @@ private:
     std::optional<QString> m_notice;
     std::optional<QString> m_sessionID;
     TogetherSocket *m_socket = nullptr;
-    QTimer m_heartbeat;
+    // On the boot clock, so that a suspension counts towards the wait.
+    ContinuousTimer m_heartbeat;
+    std::chrono::nanoseconds m_heartbeatInterval = std::chrono::seconds(5);
     // Counts joins and leaves, so that work started for one connection does nothing for a later one.
     quint64 m_connection = 0;
     TogetherPlayerHooks *m_player = nullptr;
