@@ -632,30 +632,34 @@ void tst_VedozAzozuverStore::firstHeartbeatAfterFiveSeconds()
 void tst_VedozAzozuverStore::control_data()
 {
     QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("status"); // before the command
     QTest::addColumn<TogetherControl>("control");
-    QTest::addColumn<bool>("taken");
+    QTest::addColumn<bool>("result");
     QTest::addColumn<QByteArray>("action"); // empty: no request sent
     QTest::addColumn<bool>("notice");
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    QTest::newRow("play") << "allowed" << TogetherControl::play() << true << QByteArray(R"({"type":"play"})") << false;
-    QTest::newRow("pause") << "allowed" << TogetherControl::pause() << true << QByteArray(R"({"type":"pause"})") << false;
-    QTest::newRow("next") << "allowed" << TogetherControl::next() << true << QByteArray(R"({"type":"skip_next"})") << false;
-    QTest::newRow("previous") << "allowed" << TogetherControl::previous() << true << QByteArray(R"({"type":"skip_previous"})") << false;
-    QTest::newRow("seek") << "allowed" << TogetherControl::seek(12.3456) << true << QByteArray(R"({"type":"seek_to","positionMs":12345})") << false;
-    QTest::newRow("seek to no number") << "allowed" << TogetherControl::seek(nan) << true << QByteArray() << false;
-    QTest::newRow("host forbids") << "forbidden" << TogetherControl::next() << false << QByteArray() << true;
-    QTest::newRow("no participant identifier") << "anonymous" << TogetherControl::play() << true << QByteArray() << false;
-    QTest::newRow("waiting for approval") << "pending" << TogetherControl::play() << false << QByteArray() << false;
-    QTest::newRow("after a kick") << "kicked" << TogetherControl::pause() << false << QByteArray() << false;
-    QTest::newRow("welcomed without a room") << "roomless" << TogetherControl::pause() << false << QByteArray() << false;
+    const QString kicked = errorOf(QStringLiteral("El anfitrión te retiró de la sesión."));
+    QTest::newRow("play") << "allowed" << "joined" << TogetherControl::play() << true << QByteArray(R"({"type":"play"})") << false;
+    QTest::newRow("pause") << "allowed" << "joined" << TogetherControl::pause() << true << QByteArray(R"({"type":"pause"})") << false;
+    QTest::newRow("next") << "allowed" << "joined" << TogetherControl::next() << true << QByteArray(R"({"type":"skip_next"})") << false;
+    QTest::newRow("previous") << "allowed" << "joined" << TogetherControl::previous() << true << QByteArray(R"({"type":"skip_previous"})") << false;
+    QTest::newRow("seek") << "allowed" << "joined" << TogetherControl::seek(12.3456) << true
+                          << QByteArray(R"({"type":"seek_to","positionMs":12345})") << false;
+    QTest::newRow("seek to no number") << "allowed" << "joined" << TogetherControl::seek(nan) << true << QByteArray() << false;
+    QTest::newRow("host forbids") << "forbidden" << "joined" << TogetherControl::next() << true << QByteArray() << true;
+    QTest::newRow("no participant identifier") << "anonymous" << "joined" << TogetherControl::play() << true << QByteArray() << false;
+    QTest::newRow("waiting for approval") << "pending" << "waitingApproval" << TogetherControl::play() << false << QByteArray() << false;
+    QTest::newRow("after a kick") << "kicked" << kicked << TogetherControl::pause() << false << QByteArray() << false;
+    QTest::newRow("welcomed without a room") << "roomless" << "joined" << TogetherControl::pause() << false << QByteArray() << false;
 }
 
 void tst_VedozAzozuverStore::control()
 {
     QFETCH(QString, setup);
+    QFETCH(QString, status);
     QFETCH(TogetherControl, control);
-    QFETCH(bool, taken);
+    QFETCH(bool, result);
     QFETCH(QByteArray, action);
     QFETCH(bool, notice);
 
@@ -665,22 +669,19 @@ void tst_VedozAzozuverStore::control()
     QVERIFY(joinHost(store, host, &player));
     Room room;
     room.allowControl = setup != QLatin1String("forbidden");
+    if (setup == QLatin1String("pending"))
+        room.participants = QJsonArray{participant(QStringLiteral("p2"), true)};
     host.send(0, setup == QLatin1String("anonymous") ? welcomeMessage(QJsonValue::Undefined) : welcomeMessage());
     if (setup != QLatin1String("roomless")) {
-        if (setup == QLatin1String("pending"))
-            room.participants = QJsonArray{participant(QStringLiteral("p2"), true)};
         host.send(0, room.message());
         QTRY_VERIFY(store.room());
     }
     if (setup == QLatin1String("kicked"))
         host.send(0, ofType("kick"));
-    QTRY_VERIFY(store.status().kind != VedozAzozuverStore::StatusKind::Connecting && (setup != QLatin1String("kicked")
-                                                                                      || store.status().kind == VedozAzozuverStore::StatusKind::Error));
+    QTRY_COMPARE(describe(store.status()), status);
     QVERIFY(player.handler);
 
-    // "host forbids" takes the command as well: the table's flag means "sent or refused".
-    const bool expectedResult = taken || notice;
-    QCOMPARE(player.handler(control), expectedResult);
+    QCOMPARE(player.handler(control), result);
     QCOMPARE(store.notice(), notice ? std::optional<QString>(refusedControlText) : std::nullopt);
 
     // The goodbye follows anything the command sent.
