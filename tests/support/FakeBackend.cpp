@@ -35,8 +35,36 @@ const FakeBackendCall FakeBackend::preferredArtistsUpsert{
     {{QStringLiteral("on_conflict"), QStringLiteral("user_id,artist_id")}},
     "resolution=merge-duplicates"};
 
+const FakeBackendCall FakeBackend::favoritesRead{
+    "GET",
+    QStringLiteral("/rest/v1/favorites"),
+    {},
+    {{QStringLiteral("select"), QStringLiteral("song_id,title,artists,thumbnail_url")},
+     {QStringLiteral("user_id"), FakeBackend::userFilter}},
+    {}};
+const FakeBackendCall FakeBackend::preferredArtistsRead{
+    "GET",
+    QStringLiteral("/rest/v1/preferred_artists"),
+    {},
+    {{QStringLiteral("select"), QStringLiteral("artist_id,name,thumbnail_url")},
+     {QStringLiteral("user_id"), FakeBackend::userFilter},
+     {QStringLiteral("order"), QStringLiteral("weight\\.desc,added_at\\.desc")}},
+    {}};
+const FakeBackendCall FakeBackend::favoritesUpsert{"POST",
+                                                   QStringLiteral("/rest/v1/favorites"),
+                                                   {},
+                                                   {{QStringLiteral("on_conflict"), QStringLiteral("user_id,song_id")}},
+                                                   "resolution=merge-duplicates"};
+const FakeBackendCall FakeBackend::favoritesDelete{
+    "DELETE",
+    QStringLiteral("/rest/v1/favorites"),
+    {},
+    {{QStringLiteral("user_id"), FakeBackend::userFilter}, {QStringLiteral("song_id"), QStringLiteral("eq\\..+")}},
+    {}};
+
 FakeBackend::FakeBackend()
-    : m_calls{passwordGrant, refreshGrant, signUp, profilesRead, profilesUpdate, presenceUpsert, preferredArtistsUpsert}
+    : m_calls{passwordGrant,          refreshGrant,  signUp,          profilesRead,    profilesUpdate, presenceUpsert,
+              preferredArtistsUpsert, favoritesRead, favoritesUpsert, favoritesDelete, preferredArtistsRead}
 {
     m_server.setFallback([this](const RecordedRequest &request) { return answer(request); });
 }

@@ -55,6 +55,13 @@ public:
     static const FakeBackendCall presenceUpsert; // POST /rest/v1/app_presence?on_conflict=user_id
     static const FakeBackendCall
         preferredArtistsUpsert; // POST /rest/v1/preferred_artists?on_conflict=user_id,artist_id
+    // GET /rest/v1/favorites?select=song_id,title,artists,thumbnail_url&user_id=eq.USER
+    static const FakeBackendCall favoritesRead;
+    // GET /rest/v1/preferred_artists?select=artist_id,name,thumbnail_url&user_id=eq.USER
+    //     &order=weight.desc,added_at.desc
+    static const FakeBackendCall preferredArtistsRead;
+    static const FakeBackendCall favoritesUpsert; // POST /rest/v1/favorites?on_conflict=user_id,song_id
+    static const FakeBackendCall favoritesDelete; // DELETE /rest/v1/favorites?user_id=eq.USER&song_id=eq.ID
 
     FakeBackend();
     FakeBackend(const FakeBackend &) = delete;

@@ -1,0 +1,360 @@
+#include "account/CloudSyncStore.h"
+
+#include "catalog/ServiceRequest.h"
+
+#include <QCollator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QPointer>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+const QString syncFailedText = QStringLiteral("No se pudo sincronizar tu cuenta.");
+const QString signInText = QStringLiteral("Inicia sesión para sincronizar favoritos.");
+const QString updateFailedText = QStringLiteral("No se pudo actualizar Favoritos.");
+
+const QString favoritesPath = QStringLiteral("/rest/v1/favorites");
+const QString preferredArtistsPath = QStringLiteral("/rest/v1/preferred_artists");
+
+struct FavoriteRow
+{
+    QString songID;
+    QString title;
+    std::optional<QString> artists;
+    std::optional<QString> thumbnailURL;
+};
+
+struct ArtistRow
+{
+    QString artistID;
+    QString name;
+    std::optional<QString> thumbnailURL;
+};
+
+// Missing and null are both absent; a value of another type fails the row.
+bool readOptionalText(const QJsonObject &object, const QString &key, std::optional<QString> &out)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull()) {
+        out.reset();
+        return true;
+    }
+    if (!value.isString())
+        return false;
+    out = value.toString();
+    return true;
+}
+
+bool readText(const QJsonObject &object, const QString &key, QString &out)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isString())
+        return false;
+    out = value.toString();
+    return true;
+}
+
+// The body as an array of objects, or nothing.
+std::optional<QList<QJsonObject>> objectArray(const QByteArray &body)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    QList<QJsonObject> objects;
+    for (const QJsonValue &element : document.array()) {
+        if (!element.isObject())
+            return std::nullopt;
+        objects.append(element.toObject());
+    }
+    return objects;
+}
+
+std::optional<QList<FavoriteRow>> decodeFavoriteRows(const QByteArray &body)
+{
+    const auto objects = objectArray(body);
+    if (!objects)
+        return std::nullopt;
+    QList<FavoriteRow> rows;
+    for (const QJsonObject &object : *objects) {
+        FavoriteRow row;
+        if (!readText(object, QStringLiteral("song_id"), row.songID)
+            || !readText(object, QStringLiteral("title"), row.title)
+            || !readOptionalText(object, QStringLiteral("artists"), row.artists)
+            || !readOptionalText(object, QStringLiteral("thumbnail_url"), row.thumbnailURL))
+            return std::nullopt;
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+std::optional<QList<ArtistRow>> decodeArtistRows(const QByteArray &body)
+{
+    const auto objects = objectArray(body);
+    if (!objects)
+        return std::nullopt;
+    QList<ArtistRow> rows;
+    for (const QJsonObject &object : *objects) {
+        ArtistRow row;
+        if (!readText(object, QStringLiteral("artist_id"), row.artistID)
+            || !readText(object, QStringLiteral("name"), row.name)
+            || !readOptionalText(object, QStringLiteral("thumbnail_url"), row.thumbnailURL))
+            return std::nullopt;
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+std::optional<QUrl> artworkAddress(const std::optional<QString> &text)
+{
+    return text ? ServiceRequest::webAddress(*text) : std::nullopt;
+}
+
+BackendQuery ownRows(const FennSession &session)
+{
+    return {{QStringLiteral("user_id"), QStringLiteral("eq.") + session.userIDText()}};
+}
+
+// The reply body when the status is 200 to 299; nothing for any other status or no HTTP answer.
+QCoro::Task<std::optional<QByteArray>> request(BackendClient backend, BackendRequest call)
+{
+    const HttpResponse response = co_await backend.send(std::move(call));
+    if (response.status < 200 || response.status > 299)
+        co_return std::nullopt;
+    co_return response.body;
+}
+
+QCoro::Task<std::optional<QList<FavoriteRow>>> fetchFavorites(BackendClient backend, FennSession session)
+{
+    BackendQuery query{{QStringLiteral("select"), QStringLiteral("song_id,title,artists,thumbnail_url")}};
+    query.append(ownRows(session));
+    BackendRequest call{"GET", favoritesPath, std::move(query), session.accessToken, {}, {}};
+    const std::optional<QByteArray> body = co_await request(std::move(backend), std::move(call));
+    co_return body ? decodeFavoriteRows(*body) : std::nullopt;
+}
+
+QCoro::Task<std::optional<QList<ArtistRow>>> fetchArtists(BackendClient backend, FennSession session)
+{
+    BackendQuery query{{QStringLiteral("select"), QStringLiteral("artist_id,name,thumbnail_url")}};
+    query.append(ownRows(session));
+    query.append({QStringLiteral("order"), QStringLiteral("weight.desc,added_at.desc")});
+    BackendRequest call{"GET", preferredArtistsPath, std::move(query), session.accessToken, {}, {}};
+    const std::optional<QByteArray> body = co_await request(std::move(backend), std::move(call));
+    co_return body ? decodeArtistRows(*body) : std::nullopt;
+}
+
+QCoro::Task<bool> saveFavorite(BackendClient backend, Track track, QString cloudID, FennSession session)
+{
+    QJsonObject row{
+        {QStringLiteral("user_id"), session.userIDText()},
+        {QStringLiteral("song_id"), cloudID},
+        {QStringLiteral("title"), track.title},
+        {QStringLiteral("artists"), track.artist},
+    };
+    if (track.artworkURL)
+        row.insert(QStringLiteral("thumbnail_url"), encodedUrlText(*track.artworkURL));
+    const QByteArray body = QJsonDocument(QJsonArray{row}).toJson(QJsonDocument::Compact);
+    BackendRequest call{"POST",
+                        favoritesPath,
+                        {{QStringLiteral("on_conflict"), QStringLiteral("user_id,song_id")}},
+                        session.accessToken,
+                        body,
+                        "resolution=merge-duplicates"};
+    const std::optional<QByteArray> answer = co_await request(std::move(backend), std::move(call));
+    co_return answer.has_value();
+}
+
+QCoro::Task<bool> deleteFavorite(BackendClient backend, QString cloudID, FennSession session)
+{
+    BackendQuery query = ownRows(session);
+    query.append({QStringLiteral("song_id"), QStringLiteral("eq.") + cloudID});
+    BackendRequest call{"DELETE", favoritesPath, std::move(query), session.accessToken, {}, {}};
+    const std::optional<QByteArray> answer = co_await request(std::move(backend), std::move(call));
+    co_return answer.has_value();
+}
+
+} // namespace
+
+CloudSyncStore::CloudSyncStore(QObject *parent)
+    : CloudSyncStore(BackendClient(), parent)
+{
+}
+
+CloudSyncStore::CloudSyncStore(BackendClient backend, QObject *parent)
+    : QObject(parent)
+    , m_backend(std::move(backend))
+{
+}
+
+// Properties
+
+QStringList CloudSyncStore::favoriteIDList() const
+{
+    QStringList ids(m_favoriteIDs.begin(), m_favoriteIDs.end());
+    ids.sort();
+    return ids;
+}
+
+QVariant CloudSyncStore::messageValue() const
+{
+    return m_message ? QVariant(*m_message) : QVariant::fromValue(nullptr);
+}
+
+void CloudSyncStore::setFavorites(QList<Track> favorites)
+{
+    if (favorites == m_favorites)
+        return;
+    m_favorites = std::move(favorites);
+    emit favoritesChanged();
+}
+
+void CloudSyncStore::setPreferredArtists(QList<PreferredArtist> artists)
+{
+    if (artists == m_preferredArtists)
+        return;
+    m_preferredArtists = std::move(artists);
+    emit preferredArtistsChanged();
+}
+
+void CloudSyncStore::setFavoriteIDs(QSet<QString> ids)
+{
+    if (ids == m_favoriteIDs)
+        return;
+    m_favoriteIDs = std::move(ids);
+    emit favoriteIDsChanged();
+}
+
+void CloudSyncStore::setMessage(std::optional<QString> message)
+{
+    if (message == m_message)
+        return;
+    m_message = std::move(message);
+    emit messageChanged();
+}
+
+void CloudSyncStore::changeRunningSyncs(int by)
+{
+    const bool was = syncing();
+    m_runningSyncs += by;
+    if (syncing() != was)
+        emit syncingChanged();
+}
+
+quint64 CloudSyncStore::noteUser(const std::optional<FennSession> &session)
+{
+    const std::optional<QUuid> user = session ? std::optional<QUuid>(session->userID) : std::nullopt;
+    if (user != m_user) {
+        m_user = user;
+        ++m_generation;
+    }
+    return m_generation;
+}
+
+// Sync
+
+QCoro::Task<> CloudSyncStore::sync(std::optional<FennSession> session)
+{
+    const quint64 generation = noteUser(session);
+    if (!session) {
+        setFavorites({});
+        setPreferredArtists({});
+        setFavoriteIDs({});
+        setMessage(std::nullopt);
+        co_return;
+    }
+
+    QPointer<CloudSyncStore> self(this);
+    changeRunningSyncs(+1);
+    // Both reads are under way before either is awaited; a failed one leaves the other to finish, unread.
+    auto favoritesRead = fetchFavorites(m_backend, *session);
+    auto artistsRead = fetchArtists(m_backend, *session);
+    const std::optional<QList<FavoriteRow>> favoriteRows = co_await std::move(favoritesRead);
+    const std::optional<QList<ArtistRow>> artistRows = co_await std::move(artistsRead);
+    if (!self)
+        co_return;
+
+    if (generation != m_generation) {
+        // Read for a user who is gone: neither the lists nor a message of theirs belong here.
+    } else if (!favoriteRows || !artistRows) {
+        setMessage(syncFailedText);
+    } else {
+        QSet<QString> ids;
+        for (const FavoriteRow &row : *favoriteRows)
+            ids.insert(row.songID);
+        setFavoriteIDs(std::move(ids));
+
+        QList<PreferredArtist> artists;
+        artists.reserve(artistRows->size());
+        for (const ArtistRow &row : *artistRows)
+            artists.append({row.artistID, row.name, artworkAddress(row.thumbnailURL)});
+        setPreferredArtists(std::move(artists));
+
+        QList<Track> tracks;
+        tracks.reserve(favoriteRows->size());
+        for (const FavoriteRow &row : *favoriteRows) {
+            try {
+                tracks.append(m_catalog.resolve(row.title, row.artists.value_or(QString()),
+                                                artworkAddress(row.thumbnailURL), row.songID));
+            } catch (const std::exception &) {
+                // Still a favorite through its identifier; it just cannot be played.
+            }
+        }
+        QCollator collator{QLocale()};
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::stable_sort(tracks.begin(), tracks.end(), [&collator](const Track &a, const Track &b) {
+            return collator.compare(a.title, b.title) < 0;
+        });
+        setFavorites(std::move(tracks));
+        setMessage(std::nullopt);
+    }
+    changeRunningSyncs(-1);
+}
+
+// Favorite changes
+
+QCoro::Task<> CloudSyncStore::setFavorite(bool favorite, Track track, std::optional<FennSession> session)
+{
+    const quint64 generation = noteUser(session);
+    if (!session || !track.cloudID || track.cloudID->isEmpty()) {
+        setMessage(signInText);
+        co_return;
+    }
+
+    QPointer<CloudSyncStore> self(this);
+    const QString cloudID = *track.cloudID;
+    bool saved = false;
+    if (favorite) {
+        auto saving = saveFavorite(m_backend, track, cloudID, *session);
+        saved = co_await std::move(saving);
+    } else {
+        auto deleting = deleteFavorite(m_backend, cloudID, *session);
+        saved = co_await std::move(deleting);
+    }
+    // A change answered after the user left must not touch the next user's lists.
+    if (!self || generation != m_generation)
+        co_return;
+    if (!saved) {
+        setMessage(updateFailedText);
+        co_return;
+    }
+
+    QSet<QString> ids = m_favoriteIDs;
+    QList<Track> tracks = m_favorites;
+    auto sameSong = [&cloudID](const Track &entry) { return entry.cloudID == cloudID; };
+    if (favorite) {
+        ids.insert(cloudID);
+        if (std::none_of(tracks.cbegin(), tracks.cend(), sameSong))
+            tracks.append(std::move(track));
+    } else {
+        ids.remove(cloudID);
+        tracks.removeIf(sameSong);
+    }
+    setFavoriteIDs(std::move(ids));
+    setFavorites(std::move(tracks));
+    setMessage(std::nullopt);
+}
