@@ -1,0 +1,415 @@
+#include "playback/MediaEngine.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMetaObject>
+
+#include <gst/gst.h>
+
+#include <cctype>
+#include <cmath>
+#include <mutex>
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcMediaEngine, "zeduzizuz.media")
+
+namespace {
+
+// playbin's GstPlayFlags: audio only (a file with a picture track must not open a window), software
+// volume, and progressive download for HTTP, without which fragmented MP4 and Ogg cannot seek.
+constexpr guint playFlagAudio = 0x2;
+constexpr guint playFlagSoftVolume = 0x10;
+constexpr guint playFlagDownload = 0x80;
+
+bool isHttp(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// A header name that can be a GstStructure field and an HTTP token, and a value that cannot split the
+// request.
+bool isSendableHeader(const QByteArray &name, const QByteArray &value)
+{
+    if (name.isEmpty() || !std::isalpha(static_cast<unsigned char>(name.front())))
+        return false;
+    for (const char c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.')
+            return false;
+    }
+    return !value.contains('\r') && !value.contains('\n') && !value.contains('\0');
+}
+
+struct SourceHeaders
+{
+    QByteArray userAgent;
+    GstStructure *extra = nullptr; // owned
+
+    ~SourceHeaders()
+    {
+        if (extra)
+            gst_structure_free(extra);
+    }
+};
+
+void onSourceSetup(GstElement *, GstElement *source, gpointer data)
+{
+    const auto *headers = static_cast<const SourceHeaders *>(data);
+    GObjectClass *klass = G_OBJECT_GET_CLASS(source);
+    // souphttpsrc sends its user-agent property once; a User-Agent among the extra headers would go out twice.
+    if (!headers->userAgent.isEmpty() && g_object_class_find_property(klass, "user-agent"))
+        g_object_set(source, "user-agent", headers->userAgent.constData(), nullptr);
+    if (headers->extra && g_object_class_find_property(klass, "extra-headers"))
+        g_object_set(source, "extra-headers", headers->extra, nullptr);
+}
+
+void freeSourceHeaders(gpointer data, GClosure *)
+{
+    delete static_cast<SourceHeaders *>(data);
+}
+
+SourceHeaders *sourceHeaders(const HttpHeaders &headers)
+{
+    auto *result = new SourceHeaders;
+    for (const auto &[name, value] : headers) {
+        if (!isSendableHeader(name, value)) {
+            qCWarning(lcMediaEngine) << "header left out:" << name;
+            continue;
+        }
+        if (name.compare("User-Agent", Qt::CaseInsensitive) == 0) {
+            result->userAgent = value;
+            continue;
+        }
+        if (!result->extra)
+            result->extra = gst_structure_new_empty("extra-headers");
+        gst_structure_set(result->extra, name.constData(), G_TYPE_STRING, value.constData(), nullptr);
+    }
+    return result;
+}
+
+QString errorText(GstMessage *message)
+{
+    GError *error = nullptr;
+    gchar *debug = nullptr;
+    gst_message_parse_error(message, &error, &debug);
+    QString text = error ? QString::fromUtf8(error->message) : QStringLiteral("error");
+    if (debug)
+        qCDebug(lcMediaEngine) << "pipeline error:" << text << debug;
+    g_clear_error(&error);
+    g_free(debug);
+    return text;
+}
+
+} // namespace
+
+struct MediaEngine::Item
+{
+    quint64 id = 0;
+    GstElement *pipeline = nullptr;
+    bool wantPlaying = false;
+    bool prerolled = false; // the first preroll has completed: seeks can be made
+    bool failed = false;
+    std::optional<double> pendingSeek;  // asked, not yet made
+    std::optional<double> seekInFlight; // made, not yet completed
+    double lastPosition = 0;
+    std::optional<double> knownDuration;
+};
+
+// The bus handler runs on streaming threads; it reaches the engine only through this, under the lock, so
+// that it never posts to an engine that is being destroyed.
+struct MediaEngine::Relay
+{
+    std::mutex mutex;
+    MediaEngine *engine = nullptr;
+};
+
+namespace {
+
+struct BusContext
+{
+    std::shared_ptr<void> relay; // MediaEngine::Relay, kept alive while the bus may call
+    quint64 item = 0;
+};
+
+} // namespace
+
+MediaEngine::MediaEngine(QObject *parent)
+    : QObject(parent)
+    , m_relay(std::make_shared<Relay>())
+{
+    m_relay->engine = this;
+    m_releasePool.setMaxThreadCount(1);
+    GError *error = nullptr;
+    m_gstReady = gst_init_check(nullptr, nullptr, &error);
+    if (!m_gstReady) {
+        qCWarning(lcMediaEngine) << "GStreamer unavailable:" << (error ? error->message : "");
+        g_clear_error(&error);
+    }
+}
+
+MediaEngine::~MediaEngine()
+{
+    {
+        std::lock_guard lock(m_relay->mutex);
+        m_relay->engine = nullptr;
+    }
+    releasePipeline();
+    m_releasePool.waitForDone();
+}
+
+void MediaEngine::setAudioSinkFactory(AudioSinkFactory factory)
+{
+    m_sinkFactory = std::move(factory);
+}
+
+GstElement *MediaEngine::makeAudioSink()
+{
+    GstElement *sink = nullptr;
+    const QByteArray description = qgetenv("ZEDUZIZUZ_AUDIO_SINK").trimmed();
+    if (!description.isEmpty()) {
+        GError *error = nullptr;
+        sink = gst_parse_bin_from_description(description.constData(), TRUE, &error);
+        if (!sink)
+            qCWarning(lcMediaEngine) << "ZEDUZIZUZ_AUDIO_SINK unusable:" << (error ? error->message : "");
+        g_clear_error(&error);
+    }
+    if (!sink)
+        sink = gst_element_factory_make("autoaudiosink", nullptr);
+    if (sink && m_sinkFactory)
+        sink = m_sinkFactory(sink);
+    return sink;
+}
+
+quint64 MediaEngine::load(const QUrl &url, const HttpHeaders &headers)
+{
+    releasePipeline();
+    m_item = std::make_unique<Item>();
+    m_item->id = m_nextId++;
+    const quint64 id = m_item->id;
+
+    if (!m_gstReady) {
+        failLater(id, QStringLiteral("GStreamer is not available"));
+        return id;
+    }
+    QString uri;
+    if (url.isLocalFile()) {
+        const QFileInfo file(url.toLocalFile());
+        if (!file.isFile() || !file.isReadable()) {
+            failLater(id, QStringLiteral("no readable file at %1").arg(file.filePath()));
+            return id;
+        }
+        // Rebuilt from the path: names with "#", "%" or spaces must reach GStreamer encoded.
+        uri = QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded);
+    } else if (isHttp(url) && url.isValid() && !url.host().isEmpty()) {
+        uri = url.toString(QUrl::FullyEncoded);
+    } else {
+        failLater(id, QStringLiteral("not a playable address: %1").arg(url.toDisplayString()));
+        return id;
+    }
+
+    GstElement *pipeline = gst_element_factory_make("playbin", QByteArray("item-" + QByteArray::number(id)).constData());
+    GstElement *sink = pipeline ? makeAudioSink() : nullptr;
+    if (!pipeline || !sink) {
+        if (pipeline)
+            gst_object_unref(pipeline);
+        if (sink)
+            gst_object_unref(gst_object_ref_sink(sink));
+        failLater(id, QStringLiteral("cannot build the pipeline"));
+        return id;
+    }
+    m_item->pipeline = pipeline;
+
+    guint flags = playFlagAudio | playFlagSoftVolume;
+    if (isHttp(url))
+        flags |= playFlagDownload;
+    g_object_set(pipeline, "uri", uri.toUtf8().constData(), "flags", flags, "audio-sink", sink, nullptr);
+    if (!headers.isEmpty())
+        g_signal_connect_data(pipeline, "source-setup", G_CALLBACK(onSourceSetup), sourceHeaders(headers),
+                              freeSourceHeaders, GConnectFlags(0));
+
+    GstBus *bus = gst_element_get_bus(pipeline);
+    gst_bus_set_sync_handler(
+        bus,
+        [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
+            switch (GST_MESSAGE_TYPE(message)) {
+            case GST_MESSAGE_ERROR:
+            case GST_MESSAGE_EOS:
+            case GST_MESSAGE_ASYNC_DONE:
+            case GST_MESSAGE_DURATION_CHANGED:
+                break;
+            default:
+                return GST_BUS_DROP;
+            }
+            const auto *context = static_cast<const BusContext *>(data);
+            auto *relay = static_cast<Relay *>(context->relay.get());
+            std::lock_guard lock(relay->mutex);
+            if (MediaEngine *engine = relay->engine) {
+                std::shared_ptr<GstMessage> held(gst_message_ref(message), gst_message_unref);
+                const quint64 item = context->item;
+                QMetaObject::invokeMethod(
+                    engine, [engine, item, held] { engine->handleMessage(item, held.get()); },
+                    Qt::QueuedConnection);
+            }
+            return GST_BUS_DROP;
+        },
+        new BusContext{m_relay, id}, [](gpointer data) { delete static_cast<BusContext *>(data); });
+    gst_object_unref(bus);
+
+    if (gst_element_set_state(pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+        failLater(id, QStringLiteral("the item cannot start"));
+    return id;
+}
+
+void MediaEngine::play()
+{
+    if (!m_item || m_item->failed)
+        return;
+    m_item->wantPlaying = true;
+    applyState();
+}
+
+void MediaEngine::pause()
+{
+    if (!m_item || m_item->failed)
+        return;
+    m_item->wantPlaying = false;
+    applyState();
+}
+
+bool MediaEngine::isPlaying() const
+{
+    return m_item && m_item->wantPlaying;
+}
+
+void MediaEngine::applyState()
+{
+    if (!m_item->pipeline)
+        return;
+    const GstState target = m_item->wantPlaying ? GST_STATE_PLAYING : GST_STATE_PAUSED;
+    if (gst_element_set_state(m_item->pipeline, target) == GST_STATE_CHANGE_FAILURE)
+        failLater(m_item->id, QStringLiteral("the item cannot change state"));
+}
+
+void MediaEngine::seek(double seconds)
+{
+    if (!m_item || m_item->failed || !std::isfinite(seconds) || seconds < 0)
+        return;
+    m_item->pendingSeek = seconds;
+    startPendingSeek();
+}
+
+void MediaEngine::startPendingSeek()
+{
+    Item &item = *m_item;
+    // One flushing seek at a time: the next waits for the completion of the one in flight.
+    if (!item.pipeline || !item.prerolled || item.seekInFlight || !item.pendingSeek)
+        return;
+    const double target = *std::exchange(item.pendingSeek, std::nullopt);
+    const auto position = static_cast<gint64>(std::llround(target * GST_SECOND));
+    if (gst_element_seek_simple(item.pipeline, GST_FORMAT_TIME,
+                                GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), position)) {
+        item.seekInFlight = target;
+    } else {
+        qCDebug(lcMediaEngine) << "seek refused at" << target;
+    }
+}
+
+double MediaEngine::currentTime() const
+{
+    if (!m_item)
+        return 0;
+    if (m_item->pendingSeek)
+        return *m_item->pendingSeek;
+    if (m_item->seekInFlight)
+        return *m_item->seekInFlight;
+    gint64 position = 0;
+    if (m_item->pipeline && gst_element_query_position(m_item->pipeline, GST_FORMAT_TIME, &position)
+        && position >= 0)
+        m_item->lastPosition = double(position) / GST_SECOND;
+    return m_item->lastPosition;
+}
+
+std::optional<double> MediaEngine::duration() const
+{
+    if (!m_item)
+        return std::nullopt;
+    gint64 length = 0;
+    if (m_item->pipeline && gst_element_query_duration(m_item->pipeline, GST_FORMAT_TIME, &length) && length > 0)
+        m_item->knownDuration = double(length) / GST_SECOND;
+    return m_item->knownDuration;
+}
+
+void MediaEngine::handleMessage(quint64 id, GstMessage *message)
+{
+    if (!m_item || m_item->id != id || m_item->failed || !m_item->pipeline)
+        return;
+    Item &item = *m_item;
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ERROR:
+        fail(errorText(message));
+        break;
+    case GST_MESSAGE_EOS:
+        currentTime(); // keep the final position once the pipeline is paused
+        item.wantPlaying = false;
+        applyState();
+        emit itemEnded(id);
+        break;
+    case GST_MESSAGE_ASYNC_DONE:
+        if (GST_MESSAGE_SRC(message) != GST_OBJECT(item.pipeline))
+            break;
+        item.prerolled = true;
+        if (const std::optional<double> done = std::exchange(item.seekInFlight, std::nullopt)) {
+            startPendingSeek();
+            if (!item.seekInFlight && !item.pendingSeek)
+                emit seekCompleted(id, *done);
+        } else {
+            startPendingSeek();
+        }
+        break;
+    case GST_MESSAGE_DURATION_CHANGED:
+        item.knownDuration.reset(); // asked again at the next read
+        break;
+    default:
+        break;
+    }
+}
+
+void MediaEngine::fail(const QString &detail)
+{
+    Item &item = *m_item;
+    currentTime(); // the position stays readable after the pipeline is gone
+    item.failed = true;
+    item.wantPlaying = false;
+    item.pendingSeek.reset();
+    item.seekInFlight.reset();
+    qCInfo(lcMediaEngine) << "item" << item.id << "failed:" << detail;
+    const quint64 id = item.id;
+    releasePipeline();
+    emit itemFailed(id, detail);
+}
+
+void MediaEngine::failLater(quint64 id, const QString &detail)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, id, detail] {
+            if (m_item && m_item->id == id && !m_item->failed)
+                fail(detail);
+        },
+        Qt::QueuedConnection);
+}
+
+void MediaEngine::releasePipeline()
+{
+    if (!m_item || !m_item->pipeline)
+        return;
+    GstElement *pipeline = std::exchange(m_item->pipeline, nullptr);
+    GstBus *bus = gst_element_get_bus(pipeline);
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
+    // Stopping a pipeline joins its streaming threads, which can wait on the network.
+    m_releasePool.start([pipeline] {
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
+    });
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/Http.h"
+
+#include <QObject>
+#include <QThreadPool>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+typedef struct _GstElement GstElement;
+typedef struct _GstMessage GstMessage;
+
+// The platform media player: one GStreamer playbin per item. Loading an item releases the previous
+// pipeline; every item has its own id, and the signals carry it so that callers can drop what belongs to
+// an item that is no longer theirs. Lives on the GUI thread.
+class MediaEngine : public QObject
+{
+    Q_OBJECT
+public:
+    // Receives the output sink (a floating reference) and returns the element playbin gets as its audio
+    // sink, for example a bin that runs other elements before it; return the sink itself to add nothing.
+    using AudioSinkFactory = std::function<GstElement *(GstElement *sink)>;
+
+    explicit MediaEngine(QObject *parent = nullptr);
+    ~MediaEngine() override;
+
+    // Used for items loaded afterwards.
+    void setAudioSinkFactory(AudioSinkFactory factory);
+
+    // Makes a new paused item for a local file or an http(s) address and returns its id (never 0). Every
+    // HTTP request of the item, range requests after a seek included, carries the headers. An item that
+    // cannot start (no such file, an address that is not playable) fails from the event loop.
+    quint64 load(const QUrl &url, const HttpHeaders &headers = {});
+
+    // The id of the item last loaded; 0 before the first.
+    quint64 currentItem() const { return m_nextId - 1; }
+
+    void play();
+    void pause();
+    // Whether the current item was asked to play. It turns false at the end of the item and on failure;
+    // while the item waits for data it stays true.
+    bool isPlaying() const;
+
+    // Seeks the current item; a seek asked before the item is ready waits for it, and of several waiting
+    // seeks the last one is made. Negative and non-finite positions are ignored.
+    void seek(double seconds);
+    // Seconds; the target of a seek that has not completed yet; 0 without an item.
+    double currentTime() const;
+    // Seconds, once known.
+    std::optional<double> duration() const;
+
+signals:
+    void seekCompleted(quint64 item, double seconds);
+    // Once per item, for the first error.
+    void itemFailed(quint64 item, const QString &detail);
+    void itemEnded(quint64 item);
+
+private:
+    struct Item;
+    struct Relay;
+
+    GstElement *makeAudioSink();
+    void handleMessage(quint64 item, GstMessage *message);
+    void fail(const QString &detail);
+    void failLater(quint64 item, const QString &detail);
+    void startPendingSeek();
+    void applyState();
+    void releasePipeline();
+
+    std::unique_ptr<Item> m_item;
+    std::shared_ptr<Relay> m_relay;
+    AudioSinkFactory m_sinkFactory;
+    quint64 m_nextId = 1;
+    bool m_gstReady = false;
+    QThreadPool m_releasePool; // old pipelines are torn down here, off the GUI thread
+};

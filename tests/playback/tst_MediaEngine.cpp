@@ -1,0 +1,475 @@
+#include "playback/MediaEngine.h"
+
+#include "AudioFixtures.h"
+#include "MediaFileServer.h"
+#include "TestMain.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gst/gst.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+using Format = AudioFixtures::Format;
+
+namespace {
+
+const QByteArray userAgent = "ZeduZizuzTest/2.0 (X11; Linux x86_64)";
+const QByteArray tokenName = "X-Zz-Token";
+const QByteArray tokenValue = "a1;b=2";
+
+constexpr double shortLength = 1.5;
+constexpr double longLength = 60.0;
+
+HttpHeaders streamHeaders()
+{
+    return {{"User-Agent", userAgent}, {tokenName, tokenValue}};
+}
+
+// Restores an environment variable when the test row ends.
+class EnvironmentOverride
+{
+public:
+    EnvironmentOverride(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvironmentOverride() { qputenv(m_name, m_old); }
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Format)
+
+class tst_MediaEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void playsToTheEnd_data();
+    void playsToTheEnd();
+    void failsOnce_data();
+    void failsOnce();
+    void seeksOverHttpWithTheHeaders_data();
+    void seeksOverHttpWithTheHeaders();
+    void seekBeforeReadyWaits_data();
+    void seekBeforeReadyWaits();
+    void pauseHoldsThePosition();
+    void endedItemPlaysAgainFromTheStart();
+    void messagesOfAnEarlierItemAreDropped_data();
+    void messagesOfAnEarlierItemAreDropped();
+    void audioSinkFactoryWrapsEachItemsSink();
+    void audioSinkFromTheEnvironment_data();
+    void audioSinkFromTheEnvironment();
+
+private:
+    QString fixture(const QString &name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+    MediaFileServer m_server;
+};
+
+void tst_MediaEngine::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+    for (const Format format : {Format::Wav, Format::WebmOpus, Format::M4a}) {
+        const QString ext = AudioFixtures::extension(format);
+        QVERIFY(AudioFixtures::write(fixture("short." + ext), format, shortLength));
+        QVERIFY(AudioFixtures::write(fixture("long." + ext), format, longLength));
+        m_server.serve("/short." + ext, fixture("short." + ext));
+        m_server.serve("/long." + ext, fixture("long." + ext));
+    }
+    QVERIFY(QFile::copy(fixture("short.wav"), fixture("Canción #1 100% .wav")));
+    QFile broken(fixture("broken.wav"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray("RIFF and then not much of a wave file\n").repeated(100));
+    broken.close();
+    m_server.requireHeaders({{"User-Agent", userAgent}, {tokenName, tokenValue}});
+}
+
+void tst_MediaEngine::init()
+{
+    m_server.clearRequests();
+    m_server.setRate(0);
+}
+
+void tst_MediaEngine::playsToTheEnd_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<HttpHeaders>("headers");
+
+    QTest::newRow("local wav") << QUrl::fromLocalFile(fixture("short.wav")) << HttpHeaders();
+    QTest::newRow("local webm opus") << QUrl::fromLocalFile(fixture("short.webm")) << HttpHeaders();
+    QTest::newRow("local m4a") << QUrl::fromLocalFile(fixture("short.m4a")) << HttpHeaders();
+    QTest::newRow("local name with # % and spaces")
+        << QUrl::fromLocalFile(fixture("Canción #1 100% .wav")) << HttpHeaders();
+    QTest::newRow("http wav") << m_server.url("/short.wav") << streamHeaders();
+    QTest::newRow("http webm opus") << m_server.url("/short.webm") << streamHeaders();
+    QTest::newRow("http m4a") << m_server.url("/short.m4a") << streamHeaders();
+    QTest::newRow("http, header names in any case")
+        << m_server.url("/short.m4a") << HttpHeaders{{"user-agent", userAgent}, {"x-zz-token", tokenValue}};
+}
+
+void tst_MediaEngine::playsToTheEnd()
+{
+    QFETCH(QUrl, url);
+    QFETCH(HttpHeaders, headers);
+
+    MediaEngine engine;
+    QSignalSpy ended(&engine, &MediaEngine::itemEnded);
+    QSignalSpy failed(&engine, &MediaEngine::itemFailed);
+    const quint64 id = engine.load(url, headers);
+    QVERIFY(id != 0);
+    QCOMPARE(engine.currentItem(), id);
+    QVERIFY(!engine.isPlaying());
+
+    QElapsedTimer clock;
+    clock.start();
+    engine.play();
+    QVERIFY(engine.isPlaying());
+    QVERIFY(ended.wait(10000));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(1).toString()));
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.first().first().toULongLong(), id);
+    // The sink plays in real time: an item that ends much sooner did not play.
+    QVERIFY2(clock.elapsed() >= 1300, qPrintable(QString::number(clock.elapsed())));
+
+    QVERIFY(!engine.isPlaying());
+    QVERIFY(engine.duration().has_value());
+    QVERIFY2(std::abs(*engine.duration() - shortLength) < 0.1, qPrintable(QString::number(*engine.duration())));
+    QVERIFY2(std::abs(engine.currentTime() - shortLength) < 0.15, qPrintable(QString::number(engine.currentTime())));
+
+    if (url.scheme() == "http") {
+        QVERIFY(!m_server.requests().isEmpty());
+        for (const MediaFileServer::Request &request : m_server.requests())
+            QVERIFY2(request.status == 200 || request.status == 206, qPrintable(QString::number(request.status)));
+    }
+}
+
+void tst_MediaEngine::failsOnce_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<HttpHeaders>("headers");
+
+    QTest::newRow("missing local file") << QUrl::fromLocalFile(fixture("gone #2.wav")) << HttpHeaders();
+    QTest::newRow("local file that is not audio") << QUrl::fromLocalFile(fixture("broken.wav")) << HttpHeaders();
+    QTest::newRow("folder") << QUrl::fromLocalFile(m_dir.path()) << HttpHeaders();
+    QTest::newRow("http without headers") << m_server.url("/short.wav") << HttpHeaders();
+    QTest::newRow("http with another user agent")
+        << m_server.url("/short.wav") << HttpHeaders{{"User-Agent", "Other/1.0"}, {tokenName, tokenValue}};
+    QTest::newRow("http without the token") << m_server.url("/short.wav") << HttpHeaders{{"User-Agent", userAgent}};
+    QTest::newRow("http not found") << m_server.url("/nothing.wav") << streamHeaders();
+    QTest::newRow("nothing listens") << QUrl("http://127.0.0.1:1/short.wav") << streamHeaders();
+    QTest::newRow("other scheme") << QUrl("ftp://127.0.0.1/short.wav") << HttpHeaders();
+    QTest::newRow("empty address") << QUrl() << HttpHeaders();
+}
+
+void tst_MediaEngine::failsOnce()
+{
+    QFETCH(QUrl, url);
+    QFETCH(HttpHeaders, headers);
+
+    MediaEngine engine;
+    QSignalSpy ended(&engine, &MediaEngine::itemEnded);
+    QSignalSpy failed(&engine, &MediaEngine::itemFailed);
+    const quint64 id = engine.load(url, headers);
+    engine.play();
+    QVERIFY(failed.wait(5000));
+    QTest::qWait(300); // a failing HTTP source reports several errors
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().first().toULongLong(), id);
+    QVERIFY(ended.isEmpty());
+    QVERIFY(!engine.isPlaying());
+    QCOMPARE(engine.currentItem(), id);
+
+    // A failed item takes no more commands and the engine stays usable.
+    engine.play();
+    engine.seek(1);
+    QVERIFY(!engine.isPlaying());
+    const quint64 next = engine.load(QUrl::fromLocalFile(fixture("short.wav")));
+    QVERIFY(next > id);
+    engine.seek(1.0);
+    engine.play();
+    QVERIFY(ended.wait(5000));
+    QCOMPARE(ended.first().first().toULongLong(), next);
+    QCOMPARE(failed.size(), 1);
+}
+
+void tst_MediaEngine::seeksOverHttpWithTheHeaders_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("rangeForTheSeek");
+
+    QTest::newRow("wav") << "/long.wav" << true;
+    QTest::newRow("webm opus") << "/long.webm" << true;
+    // The demuxer reads the index at the end of the file with range requests before it plays. Now and then
+    // GStreamer's download buffer (1.22) then fills the gap at the start and lets that read wait for the
+    // whole download, after which the seek needs no request of its own.
+    QTest::newRow("fragmented m4a") << "/long.m4a" << false;
+}
+
+void tst_MediaEngine::seeksOverHttpWithTheHeaders()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, rangeForTheSeek);
+
+    // Slow enough that the seek lands beyond what has arrived, so that it takes a range request.
+    m_server.setRate(QFileInfo(fixture(path.mid(1))).size() / 10);
+    MediaEngine engine;
+    QSignalSpy seeked(&engine, &MediaEngine::seekCompleted);
+    QSignalSpy ended(&engine, &MediaEngine::itemEnded);
+    QSignalSpy failed(&engine, &MediaEngine::itemFailed);
+    const quint64 id = engine.load(m_server.url(path), streamHeaders());
+    engine.play();
+    QTRY_VERIFY_WITH_TIMEOUT(engine.currentTime() > 0.2 || !failed.isEmpty(), 15000);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(1).toString()));
+
+    const qsizetype requestsBeforeSeek = m_server.requests().size();
+    engine.seek(50.0);
+    QCOMPARE(engine.currentTime(), 50.0);
+    QVERIFY(seeked.wait(10000));
+    QCOMPARE(seeked.size(), 1);
+    QCOMPARE(seeked.first().at(0).toULongLong(), id);
+    QCOMPARE(seeked.first().at(1).toDouble(), 50.0);
+    QTRY_VERIFY_WITH_TIMEOUT(engine.currentTime() > 50.2, 5000);
+    QVERIFY2(engine.currentTime() < 52.0, qPrintable(QString::number(engine.currentTime())));
+    QVERIFY(engine.isPlaying());
+
+    // The server answers 403 to a request without the headers, so every answer shows that they were there.
+    qsizetype ranges = 0;
+    qsizetype rangesAfterSeek = 0;
+    for (qsizetype i = 0; i < m_server.requests().size(); ++i) {
+        const MediaFileServer::Request &request = m_server.requests().at(i);
+        QVERIFY2(request.status == 200 || request.status == 206, qPrintable(QString::number(request.status)));
+        const bool range = request.rangeStart.value_or(0) > 0;
+        ranges += range ? 1 : 0;
+        rangesAfterSeek += range && i >= requestsBeforeSeek ? 1 : 0;
+    }
+    QVERIFY(ranges > 0);
+    if (rangeForTheSeek)
+        QVERIFY(rangesAfterSeek > 0);
+
+    engine.seek(59.5);
+    QVERIFY(ended.wait(10000));
+    QCOMPARE(ended.first().first().toULongLong(), id);
+    QVERIFY(failed.isEmpty());
+}
+
+void tst_MediaEngine::seekBeforeReadyWaits_data()
+{
+    QTest::addColumn<QList<double>>("seeks");
+    QTest::addColumn<double>("target");
+
+    QTest::newRow("one seek") << QList<double>{2.0} << 2.0;
+    QTest::newRow("the last of several") << QList<double>{0.5, 2.6, 2.0} << 2.0;
+    QTest::newRow("negative ignored") << QList<double>{2.0, -1.0} << 2.0;
+    QTest::newRow("not finite ignored") << QList<double>{2.0, qQNaN(), qInf()} << 2.0;
+    QTest::newRow("to the start") << QList<double>{2.0, 0.0} << 0.0;
+}
+
+void tst_MediaEngine::seekBeforeReadyWaits()
+{
+    QFETCH(QList<double>, seeks);
+    QFETCH(double, target);
+
+    MediaEngine engine;
+    QSignalSpy seeked(&engine, &MediaEngine::seekCompleted);
+    QSignalSpy ended(&engine, &MediaEngine::itemEnded);
+    const quint64 id = engine.load(QUrl::fromLocalFile(fixture("long.wav")));
+    for (const double seconds : seeks)
+        engine.seek(seconds);
+    QCOMPARE(engine.currentTime(), target);
+    QVERIFY(seeked.wait(5000));
+    QTest::qWait(100);
+    QCOMPARE(seeked.size(), 1);
+    QCOMPARE(seeked.first().at(0).toULongLong(), id);
+    QCOMPARE(seeked.first().at(1).toDouble(), target);
+    QVERIFY(std::abs(engine.currentTime() - target) < 0.05);
+
+    engine.play();
+    QTRY_VERIFY(engine.currentTime() > target + 0.3);
+    QVERIFY(engine.currentTime() < target + 1.5);
+    QVERIFY(ended.isEmpty());
+}
+
+void tst_MediaEngine::pauseHoldsThePosition()
+{
+    MediaEngine engine;
+    QSignalSpy ended(&engine, &MediaEngine::itemEnded);
+    engine.load(QUrl::fromLocalFile(fixture("long.m4a")));
+    engine.play();
+    QTRY_VERIFY(engine.currentTime() > 0.5);
+
+    engine.pause();
+    QVERIFY(!engine.isPlaying());
+    const double pausedAt = engine.currentTime();
+    QTest::qWait(400);
+    QVERIFY2(std::abs(engine.currentTime() - pausedAt) < 0.05, qPrintable(QString::number(engine.currentTime())));
+
+    engine.play();
+    QVERIFY(engine.isPlaying());
+    QTRY_VERIFY(engine.currentTime() > pausedAt + 0.3);
+    QVERIFY(ended.isEmpty());
+}
+
+void tst_MediaEngine::endedItemPlaysAgainFromTheStart()
+{
+    MediaEngine engine;
+    QSignalSpy ended(&engine, &MediaEngine::itemEnded);
+    QSignalSpy seeked(&engine, &MediaEngine::seekCompleted);
+    const quint64 id = engine.load(QUrl::fromLocalFile(fixture("short.webm")));
+    engine.play();
+    QVERIFY(ended.wait(5000));
+    QVERIFY(!engine.isPlaying());
+
+    QElapsedTimer clock;
+    clock.start();
+    engine.seek(0);
+    engine.play();
+    QVERIFY(seeked.wait(5000));
+    QCOMPARE(seeked.first().at(1).toDouble(), 0.0);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 5000);
+    QCOMPARE(ended.at(1).first().toULongLong(), id);
+    QVERIFY2(clock.elapsed() >= 1300, qPrintable(QString::number(clock.elapsed())));
+}
+
+void tst_MediaEngine::messagesOfAnEarlierItemAreDropped_data()
+{
+    QTest::addColumn<QUrl>("first");
+    QTest::addColumn<HttpHeaders>("firstHeaders");
+    QTest::addColumn<QUrl>("second");
+    QTest::addColumn<bool>("secondFails");
+
+    const QUrl tone = QUrl::fromLocalFile(fixture("short.wav"));
+    QTest::newRow("missing file, then a song") << QUrl::fromLocalFile(fixture("gone.wav")) << HttpHeaders() << tone
+                                               << false;
+    QTest::newRow("forbidden stream, then a song") << m_server.url("/short.wav") << HttpHeaders() << tone << false;
+    QTest::newRow("broken file, then a missing one")
+        << QUrl::fromLocalFile(fixture("broken.wav")) << HttpHeaders() << QUrl::fromLocalFile(fixture("gone.wav"))
+        << true;
+}
+
+void tst_MediaEngine::messagesOfAnEarlierItemAreDropped()
+{
+    QFETCH(QUrl, first);
+    QFETCH(HttpHeaders, firstHeaders);
+    QFETCH(QUrl, second);
+    QFETCH(bool, secondFails);
+
+    MediaEngine engine;
+    QSignalSpy ended(&engine, &MediaEngine::itemEnded);
+    QSignalSpy failed(&engine, &MediaEngine::itemFailed);
+    const quint64 firstId = engine.load(first, firstHeaders);
+    engine.play();
+    const quint64 secondId = engine.load(second);
+    engine.play();
+
+    QSignalSpy &outcome = secondFails ? failed : ended;
+    QVERIFY(outcome.wait(5000));
+    QTest::qWait(300);
+    QCOMPARE(outcome.size(), 1);
+    QCOMPARE(outcome.first().first().toULongLong(), secondId);
+    for (const QSignalSpy *spy : {&ended, &failed}) {
+        for (const QList<QVariant> &arguments : *spy)
+            QVERIFY(arguments.first().toULongLong() != firstId);
+    }
+}
+
+void tst_MediaEngine::audioSinkFactoryWrapsEachItemsSink()
+{
+    struct Tap
+    {
+        std::atomic<int> buffers{0};
+    };
+    std::vector<std::unique_ptr<Tap>> taps;
+
+    MediaEngine engine;
+    engine.setAudioSinkFactory([&taps](GstElement *sink) -> GstElement * {
+        auto tap = std::make_unique<Tap>();
+        GstElement *bin = gst_bin_new(nullptr);
+        GstElement *identity = gst_element_factory_make("identity", nullptr);
+        g_object_set(identity, "signal-handoffs", TRUE, nullptr);
+        g_signal_connect(identity, "handoff",
+                         G_CALLBACK(+[](GstElement *, GstBuffer *, gpointer counter) {
+                             ++static_cast<Tap *>(counter)->buffers;
+                         }),
+                         tap.get());
+        gst_bin_add_many(GST_BIN(bin), identity, sink, nullptr);
+        gst_element_link(identity, sink);
+        GstPad *pad = gst_element_get_static_pad(identity, "sink");
+        gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad));
+        gst_object_unref(pad);
+        taps.push_back(std::move(tap));
+        return bin;
+    });
+
+    engine.load(QUrl::fromLocalFile(fixture("long.wav")));
+    engine.play();
+    QCOMPARE(taps.size(), size_t(1));
+    QTRY_VERIFY(taps[0]->buffers > 5);
+
+    // The next item gets a sink of its own, and the first pipeline is gone: its tap sees nothing more.
+    QSignalSpy ended(&engine, &MediaEngine::itemEnded);
+    engine.load(QUrl::fromLocalFile(fixture("short.m4a")));
+    engine.play();
+    QCOMPARE(taps.size(), size_t(2));
+    QTest::qWait(300);
+    const int firstCount = taps[0]->buffers;
+    QVERIFY(ended.wait(5000));
+    QCOMPARE(taps[0]->buffers.load(), firstCount);
+    QVERIFY(taps[1]->buffers > 5);
+}
+
+void tst_MediaEngine::audioSinkFromTheEnvironment_data()
+{
+    QTest::addColumn<QByteArray>("sink");
+    QTest::addColumn<bool>("realTime");
+
+    QTest::newRow("clocked") << QByteArray("fakesink sync=true") << true;
+    QTest::newRow("as fast as it goes") << QByteArray("fakesink sync=false") << false;
+    QTest::newRow("a chain") << QByteArray("audioconvert ! audioresample ! fakesink sync=true") << true;
+}
+
+void tst_MediaEngine::audioSinkFromTheEnvironment()
+{
+    QFETCH(QByteArray, sink);
+    QFETCH(bool, realTime);
+
+    EnvironmentOverride override("ZEDUZIZUZ_AUDIO_SINK", sink);
+    MediaEngine engine;
+    QSignalSpy ended(&engine, &MediaEngine::itemEnded);
+    QSignalSpy failed(&engine, &MediaEngine::itemFailed);
+    QElapsedTimer clock;
+    clock.start();
+    engine.load(QUrl::fromLocalFile(fixture("long.wav")));
+    engine.play();
+    if (realTime) {
+        QTest::qWait(1500);
+        QVERIFY(ended.isEmpty());
+        QVERIFY(engine.currentTime() > 1.0 && engine.currentTime() < 2.5);
+    } else {
+        QVERIFY(ended.wait(5000));
+        QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+    }
+    QVERIFY(failed.isEmpty());
+}
+
+ZZ_TEST_MAIN(tst_MediaEngine)
+#include "tst_MediaEngine.moc"

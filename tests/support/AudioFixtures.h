@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Sine-tone files written with gst-launch-1.0, for playback tests.
+class AudioFixtures
+{
+public:
+    enum class Format { Wav, WebmOpus, M4a };
+
+    // The file's extension without the dot.
+    static QString extension(Format format);
+
+    // Writes `seconds` (a multiple of 0.1) of 48 kHz stereo tone to `path`; false when gst-launch-1.0 fails.
+    // The compressed formats run at 256 kbit/s, so that a minute is large enough to need range requests.
+    // M4A is fragmented, as streaming sites serve it, and its AAC is encoded without intensity stereo,
+    // perceptual noise substitution and mid/side coding, which would distort the channel levels.
+    static bool write(const QString &path, Format format, double seconds);
+};
