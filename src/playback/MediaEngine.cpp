@@ -6,7 +6,6 @@
 
 #include <gst/gst.h>
 
-#include <cctype>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -27,14 +26,19 @@ bool isHttp(const QUrl &url)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
 // A header name that can be a GstStructure field and an HTTP token, and a value that cannot split the
 // request.
-bool isSendableHeader(const QByteArray &name, const QByteArray &value)
+bool isSendableHeader(const QString &name, const QByteArray &value)
 {
-    if (name.isEmpty() || !std::isalpha(static_cast<unsigned char>(name.front())))
+    if (name.isEmpty() || !isAsciiLetter(name.front()))
         return false;
-    for (const char c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.')
+    for (const QChar c : name) {
+        if (!isAsciiLetter(c) && !(c >= u'0' && c <= u'9') && c != u'-' && c != u'_' && c != u'.')
             return false;
     }
     return !value.contains('\r') && !value.contains('\n') && !value.contains('\0');
@@ -68,11 +72,13 @@ void freeSourceHeaders(gpointer data, GClosure *)
     delete static_cast<SourceHeaders *>(data);
 }
 
-SourceHeaders *sourceHeaders(const HttpHeaders &headers)
+SourceHeaders *sourceHeaders(const QMap<QString, QString> &fields)
 {
     auto *result = new SourceHeaders;
-    for (const auto &[name, value] : headers) {
-        if (!isSendableHeader(name, value)) {
+    for (auto field = fields.cbegin(); field != fields.cend(); ++field) {
+        const QByteArray name = field.key().toLatin1();
+        const QByteArray value = field.value().toUtf8();
+        if (!isSendableHeader(field.key(), value)) {
             qCWarning(lcMediaEngine) << "header left out:" << name;
             continue;
         }
@@ -100,12 +106,30 @@ QString errorText(GstMessage *message)
     return text;
 }
 
+// The sink ZEDUZIZUZ_AUDIO_SINK describes in gst-launch syntax, else the desktop's default output.
+GstElement *makePlainSink()
+{
+    GstElement *sink = nullptr;
+    const QByteArray description = qgetenv("ZEDUZIZUZ_AUDIO_SINK").trimmed();
+    if (!description.isEmpty()) {
+        GError *error = nullptr;
+        sink = gst_parse_bin_from_description(description.constData(), TRUE, &error);
+        if (error)
+            qCWarning(lcMediaEngine) << "ZEDUZIZUZ_AUDIO_SINK:" << error->message;
+        g_clear_error(&error);
+    }
+    if (!sink)
+        sink = gst_element_factory_make("autoaudiosink", nullptr);
+    return sink;
+}
+
 } // namespace
 
 struct MediaEngine::Item
 {
     quint64 id = 0;
     GstElement *pipeline = nullptr;
+    GstElement *audioSink = nullptr; // owned by the pipeline
     bool wantPlaying = false;
     bool prerolled = false; // the first preroll has completed: seeks can be made
     bool failed = false;
@@ -123,15 +147,12 @@ struct MediaEngine::Relay
     MediaEngine *engine = nullptr;
 };
 
-namespace {
-
-struct BusContext
+// What one pipeline's bus handler knows: the relay (kept alive while the bus may still call) and its item.
+struct MediaEngine::BusContext
 {
-    std::shared_ptr<void> relay; // MediaEngine::Relay, kept alive while the bus may call
+    std::shared_ptr<Relay> relay;
     quint64 item = 0;
 };
-
-} // namespace
 
 MediaEngine::MediaEngine(QObject *parent)
     : QObject(parent)
@@ -164,23 +185,17 @@ void MediaEngine::setAudioSinkFactory(AudioSinkFactory factory)
 
 GstElement *MediaEngine::makeAudioSink()
 {
-    GstElement *sink = nullptr;
-    const QByteArray description = qgetenv("ZEDUZIZUZ_AUDIO_SINK").trimmed();
-    if (!description.isEmpty()) {
-        GError *error = nullptr;
-        sink = gst_parse_bin_from_description(description.constData(), TRUE, &error);
-        if (!sink)
-            qCWarning(lcMediaEngine) << "ZEDUZIZUZ_AUDIO_SINK unusable:" << (error ? error->message : "");
-        g_clear_error(&error);
+    GstElement *sink = makePlainSink();
+    if (sink && m_sinkFactory) {
+        if (GstElement *wrapped = m_sinkFactory(sink))
+            return wrapped;
+        qCWarning(lcMediaEngine) << "the audio sink factory failed; playing on a plain sink";
+        sink = makePlainSink();
     }
-    if (!sink)
-        sink = gst_element_factory_make("autoaudiosink", nullptr);
-    if (sink && m_sinkFactory)
-        sink = m_sinkFactory(sink);
     return sink;
 }
 
-quint64 MediaEngine::load(const QUrl &url, const HttpHeaders &headers)
+quint64 MediaEngine::load(const QUrl &url, const QMap<QString, QString> &headers)
 {
     releasePipeline();
     m_item = std::make_unique<Item>();
@@ -209,15 +224,14 @@ quint64 MediaEngine::load(const QUrl &url, const HttpHeaders &headers)
 
     GstElement *pipeline = gst_element_factory_make("playbin", QByteArray("item-" + QByteArray::number(id)).constData());
     GstElement *sink = pipeline ? makeAudioSink() : nullptr;
-    if (!pipeline || !sink) {
+    if (!sink) {
         if (pipeline)
             gst_object_unref(pipeline);
-        if (sink)
-            gst_object_unref(gst_object_ref_sink(sink));
         failLater(id, QStringLiteral("cannot build the pipeline"));
         return id;
     }
     m_item->pipeline = pipeline;
+    m_item->audioSink = sink;
 
     guint flags = playFlagAudio | playFlagSoftVolume;
     if (isHttp(url))
@@ -241,9 +255,8 @@ quint64 MediaEngine::load(const QUrl &url, const HttpHeaders &headers)
                 return GST_BUS_DROP;
             }
             const auto *context = static_cast<const BusContext *>(data);
-            auto *relay = static_cast<Relay *>(context->relay.get());
-            std::lock_guard lock(relay->mutex);
-            if (MediaEngine *engine = relay->engine) {
+            std::lock_guard lock(context->relay->mutex);
+            if (MediaEngine *engine = context->relay->engine) {
                 std::shared_ptr<GstMessage> held(gst_message_ref(message), gst_message_unref);
                 const quint64 item = context->item;
                 QMetaObject::invokeMethod(
@@ -339,6 +352,11 @@ std::optional<double> MediaEngine::duration() const
     return m_item->knownDuration;
 }
 
+GstElement *MediaEngine::audioSink() const
+{
+    return m_item && m_item->pipeline ? m_item->audioSink : nullptr;
+}
+
 void MediaEngine::handleMessage(quint64 id, GstMessage *message)
 {
     if (!m_item || m_item->id != id || m_item->failed || !m_item->pipeline)
@@ -404,6 +422,7 @@ void MediaEngine::releasePipeline()
     if (!m_item || !m_item->pipeline)
         return;
     GstElement *pipeline = std::exchange(m_item->pipeline, nullptr);
+    m_item->audioSink = nullptr;
     GstBus *bus = gst_element_get_bus(pipeline);
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Http.h"
-
+#include <QMap>
 #include <QObject>
+#include <QString>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -21,7 +21,8 @@ class MediaEngine : public QObject
     Q_OBJECT
 public:
     // Receives the output sink (a floating reference) and returns the element playbin gets as its audio
-    // sink, for example a bin that runs other elements before it; return the sink itself to add nothing.
+    // sink, for example a bin that runs other elements before it; the sink itself adds nothing. Null (the
+    // sink released) lets the item play on a plain sink.
     using AudioSinkFactory = std::function<GstElement *(GstElement *sink)>;
 
     explicit MediaEngine(QObject *parent = nullptr);
@@ -31,9 +32,10 @@ public:
     void setAudioSinkFactory(AudioSinkFactory factory);
 
     // Makes a new paused item for a local file or an http(s) address and returns its id (never 0). Every
-    // HTTP request of the item, range requests after a seek included, carries the headers. An item that
+    // HTTP request of the item, range requests after a seek included, carries the header fields (name →
+    // value; a name that is not an HTTP token or a value with a line break is left out). An item that
     // cannot start (no such file, an address that is not playable) fails from the event loop.
-    quint64 load(const QUrl &url, const HttpHeaders &headers = {});
+    quint64 load(const QUrl &url, const QMap<QString, QString> &headers = {});
 
     // The id of the item last loaded; 0 before the first.
     quint64 currentItem() const { return m_nextId - 1; }
@@ -52,6 +54,10 @@ public:
     // Seconds, once known.
     std::optional<double> duration() const;
 
+    // The audio sink of the current item, as the factory made it; null without a playable item. Owned by
+    // the item's pipeline.
+    GstElement *audioSink() const;
+
 signals:
     void seekCompleted(quint64 item, double seconds);
     // Once per item, for the first error.
@@ -61,6 +67,7 @@ signals:
 private:
     struct Item;
     struct Relay;
+    struct BusContext;
 
     GstElement *makeAudioSink();
     void handleMessage(quint64 item, GstMessage *message);

@@ -1,4 +1,5 @@
 #include "playback/MediaEngine.h"
+#include "playback/PlayerEqualizer.h"
 
 #include "AudioFixtures.h"
 #include "MediaFileServer.h"
@@ -18,19 +19,30 @@
 #include <memory>
 
 using Format = AudioFixtures::Format;
+using Fields = QMap<QString, QString>;
 
 namespace {
 
-const QByteArray userAgent = "ZeduZizuzTest/2.0 (X11; Linux x86_64)";
-const QByteArray tokenName = "X-Zz-Token";
-const QByteArray tokenValue = "a1;b=2";
+const QString userAgent = QStringLiteral("ZeduZizuzTest/2.0 (X11; Linux x86_64)");
+const QString tokenName = QStringLiteral("X-Zz-Token");
+const QString tokenValue = QStringLiteral("a1;b=2");
 
 constexpr double shortLength = 1.5;
 constexpr double longLength = 60.0;
 
-HttpHeaders streamHeaders()
+Fields streamHeaders()
 {
     return {{"User-Agent", userAgent}, {tokenName, tokenValue}};
+}
+
+// GLib's criticals are API misuse somewhere below the engine, reported and otherwise ignored: count them.
+std::atomic<int> glibCriticals{0};
+
+void countCriticals(const gchar *domain, GLogLevelFlags level, const gchar *message, gpointer data)
+{
+    if (level & G_LOG_LEVEL_CRITICAL)
+        ++glibCriticals;
+    g_log_default_handler(domain, level, message, data);
 }
 
 // Restores an environment variable when the test row ends.
@@ -61,9 +73,12 @@ class tst_MediaEngine : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
 
     void playsToTheEnd_data();
     void playsToTheEnd();
+    void unsendableHeaderFieldsAreLeftOut_data();
+    void unsendableHeaderFieldsAreLeftOut();
     void failsOnce_data();
     void failsOnce();
     void seeksOverHttpWithTheHeaders_data();
@@ -75,6 +90,8 @@ private slots:
     void messagesOfAnEarlierItemAreDropped_data();
     void messagesOfAnEarlierItemAreDropped();
     void audioSinkFactoryWrapsEachItemsSink();
+    void failingAudioSinkFactoryLeavesThePlainSink();
+    void playsThroughTheEqualizer();
     void audioSinkFromTheEnvironment_data();
     void audioSinkFromTheEnvironment();
 
@@ -88,6 +105,7 @@ private:
 void tst_MediaEngine::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    g_log_set_default_handler(countCriticals, nullptr);
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
     for (const Format format : {Format::Wav, Format::WebmOpus, Format::M4a}) {
         const QString ext = AudioFixtures::extension(format);
@@ -101,36 +119,42 @@ void tst_MediaEngine::initTestCase()
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write(QByteArray("RIFF and then not much of a wave file\n").repeated(100));
     broken.close();
-    m_server.requireHeaders({{"User-Agent", userAgent}, {tokenName, tokenValue}});
+    m_server.requireHeaders({{"User-Agent", userAgent.toUtf8()}, {tokenName.toUtf8(), tokenValue.toUtf8()}});
 }
 
 void tst_MediaEngine::init()
 {
     m_server.clearRequests();
     m_server.setRate(0);
+    glibCriticals = 0;
+}
+
+void tst_MediaEngine::cleanup()
+{
+    QCOMPARE(glibCriticals.load(), 0);
 }
 
 void tst_MediaEngine::playsToTheEnd_data()
 {
     QTest::addColumn<QUrl>("url");
-    QTest::addColumn<HttpHeaders>("headers");
+    QTest::addColumn<Fields>("headers");
 
-    QTest::newRow("local wav") << QUrl::fromLocalFile(fixture("short.wav")) << HttpHeaders();
-    QTest::newRow("local webm opus") << QUrl::fromLocalFile(fixture("short.webm")) << HttpHeaders();
-    QTest::newRow("local m4a") << QUrl::fromLocalFile(fixture("short.m4a")) << HttpHeaders();
+    QTest::newRow("local wav") << QUrl::fromLocalFile(fixture("short.wav")) << Fields();
+    QTest::newRow("local webm opus") << QUrl::fromLocalFile(fixture("short.webm")) << Fields();
+    QTest::newRow("local m4a") << QUrl::fromLocalFile(fixture("short.m4a")) << Fields();
     QTest::newRow("local name with # % and spaces")
-        << QUrl::fromLocalFile(fixture("Canción #1 100% .wav")) << HttpHeaders();
+        << QUrl::fromLocalFile(fixture("Canción #1 100% .wav")) << Fields();
     QTest::newRow("http wav") << m_server.url("/short.wav") << streamHeaders();
     QTest::newRow("http webm opus") << m_server.url("/short.webm") << streamHeaders();
     QTest::newRow("http m4a") << m_server.url("/short.m4a") << streamHeaders();
     QTest::newRow("http, header names in any case")
-        << m_server.url("/short.m4a") << HttpHeaders{{"user-agent", userAgent}, {"x-zz-token", tokenValue}};
+        << m_server.url("/short.m4a") << Fields{{"user-agent", userAgent}, {"x-zz-token", tokenValue}};
 }
 
 void tst_MediaEngine::playsToTheEnd()
 {
     QFETCH(QUrl, url);
-    QFETCH(HttpHeaders, headers);
+    QFETCH(Fields, headers);
 
     MediaEngine engine;
     QSignalSpy ended(&engine, &MediaEngine::itemEnded);
@@ -163,28 +187,62 @@ void tst_MediaEngine::playsToTheEnd()
     }
 }
 
+void tst_MediaEngine::unsendableHeaderFieldsAreLeftOut_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("absent"); // the name the server would read if the field went out
+
+    // A line break would smuggle in a second token, and the server would refuse the request.
+    QTest::newRow("line break in the value") << "X-Note" << "a\r\nX-Zz-Token: forged" << QByteArray("X-Note");
+    QTest::newRow("space in the name") << "X Note" << "a" << QByteArray("X Note");
+    QTest::newRow("colon in the name") << "X-Extra:" << "b" << QByteArray("X-Extra");
+}
+
+void tst_MediaEngine::unsendableHeaderFieldsAreLeftOut()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, absent);
+
+    Fields fields = streamHeaders();
+    fields.insert(name, value);
+    MediaEngine engine;
+    QSignalSpy ended(&engine, &MediaEngine::itemEnded);
+    QSignalSpy failed(&engine, &MediaEngine::itemFailed);
+    engine.load(m_server.url("/short.webm"), fields);
+    engine.play();
+    QVERIFY(ended.wait(10000));
+    QVERIFY(failed.isEmpty());
+    QVERIFY(!m_server.requests().isEmpty());
+    for (const MediaFileServer::Request &request : m_server.requests()) {
+        QCOMPARE(request.status, 200);
+        QCOMPARE(request.headerCount(absent), 0);
+    }
+}
+
 void tst_MediaEngine::failsOnce_data()
 {
     QTest::addColumn<QUrl>("url");
-    QTest::addColumn<HttpHeaders>("headers");
+    QTest::addColumn<Fields>("headers");
 
-    QTest::newRow("missing local file") << QUrl::fromLocalFile(fixture("gone #2.wav")) << HttpHeaders();
-    QTest::newRow("local file that is not audio") << QUrl::fromLocalFile(fixture("broken.wav")) << HttpHeaders();
-    QTest::newRow("folder") << QUrl::fromLocalFile(m_dir.path()) << HttpHeaders();
-    QTest::newRow("http without headers") << m_server.url("/short.wav") << HttpHeaders();
+    QTest::newRow("missing local file") << QUrl::fromLocalFile(fixture("gone #2.wav")) << Fields();
+    QTest::newRow("local file that is not audio") << QUrl::fromLocalFile(fixture("broken.wav")) << Fields();
+    QTest::newRow("folder") << QUrl::fromLocalFile(m_dir.path()) << Fields();
+    QTest::newRow("http without headers") << m_server.url("/short.wav") << Fields();
     QTest::newRow("http with another user agent")
-        << m_server.url("/short.wav") << HttpHeaders{{"User-Agent", "Other/1.0"}, {tokenName, tokenValue}};
-    QTest::newRow("http without the token") << m_server.url("/short.wav") << HttpHeaders{{"User-Agent", userAgent}};
+        << m_server.url("/short.wav") << Fields{{"User-Agent", "Other/1.0"}, {tokenName, tokenValue}};
+    QTest::newRow("http without the token") << m_server.url("/short.wav") << Fields{{"User-Agent", userAgent}};
     QTest::newRow("http not found") << m_server.url("/nothing.wav") << streamHeaders();
     QTest::newRow("nothing listens") << QUrl("http://127.0.0.1:1/short.wav") << streamHeaders();
-    QTest::newRow("other scheme") << QUrl("ftp://127.0.0.1/short.wav") << HttpHeaders();
-    QTest::newRow("empty address") << QUrl() << HttpHeaders();
+    QTest::newRow("other scheme") << QUrl("ftp://127.0.0.1/short.wav") << Fields();
+    QTest::newRow("empty address") << QUrl() << Fields();
 }
 
 void tst_MediaEngine::failsOnce()
 {
     QFETCH(QUrl, url);
-    QFETCH(HttpHeaders, headers);
+    QFETCH(Fields, headers);
 
     MediaEngine engine;
     QSignalSpy ended(&engine, &MediaEngine::itemEnded);
@@ -353,23 +411,23 @@ void tst_MediaEngine::endedItemPlaysAgainFromTheStart()
 void tst_MediaEngine::messagesOfAnEarlierItemAreDropped_data()
 {
     QTest::addColumn<QUrl>("first");
-    QTest::addColumn<HttpHeaders>("firstHeaders");
+    QTest::addColumn<Fields>("firstHeaders");
     QTest::addColumn<QUrl>("second");
     QTest::addColumn<bool>("secondFails");
 
     const QUrl tone = QUrl::fromLocalFile(fixture("short.wav"));
-    QTest::newRow("missing file, then a song") << QUrl::fromLocalFile(fixture("gone.wav")) << HttpHeaders() << tone
+    QTest::newRow("missing file, then a song") << QUrl::fromLocalFile(fixture("gone.wav")) << Fields() << tone
                                                << false;
-    QTest::newRow("forbidden stream, then a song") << m_server.url("/short.wav") << HttpHeaders() << tone << false;
+    QTest::newRow("forbidden stream, then a song") << m_server.url("/short.wav") << Fields() << tone << false;
     QTest::newRow("broken file, then a missing one")
-        << QUrl::fromLocalFile(fixture("broken.wav")) << HttpHeaders() << QUrl::fromLocalFile(fixture("gone.wav"))
+        << QUrl::fromLocalFile(fixture("broken.wav")) << Fields() << QUrl::fromLocalFile(fixture("gone.wav"))
         << true;
 }
 
 void tst_MediaEngine::messagesOfAnEarlierItemAreDropped()
 {
     QFETCH(QUrl, first);
-    QFETCH(HttpHeaders, firstHeaders);
+    QFETCH(Fields, firstHeaders);
     QFETCH(QUrl, second);
     QFETCH(bool, secondFails);
 
@@ -396,14 +454,16 @@ void tst_MediaEngine::audioSinkFactoryWrapsEachItemsSink()
 {
     struct Tap
     {
+        GstElement *bin = nullptr;
         std::atomic<int> buffers{0};
     };
     std::vector<std::unique_ptr<Tap>> taps;
 
     MediaEngine engine;
+    QCOMPARE(engine.audioSink(), nullptr);
     engine.setAudioSinkFactory([&taps](GstElement *sink) -> GstElement * {
         auto tap = std::make_unique<Tap>();
-        GstElement *bin = gst_bin_new(nullptr);
+        tap->bin = gst_bin_new(nullptr);
         GstElement *identity = gst_element_factory_make("identity", nullptr);
         g_object_set(identity, "signal-handoffs", TRUE, nullptr);
         g_signal_connect(identity, "handoff",
@@ -411,11 +471,12 @@ void tst_MediaEngine::audioSinkFactoryWrapsEachItemsSink()
                              ++static_cast<Tap *>(counter)->buffers;
                          }),
                          tap.get());
-        gst_bin_add_many(GST_BIN(bin), identity, sink, nullptr);
+        gst_bin_add_many(GST_BIN(tap->bin), identity, sink, nullptr);
         gst_element_link(identity, sink);
         GstPad *pad = gst_element_get_static_pad(identity, "sink");
-        gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad));
+        gst_element_add_pad(tap->bin, gst_ghost_pad_new("sink", pad));
         gst_object_unref(pad);
+        GstElement *bin = tap->bin;
         taps.push_back(std::move(tap));
         return bin;
     });
@@ -423,6 +484,7 @@ void tst_MediaEngine::audioSinkFactoryWrapsEachItemsSink()
     engine.load(QUrl::fromLocalFile(fixture("long.wav")));
     engine.play();
     QCOMPARE(taps.size(), size_t(1));
+    QCOMPARE(engine.audioSink(), taps[0]->bin);
     QTRY_VERIFY(taps[0]->buffers > 5);
 
     // The next item gets a sink of its own, and the first pipeline is gone: its tap sees nothing more.
@@ -430,11 +492,53 @@ void tst_MediaEngine::audioSinkFactoryWrapsEachItemsSink()
     engine.load(QUrl::fromLocalFile(fixture("short.m4a")));
     engine.play();
     QCOMPARE(taps.size(), size_t(2));
+    QCOMPARE(engine.audioSink(), taps[1]->bin);
     QTest::qWait(300);
     const int firstCount = taps[0]->buffers;
     QVERIFY(ended.wait(5000));
     QCOMPARE(taps[0]->buffers.load(), firstCount);
     QVERIFY(taps[1]->buffers > 5);
+
+    // A failed item has no sink to hand out.
+    QSignalSpy failed(&engine, &MediaEngine::itemFailed);
+    engine.load(QUrl::fromLocalFile(fixture("broken.wav")));
+    QVERIFY(failed.wait(5000));
+    QCOMPARE(engine.audioSink(), nullptr);
+}
+
+void tst_MediaEngine::failingAudioSinkFactoryLeavesThePlainSink()
+{
+    int calls = 0;
+    MediaEngine engine;
+    engine.setAudioSinkFactory([&calls](GstElement *sink) -> GstElement * {
+        ++calls;
+        gst_object_unref(gst_object_ref_sink(sink));
+        return nullptr;
+    });
+    QSignalSpy ended(&engine, &MediaEngine::itemEnded);
+    QSignalSpy failed(&engine, &MediaEngine::itemFailed);
+    QElapsedTimer clock;
+    clock.start();
+    engine.load(QUrl::fromLocalFile(fixture("short.wav")));
+    engine.play();
+    QCOMPARE(calls, 1);
+    QVERIFY(engine.audioSink() != nullptr);
+    QVERIFY(ended.wait(5000));
+    QVERIFY(failed.isEmpty());
+    QVERIFY(clock.elapsed() >= 1300); // on the clocked sink the environment names
+}
+
+void tst_MediaEngine::playsThroughTheEqualizer()
+{
+    MediaEngine engine;
+    engine.setAudioSinkFactory(PlayerEqualizer::makeEqualizerSinkBin);
+    QSignalSpy ended(&engine, &MediaEngine::itemEnded);
+    QSignalSpy failed(&engine, &MediaEngine::itemFailed);
+    engine.load(m_server.url("/short.m4a"), streamHeaders());
+    engine.play();
+    QVERIFY(PlayerEqualizer::setAudioMix(engine.audioSink(), std::nullopt));
+    QVERIFY(ended.wait(5000));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(1).toString()));
 }
 
 void tst_MediaEngine::audioSinkFromTheEnvironment_data()
