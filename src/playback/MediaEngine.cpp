@@ -159,7 +159,6 @@ MediaEngine::MediaEngine(QObject *parent)
     , m_relay(std::make_shared<Relay>())
 {
     m_relay->engine = this;
-    m_releasePool.setMaxThreadCount(1);
     GError *error = nullptr;
     m_gstReady = gst_init_check(nullptr, nullptr, &error);
     if (!m_gstReady) {

@@ -82,5 +82,5 @@ private:
     AudioSinkFactory m_sinkFactory;
     quint64 m_nextId = 1;
     bool m_gstReady = false;
-    QThreadPool m_releasePool; // old pipelines are torn down here, off the GUI thread
+    QThreadPool m_releasePool; // old pipelines are torn down here, off the GUI thread and side by side
 };
