@@ -1,7 +1,10 @@
 #include "platform/Http.h"
 
 #include <QNetworkAccessManager>
+#include <QCoreApplication>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QThread>
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -18,9 +21,18 @@ QByteArray HttpResponse::header(const QByteArray &name) const
 
 QNetworkAccessManager &Http::manager()
 {
-    thread_local std::unique_ptr<QNetworkAccessManager> instance;
-    if (!instance)
-        instance = std::make_unique<QNetworkAccessManager>();
+    // Owned by the application (or by its thread's life), never by static destruction: a manager that
+    // outlives the application crashes its network thread at exit.
+    thread_local QPointer<QNetworkAccessManager> instance;
+    if (!instance) {
+        instance = new QNetworkAccessManager;
+        QThread *thread = QThread::currentThread();
+        QCoreApplication *app = QCoreApplication::instance();
+        if (app && thread == app->thread())
+            instance->setParent(app);
+        else
+            QObject::connect(thread, &QThread::finished, instance.data(), &QObject::deleteLater);
+    }
     return *instance;
 }
 
