@@ -1,5 +1,7 @@
 #include "account/BackendRecords.h"
 
+#include "platform/UuidText.h"
+
 #include "account/FennSession.h"
 
 #include <QJsonArray>
@@ -47,7 +49,7 @@ std::optional<AuthUser> AuthUser::fromJson(const QJsonValue &value)
     const QJsonValue idValue = object.value(QStringLiteral("id"));
     if (!idValue.isString())
         return std::nullopt;
-    const auto id = FennSession::uuidFromText(idValue.toString());
+    const auto id = UuidText::parse(idValue.toString());
     if (!id)
         return std::nullopt;
     AuthUser user{*id, std::nullopt};

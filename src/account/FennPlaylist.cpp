@@ -1,5 +1,7 @@
 #include "account/FennPlaylist.h"
 
+#include "platform/UuidText.h"
+
 #include <QHashFunctions>
 
 #include <chrono>
@@ -14,21 +16,6 @@ const QString createdAtKey = QStringLiteral("createdAt");
 
 // Seconds from the Unix epoch to the reference date.
 constexpr double referenceDateUnixSeconds = 978307200.0;
-
-// Canonical hyphenated UUID text, either case; QUuid::fromString alone reads garbage as the nil UUID.
-std::optional<QUuid> uuidFromText(const QString &text)
-{
-    if (text.size() != 36)
-        return std::nullopt;
-    for (int i = 0; i < 36; ++i) {
-        const char16_t c = text.at(i).unicode();
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-        if (dash ? c != u'-' : !hex)
-            return std::nullopt;
-    }
-    return QUuid::fromString(text);
-}
 
 } // namespace
 
@@ -59,7 +46,7 @@ std::optional<QJsonObject> FennPlaylist::toJson() const
     if (!std::isfinite(createdAt))
         return std::nullopt;
     return QJsonObject{
-        {idKey, id.toString(QUuid::WithoutBraces).toUpper()},
+        {idKey, UuidText::format(id)},
         {nameKey, name},
         {tracksKey, Track::listToJson(tracks)},
         {createdAtKey, createdAt},
@@ -77,7 +64,7 @@ std::optional<FennPlaylist> FennPlaylist::fromJson(const QJsonValue &value)
     const QJsonValue createdAtValue = object.value(createdAtKey);
     if (!idValue.isString() || !nameValue.isString() || !createdAtValue.isDouble())
         return std::nullopt;
-    const auto id = uuidFromText(idValue.toString());
+    const auto id = UuidText::parse(idValue.toString());
     auto tracks = Track::listFromJson(object.value(tracksKey));
     if (!id || !tracks)
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "account/FennSession.h"
 
+#include "platform/UuidText.h"
+
 #include <QJsonDocument>
 
 namespace {
@@ -13,7 +15,7 @@ const QString emailKey = QStringLiteral("email");
 
 QString FennSession::userIDText() const
 {
-    return userID.toString(QUuid::WithoutBraces).toUpper();
+    return UuidText::format(userID);
 }
 
 QJsonObject FennSession::toJson() const
@@ -42,7 +44,7 @@ std::optional<FennSession> FennSession::fromJson(const QJsonValue &value)
     const QJsonValue email = object.value(emailKey);
     if (!accessToken.isString() || !refreshToken.isString() || !userID.isString() || !email.isString())
         return std::nullopt;
-    const auto id = uuidFromText(userID.toString());
+    const auto id = UuidText::parse(userID.toString());
     if (!id)
         return std::nullopt;
     return FennSession{accessToken.toString(), refreshToken.toString(), *id, email.toString()};
@@ -55,18 +57,4 @@ std::optional<FennSession> FennSession::fromJsonText(const QByteArray &text)
     if (error.error != QJsonParseError::NoError)
         return std::nullopt;
     return fromJson(document.object());
-}
-
-std::optional<QUuid> FennSession::uuidFromText(const QString &text)
-{
-    if (text.size() != 36)
-        return std::nullopt;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-        if (dash ? c != u'-' : !hex)
-            return std::nullopt;
-    }
-    return QUuid::fromString(text);
 }

@@ -30,9 +30,6 @@ public:
     // All four keys are required, texts all; "userID" must be a hyphenated UUID in either case.
     static std::optional<FennSession> fromJson(const QJsonValue &value);
     static std::optional<FennSession> fromJsonText(const QByteArray &text);
-
-    // A hyphenated 36-character UUID text in either case; nothing else (QUuid alone reads garbage as nil).
-    static std::optional<QUuid> uuidFromText(const QString &text);
 };
 
 Q_DECLARE_METATYPE(FennSession)

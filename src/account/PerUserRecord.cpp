@@ -1,5 +1,7 @@
 #include "account/PerUserRecord.h"
 
+#include "platform/UuidText.h"
+
 #include "platform/Defaults.h"
 
 #include <QJsonDocument>
@@ -42,7 +44,7 @@ QString PerUserRecord::ownerText(const std::optional<QUuid> &userID)
 {
     if (!userID || userID->isNull())
         return guestOwner;
-    return userID->toString(QUuid::WithoutBraces).toUpper();
+    return UuidText::format(*userID);
 }
 
 PerUserRecord::PerUserRecord(const QString &prefix, ReadableCheck readable)

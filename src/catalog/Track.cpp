@@ -1,5 +1,7 @@
 #include "catalog/Track.h"
 
+#include "platform/UuidText.h"
+
 #include <QHashFunctions>
 
 namespace {
@@ -12,20 +14,6 @@ const QString albumKey = QStringLiteral("album");
 const QString artworkKey = QStringLiteral("artworkURL");
 const QString previewKey = QStringLiteral("isPreview");
 const QString cloudIDKey = QStringLiteral("cloudID");
-
-// Canonical hyphenated UUID text, either case; QUuid alone cannot tell garbage from the nil UUID.
-std::optional<QUuid> uuidFromText(const QString &text)
-{
-    if (text.size() != 36)
-        return std::nullopt;
-    for (int i = 0; i < 36; ++i) {
-        const QChar c = text.at(i);
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? c != QLatin1Char('-') : !isxdigit(c.toLatin1()) || c.unicode() > 127)
-            return std::nullopt;
-    }
-    return QUuid::fromString(text);
-}
 
 std::optional<QString> requiredString(const QJsonObject &object, const QString &key)
 {
@@ -53,7 +41,7 @@ std::optional<QUrl> urlFromEncodedText(const QString &text)
 QJsonObject Track::toJson() const
 {
     QJsonObject object{
-        {idKey, id.toString(QUuid::WithoutBraces).toUpper()},
+        {idKey, UuidText::format(id)},
         {urlKey, encodedUrlText(url)},
         {titleKey, title},
         {artistKey, artist},
@@ -81,7 +69,7 @@ std::optional<Track> Track::fromJson(const QJsonValue &value)
     const QJsonValue preview = object.value(previewKey);
     if (!idText || !urlText || !title || !artist || !album || !preview.isBool())
         return std::nullopt;
-    const auto id = uuidFromText(*idText);
+    const auto id = UuidText::parse(*idText);
     const auto url = urlFromEncodedText(*urlText);
     if (!id || !url)
         return std::nullopt;

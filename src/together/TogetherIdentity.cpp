@@ -1,5 +1,7 @@
 #include "together/TogetherIdentity.h"
 
+#include "platform/UuidText.h"
+
 #include "platform/Defaults.h"
 
 #include <QFile>
@@ -36,7 +38,7 @@ QString TogetherIdentity::clientID(Defaults &defaults)
     const auto stored = defaults.stringValue(clientIDKey);
     if (stored && !stored->isEmpty())
         return *stored;
-    const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString made = UuidText::format(QUuid::createUuid());
     defaults.setString(clientIDKey, made);
     return made;
 }
