@@ -272,6 +272,12 @@ quint64 MediaEngine::load(const QUrl &url, const QMap<QString, QString> &headers
     return id;
 }
 
+void MediaEngine::unload()
+{
+    releasePipeline();
+    m_item.reset();
+}
+
 void MediaEngine::play()
 {
     if (!m_item || m_item->failed)

@@ -37,6 +37,9 @@ public:
     // cannot start (no such file, an address that is not playable) fails from the event loop.
     quint64 load(const QUrl &url, const QMap<QString, QString> &headers = {});
 
+    // Releases the current item, if any: nothing plays and none of its signals come any more.
+    void unload();
+
     // The id of the item last loaded; 0 before the first.
     quint64 currentItem() const { return m_nextId - 1; }
 

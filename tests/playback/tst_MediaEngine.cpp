@@ -86,6 +86,7 @@ private slots:
     void seekBeforeReadyWaits_data();
     void seekBeforeReadyWaits();
     void pauseHoldsThePosition();
+    void unloadReleasesTheItem();
     void endedItemPlaysAgainFromTheStart();
     void messagesOfAnEarlierItemAreDropped_data();
     void messagesOfAnEarlierItemAreDropped();
@@ -385,6 +386,38 @@ void tst_MediaEngine::pauseHoldsThePosition()
     QVERIFY(engine.isPlaying());
     QTRY_VERIFY(engine.currentTime() > pausedAt + 0.3);
     QVERIFY(ended.isEmpty());
+}
+
+void tst_MediaEngine::unloadReleasesTheItem()
+{
+    MediaEngine engine;
+    QSignalSpy ended(&engine, &MediaEngine::itemEnded);
+    QSignalSpy failed(&engine, &MediaEngine::itemFailed);
+    const quint64 id = engine.load(QUrl::fromLocalFile(fixture("short.wav")));
+    engine.play();
+    QTRY_VERIFY(engine.currentTime() > 0.2);
+
+    engine.unload();
+    QVERIFY(!engine.isPlaying());
+    QCOMPARE(engine.audioSink(), nullptr);
+    QCOMPARE(engine.currentTime(), 0.0);
+    QCOMPARE(engine.duration(), std::nullopt);
+    engine.play();
+    engine.seek(1.0);
+    QVERIFY(!engine.isPlaying());
+
+    // Neither the end of the released item nor the failure of one released before it was reported arrives.
+    engine.load(QUrl::fromLocalFile(fixture("gone.wav")));
+    engine.unload();
+    QTest::qWait(1800);
+    QVERIFY(ended.isEmpty());
+    QVERIFY(failed.isEmpty());
+
+    const quint64 next = engine.load(QUrl::fromLocalFile(fixture("short.wav")));
+    QCOMPARE(next, id + 2);
+    engine.play();
+    QVERIFY(ended.wait(5000));
+    QCOMPARE(ended.first().first().toULongLong(), next);
 }
 
 void tst_MediaEngine::endedItemPlaysAgainFromTheStart()

@@ -1,0 +1,663 @@
+#include "playback/MusicPlayer.h"
+
+#include "platform/Mpris.h"
+#include "platform/NowPlaying.h"
+#include "playback/AudioStreamCache.h"
+#include "playback/MediaEngine.h"
+#include "playback/PlayerEqualizer.h"
+#include "playback/YouTubePlaybackController.h"
+
+#include <QJsonObject>
+#include <QPointer>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int timeObserverIntervalMs = 250;
+constexpr qsizetype videoIDLength = 11;
+constexpr int repeatOne = 2;
+
+// A room that plays tolerates more drift than a paused one, whose position the listener sees standing.
+constexpr double playingDriftLimit = 2.0;
+constexpr double pausedDriftLimit = 0.2;
+
+bool isCatalogVideo(const std::optional<QString> &cloudID)
+{
+    return cloudID && cloudID->size() == videoIDLength;
+}
+
+QList<QString> presentCloudIDs(const QList<Track> &tracks)
+{
+    QList<QString> ids;
+    for (const Track &track : tracks) {
+        if (track.cloudID)
+            ids.append(*track.cloudID);
+    }
+    return ids;
+}
+
+QString uuidText(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+} // namespace
+
+MusicPlayer::MusicPlayer(QObject *parent)
+    : MusicPlayer(Engines{nullptr, nullptr, new Mpris, std::nullopt, nullptr, {}, std::chrono::minutes(1)}, parent)
+{
+}
+
+MusicPlayer::MusicPlayer(Engines engines, QObject *parent)
+    : QObject(parent)
+    , m_media(engines.media ? engines.media : new MediaEngine)
+    , m_youtube(engines.youtube ? engines.youtube : new YouTubePlaybackController)
+    , m_mpris(engines.mpris)
+    , m_resolver(engines.resolver ? *engines.resolver : YTDLPService())
+    , m_streamCache(engines.streamCache ? engines.streamCache : &AudioStreamCache::shared())
+    , m_random(std::move(engines.random))
+    , m_sleepMinute(engines.sleepMinute)
+{
+    if (!m_random)
+        m_random = [](quint32 bound) { return QRandomGenerator::global()->bounded(bound); };
+    m_media->setParent(this);
+    m_youtube->setParent(this);
+    if (m_mpris)
+        m_mpris->setParent(this);
+
+    m_media->setAudioSinkFactory(&PlayerEqualizer::makeEqualizerSinkBin);
+    connect(m_media, &MediaEngine::itemFailed, this, [this](quint64 item, const QString &) { itemFailed(item); });
+    connect(m_media, &MediaEngine::itemEnded, this, &MusicPlayer::itemEnded);
+
+    m_timeObserver.setInterval(timeObserverIntervalMs);
+    connect(&m_timeObserver, &QTimer::timeout, this, &MusicPlayer::timeTick);
+    connect(&m_sleepTimer, &ContinuousTimer::timeout, this, &MusicPlayer::sleepTimerFired);
+
+    installWebCallbacks();
+    configureRemoteCommands();
+}
+
+MusicPlayer::~MusicPlayer()
+{
+    // The engines go first, while everything their last reports could reach still exists.
+    m_youtube->onProgress = {};
+    m_youtube->onEnded = {};
+    m_youtube->onError = {};
+    if (m_mpris) {
+        m_mpris->setPositionProvider({});
+        delete m_mpris;
+    }
+    delete m_youtube;
+    delete m_media;
+}
+
+QVariant MusicPlayer::trackData() const
+{
+    if (!m_track)
+        return {};
+    return m_track->toJson().toVariantMap();
+}
+
+QVariantList MusicPlayer::queueData() const
+{
+    QVariantList list;
+    list.reserve(m_queue.size());
+    for (const Track &track : m_queue)
+        list.append(track.toJson().toVariantMap());
+    return list;
+}
+
+QString MusicPlayer::togetherKey(const Track &track)
+{
+    return track.cloudID ? *track.cloudID : uuidText(track.id);
+}
+
+std::optional<QString> MusicPlayer::currentCloudID() const
+{
+    return m_track ? m_track->cloudID : std::nullopt;
+}
+
+// Engines and their reports
+
+void MusicPlayer::installWebCallbacks()
+{
+    // Reports of a web video count only while the web player is the engine of the current song.
+    QPointer<MusicPlayer> self(this);
+    m_youtube->onProgress = [self](double position, double duration, bool playing) {
+        if (!self || !self->m_isYouTubePlayback)
+            return;
+        self->setPosition(position);
+        self->setDuration(duration);
+        self->setPlaying(playing);
+        self->updateNowPlaying();
+    };
+    m_youtube->onEnded = [self] {
+        if (!self || !self->m_isYouTubePlayback)
+            return;
+        self->endOfItem(false);
+    };
+    m_youtube->onError = [self](int) {
+        if (!self || !self->m_isYouTubePlayback)
+            return;
+        self->setLoading(false);
+        self->setPlaying(false);
+        self->setPlaybackError(failureText);
+        self->updateNowPlaying();
+    };
+}
+
+void MusicPlayer::configureRemoteCommands()
+{
+    if (!m_mpris)
+        return;
+    // The commands act once the bus call has been answered, as their own step of the event loop.
+    connect(
+        m_mpris, &Mpris::playRequested, this,
+        [this] {
+            if (!m_isPlaying)
+                toggle();
+        },
+        Qt::QueuedConnection);
+    connect(
+        m_mpris, &Mpris::pauseRequested, this,
+        [this] {
+            if (m_isPlaying)
+                toggle();
+        },
+        Qt::QueuedConnection);
+    connect(m_mpris, &Mpris::nextRequested, this, &MusicPlayer::next, Qt::QueuedConnection);
+    connect(m_mpris, &Mpris::previousRequested, this, &MusicPlayer::previous, Qt::QueuedConnection);
+    connect(m_mpris, &Mpris::seekRequested, this, &MusicPlayer::seek, Qt::QueuedConnection);
+    m_mpris->setPositionProvider([this] {
+        // Between two time reports the engine knows better.
+        if (!m_isYouTubePlayback && m_observedItem != 0 && m_observedItem == m_platformItem)
+            return m_media->currentTime();
+        return m_position;
+    });
+}
+
+void MusicPlayer::play(const Track &track, const QList<Track> &queue)
+{
+    // The arguments may be the player's own fields, which change below.
+    const Track song = track;
+    const QList<Track> songs = queue;
+
+    const quint64 generation = ++m_playGeneration;
+    setQueue(songs);
+    setTrack(song);
+    updateNowPlaying();
+    setPlaybackError(std::nullopt);
+    removeObservers();
+    // Released, not paused: nothing may resume the previous song while this one resolves.
+    m_media->unload();
+    m_platformItem = 0;
+    setYouTubePlayback(false);
+    m_youtube->pause();
+
+    if (isCatalogVideo(song.cloudID)) {
+        setLoading(true);
+        setPlaying(false);
+        setPosition(0);
+        setDuration(0);
+        const QString videoID = *song.cloudID;
+        QMetaObject::invokeMethod(
+            this, [this, videoID, generation] { resolveAndStart(videoID, generation); }, Qt::QueuedConnection);
+        return;
+    }
+    startPlatform(song.url, {}, std::nullopt, std::nullopt);
+}
+
+QCoro::Task<> MusicPlayer::resolveAndStart(QString videoID, quint64 generation)
+{
+    if (generation != m_playGeneration || currentCloudID() != videoID)
+        co_return;
+    QPointer<MusicPlayer> self(this);
+    const YTDLPService resolver = m_resolver;
+    std::optional<ResolvedAudioStream> stream;
+    try {
+        QString id = videoID;
+        stream = co_await resolver.resolve(std::move(id));
+    } catch (...) {
+        // Whatever failed, the web player takes the song over, without a message.
+    }
+    if (!self || self->m_playGeneration != generation || self->currentCloudID() != videoID)
+        co_return;
+    if (stream)
+        self->startPlatform(stream->url, stream->headers, stream->duration, videoID);
+    else
+        self->startYouTubeFallback(videoID);
+}
+
+void MusicPlayer::startPlatform(const QUrl &url, const QMap<QString, QString> &headers,
+                                std::optional<double> expectedDuration, std::optional<QString> fallbackVideoID)
+{
+    const quint64 item = m_media->load(url, headers);
+    // Reading the settings costs next to nothing; the mix is in place before the first buffer.
+    PlayerEqualizer::setAudioMix(m_media->audioSink(), PlayerEqualizer::audioMix());
+    m_platformItem = item;
+    observe(item, std::move(fallbackVideoID));
+    m_media->play();
+
+    setLoading(false);
+    setPlaying(true);
+    setPosition(0);
+    const bool knownLength = expectedDuration && std::isfinite(*expectedDuration) && *expectedDuration > 0;
+    setDuration(knownLength ? *expectedDuration : 0);
+    updateNowPlaying();
+    prefetchNextTrack();
+    if (m_track)
+        applyTogetherTargetIfNeeded(togetherKey(*m_track));
+}
+
+void MusicPlayer::startYouTubeFallback(const QString &videoID)
+{
+    if (!m_track || m_track->cloudID != videoID)
+        return;
+    removeObservers();
+    if (m_platformItem)
+        m_media->pause();
+    setLoading(false);
+    setYouTubePlayback(true);
+    m_youtube->play(videoID);
+    setPlaying(true);
+    setPlaybackError(std::nullopt);
+    updateNowPlaying();
+    applyTogetherTargetIfNeeded(videoID);
+}
+
+void MusicPlayer::observe(quint64 item, std::optional<QString> fallbackVideoID)
+{
+    m_observedItem = item;
+    m_observedFallback = std::move(fallbackVideoID);
+    m_timeObserver.start();
+}
+
+void MusicPlayer::removeObservers()
+{
+    m_observedItem = 0;
+    m_observedFallback.reset();
+    m_timeObserver.stop();
+}
+
+void MusicPlayer::itemFailed(quint64 item)
+{
+    // A report of an item that is no longer the current one changes nothing.
+    if (item == 0 || item != m_observedItem)
+        return;
+    if (item == m_platformItem)
+        m_platformItem = 0; // a failed item cannot play again
+    if (m_observedFallback) {
+        if (m_observedFallback != currentCloudID())
+            return;
+        const QString videoID = *m_observedFallback;
+        // The stream's address is spent: the next start of the song asks yt-dlp again.
+        m_streamCache->remove(videoID);
+        startYouTubeFallback(videoID);
+        return;
+    }
+    setPlaybackError(failureText);
+    setLoading(false);
+    setPlaying(false);
+    setPlatformRunning(false);
+}
+
+void MusicPlayer::itemEnded(quint64 item)
+{
+    if (item == 0 || item != m_observedItem)
+        return;
+    endOfItem(true);
+}
+
+void MusicPlayer::timeTick()
+{
+    if (m_observedItem == 0)
+        return;
+    const double now = m_media->currentTime();
+    setPosition(std::isfinite(now) ? now : 0);
+    if (const std::optional<double> length = m_media->duration(); length && std::isfinite(*length) && *length > 0)
+        setDuration(*length);
+    updateNowPlaying();
+}
+
+// The time observer reports every 0.25 s while the item plays, and once more when it stops, so that the
+// position and the media controls settle on where it stopped.
+void MusicPlayer::setPlatformRunning(bool running)
+{
+    if (m_observedItem == 0)
+        return;
+    if (running) {
+        if (!m_timeObserver.isActive())
+            m_timeObserver.start();
+        return;
+    }
+    if (!m_timeObserver.isActive())
+        return;
+    m_timeObserver.stop();
+    timeTick();
+}
+
+void MusicPlayer::prefetchNextTrack()
+{
+    if (!m_track || m_queue.isEmpty())
+        return;
+    const qsizetype index = m_queue.indexOf(*m_track);
+    if (index < 0 || m_queue.size() < 2)
+        return;
+    const Track &following = m_queue.at((index + 1) % m_queue.size());
+    if (!isCatalogVideo(following.cloudID) || following.cloudID == m_track->cloudID)
+        return;
+    prefetch(m_resolver, *following.cloudID);
+}
+
+QCoro::Task<> MusicPlayer::prefetch(YTDLPService resolver, QString videoID)
+{
+    try {
+        co_await resolver.resolve(std::move(videoID));
+    } catch (...) {
+        // Only a head start: the song resolves again when it is played.
+    }
+}
+
+void MusicPlayer::reloadEqualizer()
+{
+    if (m_platformItem == 0)
+        return;
+    PlayerEqualizer::setAudioMix(m_media->audioSink(), PlayerEqualizer::audioMix());
+}
+
+// Transport
+
+bool MusicPlayer::offerToTogether(const TogetherControl &control)
+{
+    if (m_applyingTogether || !m_togetherControlHandler)
+        return false;
+    // The handler may replace itself while it runs.
+    const ControlHandler handler = m_togetherControlHandler;
+    return handler(control);
+}
+
+void MusicPlayer::toggle()
+{
+    const bool wasPlaying = m_isPlaying;
+    if (offerToTogether(wasPlaying ? TogetherControl::pause() : TogetherControl::play()))
+        return;
+    if (!m_track)
+        return;
+    if (!m_isYouTubePlayback) {
+        if (m_platformItem == 0)
+            return;
+        if (wasPlaying)
+            m_media->pause();
+        else
+            m_media->play();
+        setPlaying(!wasPlaying);
+        updateNowPlaying();
+        setPlatformRunning(!wasPlaying);
+        return;
+    }
+    if (wasPlaying)
+        m_youtube->pause();
+    else
+        m_youtube->resume();
+    setPlaying(!wasPlaying);
+    updateNowPlaying();
+}
+
+void MusicPlayer::seek(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return;
+    seconds = std::max(0.0, seconds);
+    if (offerToTogether(TogetherControl::seek(seconds)))
+        return;
+    if (!m_track)
+        return;
+    if (!m_isYouTubePlayback) {
+        if (m_platformItem != 0)
+            m_media->seek(seconds);
+    } else {
+        m_youtube->seek(seconds);
+    }
+    setPosition(seconds);
+}
+
+void MusicPlayer::next()
+{
+    if (offerToTogether(TogetherControl::next()))
+        return;
+    move(1);
+}
+
+void MusicPlayer::previous()
+{
+    if (offerToTogether(TogetherControl::previous()))
+        return;
+    move(-1);
+}
+
+void MusicPlayer::move(int step)
+{
+    if (!m_track || m_queue.isEmpty())
+        return;
+    const qsizetype index = m_queue.indexOf(*m_track);
+    if (index < 0)
+        return;
+    const qsizetype count = m_queue.size();
+    qsizetype target = 0;
+    if (m_shuffleEnabled && count >= 2) {
+        // One of the other songs, each as likely; the direction plays no part.
+        const qsizetype drawn = std::min<qsizetype>(m_random(quint32(count - 1)), count - 2);
+        target = drawn < index ? drawn : drawn + 1;
+    } else {
+        target = ((index + step) % count + count) % count;
+    }
+    play(m_queue.at(target), m_queue);
+}
+
+void MusicPlayer::endOfItem(bool platform)
+{
+    if (platform) {
+        setPlaying(false);
+        setPlatformRunning(false);
+    }
+    if (m_repeatMode == repeatOne) {
+        seek(0);
+        if (!m_isPlaying)
+            toggle();
+        return;
+    }
+    next();
+}
+
+void MusicPlayer::setSleepTimer(std::optional<int> minutes)
+{
+    m_sleepTimer.stop();
+    if (!minutes)
+        return;
+    // An absurd number of minutes waits as long as the clock can; a negative one fires at once.
+    long long nanoseconds = 0;
+    if (__builtin_mul_overflow(static_cast<long long>(*minutes), static_cast<long long>(m_sleepMinute.count()),
+                               &nanoseconds))
+        nanoseconds = *minutes < 0 ? 0 : std::numeric_limits<long long>::max();
+    m_sleepTimer.start(std::chrono::nanoseconds(nanoseconds));
+}
+
+void MusicPlayer::sleepTimerFired()
+{
+    if (m_isYouTubePlayback)
+        m_youtube->pause();
+    else if (m_platformItem != 0)
+        m_media->pause();
+    setPlaying(false);
+    if (!m_isYouTubePlayback)
+        setPlatformRunning(false);
+}
+
+void MusicPlayer::stop()
+{
+    ++m_playGeneration;
+    if (m_platformItem != 0)
+        m_media->pause();
+    m_youtube->pause();
+    removeObservers();
+    setTrack(std::nullopt);
+    setQueue({});
+    setPosition(0);
+    setDuration(0);
+    setPlaying(false);
+    setLoading(false);
+    if (m_mpris)
+        m_mpris->clear();
+}
+
+// Listening together
+
+void MusicPlayer::setTogetherControlHandler(ControlHandler handler)
+{
+    m_togetherControlHandler = std::move(handler);
+}
+
+void MusicPlayer::applyTogetherRoom(const QList<Track> &queue, qsizetype index, bool playing, double position)
+{
+    if (index < 0 || index >= queue.size())
+        return;
+    const QList<Track> roomQueue = queue;
+    const Track target = roomQueue.at(index);
+    m_applyingTogether = true;
+
+    // Without a current song there is nothing to follow in place.
+    const bool sameSong = m_track && m_track->cloudID == target.cloudID;
+    const bool sameQueue = presentCloudIDs(m_queue) == presentCloudIDs(roomQueue);
+    if (sameSong && sameQueue) {
+        const double drift = std::abs(m_position - position);
+        if ((playing && drift > playingDriftLimit) || (!playing && drift > pausedDriftLimit))
+            seek(position);
+        if (m_isPlaying != playing)
+            toggle();
+        m_applyingTogether = false;
+        return;
+    }
+
+    m_togetherTarget = TogetherTarget{togetherKey(target), position, playing};
+    play(target, roomQueue);
+    m_applyingTogether = false;
+}
+
+void MusicPlayer::applyTogetherTargetIfNeeded(const QString &trackID)
+{
+    if (!m_togetherTarget || m_togetherTarget->trackID != trackID)
+        return;
+    const TogetherTarget target = *std::exchange(m_togetherTarget, std::nullopt);
+    m_applyingTogether = true;
+    seek(target.position);
+    if (m_isPlaying != target.playing)
+        toggle();
+    m_applyingTogether = false;
+}
+
+// Now Playing
+
+void MusicPlayer::updateNowPlaying()
+{
+    if (!m_mpris)
+        return;
+    if (!m_track) {
+        m_mpris->clear();
+        return;
+    }
+    NowPlaying info;
+    info.trackId = uuidText(m_track->id);
+    info.title = m_track->title;
+    info.artist = m_track->artist;
+    info.album = m_track->album;
+    info.duration = m_duration;
+    info.position = m_position;
+    info.playing = m_isPlaying;
+    m_mpris->update(info);
+}
+
+// Fields
+
+void MusicPlayer::setShuffleEnabled(bool enabled)
+{
+    if (m_shuffleEnabled == enabled)
+        return;
+    m_shuffleEnabled = enabled;
+    emit shuffleEnabledChanged();
+}
+
+void MusicPlayer::setRepeatMode(int mode)
+{
+    if (m_repeatMode == mode)
+        return;
+    m_repeatMode = mode;
+    emit repeatModeChanged();
+}
+
+void MusicPlayer::setTrack(const std::optional<Track> &track)
+{
+    if (m_track == track)
+        return;
+    m_track = track;
+    emit trackChanged();
+}
+
+void MusicPlayer::setQueue(const QList<Track> &queue)
+{
+    if (m_queue == queue)
+        return;
+    m_queue = queue;
+    emit queueChanged();
+}
+
+void MusicPlayer::setPosition(double position)
+{
+    if (m_position == position)
+        return;
+    m_position = position;
+    emit positionChanged();
+}
+
+void MusicPlayer::setDuration(double duration)
+{
+    if (m_duration == duration)
+        return;
+    m_duration = duration;
+    emit durationChanged();
+}
+
+void MusicPlayer::setPlaying(bool playing)
+{
+    if (m_isPlaying == playing)
+        return;
+    m_isPlaying = playing;
+    emit isPlayingChanged();
+}
+
+void MusicPlayer::setYouTubePlayback(bool youtube)
+{
+    if (m_isYouTubePlayback == youtube)
+        return;
+    m_isYouTubePlayback = youtube;
+    emit isYouTubePlaybackChanged();
+}
+
+void MusicPlayer::setLoading(bool loading)
+{
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    emit loadingChanged();
+}
+
+void MusicPlayer::setPlaybackError(const std::optional<QString> &error)
+{
+    if (m_playbackError == error)
+        return;
+    m_playbackError = error;
+    emit playbackErrorChanged();
+}

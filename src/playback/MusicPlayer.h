@@ -1,0 +1,204 @@
+#pragma once
+
+#include "catalog/Track.h"
+#include "platform/ContinuousTimer.h"
+#include "playback/TogetherPlayerHooks.h"
+#include "playback/YTDLPService.h"
+#include "playback/YouTubePlaybackController.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QVariant>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class AudioStreamCache;
+class MediaEngine;
+class Mpris;
+
+// The one player of the application: the current song, its queue and the playback state the screens
+// show. A catalog song plays as a resolved audio stream on the media engine, through the equalizer, and
+// falls back to the hidden web player when its stream cannot be resolved or fails; every other song plays
+// from its own address. Publishes what plays to the desktop's media controls and takes their commands.
+// Lives on the GUI thread.
+class MusicPlayer : public QObject, public TogetherPlayerHooks
+{
+    Q_OBJECT
+    // The current song as its JSON object; null without one.
+    Q_PROPERTY(QVariant track READ trackData NOTIFY trackChanged)
+    Q_PROPERTY(QVariantList queue READ queueData NOTIFY queueChanged)
+    Q_PROPERTY(double position READ position NOTIFY positionChanged)
+    Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
+    Q_PROPERTY(bool isYouTubePlayback READ isYouTubePlayback NOTIFY isYouTubePlaybackChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    // Empty when there is none.
+    Q_PROPERTY(QString playbackError READ playbackErrorText NOTIFY playbackErrorChanged)
+    Q_PROPERTY(bool shuffleEnabled READ shuffleEnabled WRITE setShuffleEnabled NOTIFY shuffleEnabledChanged)
+    Q_PROPERTY(int repeatMode READ repeatMode WRITE setRepeatMode NOTIFY repeatModeChanged)
+    Q_PROPERTY(YouTubePlaybackController *youtube READ youtube CONSTANT)
+
+public:
+    static inline const QString failureText = QStringLiteral("No se pudo reproducir esta canción en este momento.");
+
+    // What the player plays on. The player takes over the QObjects given.
+    struct Engines
+    {
+        // Null: a new engine.
+        MediaEngine *media = nullptr;
+        // Null: the web player on a real web page.
+        YouTubePlaybackController *youtube = nullptr;
+        // Null: no media controls.
+        Mpris *mpris = nullptr;
+        // None: the shared engine and stream cache.
+        std::optional<YTDLPService> resolver;
+        // The cache the resolver fills; a stream that fails is removed from it. Null: the shared cache.
+        AudioStreamCache *streamCache = nullptr;
+        // A number drawn uniformly from 0 to bound - 1; empty: the system's generator.
+        std::function<quint32(quint32 bound)> random;
+        // How long one minute of the sleep timer lasts.
+        std::chrono::nanoseconds sleepMinute = std::chrono::minutes(1);
+    };
+
+    // The real engines, with media controls on the session bus.
+    explicit MusicPlayer(QObject *parent = nullptr);
+    explicit MusicPlayer(Engines engines, QObject *parent = nullptr);
+    ~MusicPlayer() override;
+
+    const std::optional<Track> &track() const { return m_track; }
+    const QList<Track> &queue() const { return m_queue; }
+    double position() const { return m_position; }
+    double duration() const { return m_duration; }
+    bool isPlaying() const { return m_isPlaying; }
+    bool isYouTubePlayback() const { return m_isYouTubePlayback; }
+    bool loading() const { return m_loading; }
+    const std::optional<QString> &playbackError() const { return m_playbackError; }
+    bool shuffleEnabled() const { return m_shuffleEnabled; }
+    int repeatMode() const { return m_repeatMode; }
+    YouTubePlaybackController *youtube() const { return m_youtube; }
+    const ControlHandler &togetherControlHandler() const { return m_togetherControlHandler; }
+
+    QVariant trackData() const;
+    QVariantList queueData() const;
+    QString playbackErrorText() const { return m_playbackError.value_or(QString()); }
+
+    void setShuffleEnabled(bool enabled);
+    void setRepeatMode(int mode);
+
+    // Makes `track` the current song within `queue` (which need not hold it) and starts it.
+    void play(const Track &track, const QList<Track> &queue);
+    // Hands the equalizer's settings as they are now to the current item.
+    Q_INVOKABLE void reloadEqualizer();
+
+    Q_INVOKABLE void toggle();
+    Q_INVOKABLE void seek(double seconds);
+    Q_INVOKABLE void next();
+    Q_INVOKABLE void previous();
+    // Starts, replaces or (with none) cancels the sleep timer, which pauses playback once.
+    void setSleepTimer(std::optional<int> minutes);
+    // Ends playback and empties the player.
+    Q_INVOKABLE void stop();
+
+    void applyTogetherRoom(const QList<Track> &queue, qsizetype index, bool playing, double position) override;
+    void setTogetherControlHandler(ControlHandler handler) override;
+
+    // The key a listening session knows a song by: its video identifier, else its id.
+    static QString togetherKey(const Track &track);
+
+signals:
+    void trackChanged();
+    void queueChanged();
+    void positionChanged();
+    void durationChanged();
+    void isPlayingChanged();
+    void isYouTubePlaybackChanged();
+    void loadingChanged();
+    void playbackErrorChanged();
+    void shuffleEnabledChanged();
+    void repeatModeChanged();
+
+private:
+    struct TogetherTarget
+    {
+        QString trackID;
+        double position = 0;
+        bool playing = false;
+    };
+
+    void installWebCallbacks();
+    void configureRemoteCommands();
+
+    QCoro::Task<> resolveAndStart(QString videoID, quint64 generation);
+    void startPlatform(const QUrl &url, const QMap<QString, QString> &headers, std::optional<double> expectedDuration,
+                       std::optional<QString> fallbackVideoID);
+    void startYouTubeFallback(const QString &videoID);
+    void observe(quint64 item, std::optional<QString> fallbackVideoID);
+    void removeObservers();
+    void prefetchNextTrack();
+    static QCoro::Task<> prefetch(YTDLPService resolver, QString videoID);
+
+    void itemFailed(quint64 item);
+    void itemEnded(quint64 item);
+    void timeTick();
+    void setPlatformRunning(bool running);
+    void endOfItem(bool platform);
+    void sleepTimerFired();
+
+    bool offerToTogether(const TogetherControl &control);
+    void move(int step);
+    void applyTogetherTargetIfNeeded(const QString &trackID);
+
+    void updateNowPlaying();
+    std::optional<QString> currentCloudID() const;
+
+    void setTrack(const std::optional<Track> &track);
+    void setQueue(const QList<Track> &queue);
+    void setPosition(double position);
+    void setDuration(double duration);
+    void setPlaying(bool playing);
+    void setYouTubePlayback(bool youtube);
+    void setLoading(bool loading);
+    void setPlaybackError(const std::optional<QString> &error);
+
+    MediaEngine *m_media = nullptr;
+    YouTubePlaybackController *m_youtube = nullptr;
+    Mpris *m_mpris = nullptr;
+    YTDLPService m_resolver;
+    AudioStreamCache *m_streamCache = nullptr;
+    std::function<quint32(quint32)> m_random;
+    std::chrono::nanoseconds m_sleepMinute;
+
+    // The media engine's item last started for a song that can still play; 0 for none.
+    quint64 m_platformItem = 0;
+    // The item whose reports are acted on, and the video it plays on the stream path; 0 for none.
+    quint64 m_observedItem = 0;
+    std::optional<QString> m_observedFallback;
+    // The periodic time observer: every 0.25 s while the platform item plays.
+    QTimer m_timeObserver;
+    // Counts play() and stop() calls: a resolution started for an earlier one is dropped.
+    quint64 m_playGeneration = 0;
+
+    std::optional<Track> m_track;
+    QList<Track> m_queue;
+    double m_position = 0;
+    double m_duration = 0;
+    bool m_isPlaying = false;
+    bool m_isYouTubePlayback = false;
+    bool m_loading = false;
+    std::optional<QString> m_playbackError;
+    bool m_shuffleEnabled = false;
+    int m_repeatMode = 0;
+
+    ContinuousTimer m_sleepTimer;
+    bool m_applyingTogether = false;
+    std::optional<TogetherTarget> m_togetherTarget;
+    ControlHandler m_togetherControlHandler;
+};

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "FakeCatalogYtDlp.h"
+#include "ScriptedWebPage.h"
+#include "platform/Defaults.h"
+#include "platform/Mpris.h"
+#include "playback/AudioStreamCache.h"
+#include "playback/MediaEngine.h"
+#include "playback/MusicPlayer.h"
+#include "playback/YTDLPEngine.h"
+#include "playback/YTDLPService.h"
+#include "playback/YouTubePlaybackController.h"
+
+#include <QDateTime>
+#include <QUrl>
+#include <QUuid>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <list>
+#include <memory>
+
+// A MusicPlayer on the real media engine (on the sink ZEDUZIZUZ_AUDIO_SINK names) with local stand-ins
+// for everything else: yt-dlp answered per video by a FakeCatalogYtDlp, a stream cache of its own, and
+// the web player on a ScriptedWebPage unless the test gives another page. Header-only: tests that use it
+// link zz_playback. The test keeps plain pointers to what the player owns.
+class PlayerHarness
+{
+public:
+    struct Options
+    {
+        // Taken over by the web player; null: a ScriptedWebPage.
+        WebPage *page = nullptr;
+        // Taken over by the player; null: no media controls.
+        Mpris *mpris = nullptr;
+        std::chrono::nanoseconds sleepMinute = std::chrono::minutes(1);
+        std::chrono::milliseconds pollInterval{20};
+    };
+
+    // The resolution side: a yt-dlp run may still end after its test, so this outlives the harness.
+    struct Resolver
+    {
+        FakeCatalogYtDlp ytdlp;
+        QTemporaryDir engineDir;
+        std::unique_ptr<YTDLPEngine> engine;
+        AudioStreamCache cache;
+    };
+
+    PlayerHarness()
+        : PlayerHarness(Options())
+    {
+    }
+
+    explicit PlayerHarness(const Options &options)
+        : resolver(std::make_shared<Resolver>())
+    {
+        // The engine's clock stands still just after a recorded update attempt: no self-update ever runs.
+        const double now = double(QDateTime::currentSecsSinceEpoch());
+        Defaults::shared().setDouble(YTDLPEngine::updateKey, now);
+        const QStringList packaged{resolver->ytdlp.program()};
+        resolver->engine = std::make_unique<YTDLPEngine>(YTDLPEngine::Configuration{
+            resolver->engineDir.filePath(QStringLiteral("Engine")), [packaged] { return packaged; }, [now] { return now; }});
+
+        media = new MediaEngine;
+        scriptedPage = options.page ? nullptr : new ScriptedWebPage;
+        youtube = new YouTubePlaybackController(options.page ? options.page : scriptedPage, options.pollInterval);
+
+        MusicPlayer::Engines engines;
+        engines.media = media;
+        engines.youtube = youtube;
+        engines.mpris = options.mpris;
+        engines.resolver = YTDLPService(*resolver->engine, resolver->cache);
+        engines.streamCache = &resolver->cache;
+        engines.random = [this](quint32 bound) {
+            bounds.append(bound);
+            return draws.isEmpty() ? 0 : draws.takeFirst();
+        };
+        engines.sleepMinute = options.sleepMinute;
+        player = std::make_unique<MusicPlayer>(std::move(engines));
+    }
+
+    ~PlayerHarness()
+    {
+        player.reset();
+        keptResolvers().push_back(std::move(resolver));
+    }
+
+    // A catalog song: its watch page as the address, the video identifier as its cloud identifier.
+    static Track catalogTrack(const QString &videoID, const QString &title)
+    {
+        Track track;
+        track.id = QUuid::createUuid();
+        track.url = QUrl(QStringLiteral("https://catalog.invalid/watch?v=") + videoID);
+        track.title = title;
+        track.artist = QStringLiteral("Artista de ") + title;
+        track.album = QStringLiteral("Álbum de ") + title;
+        track.cloudID = videoID;
+        return track;
+    }
+
+    // A song played from its own address: a local file or a preview clip.
+    static Track addressTrack(const QUrl &url, const QString &title, std::optional<QString> cloudID = std::nullopt)
+    {
+        Track track;
+        track.id = QUuid::createUuid();
+        track.url = url;
+        track.title = title;
+        track.artist = QStringLiteral("Artista de ") + title;
+        track.album = QStringLiteral("Álbum de ") + title;
+        track.isPreview = !url.isLocalFile();
+        track.cloudID = std::move(cloudID);
+        return track;
+    }
+
+    FakeCatalogYtDlp &ytdlp() { return resolver->ytdlp; }
+    AudioStreamCache &cache() { return resolver->cache; }
+
+    std::shared_ptr<Resolver> resolver;
+    MediaEngine *media = nullptr;
+    YouTubePlaybackController *youtube = nullptr;
+    ScriptedWebPage *scriptedPage = nullptr;
+    // What the shuffle draws, in turn (0 once used up), and the bounds it drew below.
+    QList<quint32> draws;
+    QList<quint32> bounds;
+    std::unique_ptr<MusicPlayer> player;
+
+private:
+    static std::list<std::shared_ptr<Resolver>> &keptResolvers()
+    {
+        static std::list<std::shared_ptr<Resolver>> kept;
+        return kept;
+    }
+};
