@@ -128,7 +128,7 @@ void MusicPlayer::installWebCallbacks()
     // Reports of a web video count only while the web player is the engine of the current song.
     QPointer<MusicPlayer> self(this);
     m_youtube->onProgress = [self](double position, double duration, bool playing) {
-        if (!self || !self->m_isYouTubePlayback)
+        if (!self || !self->webPlayerIsCurrent())
             return;
         self->setPosition(position);
         self->setDuration(duration);
@@ -136,18 +136,24 @@ void MusicPlayer::installWebCallbacks()
         self->updateNowPlaying();
     };
     m_youtube->onEnded = [self] {
-        if (!self || !self->m_isYouTubePlayback)
+        if (!self || !self->webPlayerIsCurrent())
             return;
         self->endOfItem(false);
     };
     m_youtube->onError = [self](int) {
-        if (!self || !self->m_isYouTubePlayback)
+        if (!self || !self->webPlayerIsCurrent())
             return;
         self->setLoading(false);
         self->setPlaying(false);
         self->setPlaybackError(failureText);
         self->updateNowPlaying();
     };
+}
+
+// After stop() the web player stays the named engine, but its paused video is no song of the player.
+bool MusicPlayer::webPlayerIsCurrent() const
+{
+    return m_isYouTubePlayback && m_track.has_value();
 }
 
 void MusicPlayer::configureRemoteCommands()

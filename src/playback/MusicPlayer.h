@@ -134,6 +134,7 @@ private:
     };
 
     void installWebCallbacks();
+    bool webPlayerIsCurrent() const;
     void configureRemoteCommands();
 
     QCoro::Task<> resolveAndStart(QString videoID, quint64 generation);
