@@ -1,0 +1,221 @@
+#include "playback/MusicPlayer.h"
+
+#include "AudioFixtures.h"
+#include "FakeHttpServer.h"
+#include "FakeIframeApi.h"
+#include "MediaFileServer.h"
+#include "PlayerHarness.h"
+#include "WebEngineTestMain.h"
+#include "platform/ServiceConfig.h"
+#include "playback/WebEnginePage.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+
+using namespace std::chrono_literals;
+
+// The player on the real web player: a QtWebEngine page around a local stand-in for the iframe player API.
+class tst_MusicPlayerWebPlayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void songWithoutAStreamPlaysOnTheWebPlayer_data();
+    void songWithoutAStreamPlaysOnTheWebPlayer();
+    void transportDrivesTheWebPlayer();
+    void endOfSong_data();
+    void endOfSong();
+    void platformSongPausesTheWebVideo();
+
+private:
+    QVariant evaluate(const QString &script);
+    QJsonValue evaluateJson(const QString &script);
+    // The player's calls of a kind, each as its arguments.
+    QJsonArray calls(const QString &name);
+    // Plays the song and waits until the web player plays it.
+    bool playOnTheWeb(const Track &song, const QList<Track> &queue);
+
+    QTemporaryDir m_dir;
+    FakeHttpServer m_pages;
+    MediaFileServer m_streams;
+    std::unique_ptr<PlayerHarness> m_harness;
+    MusicPlayer *m_player = nullptr;
+};
+
+void tst_MusicPlayerWebPlayer::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+    QVERIFY(AudioFixtures::write(m_dir.filePath("song.wav"), AudioFixtures::Format::Wav, 30));
+    m_streams.serve("/song.wav", m_dir.filePath("song.wav"));
+    m_streams.requireHeaders({{"X-Zz-Token", "t"}});
+    m_pages.route(QStringLiteral("/iframe_api"), {200, {{"Content-Type", "text/javascript"}}, fakeIframeApiScript(), 0, false});
+
+    ServiceConfig config;
+    config.catalogOrigin = QStringLiteral("http://127.0.0.1:9");
+    config.webPlayerOrigin = m_pages.origin();
+    config.embedOrigin = m_pages.origin();
+    ServiceConfig::setShared(config);
+}
+
+void tst_MusicPlayerWebPlayer::init()
+{
+    PlayerHarness::Options options;
+    options.page = new WebEnginePage;
+    options.pollInterval = 50ms;
+    m_harness = std::make_unique<PlayerHarness>(options);
+    m_player = m_harness->player.get();
+    QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("window.fakeYT !== undefined && fakeYT.ready")).toBool(), 15000);
+}
+
+void tst_MusicPlayerWebPlayer::cleanup()
+{
+    m_harness.reset();
+    m_player = nullptr;
+}
+
+QVariant tst_MusicPlayerWebPlayer::evaluate(const QString &script)
+{
+    auto result = std::make_shared<std::optional<QVariant>>();
+    m_harness->youtube->webView()->runJavaScript(script, [result](const QVariant &value) { *result = value; });
+    if (!QTest::qWaitFor([&result] { return result->has_value(); }, 10000))
+        qWarning("no answer to %s", qPrintable(script));
+    return result->value_or(QVariant());
+}
+
+QJsonValue tst_MusicPlayerWebPlayer::evaluateJson(const QString &script)
+{
+    const QByteArray text = evaluate(QStringLiteral("JSON.stringify(") + script + QLatin1Char(')')).toString().toUtf8();
+    return QJsonDocument::fromJson("[" + text + "]").array().at(0);
+}
+
+QJsonArray tst_MusicPlayerWebPlayer::calls(const QString &name)
+{
+    return evaluateJson(QStringLiteral("fakeYT.calls.filter(function (c) { return c[0] === '%1'; })"
+                                       ".map(function (c) { return c.slice(1); })")
+                            .arg(name))
+        .toArray();
+}
+
+bool tst_MusicPlayerWebPlayer::playOnTheWeb(const Track &song, const QList<Track> &queue)
+{
+    m_player->play(song, queue);
+    const QJsonArray load{*song.cloudID};
+    return QTest::qWaitFor([&] { return m_player->isYouTubePlayback() && calls("loadVideoById").contains(load); }, 15000)
+        && QTest::qWaitFor([&] { return evaluate(QStringLiteral("fakeYT.state")).toInt() == 1 && m_player->duration() == 200; },
+                           10000);
+}
+
+void tst_MusicPlayerWebPlayer::songWithoutAStreamPlaysOnTheWebPlayer_data()
+{
+    QTest::addColumn<bool>("resolves"); // to a stream the server refuses
+
+    QTest::newRow("resolution fails") << false;
+    QTest::newRow("stream fails") << true;
+}
+
+void tst_MusicPlayerWebPlayer::songWithoutAStreamPlaysOnTheWebPlayer()
+{
+    QFETCH(bool, resolves);
+
+    const Track song = PlayerHarness::catalogTrack(QStringLiteral("WebVideo_01"), "Web");
+    if (resolves)
+        m_harness->ytdlp().setStream(*song.cloudID, m_streams.url("/song.wav"), 30, {});
+    QVERIFY(playOnTheWeb(song, {song}));
+    QVERIFY(m_player->isPlaying());
+    QCOMPARE(m_player->playbackError(), std::nullopt);
+    QCOMPARE(calls("loadVideoById"), QJsonArray{QJsonArray{*song.cloudID}});
+    if (resolves)
+        QCOMPARE(m_harness->cache().value(*song.cloudID), std::nullopt);
+
+    // The page's progress comes through.
+    evaluate(QStringLiteral("fakeYT.time = 33.5"));
+    QTRY_COMPARE(m_player->position(), 33.5);
+    QCOMPARE(m_player->duration(), 200.0);
+
+    // An error of the iframe player shows the message.
+    evaluate(QStringLiteral("fakeYT.fail(150); fakeYT.state = -1"));
+    QTRY_COMPARE(m_player->playbackError(), std::optional(MusicPlayer::failureText));
+    QVERIFY(!m_player->isPlaying());
+}
+
+void tst_MusicPlayerWebPlayer::transportDrivesTheWebPlayer()
+{
+    const Track song = PlayerHarness::catalogTrack(QStringLiteral("WebVideo_02"), "Web");
+    QVERIFY(playOnTheWeb(song, {song}));
+
+    m_player->toggle();
+    QVERIFY(!m_player->isPlaying());
+    QTRY_COMPARE(evaluate(QStringLiteral("fakeYT.state")).toInt(), 2);
+    QTest::qWait(200);
+    QVERIFY(!m_player->isPlaying());
+
+    m_player->toggle();
+    QVERIFY(m_player->isPlaying());
+    QTRY_COMPARE(evaluate(QStringLiteral("fakeYT.state")).toInt(), 1);
+
+    m_player->seek(30);
+    QCOMPARE(m_player->position(), 30.0);
+    QTRY_COMPARE(evaluate(QStringLiteral("fakeYT.time")).toDouble(), 30.0);
+    QCOMPARE(calls("seekTo").last(), (QJsonArray{30, true}));
+    QTest::qWait(200);
+    QCOMPARE(m_player->position(), 30.0);
+}
+
+void tst_MusicPlayerWebPlayer::endOfSong_data()
+{
+    QTest::addColumn<int>("repeatMode");
+    QTest::newRow("next song") << 0;
+    QTest::newRow("repeat one") << 2;
+}
+
+void tst_MusicPlayerWebPlayer::endOfSong()
+{
+    QFETCH(int, repeatMode);
+
+    m_player->setRepeatMode(repeatMode);
+    const QList<Track> queue{PlayerHarness::catalogTrack(QStringLiteral("WebVideo_03"), "Una"),
+                             PlayerHarness::catalogTrack(QStringLiteral("WebVideo_04"), "Otra")};
+    QVERIFY(playOnTheWeb(queue.at(1), queue));
+
+    evaluate(QStringLiteral("fakeYT.time = 200; fakeYT.state = 0"));
+    if (repeatMode == 2) {
+        QTRY_VERIFY_WITH_TIMEOUT(calls("seekTo").contains(QJsonArray{0, true}), 5000);
+        QTRY_COMPARE(evaluate(QStringLiteral("fakeYT.state")).toInt(), 1);
+        QCOMPARE(evaluate(QStringLiteral("fakeYT.time")).toDouble(), 0.0);
+        QCOMPARE(m_player->track(), std::optional(queue.at(1)));
+        QTRY_VERIFY(m_player->isPlaying());
+        return;
+    }
+    // The last song wraps around to the first, which goes to the web player as well.
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->track(), std::optional(queue.at(0)), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(calls("loadVideoById").contains(QJsonArray{*queue.at(0).cloudID}), 15000);
+    QTRY_VERIFY(m_player->isPlaying() && m_player->isYouTubePlayback());
+}
+
+void tst_MusicPlayerWebPlayer::platformSongPausesTheWebVideo()
+{
+    const Track web = PlayerHarness::catalogTrack(QStringLiteral("WebVideo_05"), "Web");
+    const Track local = PlayerHarness::addressTrack(QUrl::fromLocalFile(m_dir.filePath("song.wav")), "Local");
+    QVERIFY(playOnTheWeb(web, {web, local}));
+
+    m_player->next();
+    QVERIFY(!m_player->isYouTubePlayback());
+    QTRY_COMPARE(evaluate(QStringLiteral("fakeYT.state")).toInt(), 2);
+    QTRY_VERIFY(m_player->position() > 0.3);
+    QVERIFY(m_player->isPlaying());
+    QTRY_VERIFY(std::abs(m_player->duration() - 30.0) < 0.2);
+}
+
+ZZ_WEBENGINE_TEST_MAIN(tst_MusicPlayerWebPlayer)
+#include "tst_MusicPlayerWebPlayer.moc"
