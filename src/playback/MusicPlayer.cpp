@@ -2,6 +2,7 @@
 
 #include "platform/Mpris.h"
 #include "platform/NowPlaying.h"
+#include "platform/UuidText.h"
 #include "playback/AudioStreamCache.h"
 #include "playback/MediaEngine.h"
 #include "playback/PlayerEqualizer.h"
@@ -38,11 +39,6 @@ QList<QString> presentCloudIDs(const QList<Track> &tracks)
             ids.append(*track.cloudID);
     }
     return ids;
-}
-
-QString uuidText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
 } // namespace
@@ -113,7 +109,7 @@ QVariantList MusicPlayer::queueData() const
 
 QString MusicPlayer::togetherKey(const Track &track)
 {
-    return track.cloudID ? *track.cloudID : uuidText(track.id);
+    return track.cloudID ? *track.cloudID : UuidText::format(track.id);
 }
 
 std::optional<QString> MusicPlayer::currentCloudID() const
@@ -576,7 +572,7 @@ void MusicPlayer::updateNowPlaying()
         return;
     }
     NowPlaying info;
-    info.trackId = uuidText(m_track->id);
+    info.trackId = UuidText::format(m_track->id);
     info.title = m_track->title;
     info.artist = m_track->artist;
     info.album = m_track->album;
