@@ -30,10 +30,10 @@ void ContinuousTimer::start(std::chrono::nanoseconds interval)
         return;
     // A zero it_value disarms a timerfd, so the shortest wait stands in for "now".
     const long long ns = std::max<long long>(interval.count(), 1);
-    itimerspec spec{};
-    spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000LL);
-    spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000LL);
-    if (timerfd_settime(m_fd, 0, &spec, nullptr) == 0)
+    itimerspec timeout{};
+    timeout.it_value.tv_sec = static_cast<time_t>(ns / 1000000000LL);
+    timeout.it_value.tv_nsec = static_cast<long>(ns % 1000000000LL);
+    if (timerfd_settime(m_fd, 0, &timeout, nullptr) == 0)
         m_active = true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "AudioFixtures.h"
 #include "MediaFileServer.h"
+#include "EnvironmentOverride.h"
 #include "TestMain.h"
 
 #include <QDir>
@@ -44,23 +45,6 @@ void countCriticals(const gchar *domain, GLogLevelFlags level, const gchar *mess
         ++glibCriticals;
     g_log_default_handler(domain, level, message, data);
 }
-
-// Restores an environment variable when the test row ends.
-class EnvironmentOverride
-{
-public:
-    EnvironmentOverride(const char *name, const QByteArray &value)
-        : m_name(name)
-        , m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvironmentOverride() { qputenv(m_name, m_old); }
-
-private:
-    const char *m_name;
-    QByteArray m_old;
-};
 
 } // namespace
 

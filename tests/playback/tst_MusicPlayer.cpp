@@ -3,6 +3,7 @@
 #include "AudioFixtures.h"
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
+#include "EnvironmentOverride.h"
 #include "TestMain.h"
 #include "platform/Defaults.h"
 #include "platform/ServiceConfig.h"
@@ -34,23 +35,6 @@ Fields printedHeaders()
             {QString::fromLatin1(tokenName), QString::fromLatin1(tokenValue)},
             {QStringLiteral("Accept-Language"), QStringLiteral("es-MX,es;q=0.9")}};
 }
-
-// Restores an environment variable when the test ends.
-class EnvironmentOverride
-{
-public:
-    EnvironmentOverride(const char *name, const QByteArray &value)
-        : m_name(name)
-        , m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvironmentOverride() { qputenv(m_name, m_old); }
-
-private:
-    const char *m_name;
-    QByteArray m_old;
-};
 
 // The level of what reaches a fakesink named "zzout" that takes interleaved 32-bit floats.
 struct LevelMeter
