@@ -2,8 +2,8 @@
 #include "playback/PlayerEqualizer.h"
 
 #include "AudioFixtures.h"
-#include "MediaFileServer.h"
 #include "EnvironmentOverride.h"
+#include "MediaFileServer.h"
 #include "TestMain.h"
 
 #include <QDir>

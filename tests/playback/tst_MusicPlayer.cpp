@@ -1,9 +1,9 @@
 #include "playback/MusicPlayer.h"
 
 #include "AudioFixtures.h"
+#include "EnvironmentOverride.h"
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
-#include "EnvironmentOverride.h"
 #include "TestMain.h"
 #include "platform/Defaults.h"
 #include "platform/ServiceConfig.h"
