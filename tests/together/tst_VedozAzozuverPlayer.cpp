@@ -5,6 +5,7 @@
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
 #include "TestMain.h"
+#include "TogetherRoomMessage.h"
 #include "platform/ServiceConfig.h"
 
 #include <QJsonArray>
@@ -27,43 +28,10 @@ QJsonObject entry(const QString &id, const QString &title)
                        {QStringLiteral("durationSec"), 60}};
 }
 
-QJsonObject participant(const QString &id, bool host)
+// Two songs, the first current and playing.
+struct Room : TogetherRoomMessage
 {
-    return QJsonObject{{QStringLiteral("id"), id},
-                       {QStringLiteral("name"), id},
-                       {QStringLiteral("isHost"), host},
-                       {QStringLiteral("isPending"), false},
-                       {QStringLiteral("isConnected"), true}};
-}
-
-struct Room
-{
-    QJsonArray queue{entry(firstID, QStringLiteral("Primera")), entry(secondID, QStringLiteral("Segunda"))};
-    qint64 currentIndex = 0;
-    bool isPlaying = true;
-    qint64 positionMs = 0;
-    bool allowControl = true;
-
-    QJsonObject message() const
-    {
-        const QJsonObject settings{{QStringLiteral("allowGuestsToAddTracks"), false},
-                                   {QStringLiteral("allowGuestsToControlPlayback"), allowControl},
-                                   {QStringLiteral("requireHostApprovalToJoin"), false}};
-        const QJsonObject state{{QStringLiteral("sessionId"), QStringLiteral("s1")},
-                                {QStringLiteral("hostId"), QStringLiteral("h1")},
-                                {QStringLiteral("participants"),
-                                 QJsonArray{participant(QStringLiteral("h1"), true), participant(QStringLiteral("p2"), false)}},
-                                {QStringLiteral("settings"), settings},
-                                {QStringLiteral("queue"), queue},
-                                {QStringLiteral("queueHash"), QStringLiteral("hash")},
-                                {QStringLiteral("currentIndex"), currentIndex},
-                                {QStringLiteral("isPlaying"), isPlaying},
-                                {QStringLiteral("positionMs"), positionMs},
-                                {QStringLiteral("repeatMode"), 0},
-                                {QStringLiteral("shuffleEnabled"), false},
-                                {QStringLiteral("sentAtElapsedRealtimeMs"), 1000}};
-        return QJsonObject{{QStringLiteral("type"), QStringLiteral("room_state")}, {QStringLiteral("state"), state}};
-    }
+    Room() { queue = {entry(firstID, QStringLiteral("Primera")), entry(secondID, QStringLiteral("Segunda"))}; }
 };
 
 QJsonObject welcome()

@@ -7,6 +7,7 @@
 
 #include "FakeTogetherHost.h"
 #include "TestMain.h"
+#include "TogetherRoomMessage.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -95,42 +96,13 @@ QJsonObject entry(const QString &id, const QString &title, const QStringList &ar
 
 QJsonObject participant(const QString &id, bool pending, bool host = false)
 {
-    return QJsonObject{{QStringLiteral("id"), id},
-                       {QStringLiteral("name"), id},
-                       {QStringLiteral("isHost"), host},
-                       {QStringLiteral("isPending"), pending},
-                       {QStringLiteral("isConnected"), true}};
+    return TogetherRoomMessage::participant(id, pending, host);
 }
 
-struct Room
+// One song, current and playing.
+struct Room : TogetherRoomMessage
 {
-    QString sessionId = QStringLiteral("s1");
-    QJsonArray queue{entry(QStringLiteral("Aaaaaaaaaa1"), QStringLiteral("Uno"), {QStringLiteral("A")})};
-    qint64 currentIndex = 0;
-    bool isPlaying = true;
-    qint64 positionMs = 0;
-    bool allowControl = true;
-    QJsonArray participants{participant(QStringLiteral("h1"), false, true), participant(QStringLiteral("p2"), false)};
-
-    QJsonObject message() const
-    {
-        const QJsonObject settings{{QStringLiteral("allowGuestsToAddTracks"), false},
-                                   {QStringLiteral("allowGuestsToControlPlayback"), allowControl},
-                                   {QStringLiteral("requireHostApprovalToJoin"), false}};
-        const QJsonObject state{{QStringLiteral("sessionId"), sessionId},
-                                {QStringLiteral("hostId"), QStringLiteral("h1")},
-                                {QStringLiteral("participants"), participants},
-                                {QStringLiteral("settings"), settings},
-                                {QStringLiteral("queue"), queue},
-                                {QStringLiteral("queueHash"), QStringLiteral("hash")},
-                                {QStringLiteral("currentIndex"), currentIndex},
-                                {QStringLiteral("isPlaying"), isPlaying},
-                                {QStringLiteral("positionMs"), positionMs},
-                                {QStringLiteral("repeatMode"), 0},
-                                {QStringLiteral("shuffleEnabled"), false},
-                                {QStringLiteral("sentAtElapsedRealtimeMs"), 1000}};
-        return QJsonObject{{QStringLiteral("type"), QStringLiteral("room_state")}, {QStringLiteral("state"), state}};
-    }
+    Room() { queue = {entry(QStringLiteral("Aaaaaaaaaa1"), QStringLiteral("Uno"), {QStringLiteral("A")})}; }
 };
 
 QJsonObject welcomeMessage(const QJsonValue &participantId = QStringLiteral("p2"), const QJsonValue &pending = false)
