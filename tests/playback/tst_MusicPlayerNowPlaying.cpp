@@ -255,9 +255,13 @@ void tst_MusicPlayerNowPlaying::positionFollowsTheEngine()
     QVERIFY(start(songs(1)));
     for (int i = 0; i < 3; ++i) {
         QTest::qWait(300);
-        const double engine = m_harness->media->currentTime();
+        // The bus round trip takes real time (much more under the sanitizers): the shown position must lie
+        // between the engine's positions before and after the call.
+        const double before = m_harness->media->currentTime();
         const double shown = property("Position").toLongLong() / 1e6;
-        QVERIFY2(std::abs(shown - engine) < 0.1, qPrintable(QStringLiteral("%1 against %2").arg(shown).arg(engine)));
+        const double engine = m_harness->media->currentTime();
+        QVERIFY2(shown > before - 0.05 && shown < engine + 0.05,
+                 qPrintable(QStringLiteral("%1 against %2 to %3").arg(shown).arg(before).arg(engine)));
         QVERIFY2(std::abs(m_player->position() - engine) < 0.35, qPrintable(QString::number(m_player->position())));
     }
 }
