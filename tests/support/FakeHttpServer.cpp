@@ -65,9 +65,18 @@ FakeHttpServer::FakeHttpServer()
     Q_ASSERT(m_port != 0);
 }
 
+FakeHttpServer::FakeHttpServer(const QSslConfiguration &tls)
+    : m_tls(true)
+{
+    // Only connections accepted after this call are encrypted: it must come before listening.
+    sslSetup(tls);
+    m_port = listen(QHostAddress::LocalHost, 0);
+    Q_ASSERT(m_port != 0);
+}
+
 QString FakeHttpServer::origin() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+    return (m_tls ? QStringLiteral("https://127.0.0.1:%1") : QStringLiteral("http://127.0.0.1:%1")).arg(m_port);
 }
 
 void FakeHttpServer::route(const QString &path, FakeReply reply)

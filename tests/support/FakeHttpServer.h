@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSslConfiguration>
 #include <QString>
 
 #include <functional>
@@ -45,9 +46,11 @@ public:
     using Handler = std::function<FakeReply(const RecordedRequest &)>;
 
     FakeHttpServer();
+    // Serves https with this configuration (its certificate and private key).
+    explicit FakeHttpServer(const QSslConfiguration &tls);
 
     quint16 port() const { return m_port; }
-    QString origin() const; // http://127.0.0.1:PORT
+    QString origin() const; // http://127.0.0.1:PORT, or https://
 
     // The reply for every request to this path (exact match, any method).
     void route(const QString &path, FakeReply reply);
@@ -75,6 +78,7 @@ private:
     void answer(QTcpSocket *socket, const FakeReply &reply, bool head);
 
     quint16 m_port = 0;
+    bool m_tls = false;
     QHash<QString, QList<FakeReply>> m_routes;
     Handler m_fallback;
     QList<RecordedRequest> m_requests;

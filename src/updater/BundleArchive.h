@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A release archive (tar.gz) holding one bundle folder. Extraction writes only folders and regular files,
+// every one below the bundle folder, with fixed modes and nothing else restored from the archive.
+class BundleArchive
+{
+public:
+    static inline const QByteArray bundleFolder = "ZeduZizuz.app";
+    static constexpr qint64 defaultMaximumEntries = 10000;
+    static constexpr qint64 defaultMaximumBytes = qint64(1) << 30;
+
+    explicit BundleArchive(qint64 maximumEntries = defaultMaximumEntries, qint64 maximumBytes = defaultMaximumBytes);
+
+    // Extracts the archive at archivePath into the existing empty folder. Throws MacUpdaterError:
+    // invalidApplication when the archive breaks a rule (an entry that is not a folder or a regular file,
+    // a path outside the bundle folder, absolute or holding "..", a path given twice, setuid, setgid or
+    // sticky bits, too many entries or bytes), installationFailed when it cannot be read or written.
+    // Files get 0755 when the archive marks them executable, else 0644; folders 0755.
+    void extract(const QString &archivePath, const QString &folder) const;
+
+private:
+    qint64 m_maximumEntries;
+    qint64 m_maximumBytes;
+};

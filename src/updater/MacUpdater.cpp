@@ -1,0 +1,499 @@
+#include "updater/MacUpdater.h"
+
+#include "platform/Http.h"
+#include "updater/BundleArchive.h"
+#include "updater/BundleManifest.h"
+#include "updater/MacUpdaterError.h"
+#include "updater/MinisignSignature.h"
+#include "updater/SystemError.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPromise>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUuid>
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroNetworkReply>
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::chrono::milliseconds listTimeout{15000};
+constexpr std::chrono::milliseconds downloadTimeout{60000};
+
+struct ReplyDeleter
+{
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+using ReplyOwner = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+QString uuidText()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+fs::path fsPath(const QString &path)
+{
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+[[noreturn]] void invalidApplication()
+{
+    throw MacUpdaterError(MacUpdaterError::invalidApplication);
+}
+
+bool exists(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+void removeTree(const QString &path)
+{
+    std::error_code ignored;
+    fs::remove_all(fsPath(path), ignored);
+}
+
+// Folders and regular files only, with their exact modes whatever the umask; links are never followed.
+void copyTree(const QString &from, const QString &to)
+{
+    const fs::path source = fsPath(from);
+    const fs::path target = fsPath(to);
+    const auto check = [&](const std::error_code &error) {
+        if (error)
+            throw SystemError(QString::fromLocal8Bit(error.message()));
+    };
+    std::error_code error;
+    const fs::file_status rootStatus = fs::symlink_status(source, error);
+    check(error);
+    if (!fs::is_directory(rootStatus))
+        throw SystemError(qt_error_string(ENOTDIR));
+    fs::create_directory(target, error);
+    check(error);
+    fs::permissions(target, rootStatus.permissions(), fs::perm_options::replace, error);
+    check(error);
+
+    fs::recursive_directory_iterator it(source, fs::directory_options::none, error);
+    check(error);
+    for (const fs::recursive_directory_iterator end; it != end; it.increment(error)) {
+        check(error);
+        const fs::file_status status = it->symlink_status(error);
+        check(error);
+        const fs::path destination = target / it->path().lexically_relative(source);
+        if (fs::is_directory(status))
+            fs::create_directory(destination, error);
+        else if (fs::is_regular_file(status))
+            fs::copy_file(it->path(), destination, error);
+        else
+            throw SystemError(qt_error_string(EINVAL));
+        check(error);
+        fs::permissions(destination, status.permissions(), fs::perm_options::replace, error);
+        check(error);
+    }
+    check(error);
+}
+
+// The file's bytes when it is a regular file (a link is not followed) of at most limit bytes.
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 limit)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit)
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (bytes.size() != info.st_size)
+        return std::nullopt;
+    return bytes;
+}
+
+// Runs blocking work on a thread of its own and resumes the caller on its own thread with the result or
+// the exception.
+template<typename Result>
+QCoro::Task<Result> onWorkerThread(std::function<Result()> work)
+{
+    struct Outcome
+    {
+        std::optional<Result> value;
+        std::exception_ptr error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    QPromise<void> promise;
+    QFuture<void> done = promise.future();
+    QThread *thread = QThread::create([outcome, work = std::move(work), promise = std::move(promise)]() mutable {
+        promise.start();
+        try {
+            outcome->value = work();
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        promise.finish();
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::HighPriority);
+    co_await done;
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    co_return std::move(*outcome->value);
+}
+
+MacRelease releaseFromBody(const QByteArray &body)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw MacUpdaterError(MacUpdaterError::invalidResponse);
+    if (document.isObject()) {
+        if (const auto release = MacRelease::fromJson(document.object()))
+            return *release;
+    }
+    if (!document.isArray() || document.array().isEmpty())
+        throw MacUpdaterError(MacUpdaterError::invalidResponse);
+    // The whole list must decode, as one list; its first element is the release, unsorted.
+    std::optional<MacRelease> first;
+    for (const QJsonValue &element : document.array()) {
+        const auto release = MacRelease::fromJson(element);
+        if (!release)
+            throw MacUpdaterError(MacUpdaterError::invalidResponse);
+        if (!first)
+            first = release;
+    }
+    return *first;
+}
+
+// The HTTP status, or the transport error's own text when no answer arrived.
+int statusOf(QNetworkReply *reply)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid())
+        return status.toInt();
+    if (reply->error() != QNetworkReply::NoError)
+        throw SystemError(reply->errorString());
+    throw MacUpdaterError(MacUpdaterError::invalidResponse);
+}
+
+} // namespace
+
+QByteArray MacUpdater::pinnedPublicKey()
+{
+    return QByteArrayLiteral(ZZ_RELEASE_PUBLIC_KEY);
+}
+
+MacUpdater::MacUpdater(QString releasesURL, QByteArray publicKey, MacUpdaterSystem system)
+    : m_releasesURL(std::move(releasesURL))
+    , m_publicKey(std::move(publicKey))
+    , m_system(std::move(system))
+{
+}
+
+QNetworkReply *MacUpdater::get(QNetworkRequest request) const
+{
+    // Redirects are followed unless they lead from https to http.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (m_system.tls)
+        request.setSslConfiguration(*m_system.tls);
+    return Http::manager().get(request);
+}
+
+QUrl MacUpdater::releasesAddress() const
+{
+    if (m_releasesURL.isEmpty())
+        throw MacUpdaterError(MacUpdaterError::unavailable);
+    QString origin = m_releasesURL;
+    while (origin.endsWith(QLatin1Char('/')))
+        origin.chop(1);
+    const QUrl address(origin + releasesPath, QUrl::StrictMode);
+    if (!address.isValid() || address.scheme() != QLatin1String("https") || address.host().isEmpty())
+        throw MacUpdaterError(MacUpdaterError::invalidResponse);
+    return address;
+}
+
+// The coroutines below use the object only before their first suspension: the store may go away while
+// a request runs.
+QCoro::Task<MacRelease> MacUpdater::latest() const
+{
+    QNetworkRequest request(releasesAddress());
+    request.setTransferTimeout(static_cast<int>(listTimeout.count()));
+    request.setRawHeader("Accept", "application/json");
+    request.setRawHeader("Cache-Control", "no-cache");
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    ReplyOwner reply(get(std::move(request)));
+
+    QNetworkReply *pending = reply.get();
+    co_await pending;
+
+    const int status = statusOf(reply.get());
+    if (status == 404)
+        throw MacUpdaterError(MacUpdaterError::unavailable);
+    if (status < 200 || status > 299)
+        throw MacUpdaterError(MacUpdaterError::invalidResponse);
+    MacRelease release = releaseFromBody(reply->readAll());
+    if (!MacRelease::isSafeVersion(release.version()))
+        throw MacUpdaterError(MacUpdaterError::invalidResponse);
+    co_return release;
+}
+
+QCoro::Task<QString> MacUpdater::download(MacRelease release) const
+{
+    if (release.downloadURL.scheme().toLower() != QLatin1String("https"))
+        throw MacUpdaterError(MacUpdaterError::unsafeURL);
+    const QString version = release.version();
+    if (!MacRelease::isSafeVersion(version))
+        throw MacUpdaterError(MacUpdaterError::invalidResponse);
+
+    // The partial file lives beside its final name, so that the last step is a rename on one file system;
+    // it is removed whenever this ends without committing it.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QDir().mkpath(folder);
+    const QString destination = folder + QStringLiteral("/ZeduZizuz-") + version + QStringLiteral(".tar.gz");
+    auto file = std::make_unique<QSaveFile>(destination);
+    if (!file->open(QIODevice::WriteOnly))
+        throw SystemError(file->errorString());
+
+    QNetworkRequest request(release.downloadURL);
+    request.setTransferTimeout(static_cast<int>(downloadTimeout.count()));
+    ReplyOwner reply(get(std::move(request)));
+
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QString writeError;
+    QNetworkReply *pending = reply.get();
+    const auto drain = [&] {
+        const QByteArray chunk = pending->readAll();
+        if (chunk.isEmpty() || !writeError.isEmpty())
+            return;
+        hash.addData(chunk);
+        if (file->write(chunk) != chunk.size()) {
+            writeError = file->errorString();
+            // Not from inside the reply's own signal: aborting finishes the reply, which resumes this frame.
+            QMetaObject::invokeMethod(pending, &QNetworkReply::abort, Qt::QueuedConnection);
+        }
+    };
+    const QMetaObject::Connection reading = QObject::connect(pending, &QNetworkReply::readyRead, pending, drain);
+    co_await pending;
+    QObject::disconnect(reading);
+
+    if (!writeError.isEmpty())
+        throw SystemError(writeError);
+    const int status = statusOf(pending);
+    if (status < 200 || status > 299)
+        throw MacUpdaterError(MacUpdaterError::invalidResponse);
+    if (pending->error() != QNetworkReply::NoError)
+        throw SystemError(pending->errorString());
+    drain();
+    if (!writeError.isEmpty())
+        throw SystemError(writeError);
+
+    // The whole text is compared, letter case aside: a space or a prefix makes it differ.
+    const QString digest = QString::fromLatin1(hash.result().toHex());
+    if (digest.compare(release.sha256, Qt::CaseInsensitive) != 0)
+        throw MacUpdaterError(MacUpdaterError::invalidFile);
+    if (!file->commit())
+        throw SystemError(file->errorString());
+    co_return destination;
+}
+
+QCoro::Task<QString> MacUpdater::install(MacRelease release, QString archive) const
+{
+    const QString running = m_system.runningExecutable.isEmpty() ? QCoreApplication::applicationFilePath()
+                                                                  : m_system.runningExecutable;
+    // The worker gets its own copy: the caller may go away before it ends.
+    std::function<QString()> work = [updater = *this, release = std::move(release), archive = std::move(archive),
+                                     running] { return updater.installSynchronously(release, archive, running); };
+    co_return co_await onWorkerThread(std::move(work));
+}
+
+QString MacUpdater::installSynchronously(const MacRelease &release, const QString &archive,
+                                         const QString &runningExecutable) const
+{
+    const QString version = release.version();
+    const QString work = QDir::tempPath() + QStringLiteral("/ZeduZizuz-update-") + uuidText();
+    const QString mountPoint = work + QStringLiteral("/mounted");
+    const QString staged = work + QStringLiteral("/ZeduZizuz.app");
+    const QString imageApp = mountPoint + QStringLiteral("/ZeduZizuz.app");
+
+    // Private to this user: nobody else may change what is checked before it is moved into place.
+    if (::mkdir(QFile::encodeName(work).constData(), 0700) != 0
+        || ::mkdir(QFile::encodeName(mountPoint).constData(), 0700) != 0) {
+        const int error = errno;
+        removeTree(work);
+        throw SystemError(qt_error_string(error));
+    }
+    struct Cleanup
+    {
+        QString work;
+        QString mountPoint;
+        bool attached = false;
+        ~Cleanup()
+        {
+            if (attached)
+                removeTree(mountPoint);
+            removeTree(work);
+        }
+    } cleanup{work, mountPoint};
+
+    BundleArchive().extract(archive, mountPoint);
+    cleanup.attached = true;
+
+    validateApplication(imageApp, version);
+    copyTree(imageApp, staged);
+    validateApplication(staged, version);
+
+    const QString destination = installDestination(runningExecutable);
+    const QString parent = QFileInfo(destination).absolutePath();
+    if (!m_system.isWritable(parent))
+        throw MacUpdaterError(MacUpdaterError::installationFailed);
+
+    const QString backup = parent + QStringLiteral("/.ZeduZizuz-backup-") + uuidText() + QStringLiteral(".app");
+    const bool hadPrevious = exists(destination);
+    bool backedUp = false;
+    try {
+        if (hadPrevious) {
+            move(destination, backup);
+            backedUp = true;
+        }
+        move(staged, destination);
+        validateApplication(destination, version);
+    } catch (...) {
+        if (backedUp || !hadPrevious)
+            removeTree(destination);
+        if (backedUp) {
+            try {
+                move(backup, destination);
+            } catch (...) {
+            }
+        }
+        try {
+            throw;
+        } catch (const MacUpdaterError &) {
+            throw;
+        } catch (...) {
+            throw MacUpdaterError(MacUpdaterError::installationFailed);
+        }
+    }
+    if (backedUp)
+        removeTree(backup);
+    return destination;
+}
+
+QString MacUpdater::installDestination(const QString &runningExecutable) const
+{
+    const QString applications = QDir::homePath() + QStringLiteral("/Applications");
+    // The running program sits at <bundle>/bin/<program>.
+    const QString bundle = QDir::cleanPath(QFileInfo(runningExecutable).absolutePath() + QStringLiteral("/.."));
+    if (bundle.endsWith(QLatin1String(".app"))) {
+        QStringList roots{QDir::cleanPath(applications)};
+        const QString canonical = QFileInfo(applications).canonicalFilePath();
+        if (!canonical.isEmpty())
+            roots.append(canonical);
+        for (const QString &root : std::as_const(roots)) {
+            if (bundle.startsWith(root + QLatin1Char('/')))
+                return bundle;
+        }
+    }
+    if (!QDir().mkpath(applications))
+        throw MacUpdaterError(MacUpdaterError::installationFailed);
+    return applications + QStringLiteral("/ZeduZizuz.app");
+}
+
+void MacUpdater::validateApplication(const QString &app, const QString &expectedVersion) const
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(app).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        invalidApplication();
+
+    const auto description = readRegularFile(app + QStringLiteral("/bundle.json"), 64 * 1024);
+    if (!description)
+        invalidApplication();
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(*description, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        invalidApplication();
+    const QJsonObject bundle = document.object();
+    const auto isExactly = [&](const QString &key, const QString &expected) {
+        const QJsonValue value = bundle.value(key);
+        return value.isString() && value.toString() == expected;
+    };
+    if (!isExactly(QStringLiteral("id"), bundleID) || !isExactly(QStringLiteral("version"), expectedVersion)
+        || !isExactly(QStringLiteral("executable"), bundleExecutable))
+        invalidApplication();
+    if (::lstat(QFile::encodeName(app + QLatin1Char('/') + bundleExecutable).constData(), &info) != 0
+        || !S_ISREG(info.st_mode) || !(info.st_mode & S_IXUSR))
+        invalidApplication();
+
+    const auto key = MinisignPublicKey::parse(m_publicKey);
+    const auto signatureText =
+        readRegularFile(app + QLatin1Char('/') + QString::fromLatin1(BundleManifest::signaturePath), 4096);
+    const auto manifestText =
+        readRegularFile(app + QLatin1Char('/') + QString::fromLatin1(BundleManifest::manifestPath), 64 * 1024 * 1024);
+    if (!key || !signatureText || !manifestText)
+        invalidApplication();
+    const auto signature = MinisignSignature::parse(*signatureText);
+    if (!signature || !signature->verify(*manifestText, *key))
+        invalidApplication();
+    const auto manifest = BundleManifest::parse(*manifestText);
+    if (!manifest || !manifest->matches(app))
+        invalidApplication();
+}
+
+void MacUpdater::move(const QString &from, const QString &to) const
+{
+    int error = m_system.rename(from, to);
+    if (error == 0)
+        return;
+    if (error != EXDEV)
+        throw SystemError(qt_error_string(error));
+
+    const QString temporary = QFileInfo(to).absolutePath() + QStringLiteral("/.ZeduZizuz-incoming-") + uuidText()
+        + QStringLiteral(".app");
+    try {
+        copyTree(from, temporary);
+    } catch (...) {
+        removeTree(temporary);
+        throw;
+    }
+    error = m_system.rename(temporary, to);
+    if (error != 0) {
+        removeTree(temporary);
+        throw SystemError(qt_error_string(error));
+    }
+    removeTree(from);
+}
+
+void MacUpdater::relaunch(const QString &installed) const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FENN_APP_PATH"), installed);
+    if (!m_system.startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), relaunchScript}, environment))
+        throw SystemError(QStringLiteral("/bin/sh could not be started"));
+    m_system.quit();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "updater/MacRelease.h"
+#include "updater/MacUpdaterSystem.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+class QNetworkReply;
+class QNetworkRequest;
+
+// Fetches the release list, downloads and verifies a release archive, installs its bundle in place with a
+// backup and a rollback, and relaunches the installed program. Holds only its configuration: every
+// operation is independent of the others.
+//
+// Errors: MacUpdaterError for the updater's own failures; SystemError with the network's or the file
+// system's own text for the rest.
+class MacUpdater
+{
+public:
+    static inline const QString releasesPath = QStringLiteral("/api/ota/linux/releases");
+    static inline const QString bundleID = QStringLiteral("ziv.idudavore.dovad");
+    static inline const QString bundleExecutable = QStringLiteral("bin/zeduzizuz");
+    // Run by /bin/sh -c; the installed bundle's path travels in FENN_APP_PATH, never in the text.
+    static inline const QString relaunchScript = QStringLiteral("sleep 1; exec \"$FENN_APP_PATH/bin/zeduzizuz\"");
+
+    // The public key that releases are signed with, built into the program.
+    static QByteArray pinnedPublicKey();
+
+    // releasesURL: the release service's origin (https, may carry a path prefix); empty when there is none.
+    // publicKey: a minisign public key file's text or its key line.
+    explicit MacUpdater(QString releasesURL, QByteArray publicKey = pinnedPublicKey(),
+                        MacUpdaterSystem system = MacUpdaterSystem::real());
+
+    // The release the service offers: one release object, or the first of a non-empty list. An empty
+    // releasesURL is unavailable and one that is not https is invalidResponse, both without a request; 404
+    // is unavailable; any other status outside 200-299, an unusable body or a release version that
+    // cannot be a file name is invalidResponse.
+    QCoro::Task<MacRelease> latest() const;
+
+    // Downloads the release's archive over https into the Downloads folder as ZeduZizuz-<version>.tar.gz,
+    // hashing it as it arrives; returns its path. Nothing is left in Downloads on failure, and an earlier
+    // file of that name is replaced only by a verified one.
+    QCoro::Task<QString> download(MacRelease release) const;
+
+    // Extracts and checks the archive's bundle off the GUI thread and swaps it into place; returns where
+    // it now stands. A failed swap puts the previous bundle back.
+    QCoro::Task<QString> install(MacRelease release, QString archive) const;
+
+    // Starts the installed bundle's program one second from now through the shell and asks this one to
+    // quit. Throws SystemError, and keeps running, when the shell could not be started.
+    void relaunch(const QString &installed) const;
+
+private:
+    // Every HTTP request of the updater goes out here.
+    QNetworkReply *get(QNetworkRequest request) const;
+
+    QUrl releasesAddress() const;
+    QString installSynchronously(const MacRelease &release, const QString &archive,
+                                 const QString &runningExecutable) const;
+    QString installDestination(const QString &runningExecutable) const;
+    void validateApplication(const QString &app, const QString &expectedVersion) const;
+    // A rename that falls back to a copy beside the destination when the two lie on different file systems.
+    void move(const QString &from, const QString &to) const;
+
+    QString m_releasesURL;
+    QByteArray m_publicKey;
+    MacUpdaterSystem m_system;
+};

@@ -1,0 +1,39 @@
+#include "updater/MacUpdaterError.h"
+
+QString MacUpdaterError::message() const
+{
+    switch (m_code) {
+    case unavailable:
+        return QStringLiteral("Canal de actualizaciones para Mac aún no está publicado.");
+    case invalidResponse:
+        return QStringLiteral("No se pudo comprobar la actualización.");
+    case unsafeURL:
+        return QStringLiteral("La descarga no usa una conexión segura.");
+    case invalidFile:
+        return QStringLiteral("La descarga no pasó la verificación de seguridad.");
+    case invalidApplication:
+        return QStringLiteral("La aplicación descargada no corresponde a ZeduZizuz.");
+    case installationFailed:
+        return QStringLiteral("macOS no permitió instalar la actualización automáticamente.");
+    }
+    return {};
+}
+
+const char *MacUpdaterError::what() const noexcept
+{
+    switch (m_code) {
+    case unavailable:
+        return "unavailable";
+    case invalidResponse:
+        return "invalidResponse";
+    case unsafeURL:
+        return "unsafeURL";
+    case invalidFile:
+        return "invalidFile";
+    case invalidApplication:
+        return "invalidApplication";
+    case installationFailed:
+        return "installationFailed";
+    }
+    return "MacUpdaterError";
+}

@@ -1,0 +1,73 @@
+#include "updater/MinisignSignature.h"
+
+#include <QList>
+
+#include <sodium.h>
+
+namespace {
+
+const QByteArray untrustedPrefix = "untrusted comment: ";
+const QByteArray trustedPrefix = "trusted comment: ";
+
+bool verifyDetached(const QByteArray &signature, const QByteArray &message, const QByteArray &key)
+{
+    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
+                                       reinterpret_cast<const unsigned char *>(message.constData()),
+                                       static_cast<unsigned long long>(message.size()),
+                                       reinterpret_cast<const unsigned char *>(key.constData()))
+        == 0;
+}
+
+} // namespace
+
+std::optional<MinisignSignature> MinisignSignature::parse(const QByteArray &text)
+{
+    QList<QByteArray> lines = text.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (lines.size() != 4 || !lines[0].startsWith(untrustedPrefix) || !lines[2].startsWith(trustedPrefix))
+        return std::nullopt;
+    for (const QByteArray &line : std::as_const(lines)) {
+        if (line.contains('\r') || line.contains('\0'))
+            return std::nullopt;
+    }
+
+    const auto signatureResult = QByteArray::fromBase64Encoding(lines[1], QByteArray::AbortOnBase64DecodingErrors);
+    const auto globalResult = QByteArray::fromBase64Encoding(lines[3], QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray &signatureLine = signatureResult.decoded;
+    const QByteArray &globalLine = globalResult.decoded;
+    if (!signatureResult || !globalResult)
+        return std::nullopt;
+    if (signatureLine.size() != 2 + MinisignPublicKey::keyIDSize + signatureSize || globalLine.size() != signatureSize)
+        return std::nullopt;
+
+    MinisignSignature signature;
+    const QByteArray algorithm = signatureLine.left(2);
+    if (algorithm == "ED")
+        signature.m_prehashed = true;
+    else if (algorithm != "Ed")
+        return std::nullopt;
+    signature.m_keyID = signatureLine.mid(2, MinisignPublicKey::keyIDSize);
+    signature.m_signature = signatureLine.mid(2 + MinisignPublicKey::keyIDSize);
+    signature.m_trustedComment = lines[2].mid(trustedPrefix.size());
+    signature.m_globalSignature = globalLine;
+    return signature;
+}
+
+bool MinisignSignature::verify(const QByteArray &message, const MinisignPublicKey &key) const
+{
+    if (sodium_init() < 0)
+        return false;
+    if (m_keyID != key.keyID() || key.key().size() != crypto_sign_PUBLICKEYBYTES)
+        return false;
+
+    QByteArray signedBytes = message;
+    if (m_prehashed) {
+        signedBytes = QByteArray(crypto_generichash_BYTES_MAX, Qt::Uninitialized);
+        crypto_generichash(reinterpret_cast<unsigned char *>(signedBytes.data()), signedBytes.size(),
+                           reinterpret_cast<const unsigned char *>(message.constData()),
+                           static_cast<unsigned long long>(message.size()), nullptr, 0);
+    }
+    return verifyDetached(m_signature, signedBytes, key.key())
+        && verifyDetached(m_globalSignature, m_signature + m_trustedComment, key.key());
+}
