@@ -81,18 +81,34 @@ QString makeProgramTree(const QString &folder, const QString &recordFile)
     return folder;
 }
 
-Archive makeRelease(const QString &root, const QString &version, const QString &secretKey, const QString &outFolder)
+namespace {
+
+Archive bundle(const QString &sourceOption, const QString &source, const QString &version, const QString &secretKey,
+               const QString &outFolder)
 {
     const QString script = QStringLiteral(ZZ_SOURCE_DIR "/scripts/bundle");
     const QList<QByteArray> lines =
         run(QStringLiteral("bash"),
-            {script, QStringLiteral("--root"), root, QStringLiteral("--version"), version, QStringLiteral("--key"),
-             secretKey, QStringLiteral("--out"), outFolder})
+            {script, sourceOption, source, QStringLiteral("--version"), version, QStringLiteral("--key"), secretKey,
+             QStringLiteral("--out"), outFolder})
             .trimmed()
             .split('\n');
     if (lines.size() != 2)
         qFatal("scripts/bundle printed something unexpected");
     return {QString::fromLocal8Bit(lines[0]), lines[1]};
+}
+
+} // namespace
+
+Archive makeRelease(const QString &root, const QString &version, const QString &secretKey, const QString &outFolder)
+{
+    return bundle(QStringLiteral("--root"), root, version, secretKey, outFolder);
+}
+
+Archive makeReleaseFromBuild(const QString &buildFolder, const QString &version, const QString &secretKey,
+                             const QString &outFolder)
+{
+    return bundle(QStringLiteral("--build"), buildFolder, version, secretKey, outFolder);
 }
 
 QByteArray sha256Of(const QString &path)

@@ -33,6 +33,9 @@ struct Archive
 
 // Runs scripts/bundle --root root --version version --key secretKey --out outFolder.
 Archive makeRelease(const QString &root, const QString &version, const QString &secretKey, const QString &outFolder);
+// Runs scripts/bundle --build buildFolder: the real program of that build tree.
+Archive makeReleaseFromBuild(const QString &buildFolder, const QString &version, const QString &secretKey,
+                             const QString &outFolder);
 
 QByteArray sha256Of(const QString &path);
 
