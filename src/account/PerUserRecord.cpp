@@ -3,9 +3,9 @@
 #include "platform/UuidText.h"
 
 #include "platform/Defaults.h"
+#include "platform/JsonReader.h"
 
 #include <QJsonDocument>
-#include <QJsonParseError>
 
 const QString PerUserRecord::guestOwner = QStringLiteral("guest");
 const QString PerUserRecord::asideSuffix = QStringLiteral(".unreadable");
@@ -14,11 +14,10 @@ namespace {
 
 std::optional<QJsonArray> parseArray(const QByteArray &data)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
+    const auto value = JsonReader::parse(data);
+    if (!value || !value->isArray())
         return std::nullopt;
-    return document.array();
+    return value->toArray();
 }
 
 // Copies whatever typed value sits under `from`; a hand-edited record need not be binary data.

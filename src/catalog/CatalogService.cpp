@@ -32,20 +32,20 @@ struct PreviewItem
 
 QList<PreviewItem> decodePreviewResults(const QByteArray &body)
 {
-    const QJsonValue document = ServiceRequest::parseJson(body);
-    if (!document.isObject())
-        throw DecodingError(QStringLiteral("the answer is not an object"));
-    const QList<QJsonObject> results =
-        ServiceRequest::requiredObjectArray(document.toObject().value(QStringLiteral("results")), QStringLiteral("\"results\""));
+    JsonReader answer(ServiceRequest::parseJson(body));
+    const QJsonArray results = answer.array(QStringLiteral("results"));
+    ServiceRequest::requireDecoded(answer);
     QList<PreviewItem> items;
-    for (const QJsonObject &result : results) {
+    for (const QJsonValue &element : results) {
+        JsonReader result(element);
         items.append({
-            ServiceRequest::optionalString(result, QStringLiteral("trackName")),
-            ServiceRequest::optionalString(result, QStringLiteral("artistName")),
-            ServiceRequest::optionalString(result, QStringLiteral("collectionName")),
-            ServiceRequest::optionalString(result, QStringLiteral("previewUrl")),
-            ServiceRequest::optionalString(result, QStringLiteral("artworkUrl100")),
+            result.optionalString(QStringLiteral("trackName")),
+            result.optionalString(QStringLiteral("artistName")),
+            result.optionalString(QStringLiteral("collectionName")),
+            result.optionalString(QStringLiteral("previewUrl")),
+            result.optionalString(QStringLiteral("artworkUrl100")),
         });
+        ServiceRequest::requireDecoded(result);
     }
     return items;
 }

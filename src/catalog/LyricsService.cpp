@@ -69,11 +69,11 @@ QCoro::Task<QJsonValue> LyricsService::payload(QString path, ServiceRequest::Que
 
 LyricsService::Payload LyricsService::decodePayload(const QJsonValue &value)
 {
-    if (!value.isObject())
-        throw DecodingError(QStringLiteral("a lyrics record is not an object"));
-    const QJsonObject object = value.toObject();
-    return {ServiceRequest::optionalString(object, QStringLiteral("plainLyrics")),
-            ServiceRequest::optionalString(object, QStringLiteral("syncedLyrics"))};
+    JsonReader reader(value);
+    Payload payload{reader.optionalString(QStringLiteral("plainLyrics")),
+                    reader.optionalString(QStringLiteral("syncedLyrics"))};
+    ServiceRequest::requireDecoded(reader);
+    return payload;
 }
 
 std::optional<LyricsResult> LyricsService::result(const Payload &payload)

@@ -1,10 +1,9 @@
 #include "platform/ServiceConfig.h"
 
+#include "platform/JsonReader.h"
 #include "platform/Paths.h"
 
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <optional>
 
@@ -51,13 +50,12 @@ ServiceConfig ServiceConfig::load()
 {
     ServiceConfig config;
     QFile file(Paths::configFile(QStringLiteral("services.json")));
-    QJsonObject fromFile;
-    if (file.open(QIODevice::ReadOnly))
-        fromFile = QJsonDocument::fromJson(file.readAll()).object();
+    // An unreadable file, or an entry that is not text, leaves the defaults: the reader's failure is not asked for.
+    JsonReader fromFile(file.open(QIODevice::ReadOnly) ? JsonReader::parse(file.readAll()).value_or(QJsonValue())
+                                                       : QJsonValue());
     for (const Entry &entry : entries) {
-        const QJsonValue value = fromFile.value(QLatin1String(entry.key));
-        if (value.isString())
-            config.*entry.member = value.toString();
+        if (const auto value = fromFile.optionalString(QString::fromLatin1(entry.key)))
+            config.*entry.member = *value;
         if (qEnvironmentVariableIsSet(entry.environment))
             config.*entry.member = qEnvironmentVariable(entry.environment);
         if (!QByteArray(entry.key).endsWith("Key"))

@@ -1,6 +1,7 @@
 #include "together/VedozAzozuverStore.h"
 
 #include "platform/Defaults.h"
+#include "platform/JsonReader.h"
 #include "platform/ServiceConfig.h"
 #include "playback/TogetherPlayerHooks.h"
 #include "together/TogetherIdentity.h"
@@ -203,7 +204,7 @@ void VedozAzozuverStore::apply(const TogetherRoomState &state)
         track.title = entry.title;
         track.artist = entry.artists.join(QStringLiteral(", "));
         track.album = QStringLiteral("Vedoz Azozuver");
-        track.artworkURL = entry.thumbnailUrl ? urlFromEncodedText(*entry.thumbnailUrl) : std::nullopt;
+        track.artworkURL = entry.thumbnailUrl ? JsonReader::urlFromText(*entry.thumbnailUrl) : std::nullopt;
         track.isPreview = false;
         track.cloudID = entry.id;
         queue.append(track);
