@@ -2,7 +2,7 @@
 
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
-#include "playback/VideoID.h"
+#include "catalog/VideoID.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,7 +86,7 @@ QCoro::Task<void> DownloadStore::download(Track track)
         co_return;
     }
     // The identifier becomes a file name and a command-line argument.
-    if (!track.cloudID || !isValidVideoID(*track.cloudID)) {
+    if (!track.cloudID || !VideoID::isValid(*track.cloudID)) {
         setMessage(cannotDownloadMessage);
         co_return;
     }

@@ -2,6 +2,7 @@
 
 #include "catalog/DecodingError.h"
 #include "catalog/ServiceRequest.h"
+#include "catalog/VideoID.h"
 #include "catalog/YouTubeMusicCatalog.h"
 #include "platform/ServiceConfig.h"
 
@@ -14,11 +15,9 @@ const QString untitled = QStringLiteral("Sin título");
 const QString unknownArtist = QStringLiteral("Artista desconocido");
 const QString catalogAlbum = QStringLiteral("YouTube Music");
 
-// The video's watch page; the identifier is appended as it is.
 std::optional<QUrl> watchAddress(const QString &videoID)
 {
-    const QString origin = ServiceRequest::origin(ServiceConfig::shared().catalogOrigin);
-    return ServiceRequest::webAddress(origin + QStringLiteral("/watch?v=") + videoID);
+    return VideoID::watchAddress(ServiceConfig::shared().catalogOrigin, videoID);
 }
 
 struct PreviewItem

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/ArtistSuggestion.h"
+#include "catalog/CatalogError.h"
 #include "catalog/Track.h"
 
 #include <QList>
@@ -9,7 +10,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <exception>
 #include <optional>
 
 // The one way the rest of the program finds songs and artists: catalog songs, or preview clips when the
@@ -18,23 +18,8 @@
 class CatalogService
 {
 public:
-    // The catalog, or the preview search, did not answer usably. Carries no text: callers word their own.
-    class CatalogError : public std::exception
-    {
-    public:
-        enum Code { unavailable };
-
-        explicit CatalogError(Code code)
-            : m_code(code)
-        {
-        }
-
-        Code code() const { return m_code; }
-        const char *what() const noexcept override { return "catalog unavailable"; }
-
-    private:
-        Code m_code;
-    };
+    // Its own header keeps the catalog files from including each other; callers may name it either way.
+    using CatalogError = ::CatalogError;
 
     // Catalog songs in the answer's order, or preview clips when the catalog search fails or finds
     // nothing. Throws only what the preview search throws: CatalogError, TransportError, DecodingError.

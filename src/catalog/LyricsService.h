@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalog/LyricsError.h"
 #include "catalog/LyricsResult.h"
 #include "catalog/ServiceRequest.h"
 #include "catalog/Track.h"
@@ -9,7 +10,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <exception>
 #include <optional>
 
 // Finds a song's lyrics: exact lookups (with the album when it tells something, then without), then a free
@@ -17,22 +17,8 @@
 class LyricsService
 {
 public:
-    class LyricsError : public std::exception
-    {
-    public:
-        enum Code { notFound };
-
-        explicit LyricsError(Code code)
-            : m_code(code)
-        {
-        }
-
-        Code code() const { return m_code; }
-        const char *what() const noexcept override { return "lyrics not found"; }
-
-    private:
-        Code m_code;
-    };
+    // Its own header keeps the catalog files from including each other; callers may name it either way.
+    using LyricsError = ::LyricsError;
 
     // Throws LyricsError when no usable record exists or the search is answered with a status other than
     // 200; TransportError or DecodingError when the search gets no answer or an unreadable one. Failed

@@ -1,6 +1,6 @@
 #include "catalog/YouTubeMusicCatalog.h"
 
-#include "catalog/CatalogService.h"
+#include "catalog/CatalogError.h"
 #include "catalog/DecodingError.h"
 #include "catalog/ServiceRequest.h"
 #include "platform/ServiceConfig.h"
@@ -92,14 +92,14 @@ QCoro::Task<QList<YouTubeMusicItem>> YouTubeMusicCatalog::search(QString query) 
 
     ServiceRequest::requireAnswer(response);
     if (response.status != 200)
-        throw CatalogService::CatalogError(CatalogService::CatalogError::unavailable);
+        throw CatalogError(CatalogError::unavailable);
 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(response.body, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         throw DecodingError(parseError.errorString());
     if (!document.isObject())
-        throw CatalogService::CatalogError(CatalogService::CatalogError::unavailable);
+        throw CatalogError(CatalogError::unavailable);
 
     QList<QJsonObject> renderers;
     collectRenderers(document.object(), renderers);

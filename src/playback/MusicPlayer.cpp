@@ -1,5 +1,6 @@
 #include "playback/MusicPlayer.h"
 
+#include "catalog/VideoID.h"
 #include "platform/Mpris.h"
 #include "platform/NowPlaying.h"
 #include "platform/UuidText.h"
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr int timeObserverIntervalMs = 250;
-constexpr qsizetype videoIDLength = 11;
 constexpr int repeatOne = 2;
 
 // A room that plays tolerates more drift than a paused one, whose position the listener sees standing.
@@ -28,7 +28,7 @@ constexpr double pausedDriftLimit = 0.2;
 
 bool isCatalogVideo(const std::optional<QString> &cloudID)
 {
-    return cloudID && cloudID->size() == videoIDLength;
+    return cloudID && cloudID->size() == VideoID::length;
 }
 
 QList<QString> presentCloudIDs(const QList<Track> &tracks)

@@ -3,7 +3,7 @@
 #include "platform/Defaults.h"
 #include "platform/ServiceConfig.h"
 #include "playback/AudioStreamCache.h"
-#include "playback/VideoID.h"
+#include "catalog/VideoID.h"
 #include "playback/YTDLPEngine.h"
 #include "playback/YTDLPError.h"
 
@@ -67,7 +67,7 @@ QString YTDLPService::preferredFormat()
 
 QString YTDLPService::watchPage(const QString &videoID)
 {
-    return ServiceConfig::shared().catalogOrigin + QStringLiteral("/watch?v=") + videoID;
+    return VideoID::watchPageText(ServiceConfig::shared().catalogOrigin, videoID);
 }
 
 QStringList YTDLPService::outputLines(const QByteArray &output)
@@ -134,7 +134,7 @@ QCoro::Task<ResolvedAudioStream> YTDLPService::resolve(QString videoID) const
     // Copied before the first suspension: the service value may be gone by the time the runs end.
     YTDLPEngine *engine = m_engine;
     AudioStreamCache *cache = m_cache;
-    if (!isValidVideoID(videoID))
+    if (!VideoID::isValid(videoID))
         throw YTDLPError::invalidOutput();
     if (std::optional<ResolvedAudioStream> cached = cache->value(videoID))
         co_return *cached;
@@ -175,7 +175,7 @@ QCoro::Task<ResolvedAudioStream> YTDLPService::resolve(QString videoID) const
 QCoro::Task<QUrl> YTDLPService::download(QString videoID, QUrl destinationTemplate) const
 {
     YTDLPEngine *engine = m_engine;
-    if (!isValidVideoID(videoID) || !destinationTemplate.isLocalFile())
+    if (!VideoID::isValid(videoID) || !destinationTemplate.isLocalFile())
         throw YTDLPError::invalidOutput();
     const QString templatePath = destinationTemplate.toLocalFile();
     QStringList arguments = {QStringLiteral("--no-playlist"),

@@ -1,5 +1,6 @@
 #include "together/VedozAzozuverStore.h"
 
+#include "catalog/VideoID.h"
 #include "platform/Defaults.h"
 #include "platform/JsonReader.h"
 #include "platform/ServiceConfig.h"
@@ -24,20 +25,6 @@ const QString kickedText = QStringLiteral("El anfitrión te retiró de la sesió
 const QString bannedText = QStringLiteral("El anfitrión bloqueó este equipo.");
 const QString sessionErrorText = QStringLiteral("Error de sesión.");
 const QString controlRefusedText = QStringLiteral("El anfitrión no permite controlar la reproducción.");
-
-// The catalog's watch page of a room entry. An identifier that does not make an address as it stands is
-// percent-encoded rather than dropped, so that the room's queue and index stay whole.
-std::optional<QUrl> watchPage(const QString &videoID)
-{
-    const QString origin = ServiceConfig::shared().catalogOrigin + QStringLiteral("/watch?v=");
-    const QUrl plain(origin + videoID, QUrl::StrictMode);
-    if (plain.isValid())
-        return plain;
-    const QUrl escaped(origin + QString::fromLatin1(QUrl::toPercentEncoding(videoID)), QUrl::StrictMode);
-    if (escaped.isValid())
-        return escaped;
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -195,7 +182,9 @@ void VedozAzozuverStore::apply(const TogetherRoomState &state)
     QList<Track> queue;
     queue.reserve(state.queue.size());
     for (const TogetherTrack &entry : state.queue) {
-        const auto url = watchPage(entry.id);
+        // An identifier that does not make an address as it stands is percent-encoded rather than dropped, so
+        // that the room's queue and index stay whole.
+        const auto url = VideoID::watchAddressEscaped(ServiceConfig::shared().catalogOrigin, entry.id);
         if (!url)
             return;
         Track track;
