@@ -86,10 +86,5 @@ std::optional<QList<FennPlaylist>> FennPlaylist::listFromJson(const QJsonValue &
 
 size_t qHash(const FennPlaylist &playlist, size_t seed)
 {
-    QtPrivate::QHashCombine combine;
-    seed = combine(seed, playlist.id);
-    seed = combine(seed, playlist.name);
-    seed = combine(seed, playlist.tracks);
-    seed = combine(seed, playlist.createdAt);
-    return seed;
+    return qHashMulti(seed, playlist.id, playlist.name, playlist.tracks, playlist.createdAt);
 }

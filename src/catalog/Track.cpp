@@ -72,18 +72,7 @@ std::optional<QList<Track>> Track::listFromJson(const QJsonValue &value)
 
 size_t qHash(const Track &track, size_t seed)
 {
-    QtPrivate::QHashCombine combine;
-    seed = combine(seed, track.id);
-    seed = combine(seed, track.url);
-    seed = combine(seed, track.title);
-    seed = combine(seed, track.artist);
-    seed = combine(seed, track.album);
-    seed = combine(seed, track.artworkURL ? 1 : 0);
-    if (track.artworkURL)
-        seed = combine(seed, *track.artworkURL);
-    seed = combine(seed, track.isPreview);
-    seed = combine(seed, track.cloudID ? 1 : 0);
-    if (track.cloudID)
-        seed = combine(seed, *track.cloudID);
-    return seed;
+    return qHashMulti(seed, track.id, track.url, track.title, track.artist, track.album, track.artworkURL.has_value(),
+                      track.artworkURL.value_or(QUrl()), track.isPreview, track.cloudID.has_value(),
+                      track.cloudID.value_or(QString()));
 }

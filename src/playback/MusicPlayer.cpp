@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QtNumeric>
 
 #include <algorithm>
 #include <cmath>
@@ -482,8 +483,7 @@ void MusicPlayer::setSleepTimer(std::optional<int> minutes)
         return;
     // An absurd number of minutes waits as long as the clock can; a negative one fires at once.
     long long nanoseconds = 0;
-    if (__builtin_mul_overflow(static_cast<long long>(*minutes), static_cast<long long>(m_sleepMinute.count()),
-                               &nanoseconds))
+    if (qMulOverflow(static_cast<long long>(*minutes), static_cast<long long>(m_sleepMinute.count()), &nanoseconds))
         nanoseconds = *minutes < 0 ? 0 : std::numeric_limits<long long>::max();
     m_sleepTimer.start(std::chrono::nanoseconds(nanoseconds));
 }
