@@ -74,16 +74,14 @@ MusicPlayer::MusicPlayer(Engines engines, QObject *parent)
     connect(&m_timeObserver, &QTimer::timeout, this, &MusicPlayer::timeTick);
     connect(&m_sleepTimer, &ContinuousTimer::timeout, this, &MusicPlayer::sleepTimerFired);
 
-    installWebCallbacks();
+    connectWebPlayer();
     configureRemoteCommands();
 }
 
 MusicPlayer::~MusicPlayer()
 {
     // The engines go first, while everything their last reports could reach still exists.
-    m_youtube->onProgress = {};
-    m_youtube->onEnded = {};
-    m_youtube->onError = {};
+    disconnect(m_youtube, nullptr, this, nullptr);
     if (m_mpris) {
         m_mpris->setPositionProvider({});
         delete m_mpris;
@@ -120,31 +118,29 @@ std::optional<QString> MusicPlayer::currentCloudID() const
 
 // Engines and their reports
 
-void MusicPlayer::installWebCallbacks()
+void MusicPlayer::connectWebPlayer()
 {
     // Reports of a web video count only while the web player is the engine of the current song.
-    QPointer<MusicPlayer> self(this);
-    m_youtube->onProgress = [self](double position, double duration, bool playing) {
-        if (!self || !self->webPlayerIsCurrent())
+    connect(m_youtube, &YouTubePlaybackController::progress, this, [this](double position, double duration, bool playing) {
+        if (!webPlayerIsCurrent())
             return;
-        self->setPosition(position);
-        self->setDuration(duration);
-        self->setPlaying(playing);
-        self->updateNowPlaying();
-    };
-    m_youtube->onEnded = [self] {
-        if (!self || !self->webPlayerIsCurrent())
+        setPosition(position);
+        setDuration(duration);
+        setPlaying(playing);
+        updateNowPlaying();
+    });
+    connect(m_youtube, &YouTubePlaybackController::ended, this, [this] {
+        if (webPlayerIsCurrent())
+            endOfItem(false);
+    });
+    connect(m_youtube, &YouTubePlaybackController::errorOccurred, this, [this] {
+        if (!webPlayerIsCurrent())
             return;
-        self->endOfItem(false);
-    };
-    m_youtube->onError = [self](int) {
-        if (!self || !self->webPlayerIsCurrent())
-            return;
-        self->setLoading(false);
-        self->setPlaying(false);
-        self->setPlaybackError(failureText);
-        self->updateNowPlaying();
-    };
+        setLoading(false);
+        setPlaying(false);
+        setPlaybackError(failureText);
+        updateNowPlaying();
+    });
 }
 
 // After stop() the web player stays the named engine, but its paused video is no song of the player.

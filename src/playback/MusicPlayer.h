@@ -133,7 +133,7 @@ private:
         bool playing = false;
     };
 
-    void installWebCallbacks();
+    void connectWebPlayer();
     bool webPlayerIsCurrent() const;
     void configureRemoteCommands();
 

@@ -208,27 +208,24 @@ void YouTubePlaybackController::report(const QVariantMap &snapshot)
 
     // The page hands each error over once, so it is never held back.
     if (error != 0) {
-        if (const ErrorCallback callback = onError)
-            callback(error);
+        emit errorOccurred(error);
         return;
     }
 
-    const bool ended = state == 0;
+    const bool atEnd = state == 0;
     if (m_awaitingNewVideo) {
-        if (ended)
+        if (atEnd)
             return;
         m_awaitingNewVideo = false;
     }
-    const bool reportEnd = ended && !m_endReported;
-    m_endReported = ended;
+    const bool reportEnd = atEnd && !m_endReported;
+    m_endReported = atEnd;
 
-    // A callback may start another video or delete this controller; callbacks run from copies for that.
+    // A receiver may start another video or delete this controller.
     QPointer<YouTubePlaybackController> self(this);
     const quint64 generation = m_generation;
-    if (const ProgressCallback callback = onProgress)
-        callback(position, duration, state == 1);
+    emit progress(position, duration, state == 1);
     if (!self || m_generation != generation || !reportEnd)
         return;
-    if (const EndedCallback callback = onEnded)
-        callback();
+    emit ended();
 }

@@ -6,7 +6,6 @@
 #include <QVariant>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 
 class WebPage;
@@ -18,10 +17,6 @@ class YouTubePlaybackController : public QObject
 {
     Q_OBJECT
 public:
-    using ProgressCallback = std::function<void(double position, double duration, bool playing)>;
-    using EndedCallback = std::function<void()>;
-    using ErrorCallback = std::function<void(int code)>;
-
     // The real page on QtWebEngine, polled every 0.5 s.
     explicit YouTubePlaybackController(QObject *parent = nullptr);
     // Takes ownership of page.
@@ -38,11 +33,13 @@ public:
     void pause();
     void resume();
 
-    // Called from the poll, on this object's thread. Progress comes with every snapshot that carries no
-    // error; the end comes once per ended video; each error code of the page comes once.
-    ProgressCallback onProgress;
-    EndedCallback onEnded;
-    ErrorCallback onError;
+signals:
+    // Emitted from the poll, on this object's thread. Progress comes with every snapshot that carries no
+    // error; the end comes once per ended video; each error code of the page comes once. A receiver may
+    // start another video or delete the controller.
+    void progress(double position, double duration, bool playing);
+    void ended();
+    void errorOccurred(int code);
 
 private:
     void loadHost();

@@ -128,14 +128,15 @@ void tst_YouTubePlaybackController::makeLoadedController()
 {
     m_page = new FakeWebPage;
     m_controller = new YouTubePlaybackController(m_page, std::chrono::milliseconds(2));
-    m_controller->onProgress = [this](double position, double duration, bool playing) {
+    connect(m_controller, &YouTubePlaybackController::progress, this, [this](double position, double duration, bool playing) {
         m_events.append(QStringLiteral("progress %1/%2 %3")
                             .arg(position)
                             .arg(duration)
                             .arg(playing ? QStringLiteral("playing") : QStringLiteral("paused")));
-    };
-    m_controller->onEnded = [this] { m_events.append(QStringLiteral("ended")); };
-    m_controller->onError = [this](int code) { m_events.append(QStringLiteral("error %1").arg(code)); };
+    });
+    connect(m_controller, &YouTubePlaybackController::ended, this, [this] { m_events.append(QStringLiteral("ended")); });
+    connect(m_controller, &YouTubePlaybackController::errorOccurred, this,
+            [this](int code) { m_events.append(QStringLiteral("error %1").arg(code)); });
     emit m_page->loadFinished(true);
 }
 
@@ -386,10 +387,8 @@ void tst_YouTubePlaybackController::endedCallbackMayStartTheNextVideo()
 {
     makeLoadedController();
     m_controller->play(QStringLiteral("a"));
-    m_controller->onEnded = [this] {
-        m_events.append(QStringLiteral("ended"));
-        m_controller->play(QStringLiteral("b"));
-    };
+    // The recording receiver of makeLoadedController() comes first; this one starts the next video.
+    connect(m_controller, &YouTubePlaybackController::ended, this, [this] { m_controller->play(QStringLiteral("b")); });
 
     answerOnePoll(atState(1));
     answerOnePoll(atState(0));
@@ -419,8 +418,9 @@ void tst_YouTubePlaybackController::callbackMayDeleteTheController()
     QFETCH(QVariant, value);
     QFETCH(QStringList, events);
 
-    makeLoadedController();
-    // Captured state lives in the callbacks themselves, which are destroyed with the controller.
+    m_page = new FakeWebPage;
+    m_controller = new YouTubePlaybackController(m_page, std::chrono::milliseconds(2));
+    // The receivers' captured state lives in their connections, which go with the controller.
     auto record = [this, deletingCallback](const QString &name) {
         m_events.append(name);
         if (name == deletingCallback) {
@@ -428,9 +428,10 @@ void tst_YouTubePlaybackController::callbackMayDeleteTheController()
             m_page = nullptr;
         }
     };
-    m_controller->onProgress = [record](double, double, bool) { record(QStringLiteral("progress")); };
-    m_controller->onEnded = [record] { record(QStringLiteral("ended")); };
-    m_controller->onError = [record](int) { record(QStringLiteral("error")); };
+    connect(m_controller, &YouTubePlaybackController::progress, this, [record] { record(QStringLiteral("progress")); });
+    connect(m_controller, &YouTubePlaybackController::ended, this, [record] { record(QStringLiteral("ended")); });
+    connect(m_controller, &YouTubePlaybackController::errorOccurred, this, [record] { record(QStringLiteral("error")); });
+    emit m_page->loadFinished(true);
 
     answerOnePoll(value);
     QVERIFY(m_controller.isNull());

@@ -78,14 +78,15 @@ void tst_YouTubePlaybackPage::cleanup()
 void tst_YouTubePlaybackPage::watch(YouTubePlaybackController *controller)
 {
     m_controller = controller;
-    controller->onProgress = [this](double position, double duration, bool playing) {
+    connect(controller, &YouTubePlaybackController::progress, this, [this](double position, double duration, bool playing) {
         m_events.append(QStringLiteral("progress %1/%2 %3")
                             .arg(position)
                             .arg(duration)
                             .arg(playing ? QStringLiteral("playing") : QStringLiteral("paused")));
-    };
-    controller->onEnded = [this] { m_events.append(QStringLiteral("ended")); };
-    controller->onError = [this](int code) { m_events.append(QStringLiteral("error %1").arg(code)); };
+    });
+    connect(controller, &YouTubePlaybackController::ended, this, [this] { m_events.append(QStringLiteral("ended")); });
+    connect(controller, &YouTubePlaybackController::errorOccurred, this,
+            [this](int code) { m_events.append(QStringLiteral("error %1").arg(code)); });
 }
 
 void tst_YouTubePlaybackPage::makeReadyController()
