@@ -4,6 +4,7 @@
 #include "platform/WebPage.h"
 #include "playback/WebEnginePage.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QUrl>
 
@@ -12,58 +13,18 @@
 
 namespace {
 
-// The player's own script sits before the API loader so that it is in place however soon the API
-// announces itself.
-const char pageScript[] = R"JS(
-var player;
-var pending = null;
-function onYouTubeIframeAPIReady() {
-  player = new YT.Player('player', {
-    width: '1',
-    height: '1',
-    playerVars: {autoplay: 1, playsinline: 1, controls: 0, rel: 0},
-    events: {
-      onReady: function () {
-        if (pending !== null) {
-          player.loadVideoById(pending);
-          pending = null;
-        }
-      },
-      onError: function (event) {
-        window.__fennError = event.data;
-      }
-    }
-  });
-}
-function loadFennVideo(id) {
-  if (player && player.loadVideoById) {
-    player.loadVideoById(id);
-  } else {
-    pending = id;
-  }
-}
-function fennSnapshot() {
-  if (!player || !player.getCurrentTime) {
-    return null;
-  }
-  var error = window.__fennError || 0;
-  window.__fennError = 0;
-  return {
-    position: player.getCurrentTime() || 0,
-    duration: player.getDuration() || 0,
-    state: player.getPlayerState(),
-    error: error
-  };
-}
-)JS";
-
+// The page's text, with the place of the iframe API's address marked. Its own script sits before the API
+// loader so that it is in place however soon the API announces itself.
 QString pageHtml(const QString &embedOrigin)
 {
-    return QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta name=\"viewport\" content=\"width=device-width\">\n"
-                          "</head>\n<body style=\"margin:0;background:#000\">\n<div id=\"player\"></div>\n<script>")
-        + QString::fromUtf8(pageScript) + QStringLiteral("</script>\n<script src=\"")
-        + (embedOrigin + QStringLiteral("/iframe_api")).toHtmlEscaped()
-        + QStringLiteral("\"></script>\n</body>\n</html>\n");
+    static const QString page = [] {
+        QFile file(QStringLiteral(":/webplayer/YouTubePlaybackPage.html"));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("the web player's page is missing from the resources");
+        return QString::fromUtf8(file.readAll());
+    }();
+    QString html = page;
+    return html.replace(QStringLiteral("{{iframeApi}}"), (embedOrigin + QStringLiteral("/iframe_api")).toHtmlEscaped());
 }
 
 // Inside a single-quoted script string.
