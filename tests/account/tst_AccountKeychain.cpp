@@ -83,6 +83,7 @@ void tst_AccountKeychain::sessionAcrossRuns()
     auto ignoring = std::make_unique<AccountStore>();
     qunsetenv("FENN_DISABLE_KEYCHAIN");
     QVERIFY(!ignoring->session());
+    // The item must stay untouched: a short fixed wait gives a stray write the chance to show.
     QTest::qWait(100);
     QCOMPARE(lookUp(), stored);
     ignoring.reset();

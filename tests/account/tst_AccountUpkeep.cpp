@@ -325,6 +325,7 @@ void tst_AccountUpkeep::lateResultsAreDropped()
         store->signOut();
     }
     QCoro::waitFor(std::move(upkeep));
+    // The dropped answers must change nothing afterwards either: a short fixed wait gives them the chance.
     QTest::qWait(50);
 
     QCOMPARE(store->avatarURL(), std::nullopt);
@@ -486,6 +487,8 @@ void tst_AccountUpkeep::signOutWhileRestoring()
     auto store = harness.makeStore();
     QTRY_COMPARE(harness.backend.count(FakeBackend::refreshGrant), 1);
     store->signOut();
+    // The renewal's late answer must not bring the session back: a fixed wait past its 300 ms delay lets it
+    // arrive and be dropped.
     QTest::qWait(600);
 
     QVERIFY(!store->session());
@@ -523,6 +526,7 @@ void tst_AccountUpkeep::keychainSwitch()
     QCOMPARE(harness.secrets->operations, restores ? QStringList{"read"} : QStringList{});
     if (restores)
         return;
+    // Nothing may reach the backend or the item: a short fixed wait gives it the chance.
     QTest::qWait(50);
     QVERIFY(harness.backend.requests().isEmpty());
     QCOMPARE(harness.secrets->stored, std::optional<QString>(storedText(restoredA)));
@@ -561,6 +565,7 @@ void tst_AccountUpkeep::nothingRestored()
         harness.secrets->stored = stored;
     harness.secrets->readOutcome = outcome == SecretStore::Outcome::NotFound ? SecretStore::Outcome::Done : outcome;
     auto store = harness.makeStore();
+    // Nothing may be restored or asked for: a short fixed wait gives it the chance.
     QTest::qWait(50);
 
     QVERIFY(!store->session());

@@ -146,7 +146,8 @@ void tst_SecretStore::boundedRead()
 
     // A limit that passes before any answer can come gives up and leaves the item alone.
     QCOMPARE(store.readWaiting(0ms).outcome, SecretStore::Outcome::TimedOut);
-    QTest::qWait(200); // the late answer arrives and is dropped
+    // The late answer must change nothing: a short fixed wait lets it arrive and be dropped.
+    QTest::qWait(200);
     QCOMPARE(QCoro::waitFor(store.read()).text, QStringLiteral("t"));
     QCOMPARE(QCoro::waitFor(store.remove()), SecretStore::Outcome::Done);
 }

@@ -254,7 +254,8 @@ void tst_MusicPlayerNowPlaying::positionFollowsTheEngine()
     }
     QVERIFY(start(songs(1)));
     for (int i = 0; i < 3; ++i) {
-        QTest::qWait(300);
+        const double from = m_harness->media->currentTime();
+        QTRY_VERIFY_WITH_TIMEOUT(m_harness->media->currentTime() > from + 0.3, 5000);
         // The bus round trip takes real time (much more under the sanitizers): the shown position must lie
         // between the engine's positions before and after the call.
         const double before = m_harness->media->currentTime();
@@ -358,7 +359,8 @@ void tst_MusicPlayerNowPlaying::propertiesChangedOnlyOnChanges()
 
     // Steady playback changes nothing a client is told of.
     recorder.changes.clear();
-    QTest::qWait(1000);
+    const double from = m_player->position();
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->position() > from + 1.0, 10000);
     property("PlaybackStatus"); // every signal sent before this answer has arrived
     QCOMPARE(recorder.changes.size(), 0);
 

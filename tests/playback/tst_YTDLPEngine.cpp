@@ -195,6 +195,7 @@ void tst_YTDLPEngine::updateInterval()
         QCOMPARE(m_fake.updateCount(), 1);
     } else {
         QCOMPARE(Defaults::shared().doubleValue(YTDLPEngine::updateKey), lastAttempt);
+        // No update may start: a short fixed wait gives one the chance.
         QTest::qWait(200);
         QCOMPARE(m_fake.updateCount(), 0);
         QCOMPARE(ended.count(), 0);
@@ -213,6 +214,7 @@ void tst_YTDLPEngine::atMostOneUpdatePerEngine()
     // A day later, in the same process: no second update.
     m_now += 2 * 86400;
     prepare(*engine);
+    // No second update may start: a short fixed wait gives one the chance.
     QTest::qWait(200);
     QCOMPARE(m_fake.updateCount(), 1);
     QCOMPARE(Defaults::shared().doubleValue(YTDLPEngine::updateKey), std::optional(now));
@@ -242,6 +244,7 @@ void tst_YTDLPEngine::concurrentPreparesStartOneUpdate()
     QCOMPARE(awaitTask(std::move(third)), executable);
 
     QVERIFY(ended.wait(10000));
+    // No second update may follow: a short fixed wait gives one the chance.
     QTest::qWait(200);
     QCOMPARE(ended.count(), 1);
     QCOMPARE(m_fake.updateCount(), 1);

@@ -170,6 +170,7 @@ void tst_YouTubePlaybackController::startsOnlyOnceThePageHasLoaded()
     controller.play(QStringLiteral("first"));
     controller.play(QStringLiteral("second"));
     emit page->loadFinished(false);
+    // A page that failed to load is neither scripted nor read: a short fixed wait lets the timer tick.
     QTest::qWait(30);
     QCOMPARE(page->scripts, QStringList());
     QCOMPARE(page->snapshotRequests, 0); // the timer ticks, but an unloaded page is not read

@@ -157,6 +157,7 @@ void tst_MusicPlayerWebPlayer::transportDrivesTheWebPlayer()
     m_player->toggle();
     QVERIFY(!m_player->isPlaying());
     QTRY_COMPARE(evaluate(QStringLiteral("fakeYT.state")).toInt(), 2);
+    // The page's reports must not undo the pause: a short fixed wait lets a few come.
     QTest::qWait(200);
     QVERIFY(!m_player->isPlaying());
 
@@ -168,6 +169,7 @@ void tst_MusicPlayerWebPlayer::transportDrivesTheWebPlayer()
     QCOMPARE(m_player->position(), 30.0);
     QTRY_COMPARE(evaluate(QStringLiteral("fakeYT.time")).toDouble(), 30.0);
     QCOMPARE(calls("seekTo").last(), (QJsonArray{30, true}));
+    // The page's reports must not move the position back: a short fixed wait lets a few come.
     QTest::qWait(200);
     QCOMPARE(m_player->position(), 30.0);
 }

@@ -220,6 +220,7 @@ void tst_VedozAzozuverPlayer::refusedCommandsLeaveThePlayerAlone()
     QCOMPARE(playing(), std::optional(firstID));
     QVERIFY(player.isPlaying());
     QCOMPARE(m_harness->media->currentItem(), item);
+    // Nothing may be sent to the host: a short fixed wait gives a stray action the chance to arrive.
     QTest::qWait(200);
     QVERIFY(actionsSent(*m_host).isEmpty());
 }

@@ -203,6 +203,7 @@ void tst_VedozAzozuverStore::greetingGoesFirstAndWaitsForTheHandshake()
     store.join(QStringLiteral(" %1 \n").arg(host.pipeLink(QStringLiteral("s1"), QStringLiteral("clave secreta"))), QStringLiteral(" Ana López "),
                &player);
     QCOMPARE(describe(store.status()), QStringLiteral("connecting"));
+    // While the host is paused no connection may complete; meanwhile the beats queue up behind the greeting.
     QTest::qWait(250);
     QCOMPARE(host.connectionCount(), 0);
     host.resume();
@@ -231,7 +232,8 @@ void tst_VedozAzozuverStore::greetingGoesFirstAndWaitsForTheHandshake()
         QVERIFY(ping >= previous);
         previous = ping;
     }
-    // A frame with non-ASCII text is written whole, not taken for a failed send.
+    // A frame with non-ASCII text is written whole, not taken for a failed send: a short fixed wait gives a
+    // failure the chance to show.
     QTest::qWait(50);
     QCOMPARE(describe(store.status()), QStringLiteral("connecting"));
 }
@@ -426,9 +428,14 @@ void tst_VedozAzozuverStore::ownEntryDecidesTheStatus()
     host.send(0, room.message());
     QTRY_VERIFY(store.room());
     QCOMPARE(describe(store.status()), status);
-    // A room is applied only while joined.
-    QTest::qWait(30);
-    QCOMPARE(player.applications.size(), applied ? 1 : 0);
+    // A room is applied only while joined; where it is not, a short fixed wait gives a stray application the
+    // chance to show.
+    if (applied) {
+        QTRY_COMPARE(player.applications.size(), 1);
+    } else {
+        QTest::qWait(30);
+        QCOMPARE(player.applications.size(), 0);
+    }
 }
 
 void tst_VedozAzozuverStore::roomOfAnotherSessionIsIgnored()
@@ -455,6 +462,7 @@ void tst_VedozAzozuverStore::roomOfAnotherSessionIsIgnored()
     QCOMPARE(statusChanges.size(), 0);
     QCOMPARE(roomChanges.size(), 0);
     QVERIFY(!store.room());
+    // Nothing may reach the player: a short fixed wait gives it the chance.
     QTest::qWait(30);
     QCOMPARE(player.applications.size(), 0);
 }
@@ -474,6 +482,7 @@ void tst_VedozAzozuverStore::emptyQueueLeavesThePlayerAlone()
     QTRY_VERIFY(store.room());
     QCOMPARE(describe(store.status()), QStringLiteral("joined"));
     QVERIFY(store.room()->queue.isEmpty());
+    // Nothing may reach the player: a short fixed wait gives it the chance.
     QTest::qWait(30);
     QCOMPARE(player.applications.size(), 0);
 }
@@ -723,6 +732,7 @@ void tst_VedozAzozuverStore::droppedConnection()
 
     store.leave();
     QCOMPARE(describe(store.status()), QStringLiteral("idle"));
+    // Left for good: a fixed wait past a few beats gives a late failure the chance to show.
     QTest::qWait(250);
     QCOMPARE(describe(store.status()), QStringLiteral("idle"));
 }
@@ -786,6 +796,7 @@ void tst_VedozAzozuverStore::leaveSaysGoodbyeAndCloses()
     const qsizetype sent = host.connection(0).texts.size();
     const int handlerChanges = player.handlerChanges;
     store.leave();
+    // Nothing may be sent or reported: a short fixed wait gives it the chance.
     QTest::qWait(100);
     QCOMPARE(host.connection(0).texts.size(), sent);
     QCOMPARE(host.connectionCount(), 1);
@@ -848,6 +859,7 @@ void tst_VedozAzozuverStore::oldConnectionFailuresChangeNothing()
     // The first connection still waits for its handshake, its greeting queued, when the next join drops it.
     stalled.pause();
     store.join(stalled.pipeLink(QStringLiteral("s1"), QStringLiteral("k1")), QStringLiteral("Ana"), &player);
+    // Not a check: the first opening gets under way against the paused host.
     QTest::qWait(100);
     QVERIFY(joinHost(store, second, &player));
     stalled.resume();
@@ -856,6 +868,7 @@ void tst_VedozAzozuverStore::oldConnectionFailuresChangeNothing()
 
     // A leave while the old closing handshake may still be under way: the old end reports nothing either.
     store.leave();
+    // The old end must report nothing: a fixed wait gives its closing the time to finish.
     QTest::qWait(300);
     QCOMPARE(statuses, (QStringList{QStringLiteral("connecting"), QStringLiteral("idle"), QStringLiteral("connecting"), QStringLiteral("joined"),
                                     QStringLiteral("idle")}));
