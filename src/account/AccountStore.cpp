@@ -182,7 +182,7 @@ void AccountStore::restore()
     m_restoring = true;
     const quint64 account = m_account;
     // A keychain that does not answer in time leaves its item alone: the next start tries again.
-    QTimer::singleShot(restoreWait, this, [this] { setRestoring(false); });
+    QTimer::singleShot(restoreWait, Qt::PreciseTimer, this, [this] { setRestoring(false); });
     readStoredSession(m_secrets, this, account);
 }
 

@@ -88,7 +88,8 @@ ZeduZizuzApp::ZeduZizuzApp(Platform platform, QObject *parent)
     p.catalog.emplace(*p.http, p.config);
     p.lyrics.emplace(*p.http, p.config);
     p.backend.emplace(*p.http, p.config.backendURL, p.config.backendKey);
-    p.mpris = platform.mediaControlsBus ? std::make_unique<Mpris>(*platform.mediaControlsBus) : std::make_unique<Mpris>();
+    p.mpris = platform.mediaControlsBus ? std::make_unique<Mpris>(*platform.mediaControlsBus)
+                                        : std::make_unique<Mpris>();
 
     // Stores, in their fixed order; none is given another store.
     p.player = new MusicPlayer({media, webPlayer, *p.ytdlp, p.streamCache.get()}, *p.defaults, this);

@@ -60,7 +60,8 @@ QCoro::Task<LyricsResult> LyricsService::fetch(Track track) const
     throw LyricsError(LyricsError::notFound);
 }
 
-QCoro::Task<QJsonValue> LyricsService::payload(Http *http, QString origin, QString path, ServiceRequest::QueryItems query)
+QCoro::Task<QJsonValue> LyricsService::payload(Http *http, QString origin, QString path,
+                                               ServiceRequest::QueryItems query)
 {
     HttpRequest request;
     request.method = "GET";

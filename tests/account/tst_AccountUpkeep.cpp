@@ -595,7 +595,8 @@ void tst_AccountUpkeep::restoreLetsTheThreadRun()
     connect(&ticker, &QTimer::timeout, this, [&] { ticksWhileRestoring += store->restoring() ? 1 : 0; });
     ticker.start();
     bool sessionWhenDone = false;
-    connect(store.get(), &AccountStore::restoringChanged, this, [&] { sessionWhenDone = store->session().has_value(); });
+    connect(store.get(), &AccountStore::restoringChanged, this,
+            [&] { sessionWhenDone = store->session().has_value(); });
     QSignalSpy restoring(store.get(), &AccountStore::restoringChanged);
     QVERIFY(restoring.wait(5000));
     QVERIFY2(ticksWhileRestoring >= 3, qPrintable(QString::number(ticksWhileRestoring)));
@@ -623,8 +624,7 @@ void tst_AccountUpkeep::keychainSlowerThanTheBound()
     QVERIFY(store->restoring());
     QSignalSpy restoring(store.get(), &AccountStore::restoringChanged);
     QVERIFY(restoring.wait(int(AccountStore::restoreWait.count()) + 5000));
-    // A coarse timer may fire up to 5 % early.
-    QVERIFY2(clock.elapsed() >= AccountStore::restoreWait.count() * 95 / 100, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= AccountStore::restoreWait.count(), qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!store->restoring());
     QVERIFY(!store->session());
 

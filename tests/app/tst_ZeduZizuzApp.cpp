@@ -157,8 +157,8 @@ void tst_ZeduZizuzApp::storesOnceInTheirOrder()
     QFETCH(QByteArray, property);
     QFETCH(QByteArray, type);
 
-    QCOMPARE(m_app->creationOrder(),
-             (QStringList{"player", "library", "account", "cloudSync", "history", "playlists", "downloads", "together"}));
+    QCOMPARE(m_app->creationOrder(), (QStringList{"player", "library", "account", "cloudSync", "history", "playlists",
+                                                   "downloads", "together"}));
 
     // The property the views read gives the application's one store of its type.
     auto *store = m_app->property(property.constData()).value<QObject *>();
@@ -166,8 +166,8 @@ void tst_ZeduZizuzApp::storesOnceInTheirOrder()
     QCOMPARE(QByteArray(store->metaObject()->className()), type);
     QCOMPARE(store->objectName(), QString::fromLatin1(property));
     QCOMPARE(store->parent(), m_app.get());
-    const QMetaProperty meta = m_app->metaObject()->property(m_app->metaObject()->indexOfProperty(property.constData()));
-    QVERIFY(meta.isConstant());
+    const QMetaObject *meta = m_app->metaObject();
+    QVERIFY(meta->property(meta->indexOfProperty(property.constData())).isConstant());
     int sameType = 0;
     for (QObject *child : m_app->children())
         sameType += child->metaObject()->className() == type ? 1 : 0;
@@ -221,9 +221,11 @@ void tst_ZeduZizuzApp::mediaControlsShowThePlayer()
     const Track song = m_app->library()->tracks().first();
     player->play(song, {song});
     QTRY_COMPARE(mprisProperty(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
-    const QVariantMap metadata = qdbus_cast<QVariantMap>(mprisProperty(QStringLiteral("Metadata")).value<QDBusArgument>());
+    const QVariantMap metadata
+        = qdbus_cast<QVariantMap>(mprisProperty(QStringLiteral("Metadata")).value<QDBusArgument>());
     QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Guardada"));
-    QCOMPARE(metadata.value(QStringLiteral("xesam:artist")).toStringList(), QStringList{QStringLiteral("Archivo local")});
+    QCOMPARE(metadata.value(QStringLiteral("xesam:artist")).toStringList(),
+             QStringList{QStringLiteral("Archivo local")});
 
     // And the other way: a command from the desktop drives the player.
     QDBusMessage pause = QDBusMessage::createMethodCall(Mpris::busName, Mpris::objectPath, playerInterface,

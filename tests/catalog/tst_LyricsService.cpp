@@ -164,7 +164,8 @@ void tst_LyricsService::outcomes()
     m_server.routeSequence(getPath, lookups);
     m_server.route(searchPath, search);
 
-    const auto outcome = waitForOutcome(LyricsService(m_http, m_config).fetch(trackWithAlbum(QStringLiteral("Biblioteca"))));
+    const auto outcome
+        = waitForOutcome(LyricsService(m_http, m_config).fetch(trackWithAlbum(QStringLiteral("Biblioteca"))));
     switch (expected) {
     case Expect::Result:
         QVERIFY(outcome.value);

@@ -79,7 +79,8 @@ public:
         MusicPlayer::Engines engines{
             .media = media,
             .youtube = youtube,
-            .resolver = YTDLPService(*resolver->engine, resolver->cache, resolver->defaults, options.config.catalogOrigin),
+            .resolver = YTDLPService(*resolver->engine, resolver->cache, resolver->defaults,
+                                     options.config.catalogOrigin),
             .streamCache = &resolver->cache,
             .random =
                 [this](quint32 bound) {
