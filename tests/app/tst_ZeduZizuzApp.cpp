@@ -178,8 +178,9 @@ void tst_ZeduZizuzApp::libraryRestoredItsBookmarks()
 {
     MusicLibrary *library = m_app->library();
     QCOMPARE(library->bookmarksKey(), QStringLiteral("zeduzizuz.local-bookmarks"));
-    QCOMPARE(library->tracks().size(), 1);
-    const Track &track = library->tracks().first();
+    const QList<Track> tracks = library->tracks();
+    QCOMPARE(tracks.size(), 1);
+    const Track &track = tracks.first();
     QCOMPARE(track.title, QStringLiteral("Guardada"));
     QCOMPARE(track.url, QUrl::fromLocalFile(m_files.filePath(QStringLiteral("Guardada.wav"))));
 }
