@@ -121,10 +121,9 @@ template<typename T> std::optional<QList<T>> typedList(const QVariant &value, QM
 
 } // namespace
 
-Defaults &Defaults::shared()
+QString Defaults::applicationFilePath()
 {
-    static Defaults *instance = new Defaults(Paths::configFile(QStringLiteral("defaults.json")));
-    return *instance;
+    return Paths::configFile(QStringLiteral("defaults.json"));
 }
 
 Defaults::Defaults(const QString &filePath, QObject *parent)

@@ -5,8 +5,6 @@
 
 #include <QFile>
 
-#include <optional>
-
 namespace {
 
 struct Entry
@@ -38,12 +36,6 @@ QString withoutTrailingSlash(QString value)
     return value;
 }
 
-std::optional<ServiceConfig> &sharedSlot()
-{
-    static std::optional<ServiceConfig> slot;
-    return slot;
-}
-
 } // namespace
 
 ServiceConfig ServiceConfig::load()
@@ -62,17 +54,4 @@ ServiceConfig ServiceConfig::load()
             config.*entry.member = withoutTrailingSlash(config.*entry.member);
     }
     return config;
-}
-
-const ServiceConfig &ServiceConfig::shared()
-{
-    auto &slot = sharedSlot();
-    if (!slot)
-        slot = load();
-    return *slot;
-}
-
-void ServiceConfig::setShared(const ServiceConfig &config)
-{
-    sharedSlot() = config;
 }

@@ -3,7 +3,6 @@
 #include "catalog/VideoID.h"
 #include "platform/Defaults.h"
 #include "platform/JsonReader.h"
-#include "platform/ServiceConfig.h"
 #include "playback/TogetherPlayerHooks.h"
 #include "together/TogetherIdentity.h"
 #include "together/TogetherIncomingMessage.h"
@@ -28,8 +27,10 @@ const QString controlRefusedText = QStringLiteral("El anfitrión no permite cont
 
 } // namespace
 
-VedozAzozuverStore::VedozAzozuverStore(QObject *parent)
+VedozAzozuverStore::VedozAzozuverStore(Defaults &defaults, QString catalogOrigin, QObject *parent)
     : QObject(parent)
+    , m_defaults(defaults)
+    , m_catalogOrigin(std::move(catalogOrigin))
 {
     connect(&m_heartbeat, &ContinuousTimer::timeout, this, &VedozAzozuverStore::heartbeat);
 }
@@ -182,9 +183,7 @@ void VedozAzozuverStore::apply(const TogetherRoomState &state)
     QList<Track> queue;
     queue.reserve(state.queue.size());
     for (const TogetherTrack &entry : state.queue) {
-        // An identifier that does not make an address as it stands is percent-encoded rather than dropped, so
-        // that the room's queue and index stay whole.
-        const auto url = VideoID::watchAddressEscaped(ServiceConfig::shared().catalogOrigin, entry.id);
+        const auto url = VideoID::watchAddressEscaped(m_catalogOrigin, entry.id);
         if (!url)
             return;
         Track track;
@@ -219,7 +218,7 @@ void VedozAzozuverStore::heartbeat()
 
 QString VedozAzozuverStore::persistentClientID() const
 {
-    return TogetherIdentity::clientID(Defaults::shared());
+    return TogetherIdentity::clientID(m_defaults);
 }
 
 TogetherPlayerHooks *VedozAzozuverStore::player() const

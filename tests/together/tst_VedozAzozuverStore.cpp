@@ -1,11 +1,11 @@
 #include "together/VedozAzozuverStore.h"
 
 #include "platform/Defaults.h"
-#include "platform/ServiceConfig.h"
 #include "playback/TogetherPlayerHooks.h"
 #include "together/TogetherOutgoingMessage.h"
 
 #include "FakeTogetherHost.h"
+#include "TestDefaults.h"
 #include "TestMain.h"
 #include "TogetherRoomMessage.h"
 
@@ -153,7 +153,6 @@ class tst_VedozAzozuverStore : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
 
     void greetingGoesFirstAndWaitsForTheHandshake();
     void welcome_data();
@@ -185,18 +184,11 @@ private slots:
     void goneObjectsAreLeftAlone();
 };
 
-void tst_VedozAzozuverStore::init()
-{
-    ServiceConfig config;
-    config.catalogOrigin = catalogOrigin;
-    ServiceConfig::setShared(config);
-}
-
 void tst_VedozAzozuverStore::greetingGoesFirstAndWaitsForTheHandshake()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     store.setHeartbeatInterval(40ms);
 
     host.pause();
@@ -213,7 +205,7 @@ void tst_VedozAzozuverStore::greetingGoesFirstAndWaitsForTheHandshake()
     QCOMPARE(connection.path, QStringLiteral("/together"));
 
     const QList<QJsonObject> messages = connection.messages();
-    const QString clientId = Defaults::shared().stringValue(QStringLiteral("togetherClientID")).value_or(QString());
+    const QString clientId = testDefaults().stringValue(QStringLiteral("togetherClientID")).value_or(QString());
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$")).match(clientId).hasMatch());
     const QJsonObject hello{{QStringLiteral("type"), QStringLiteral("client_hello")},
                             {QStringLiteral("protocolVersion"), 1},
@@ -262,7 +254,7 @@ void tst_VedozAzozuverStore::welcome()
 
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
     QVERIFY(!player.handler);
 
@@ -278,7 +270,7 @@ void tst_VedozAzozuverStore::roomBecomesThePlayersQueue()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     Room room;
     room.queue = QJsonArray{entry(QStringLiteral("Aaaaaaaaaa1"), QStringLiteral("Canción"), {QStringLiteral("A"), QStringLiteral("B")},
                                   QStringLiteral("https://img.example/a.jpg")),
@@ -354,7 +346,7 @@ void tst_VedozAzozuverStore::roomIndexAndPosition()
 
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     Room room;
     room.queue = {};
     for (int i = 0; i < 5; ++i)
@@ -376,7 +368,7 @@ void tst_VedozAzozuverStore::roomBeforeWelcomeJoins()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
 
     host.send(0, Room().message());
@@ -417,7 +409,7 @@ void tst_VedozAzozuverStore::ownEntryDecidesTheStatus()
 
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
     // Pending at first, so that only the room can make it joined.
     host.send(0, welcomeMessage(participantId, true));
@@ -442,7 +434,7 @@ void tst_VedozAzozuverStore::roomOfAnotherSessionIsIgnored()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
     host.send(0, welcomeMessage(QStringLiteral("p2"), true));
     QTRY_COMPARE(describe(store.status()), QStringLiteral("waitingApproval"));
@@ -471,7 +463,7 @@ void tst_VedozAzozuverStore::emptyQueueLeavesThePlayerAlone()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
     host.send(0, welcomeMessage(QStringLiteral("p2"), true));
     QTRY_COMPARE(describe(store.status()), QStringLiteral("waitingApproval"));
@@ -513,7 +505,7 @@ void tst_VedozAzozuverStore::hostDecisions()
 
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
     host.send(0, welcomeMessage(QStringLiteral("p2"), true));
     QTRY_COMPARE(describe(store.status()), QStringLiteral("waitingApproval"));
@@ -536,7 +528,7 @@ void tst_VedozAzozuverStore::unreadableFramesChangeNothing()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinRoom(store, host, &player));
     QTRY_COMPARE(player.applications.size(), 1);
 
@@ -570,7 +562,7 @@ void tst_VedozAzozuverStore::heartbeatGoesOnAfterKick()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     store.setHeartbeatInterval(50ms);
     QVERIFY(joinHost(store, host, &player));
     host.send(0, welcomeMessage());
@@ -599,7 +591,7 @@ void tst_VedozAzozuverStore::firstHeartbeatAfterFiveSeconds()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(joinHost(store, host, &player));
@@ -646,7 +638,7 @@ void tst_VedozAzozuverStore::control()
 
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
     Room room;
     room.allowControl = setup != QLatin1String("forbidden");
@@ -685,7 +677,7 @@ void tst_VedozAzozuverStore::refusedControlKeepsTheNoticeUntilTheNextJoin()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     Room room;
     room.allowControl = false;
     QVERIFY(joinRoom(store, host, &player, room));
@@ -709,7 +701,7 @@ void tst_VedozAzozuverStore::droppedConnection()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     store.setHeartbeatInterval(100ms);
     QStringList statuses;
     connect(&store, &VedozAzozuverStore::statusChanged, this, [&] { statuses.append(describe(store.status())); });
@@ -740,7 +732,7 @@ void tst_VedozAzozuverStore::droppedConnection()
 void tst_VedozAzozuverStore::unreachableHost()
 {
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QStringList statuses;
     connect(&store, &VedozAzozuverStore::statusChanged, this, [&] { statuses.append(describe(store.status())); });
 
@@ -765,7 +757,7 @@ void tst_VedozAzozuverStore::leaveSaysGoodbyeAndCloses()
 
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
     host.send(0, identified ? welcomeMessage() : welcomeMessage(QJsonValue::Undefined));
     host.send(0, Room().message());
@@ -810,7 +802,7 @@ void tst_VedozAzozuverStore::joiningAnotherSessionLeavesTheFirst()
     FakeTogetherHost first;
     FakeTogetherHost second;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     Room room;
     room.allowControl = false;
     QVERIFY(joinRoom(store, first, &player, room));
@@ -852,7 +844,7 @@ void tst_VedozAzozuverStore::oldConnectionFailuresChangeNothing()
     FakeTogetherHost stalled;
     FakeTogetherHost second;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QStringList statuses;
     connect(&store, &VedozAzozuverStore::statusChanged, this, [&] { statuses.append(describe(store.status())); });
 
@@ -891,7 +883,7 @@ void tst_VedozAzozuverStore::invalidLinkKeepsTheSession()
     FakeTogetherHost host;
     FakePlayer player;
     FakePlayer other;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     store.setHeartbeatInterval(50ms);
     QVERIFY(joinRoom(store, host, &player));
 
@@ -917,7 +909,7 @@ void tst_VedozAzozuverStore::goneObjectsAreLeftAlone()
 {
     FakeTogetherHost host;
     auto player = std::make_unique<FakePlayer>();
-    auto store = std::make_unique<VedozAzozuverStore>();
+    auto store = std::make_unique<VedozAzozuverStore>(testDefaults(), catalogOrigin);
     QVERIFY(joinRoom(*store, host, player.get()));
     QTRY_COMPARE(player->applications.size(), 1);
 
