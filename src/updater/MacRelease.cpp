@@ -1,38 +1,13 @@
 #include "updater/MacRelease.h"
 
-#include <QJsonObject>
-
-namespace {
-
-std::optional<QString> requiredString(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    if (!value.isString())
-        return std::nullopt;
-    return value.toString();
-}
-
-} // namespace
+#include "platform/JsonReader.h"
 
 std::optional<MacRelease> MacRelease::fromJson(const QJsonValue &value)
 {
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject object = value.toObject();
-    const auto tagName = requiredString(object, QStringLiteral("tag_name"));
-    const auto address = requiredString(object, QStringLiteral("download_url"));
-    const auto sha256 = requiredString(object, QStringLiteral("sha256"));
-    if (!tagName || !address || !sha256)
-        return std::nullopt;
-    const QUrl downloadURL(*address, QUrl::StrictMode);
-    if (address->isEmpty() || !downloadURL.isValid())
-        return std::nullopt;
-
-    MacRelease release{*tagName, downloadURL, *sha256, std::nullopt};
-    const QJsonValue message = object.value(QStringLiteral("message"));
-    if (message.isString())
-        release.message = message.toString();
-    else if (!message.isUndefined() && !message.isNull())
+    JsonReader reader(value);
+    MacRelease release{reader.string(QStringLiteral("tag_name")), reader.url(QStringLiteral("download_url")),
+                       reader.string(QStringLiteral("sha256")), reader.optionalString(QStringLiteral("message"))};
+    if (!reader.ok())
         return std::nullopt;
     return release;
 }

@@ -1,6 +1,7 @@
 #include "updater/MacUpdater.h"
 
 #include "platform/Http.h"
+#include "platform/JsonReader.h"
 #include "updater/BundleArchive.h"
 #include "updater/BundleManifest.h"
 #include "updater/MacUpdaterError.h"
@@ -13,9 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -168,26 +166,16 @@ QCoro::Task<Result> onWorkerThread(std::function<Result()> work)
 
 MacRelease releaseFromBody(const QByteArray &body)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError)
+    const std::optional<QJsonValue> document = JsonReader::parse(body);
+    if (!document)
         throw MacUpdaterError(MacUpdaterError::invalidResponse);
-    if (document.isObject()) {
-        if (const auto release = MacRelease::fromJson(document.object()))
-            return *release;
-    }
-    if (!document.isArray() || document.array().isEmpty())
-        throw MacUpdaterError(MacUpdaterError::invalidResponse);
+    if (const auto release = MacRelease::fromJson(*document))
+        return *release;
     // The whole list must decode, as one list; its first element is the release, unsorted.
-    std::optional<MacRelease> first;
-    for (const QJsonValue &element : document.array()) {
-        const auto release = MacRelease::fromJson(element);
-        if (!release)
-            throw MacUpdaterError(MacUpdaterError::invalidResponse);
-        if (!first)
-            first = release;
-    }
-    return *first;
+    const auto releases = JsonReader::listOf(*document, &MacRelease::fromJson);
+    if (!releases || releases->isEmpty())
+        throw MacUpdaterError(MacUpdaterError::invalidResponse);
+    return releases->first();
 }
 
 // The HTTP status, or the transport error's own text when no answer arrived.
@@ -208,8 +196,9 @@ QByteArray MacUpdater::pinnedPublicKey()
     return QByteArrayLiteral(ZZ_RELEASE_PUBLIC_KEY);
 }
 
-MacUpdater::MacUpdater(QString releasesURL, QByteArray publicKey, MacUpdaterSystem system)
-    : m_releasesURL(std::move(releasesURL))
+MacUpdater::MacUpdater(Http &http, QString releasesURL, QByteArray publicKey, MacUpdaterSystem system)
+    : m_http(&http)
+    , m_releasesURL(std::move(releasesURL))
     , m_publicKey(std::move(publicKey))
     , m_system(std::move(system))
 {
@@ -221,7 +210,9 @@ QNetworkReply *MacUpdater::get(QNetworkRequest request) const
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     if (m_system.tls)
         request.setSslConfiguration(*m_system.tls);
-    return Http::manager().get(request);
+    // The session's own manager: the download is read piece by piece as it arrives, which Http's whole-body
+    // send() does not offer, and it still ends with the session.
+    return m_http->manager().get(request);
 }
 
 QUrl MacUpdater::releasesAddress() const
@@ -434,17 +425,12 @@ void MacUpdater::validateApplication(const QString &app, const QString &expected
     const auto description = readRegularFile(app + QStringLiteral("/bundle.json"), 64 * 1024);
     if (!description)
         invalidApplication();
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(*description, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QJsonValue> document = JsonReader::parse(*description);
+    if (!document)
         invalidApplication();
-    const QJsonObject bundle = document.object();
-    const auto isExactly = [&](const QString &key, const QString &expected) {
-        const QJsonValue value = bundle.value(key);
-        return value.isString() && value.toString() == expected;
-    };
-    if (!isExactly(QStringLiteral("id"), bundleID) || !isExactly(QStringLiteral("version"), expectedVersion)
-        || !isExactly(QStringLiteral("executable"), bundleExecutable))
+    JsonReader bundle(*document);
+    if (bundle.string(QStringLiteral("id")) != bundleID || bundle.string(QStringLiteral("version")) != expectedVersion
+        || bundle.string(QStringLiteral("executable")) != bundleExecutable || !bundle.ok())
         invalidApplication();
     if (::lstat(QFile::encodeName(app + QLatin1Char('/') + bundleExecutable).constData(), &info) != 0
         || !S_ISREG(info.st_mode) || !(info.st_mode & S_IXUSR))

@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
+class Http;
 class QNetworkReply;
 class QNetworkRequest;
 
@@ -30,10 +31,11 @@ public:
     // The public key that releases are signed with, built into the program.
     static QByteArray pinnedPublicKey();
 
+    // http: the application's session, which must outlive the updater and its requests' callers.
     // releasesURL: the release service's origin (https, may carry a path prefix); empty when there is none.
     // publicKey: a minisign public key file's text or its key line.
-    explicit MacUpdater(QString releasesURL, QByteArray publicKey = pinnedPublicKey(),
-                        MacUpdaterSystem system = MacUpdaterSystem::real());
+    MacUpdater(Http &http, QString releasesURL, QByteArray publicKey = pinnedPublicKey(),
+               MacUpdaterSystem system = MacUpdaterSystem::real());
 
     // The release the service offers: one release object, or the first of a non-empty list. An empty
     // releasesURL is unavailable and one that is not https is invalidResponse, both without a request; 404
@@ -66,6 +68,8 @@ private:
     // A rename that falls back to a copy beside the destination when the two lie on different file systems.
     void move(const QString &from, const QString &to) const;
 
+    // Used on the GUI thread only: the installation's worker never touches it.
+    Http *m_http;
     QString m_releasesURL;
     QByteArray m_publicKey;
     MacUpdaterSystem m_system;

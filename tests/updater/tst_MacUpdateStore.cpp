@@ -79,6 +79,7 @@ class tst_MacUpdateStore : public QObject
 {
     Q_OBJECT
 
+    Http m_http;
     TestCertificate m_certificate;
     std::unique_ptr<FakeHttpServer> m_server;
     std::unique_ptr<Defaults> m_defaults;
@@ -105,7 +106,7 @@ class tst_MacUpdateStore : public QObject
         system.quit = [recorder] { ++recorder->quits; };
         auto now = m_now;
         auto store = std::make_unique<MacUpdateStore>(
-            MacUpdater(releasesURL, m_key.publicKey, system), *m_defaults, installed, [now] { return *now; },
+            MacUpdater(m_http, releasesURL, m_key.publicKey, system), *m_defaults, installed, [now] { return *now; },
             [recorder](const QUrl &url) {
                 recorder->opened.append(url);
                 return true;
@@ -142,7 +143,7 @@ private slots:
         m_stale = UpdaterFixture::makeRelease(tree, QStringLiteral("1.0.8"), m_key.secretKeyPath, scratch);
     }
 
-    void cleanupTestCase() { Http::manager().clearConnectionCache(); }
+    void cleanupTestCase() { m_http.manager().clearConnectionCache(); }
 
     void init()
     {

@@ -80,6 +80,7 @@ class tst_MacUpdaterInstall : public QObject
 {
     Q_OBJECT
 
+    Http m_http;
     TestCertificate m_certificate;
     std::unique_ptr<FakeHttpServer> m_server;
     QString m_scratch;
@@ -99,9 +100,9 @@ class tst_MacUpdaterInstall : public QObject
         return system;
     }
 
-    MacUpdater updater(MacUpdaterSystem system) const
+    MacUpdater updater(MacUpdaterSystem system)
     {
-        return MacUpdater(m_server->origin(), m_key.publicKey, std::move(system));
+        return MacUpdater(m_http, m_server->origin(), m_key.publicKey, std::move(system));
     }
 
     // Serves the archive as the release with this tag and runs the whole road: list, download, install.
@@ -160,7 +161,7 @@ private slots:
         m_newEntries = UpdaterFixture::readArchive(m_new.path);
     }
 
-    void cleanupTestCase() { Http::manager().clearConnectionCache(); }
+    void cleanupTestCase() { m_http.manager().clearConnectionCache(); }
 
     void init()
     {

@@ -53,19 +53,20 @@ class tst_MacUpdaterRequests : public QObject
 {
     Q_OBJECT
 
+    Http m_http;
     TestCertificate m_certificate;
     std::unique_ptr<FakeHttpServer> m_server;
     QByteArray m_archive;
 
-    MacUpdater updater(const QString &releasesURL, bool trusted = true) const
+    MacUpdater updater(const QString &releasesURL, bool trusted = true)
     {
         MacUpdaterSystem system = MacUpdaterSystem::real();
         if (trusted)
             system.tls = m_certificate.clientConfiguration();
-        return MacUpdater(releasesURL, MacUpdater::pinnedPublicKey(), system);
+        return MacUpdater(m_http, releasesURL, MacUpdater::pinnedPublicKey(), system);
     }
 
-    MacUpdater updater() const { return updater(m_server->origin()); }
+    MacUpdater updater() { return updater(m_server->origin()); }
 
     MacRelease release(const QString &tag, const QString &sha256, const QString &url = {}) const
     {
@@ -90,7 +91,7 @@ private slots:
     }
 
     // Encrypted connections closed after the application object is gone make Qt warn.
-    void cleanupTestCase() { Http::manager().clearConnectionCache(); }
+    void cleanupTestCase() { m_http.manager().clearConnectionCache(); }
 
     void init()
     {
@@ -191,10 +192,10 @@ private slots:
 
         // The local certificate is trusted only through the test's TLS settings. The network layer keeps one
         // connection per host whatever the settings: the attempt gets a connection of its own.
-        Http::manager().clearConnectionCache();
+        m_http.manager().clearConnectionCache();
         m_server->route(listPath, FakeReply::json(releaseJson(QStringLiteral("1"), QStringLiteral("https://x.example/a"), "ab")));
         outcome = waitForOutcome(updater(m_server->origin(), false).latest());
-        Http::manager().clearConnectionCache();
+        m_http.manager().clearConnectionCache();
         error = outcome.errorAs<SystemError>();
         QVERIFY(error);
         QVERIFY(!error->text().isEmpty());
@@ -304,6 +305,32 @@ private slots:
         QVERIFY(error);
         QVERIFY(!error->text().isEmpty());
         QVERIFY(m_server->requests().isEmpty());
+    }
+
+    void downloadEndsWithTheSession()
+    {
+        // The updater's requests belong to the session it was given: when that goes, a download under way
+        // ends as one without an answer and leaves nothing behind.
+        m_server->route(archivePath, {200, {}, m_archive, 2000, false});
+        auto session = std::make_unique<Http>();
+        MacUpdaterSystem system = MacUpdaterSystem::real();
+        system.tls = m_certificate.clientConfiguration();
+        const MacUpdater ownUpdater(*session, m_server->origin(), MacUpdater::pinnedPublicKey(), system);
+        std::optional<TaskOutcome<QString>> outcome;
+        auto run = [](QCoro::Task<QString> task, std::optional<TaskOutcome<QString>> &outcome) -> QCoro::Task<> {
+            auto captured = TaskOutcomeDetail::capture(std::move(task));
+            outcome = co_await std::move(captured);
+        };
+        auto running = run(ownUpdater.download(release(QStringLiteral("v2.0.1"), digest())), outcome);
+        QTRY_COMPARE(m_server->requestsTo(archivePath).size(), 1);
+        QVERIFY(!outcome);
+
+        session.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000);
+        const auto error = outcome->errorAs<SystemError>();
+        QVERIFY(error);
+        QVERIFY(!error->text().isEmpty());
+        QVERIFY(downloadsListing().isEmpty());
     }
 };
 
