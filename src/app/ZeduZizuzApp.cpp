@@ -10,6 +10,7 @@
 #include "catalog/CatalogService.h"
 #include "catalog/LyricsService.h"
 #include "catalog/MusicLibrary.h"
+#include "platform/AppVersion.h"
 #include "platform/Defaults.h"
 #include "platform/Http.h"
 #include "platform/Mpris.h"
@@ -24,6 +25,8 @@
 #include "playback/YTDLPService.h"
 #include "playback/YouTubePlaybackController.h"
 #include "together/VedozAzozuverStore.h"
+#include "updater/MacUpdateStore.h"
+#include "updater/MacUpdater.h"
 
 // The settings object arrives with the views' module; until then the property holds null.
 Q_DECLARE_OPAQUE_POINTER(Settings *)
@@ -52,6 +55,7 @@ struct ZeduZizuzApp::Parts
     PlaylistStore *playlists = nullptr;
     DownloadStore *downloads = nullptr;
     VedozAzozuverStore *together = nullptr;
+    MacUpdateStore *updates = nullptr;
     Settings *settings = nullptr;
     QList<QObject *> stores;
 };
@@ -110,6 +114,8 @@ ZeduZizuzApp::ZeduZizuzApp(Platform platform, QObject *parent)
     made(p.downloads, "downloads");
     p.together = new VedozAzozuverStore(*p.defaults, p.config.catalogOrigin, this);
     made(p.together, "together");
+    p.updates = new MacUpdateStore(MacUpdater(*p.http, p.config.releasesURL), *p.defaults, AppVersion(), {}, {}, this);
+    made(p.updates, "updates");
 
     MediaControls::connect(*p.player, *p.mpris);
     connect(p.defaults.get(), &Defaults::changed, this, [this](const QString &key) {
@@ -171,6 +177,11 @@ DownloadStore *ZeduZizuzApp::downloads() const
 VedozAzozuverStore *ZeduZizuzApp::together() const
 {
     return m_parts->together;
+}
+
+MacUpdateStore *ZeduZizuzApp::updates() const
+{
+    return m_parts->updates;
 }
 
 Defaults &ZeduZizuzApp::defaults() const

@@ -18,6 +18,7 @@ class DownloadStore;
 class HistoryStore;
 class Http;
 class LyricsService;
+class MacUpdateStore;
 class Mpris;
 class MusicLibrary;
 class MusicPlayer;
@@ -43,6 +44,7 @@ class ZeduZizuzApp : public QObject
     Q_PROPERTY(PlaylistStore *playlists READ playlists CONSTANT)
     Q_PROPERTY(DownloadStore *downloads READ downloads CONSTANT)
     Q_PROPERTY(VedozAzozuverStore *together READ together CONSTANT)
+    Q_PROPERTY(MacUpdateStore *updates READ updates CONSTANT)
 
 public:
     // The user default the local library keeps its file bookmarks under.
@@ -73,6 +75,7 @@ public:
     PlaylistStore *playlists() const;
     DownloadStore *downloads() const;
     VedozAzozuverStore *together() const;
+    MacUpdateStore *updates() const;
 
     // The layers the stores were given, for the views' own helpers.
     Defaults &defaults() const;

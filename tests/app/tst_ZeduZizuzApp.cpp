@@ -17,6 +17,7 @@
 #include "platform/Mpris.h"
 #include "playback/MusicPlayer.h"
 #include "together/VedozAzozuverStore.h"
+#include "updater/MacUpdateStore.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -150,6 +151,7 @@ void tst_ZeduZizuzApp::storesOnceInTheirOrder_data()
     QTest::newRow("playlists") << QByteArray("playlists") << QByteArray("PlaylistStore");
     QTest::newRow("downloads") << QByteArray("downloads") << QByteArray("DownloadStore");
     QTest::newRow("together") << QByteArray("together") << QByteArray("VedozAzozuverStore");
+    QTest::newRow("updates") << QByteArray("updates") << QByteArray("MacUpdateStore");
 }
 
 void tst_ZeduZizuzApp::storesOnceInTheirOrder()
@@ -158,7 +160,7 @@ void tst_ZeduZizuzApp::storesOnceInTheirOrder()
     QFETCH(QByteArray, type);
 
     QCOMPARE(m_app->creationOrder(), (QStringList{"player", "library", "account", "cloudSync", "history", "playlists",
-                                                   "downloads", "together"}));
+                                                   "downloads", "together", "updates"}));
 
     // The property the views read gives the application's one store of its type.
     auto *store = m_app->property(property.constData()).value<QObject *>();
