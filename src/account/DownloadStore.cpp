@@ -57,6 +57,7 @@ DownloadStore::DownloadStore(QObject *parent)
 DownloadStore::DownloadStore(NetworkPath *network, YTDLPService service, QObject *parent)
     : QObject(parent)
     , m_record(recordPrefix, [](const QJsonArray &array) { return Track::listFromJson(array).has_value(); })
+    , m_trackModel(new TrackListModel(this))
     , m_network(network ? network : new SystemNetworkPath)
     , m_service(service)
 {
@@ -77,6 +78,11 @@ void DownloadStore::activate(const std::optional<QUuid> &userID)
 bool DownloadStore::connectionCountsAsWiFi() const
 {
     return m_currentPath && m_currentPath->usesWiFi;
+}
+
+void DownloadStore::startDownload(const Track &track)
+{
+    download(track);
 }
 
 QCoro::Task<void> DownloadStore::download(Track track)
@@ -170,6 +176,7 @@ void DownloadStore::setTracks(QList<Track> tracks)
     if (tracks == m_tracks)
         return;
     m_tracks = std::move(tracks);
+    m_trackModel->setTracks(m_tracks);
     emit tracksChanged();
 }
 

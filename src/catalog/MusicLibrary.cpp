@@ -40,6 +40,7 @@ MusicLibrary::MusicLibrary(QObject *parent)
 
 MusicLibrary::MusicLibrary(const Defaults &defaults, QObject *parent)
     : QObject(parent)
+    , m_trackModel(new TrackListModel(this))
 {
     restore(defaults);
 }
@@ -58,5 +59,6 @@ void MusicLibrary::restore(const Defaults &defaults)
                          std::nullopt});
     }
     m_tracks = std::move(restored);
+    m_trackModel->setTracks(m_tracks);
     emit tracksChanged();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/Track.h"
+#include "catalog/TrackListModel.h"
 
 #include <QList>
 #include <QObject>
@@ -12,14 +13,15 @@ class Defaults;
 class MusicLibrary : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QList<Track> tracks READ tracks NOTIFY tracksChanged)
+    Q_PROPERTY(TrackListModel *tracks READ trackModel CONSTANT)
 
 public:
     // Restores from the application's defaults.
     explicit MusicLibrary(QObject *parent = nullptr);
     explicit MusicLibrary(const Defaults &defaults, QObject *parent = nullptr);
 
-    QList<Track> tracks() const { return m_tracks; }
+    const QList<Track> &tracks() const { return m_tracks; }
+    TrackListModel *trackModel() const { return m_trackModel; }
 
 signals:
     void tracksChanged();
@@ -28,4 +30,5 @@ private:
     void restore(const Defaults &defaults);
 
     QList<Track> m_tracks;
+    TrackListModel *m_trackModel;
 };
