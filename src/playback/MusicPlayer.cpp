@@ -57,6 +57,7 @@ MusicPlayer::MusicPlayer(Engines engines, QObject *parent)
     , m_streamCache(engines.streamCache ? engines.streamCache : &AudioStreamCache::shared())
     , m_random(std::move(engines.random))
     , m_sleepMinute(engines.sleepMinute)
+    , m_queueModel(new TrackListModel(this))
 {
     if (!m_random)
         m_random = [](quint32 bound) { return QRandomGenerator::global()->bounded(bound); };
@@ -91,21 +92,6 @@ MusicPlayer::~MusicPlayer()
     delete m_media;
 }
 
-QVariant MusicPlayer::trackData() const
-{
-    if (!m_track)
-        return {};
-    return m_track->toJson().toVariantMap();
-}
-
-QVariantList MusicPlayer::queueData() const
-{
-    QVariantList list;
-    list.reserve(m_queue.size());
-    for (const Track &track : m_queue)
-        list.append(track.toJson().toVariantMap());
-    return list;
-}
 
 QString MusicPlayer::togetherKey(const Track &track)
 {
@@ -180,6 +166,11 @@ void MusicPlayer::configureRemoteCommands()
             return m_media->currentTime();
         return m_position;
     });
+}
+
+void MusicPlayer::playFrom(const Track &track, TrackListModel *queue)
+{
+    play(track, queue ? queue->tracks() : QList<Track>());
 }
 
 void MusicPlayer::play(const Track &track, const QList<Track> &queue)
@@ -613,6 +604,7 @@ void MusicPlayer::setQueue(const QList<Track> &queue)
     if (m_queue == queue)
         return;
     m_queue = queue;
+    m_queueModel->setTracks(m_queue);
     emit queueChanged();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Defaults.h"
 #include "platform/ServiceConfig.h"
+#include "playback/MusicPlayer.h"
 #include "playback/TogetherPlayerHooks.h"
 #include "together/TogetherIdentity.h"
 #include "together/TogetherIncomingMessage.h"
@@ -42,6 +43,7 @@ std::optional<QUrl> watchPage(const QString &videoID)
 
 VedozAzozuverStore::VedozAzozuverStore(QObject *parent)
     : QObject(parent)
+    , m_participantModel(new TogetherParticipantListModel(this))
 {
     connect(&m_heartbeat, &ContinuousTimer::timeout, this, &VedozAzozuverStore::heartbeat);
 }
@@ -51,6 +53,11 @@ VedozAzozuverStore::~VedozAzozuverStore() = default;
 void VedozAzozuverStore::setHeartbeatInterval(std::chrono::milliseconds interval)
 {
     m_heartbeatInterval = interval;
+}
+
+void VedozAzozuverStore::join(const QString &link, const QString &displayName, MusicPlayer *player)
+{
+    join(link, displayName, static_cast<TogetherPlayerHooks *>(player));
 }
 
 void VedozAzozuverStore::join(const QString &link, const QString &displayName, TogetherPlayerHooks *player)
@@ -250,6 +257,7 @@ void VedozAzozuverStore::setRoom(const std::optional<TogetherRoomState> &room)
     if (m_room == room)
         return;
     m_room = room;
+    m_participantModel->setParticipants(m_room ? m_room->participants : QList<TogetherParticipant>());
     emit roomChanged();
 }
 
