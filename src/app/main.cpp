@@ -1,11 +1,16 @@
 #include "FennFont.h"
+#include "app/ZeduZizuzApp.h"
+#include "ui/App.h"
 
-#include <QColor>
 #include <QGuiApplication>
-#include <QQuickWindow>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QtQml/QQmlExtensionPlugin>
 #include <QtWebEngineQuick/QtWebEngineQuick>
 
 #include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
 
 int main(int argc, char *argv[])
 {
@@ -17,17 +22,20 @@ int main(int argc, char *argv[])
     }
     QtWebEngineQuick::initialize();
 
-    QGuiApplication app(argc, argv);
+    QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("ZeduZizuz"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("ZeduZizuz"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("ziv.idudavore.dovad"));
 
+    ZeduZizuzApp app;
     FennFont::registerBrandFont();
 
-    QQuickWindow window;
-    window.setTitle(QStringLiteral("ZeduZizuz"));
-    window.setColor(QColor(0x0A, 0x0A, 0x0C));
-    window.resize(390, 844);
-    window.show();
+    App::setInstance(&app);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QQmlApplicationEngine engine;
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &application,
+                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml")));
 
     return QGuiApplication::exec();
 }
