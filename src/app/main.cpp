@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QCoro/QCoroQml>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtWebEngineQuick/QtWebEngineQuick>
 
@@ -31,6 +32,7 @@ int main(int argc, char *argv[])
     FennFont::registerBrandFont();
 
     App::setInstance(&app);
+    QCoro::Qml::registerTypes();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &application,

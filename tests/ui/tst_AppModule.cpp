@@ -1,9 +1,11 @@
+#include "account/AccountStore.h"
 #include "account/PlaylistStore.h"
 #include "app/ZeduZizuzApp.h"
 #include "catalog/TrackListModel.h"
 #include "playback/MusicPlayer.h"
 #include "ui/App.h"
 
+#include "FakeBackend.h"
 #include "WebEngineTestMain.h"
 
 #include <QDir>
@@ -15,6 +17,8 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtQml/QQmlExtensionPlugin>
+
+#include <QCoro/QCoroQml>
 
 Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
 
@@ -69,16 +73,28 @@ private slots:
     void rootWindow();
     void listViewFollowsAPlaylist();
     void listViewKeepsItsPlace();
+    void accountCallsAnswerTheScreen();
 
 private:
     std::unique_ptr<QObject> create(QQmlEngine &engine, const QByteArray &qml, const QVariantMap &properties = {});
     QQuickItem *row(QObject *window, const QString &title) const;
 
+    std::unique_ptr<FakeBackend> m_backend;
     std::unique_ptr<ZeduZizuzApp> m_app;
 };
 
 void tst_AppModule::initTestCase()
 {
+    // Every service on a closed local port: the application reaches nothing else.
+    for (const char *service : {"ZEDUZIZUZ_CATALOG_ORIGIN", "ZEDUZIZUZ_PREVIEWS_ORIGIN", "ZEDUZIZUZ_LYRICS_ORIGIN",
+                                "ZEDUZIZUZ_WEB_PLAYER_ORIGIN", "ZEDUZIZUZ_EMBED_ORIGIN", "ZEDUZIZUZ_BACKEND_URL",
+                                "ZEDUZIZUZ_RELEASES_URL", "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN", "ZEDUZIZUZ_RECOGNITION_URL"})
+        qputenv(service, "http://127.0.0.1:9");
+    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+    m_backend = std::make_unique<FakeBackend>();
+    qputenv("ZEDUZIZUZ_BACKEND_URL", m_backend->origin().toUtf8());
+    qputenv("ZEDUZIZUZ_BACKEND_KEY", FakeBackend::key.toUtf8());
+    QCoro::Qml::registerTypes();
     m_app = std::make_unique<ZeduZizuzApp>();
     App::setInstance(m_app.get());
 }
@@ -87,6 +103,8 @@ void tst_AppModule::cleanupTestCase()
 {
     App::setInstance(nullptr);
     m_app.reset();
+    if (m_backend)
+        QCOMPARE(m_backend->violations(), QStringList());
 }
 
 std::unique_ptr<QObject> tst_AppModule::create(QQmlEngine &engine, const QByteArray &qml, const QVariantMap &properties)
@@ -228,6 +246,49 @@ void tst_AppModule::listViewKeepsItsPlace()
     next.append(next.first());
     model.setTracks(next);
     QTRY_COMPARE(list->property("contentY").toReal(), 0.0);
+}
+
+void tst_AppModule::accountCallsAnswerTheScreen()
+{
+    // What the sign-in screen and the avatar picker do with the answer: close, or stay.
+    const QByteArray screen = R"(
+import QtQml
+import ZeduZizuz
+
+AccountCommands {
+    property var answer: "none"
+    account: App.account
+    function submit(email, password) { answer = "waiting"; signIn(email, password).then(ok => answer = ok) }
+    function choose(avatar) { answer = "waiting"; updateAvatar(avatar).then(ok => answer = ok) }
+}
+)";
+    QQmlEngine engine;
+    const auto object = create(engine, screen);
+    QVERIFY(object);
+    AccountStore &account = *m_app->account();
+    const QUuid user = QUuid::createUuid();
+
+    m_backend->reply(FakeBackend::passwordGrant, FakeBackend::error(400, QStringLiteral("message"),
+                                                                    QStringLiteral("Invalid login credentials")));
+    QVERIFY(QMetaObject::invokeMethod(object.get(), "submit", Q_ARG(QVariant, QStringLiteral("ana@example.mx")),
+                                      Q_ARG(QVariant, QStringLiteral("secreto-1"))));
+    QTRY_COMPARE_WITH_TIMEOUT(object->property("answer"), QVariant(false), 10000);
+    QCOMPARE(account.property("message").toString(), QStringLiteral("Correo o contraseña incorrectos."));
+
+    m_backend->reply(FakeBackend::passwordGrant, FakeBackend::session(QStringLiteral("acc-A"), QStringLiteral("ref-A"),
+                                                                      user, QStringLiteral("ana@example.mx")));
+    m_backend->reply(FakeBackend::profilesRead, FakeBackend::profileRow(std::nullopt, true));
+    QVERIFY(QMetaObject::invokeMethod(object.get(), "submit", Q_ARG(QVariant, QStringLiteral("ana@example.mx")),
+                                      Q_ARG(QVariant, QStringLiteral("secreto-1"))));
+    QTRY_COMPARE_WITH_TIMEOUT(object->property("answer"), QVariant(true), 10000);
+    QVERIFY(account.property("hasSession").toBool());
+
+    QVERIFY(QMetaObject::invokeMethod(object.get(), "choose", Q_ARG(QVariant, QStringLiteral("preset:3"))));
+    QTRY_COMPARE_WITH_TIMEOUT(object->property("answer"), QVariant(true), 10000);
+    QCOMPARE(account.property("avatarURL").toString(), QStringLiteral("preset:3"));
+
+    account.signOut();
+    QVERIFY(!account.property("hasSession").toBool());
 }
 
 ZZ_WEBENGINE_TEST_MAIN(tst_AppModule)
