@@ -181,14 +181,10 @@ QCoro::Task<bool> deleteFavorite(BackendClient backend, QString cloudID, FennSes
 
 } // namespace
 
-CloudSyncStore::CloudSyncStore(QObject *parent)
-    : CloudSyncStore(BackendClient(), parent)
-{
-}
-
-CloudSyncStore::CloudSyncStore(BackendClient backend, QObject *parent)
+CloudSyncStore::CloudSyncStore(BackendClient backend, CatalogService catalog, QObject *parent)
     : QObject(parent)
     , m_backend(std::move(backend))
+    , m_catalog(std::move(catalog))
     , m_favoriteModel(new TrackListModel(this))
     , m_artistModel(new PreferredArtistListModel(this))
 {

@@ -49,18 +49,15 @@ QString DownloadStore::downloadsRoot()
     return Paths::applicationSupport() + QStringLiteral("/Downloads");
 }
 
-DownloadStore::DownloadStore(QObject *parent)
-    : DownloadStore(new SystemNetworkPath, YTDLPService(), parent)
-{
-}
-
-DownloadStore::DownloadStore(NetworkPath *network, YTDLPService service, QObject *parent)
+DownloadStore::DownloadStore(NetworkPath *network, YTDLPService service, Defaults &defaults, QObject *parent)
     : QObject(parent)
-    , m_record(recordPrefix, [](const QJsonArray &array) { return Track::listFromJson(array).has_value(); })
+    , m_defaults(defaults)
+    , m_record(defaults, recordPrefix, [](const QJsonArray &array) { return Track::listFromJson(array).has_value(); })
     , m_trackModel(new TrackListModel(this))
-    , m_network(network ? network : new SystemNetworkPath)
-    , m_service(service)
+    , m_network(network)
+    , m_service(std::move(service))
 {
+    Q_ASSERT(m_network);
     m_network->setParent(this);
     // A path that has reported already repeats nothing until it changes.
     m_currentPath = m_network->current();
@@ -87,7 +84,7 @@ void DownloadStore::startDownload(const Track &track)
 
 QCoro::Task<void> DownloadStore::download(Track track)
 {
-    if (Defaults::shared().boolValue(onlyWiFiKey, false) && !connectionCountsAsWiFi()) {
+    if (m_defaults.boolValue(onlyWiFiKey, false) && !connectionCountsAsWiFi()) {
         setMessage(wifiRequiredMessage);
         co_return;
     }

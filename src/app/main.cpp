@@ -1,13 +1,14 @@
-#include "FennFont.h"
+#include "app/FennFont.h"
 #include "app/ZeduZizuzApp.h"
 #include "ui/App.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
-#include <QCoro/QCoroQml>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtWebEngineQuick/QtWebEngineQuick>
+
+#include <QCoro/QCoroQml>
 
 #include <unistd.h>
 
@@ -28,10 +29,11 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationDisplayName(QStringLiteral("ZeduZizuz"));
     QGuiApplication::setDesktopFileName(QStringLiteral("ziv.idudavore.dovad"));
 
-    ZeduZizuzApp app;
+    ZeduZizuzApp zeduzizuz;
+    // After every store exists.
     FennFont::registerBrandFont();
 
-    App::setInstance(&app);
+    App::setInstance(&zeduzizuz);
     QCoro::Qml::registerTypes();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;

@@ -12,12 +12,18 @@
 #include <exception>
 #include <optional>
 
+class Http;
+struct ServiceConfig;
+
 // The one way the rest of the program finds songs and artists: catalog songs, or preview clips when the
-// catalog fails or finds nothing. Stateless; create one where needed. Its tasks do not use the object, so
-// it need not outlive them.
+// catalog fails or finds nothing. Keeps no state between calls; copies freely. Its tasks do not use the
+// object after they start, so it need not outlive them.
 class CatalogService
 {
 public:
+    // The catalog and preview services of `config`, reached through `http`.
+    CatalogService(Http &http, const ServiceConfig &config);
+
     // The catalog, or the preview search, did not answer usably. Carries no text: callers word their own.
     class CatalogError : public std::exception
     {
@@ -50,5 +56,10 @@ public:
     QCoro::Task<QList<ArtistSuggestion>> artistSuggestions(QString query) const;
 
 private:
-    static QCoro::Task<QList<Track>> searchPreviews(QString query);
+    static QCoro::Task<QList<Track>> searchPreviews(Http *http, QString previewsOrigin, QString query);
+    static std::optional<QUrl> watchAddress(const QString &catalogOrigin, const QString &videoID);
+
+    Http *m_http;
+    QString m_catalogOrigin;
+    QString m_previewsOrigin;
 };

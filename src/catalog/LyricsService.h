@@ -12,11 +12,18 @@
 #include <exception>
 #include <optional>
 
+class Http;
+struct ServiceConfig;
+
 // Finds a song's lyrics: exact lookups (with the album when it tells something, then without), then a free
-// search. Stateless; its tasks do not use the object, so it need not outlive them.
+// search. Keeps no state between calls; its tasks do not use the object after they start, so it need not
+// outlive them.
 class LyricsService
 {
 public:
+    // The lyrics service of `config`, reached through `http`.
+    LyricsService(Http &http, const ServiceConfig &config);
+
     class LyricsError : public std::exception
     {
     public:
@@ -47,7 +54,10 @@ private:
     };
 
     // One request to the service; the parsed JSON of a 200 answer.
-    static QCoro::Task<QJsonValue> payload(QString path, ServiceRequest::QueryItems query);
+    static QCoro::Task<QJsonValue> payload(Http *http, QString origin, QString path, ServiceRequest::QueryItems query);
     static Payload decodePayload(const QJsonValue &value);
     static std::optional<LyricsResult> result(const Payload &payload);
+
+    Http *m_http;
+    QString m_origin;
 };

@@ -3,7 +3,7 @@
 #include "catalog/CatalogService.h"
 #include "catalog/DecodingError.h"
 #include "catalog/ServiceRequest.h"
-#include "platform/ServiceConfig.h"
+#include "platform/Http.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -77,9 +77,9 @@ std::optional<QUrl> lastThumbnail(const QJsonObject &renderer)
     return ServiceRequest::webAddress(*url);
 }
 
-HttpRequest searchRequest(const QString &query)
+HttpRequest searchRequest(const QString &configuredOrigin, const QString &query)
 {
-    const QString origin = ServiceRequest::origin(ServiceConfig::shared().catalogOrigin);
+    const QString origin = ServiceRequest::origin(configuredOrigin);
     const QJsonObject client{
         {QStringLiteral("clientName"), QStringLiteral("WEB_REMIX")},
         {QStringLiteral("clientVersion"), QString::fromLatin1(clientVersion)},
@@ -112,10 +112,16 @@ HttpRequest searchRequest(const QString &query)
 
 } // namespace
 
+YouTubeMusicCatalog::YouTubeMusicCatalog(Http &http, QString origin)
+    : m_http(&http)
+    , m_origin(std::move(origin))
+{
+}
+
 QCoro::Task<QList<YouTubeMusicItem>> YouTubeMusicCatalog::search(QString query) const
 {
-    HttpRequest request = searchRequest(query);
-    auto sending = Http::send(std::move(request));
+    HttpRequest request = searchRequest(m_origin, query);
+    auto sending = m_http->send(std::move(request));
     const HttpResponse response = co_await std::move(sending);
 
     ServiceRequest::requireAnswer(response);

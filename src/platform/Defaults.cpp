@@ -113,10 +113,9 @@ std::optional<QList<T>> typedList(const QVariant &value, QMetaType::Type element
 
 } // namespace
 
-Defaults &Defaults::shared()
+QString Defaults::applicationFilePath()
 {
-    static Defaults *instance = new Defaults(Paths::configFile(QStringLiteral("defaults.json")));
-    return *instance;
+    return Paths::configFile(QStringLiteral("defaults.json"));
 }
 
 Defaults::Defaults(const QString &filePath, QObject *parent)

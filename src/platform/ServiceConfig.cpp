@@ -6,8 +6,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <optional>
-
 namespace {
 
 struct Entry
@@ -39,12 +37,6 @@ QString withoutTrailingSlash(QString value)
     return value;
 }
 
-std::optional<ServiceConfig> &sharedSlot()
-{
-    static std::optional<ServiceConfig> slot;
-    return slot;
-}
-
 } // namespace
 
 ServiceConfig ServiceConfig::load()
@@ -64,17 +56,4 @@ ServiceConfig ServiceConfig::load()
             config.*entry.member = withoutTrailingSlash(config.*entry.member);
     }
     return config;
-}
-
-const ServiceConfig &ServiceConfig::shared()
-{
-    auto &slot = sharedSlot();
-    if (!slot)
-        slot = load();
-    return *slot;
-}
-
-void ServiceConfig::setShared(const ServiceConfig &config)
-{
-    sharedSlot() = config;
 }

@@ -1,7 +1,5 @@
 #include "playback/MusicPlayer.h"
 
-#include "platform/Mpris.h"
-#include "platform/NowPlaying.h"
 #include "platform/UuidText.h"
 #include "playback/AudioStreamCache.h"
 #include "playback/MediaEngine.h"
@@ -43,28 +41,22 @@ QList<QString> presentCloudIDs(const QList<Track> &tracks)
 
 } // namespace
 
-MusicPlayer::MusicPlayer(QObject *parent)
-    : MusicPlayer(Engines{nullptr, nullptr, new Mpris, std::nullopt, nullptr, {}, std::chrono::minutes(1)}, parent)
-{
-}
-
-MusicPlayer::MusicPlayer(Engines engines, QObject *parent)
+MusicPlayer::MusicPlayer(Engines engines, const Defaults &defaults, QObject *parent)
     : QObject(parent)
-    , m_media(engines.media ? engines.media : new MediaEngine)
-    , m_youtube(engines.youtube ? engines.youtube : new YouTubePlaybackController)
-    , m_mpris(engines.mpris)
-    , m_resolver(engines.resolver ? *engines.resolver : YTDLPService())
-    , m_streamCache(engines.streamCache ? engines.streamCache : &AudioStreamCache::shared())
+    , m_media(engines.media)
+    , m_youtube(engines.youtube)
+    , m_defaults(defaults)
+    , m_resolver(std::move(engines.resolver))
+    , m_streamCache(engines.streamCache)
     , m_random(std::move(engines.random))
     , m_sleepMinute(engines.sleepMinute)
     , m_queueModel(new TrackListModel(this))
 {
+    Q_ASSERT(m_media && m_youtube && m_streamCache);
     if (!m_random)
         m_random = [](quint32 bound) { return QRandomGenerator::global()->bounded(bound); };
     m_media->setParent(this);
     m_youtube->setParent(this);
-    if (m_mpris)
-        m_mpris->setParent(this);
 
     m_media->setAudioSinkFactory(&PlayerEqualizer::makeEqualizerSinkBin);
     connect(m_media, &MediaEngine::itemFailed, this, [this](quint64 item, const QString &) { itemFailed(item); });
@@ -75,7 +67,6 @@ MusicPlayer::MusicPlayer(Engines engines, QObject *parent)
     connect(&m_sleepTimer, &ContinuousTimer::timeout, this, &MusicPlayer::sleepTimerFired);
 
     installWebCallbacks();
-    configureRemoteCommands();
 }
 
 MusicPlayer::~MusicPlayer()
@@ -84,10 +75,6 @@ MusicPlayer::~MusicPlayer()
     m_youtube->onProgress = {};
     m_youtube->onEnded = {};
     m_youtube->onError = {};
-    if (m_mpris) {
-        m_mpris->setPositionProvider({});
-        delete m_mpris;
-    }
     delete m_youtube;
     delete m_media;
 }
@@ -138,34 +125,11 @@ bool MusicPlayer::webPlayerIsCurrent() const
     return m_isYouTubePlayback && m_track.has_value();
 }
 
-void MusicPlayer::configureRemoteCommands()
+double MusicPlayer::reportedPosition() const
 {
-    if (!m_mpris)
-        return;
-    // The commands act once the bus call has been answered, as their own step of the event loop.
-    connect(
-        m_mpris, &Mpris::playRequested, this,
-        [this] {
-            if (!m_isPlaying)
-                toggle();
-        },
-        Qt::QueuedConnection);
-    connect(
-        m_mpris, &Mpris::pauseRequested, this,
-        [this] {
-            if (m_isPlaying)
-                toggle();
-        },
-        Qt::QueuedConnection);
-    connect(m_mpris, &Mpris::nextRequested, this, &MusicPlayer::next, Qt::QueuedConnection);
-    connect(m_mpris, &Mpris::previousRequested, this, &MusicPlayer::previous, Qt::QueuedConnection);
-    connect(m_mpris, &Mpris::seekRequested, this, &MusicPlayer::seek, Qt::QueuedConnection);
-    m_mpris->setPositionProvider([this] {
-        // Between two time reports the engine knows better.
-        if (!m_isYouTubePlayback && m_observedItem != 0 && m_observedItem == m_platformItem)
-            return m_media->currentTime();
-        return m_position;
-    });
+    if (!m_isYouTubePlayback && m_observedItem != 0 && m_observedItem == m_platformItem)
+        return m_media->currentTime();
+    return m_position;
 }
 
 void MusicPlayer::playFrom(const Track &track, TrackListModel *queue)
@@ -230,7 +194,7 @@ void MusicPlayer::startPlatform(const QUrl &url, const QMap<QString, QString> &h
 {
     const quint64 item = m_media->load(url, headers);
     // Reading the settings costs next to nothing; the mix is in place before the first buffer.
-    PlayerEqualizer::setAudioMix(m_media->audioSink(), PlayerEqualizer::audioMix());
+    PlayerEqualizer::setAudioMix(m_media->audioSink(), PlayerEqualizer::audioMix(m_defaults));
     m_platformItem = item;
     observe(item, std::move(fallbackVideoID));
     m_media->play();
@@ -359,7 +323,7 @@ void MusicPlayer::reloadEqualizer()
 {
     if (m_platformItem == 0)
         return;
-    PlayerEqualizer::setAudioMix(m_media->audioSink(), PlayerEqualizer::audioMix());
+    PlayerEqualizer::setAudioMix(m_media->audioSink(), PlayerEqualizer::audioMix(m_defaults));
 }
 
 // Transport
@@ -503,8 +467,7 @@ void MusicPlayer::stop()
     setDuration(0);
     setPlaying(false);
     setLoading(false);
-    if (m_mpris)
-        m_mpris->clear();
+    emit nowPlayingCleared();
 }
 
 // Listening together
@@ -556,10 +519,8 @@ void MusicPlayer::applyTogetherTargetIfNeeded(const QString &trackID)
 
 void MusicPlayer::updateNowPlaying()
 {
-    if (!m_mpris)
-        return;
     if (!m_track) {
-        m_mpris->clear();
+        emit nowPlayingCleared();
         return;
     }
     NowPlaying info;
@@ -570,7 +531,7 @@ void MusicPlayer::updateNowPlaying()
     info.duration = m_duration;
     info.position = m_position;
     info.playing = m_isPlaying;
-    m_mpris->update(info);
+    emit nowPlayingChanged(info);
 }
 
 // Fields

@@ -204,12 +204,6 @@ private:
 
 } // namespace
 
-YTDLPEngine &YTDLPEngine::shared()
-{
-    static YTDLPEngine engine(defaultConfiguration());
-    return engine;
-}
-
 YTDLPEngine::Configuration YTDLPEngine::defaultConfiguration()
 {
     return {Paths::applicationSupport() + QStringLiteral("/Engine"), &packagedProgramCandidates, &systemClock};
@@ -240,9 +234,10 @@ QCoro::Task<bool> YTDLPEngine::waitForExit(QProcess *process)
     co_return process->error() != QProcess::FailedToStart;
 }
 
-YTDLPEngine::YTDLPEngine(Configuration configuration, QObject *parent)
+YTDLPEngine::YTDLPEngine(Configuration configuration, Defaults &defaults, QObject *parent)
     : QObject(parent)
     , m_configuration(std::move(configuration))
+    , m_defaults(defaults)
 {
 }
 
@@ -253,10 +248,10 @@ QCoro::Task<QString> YTDLPEngine::prepare()
     if (!self || self->m_updateTask)
         co_return executable;
     const double now = self->m_configuration.clock ? self->m_configuration.clock() : systemClock();
-    const double lastAttempt = Defaults::shared().doubleValue(updateKey, 0);
+    const double lastAttempt = self->m_defaults.doubleValue(updateKey, 0);
     if (now - lastAttempt >= updateInterval) {
         // Recorded before the update starts, so that a failed attempt counts as one.
-        Defaults::shared().setDouble(updateKey, now);
+        self->m_defaults.setDouble(updateKey, now);
         self->m_updateTask.emplace(backgroundUpdate(executable, self));
     }
     co_return executable;

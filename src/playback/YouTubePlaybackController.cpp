@@ -2,7 +2,6 @@
 
 #include "platform/ServiceConfig.h"
 #include "platform/WebPage.h"
-#include "playback/WebEnginePage.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -114,15 +113,12 @@ bool fitsInInt(double number)
 
 } // namespace
 
-YouTubePlaybackController::YouTubePlaybackController(QObject *parent)
-    : YouTubePlaybackController(new WebEnginePage, std::chrono::milliseconds(500), parent)
-{
-}
-
-YouTubePlaybackController::YouTubePlaybackController(WebPage *page, std::chrono::milliseconds pollInterval,
-                                                     QObject *parent)
+YouTubePlaybackController::YouTubePlaybackController(WebPage *page, const ServiceConfig &config,
+                                                     std::chrono::milliseconds pollInterval, QObject *parent)
     : QObject(parent)
     , m_webView(page)
+    , m_webPlayerOrigin(config.webPlayerOrigin)
+    , m_embedOrigin(config.embedOrigin)
 {
     m_webView->setParent(this);
     connect(m_webView, &WebPage::loadFinished, this, &YouTubePlaybackController::pageLoaded);
@@ -137,8 +133,7 @@ YouTubePlaybackController::~YouTubePlaybackController() = default;
 
 void YouTubePlaybackController::loadHost()
 {
-    const ServiceConfig &config = ServiceConfig::shared();
-    m_webView->setHtml(pageHtml(config.embedOrigin), QUrl(config.webPlayerOrigin + QLatin1Char('/')));
+    m_webView->setHtml(pageHtml(m_embedOrigin), QUrl(m_webPlayerOrigin + QLatin1Char('/')));
 }
 
 void YouTubePlaybackController::play(const QString &videoID)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+struct ServiceConfig;
 class WebPage;
 
 // The hidden web player: a small page of ours around the video site's iframe player. Videos are started
@@ -22,10 +23,12 @@ public:
     using EndedCallback = std::function<void()>;
     using ErrorCallback = std::function<void(int code)>;
 
-    // The real page on QtWebEngine, polled every 0.5 s.
-    explicit YouTubePlaybackController(QObject *parent = nullptr);
-    // Takes ownership of page.
-    YouTubePlaybackController(WebPage *page, std::chrono::milliseconds pollInterval, QObject *parent = nullptr);
+    static constexpr std::chrono::milliseconds defaultPollInterval{500};
+
+    // Takes ownership of page, and loads the host page there for the web player and embed origins of
+    // `config`.
+    YouTubePlaybackController(WebPage *page, const ServiceConfig &config,
+                              std::chrono::milliseconds pollInterval = defaultPollInterval, QObject *parent = nullptr);
     ~YouTubePlaybackController() override;
 
     // The page that holds the player, for the host item.
@@ -51,6 +54,8 @@ private:
     void report(const QVariantMap &snapshot);
 
     WebPage *m_webView = nullptr;
+    QString m_webPlayerOrigin;
+    QString m_embedOrigin;
     QTimer m_timer;
     bool m_ready = false;
     std::optional<QString> m_pendingVideoID;

@@ -1,7 +1,6 @@
 #include "together/VedozAzozuverStore.h"
 
 #include "platform/Defaults.h"
-#include "platform/ServiceConfig.h"
 #include "playback/MusicPlayer.h"
 #include "playback/TogetherPlayerHooks.h"
 #include "together/TogetherIdentity.h"
@@ -27,9 +26,9 @@ const QString controlRefusedText = QStringLiteral("El anfitrión no permite cont
 
 // The catalog's watch page of a room entry. An identifier that does not make an address as it stands is
 // percent-encoded rather than dropped, so that the room's queue and index stay whole.
-std::optional<QUrl> watchPage(const QString &videoID)
+std::optional<QUrl> watchPage(const QString &catalogOrigin, const QString &videoID)
 {
-    const QString origin = ServiceConfig::shared().catalogOrigin + QStringLiteral("/watch?v=");
+    const QString origin = catalogOrigin + QStringLiteral("/watch?v=");
     const QUrl plain(origin + videoID, QUrl::StrictMode);
     if (plain.isValid())
         return plain;
@@ -41,8 +40,10 @@ std::optional<QUrl> watchPage(const QString &videoID)
 
 } // namespace
 
-VedozAzozuverStore::VedozAzozuverStore(QObject *parent)
+VedozAzozuverStore::VedozAzozuverStore(Defaults &defaults, QString catalogOrigin, QObject *parent)
     : QObject(parent)
+    , m_defaults(defaults)
+    , m_catalogOrigin(std::move(catalogOrigin))
     , m_participantModel(new TogetherParticipantListModel(this))
 {
     connect(&m_heartbeat, &ContinuousTimer::timeout, this, &VedozAzozuverStore::heartbeat);
@@ -201,7 +202,7 @@ void VedozAzozuverStore::apply(const TogetherRoomState &state)
     QList<Track> queue;
     queue.reserve(state.queue.size());
     for (const TogetherTrack &entry : state.queue) {
-        const auto url = watchPage(entry.id);
+        const auto url = watchPage(m_catalogOrigin, entry.id);
         if (!url)
             return;
         Track track;
@@ -236,7 +237,7 @@ void VedozAzozuverStore::heartbeat()
 
 QString VedozAzozuverStore::persistentClientID() const
 {
-    return TogetherIdentity::clientID(Defaults::shared());
+    return TogetherIdentity::clientID(m_defaults);
 }
 
 TogetherPlayerHooks *VedozAzozuverStore::player() const

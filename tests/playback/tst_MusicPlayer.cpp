@@ -6,7 +6,6 @@
 #include "PlayerHarness.h"
 #include "TestMain.h"
 #include "platform/Defaults.h"
-#include "platform/ServiceConfig.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -145,17 +144,12 @@ void tst_MusicPlayer::initTestCase()
     m_streams.serve("/late.webm", fixture("long.webm"));
     m_streams.requireHeaders({{"User-Agent", userAgent}, {tokenName, tokenValue}});
 
-    ServiceConfig config;
-    config.catalogOrigin = QStringLiteral("http://127.0.0.1:9");
-    ServiceConfig::setShared(config);
 }
 
 void tst_MusicPlayer::init()
 {
     m_streams.clearRequests();
     m_open.clearRequests();
-    Defaults::shared().remove(QStringLiteral("equalizerEnabled"));
-    Defaults::shared().remove(QStringLiteral("equalizerGains"));
 }
 
 QList<MediaFileServer::Request> tst_MusicPlayer::requestsTo(const MediaFileServer &server, const QString &path) const
@@ -525,8 +519,8 @@ void tst_MusicPlayer::equalizerShapesThePlatformItem()
     const QList<double> cut(10, -12.0);
 
     // Off: the tone passes at its own level.
-    Defaults::shared().setBool(QStringLiteral("equalizerEnabled"), false);
-    Defaults::shared().setDoubleList(QStringLiteral("equalizerGains"), cut);
+    harness.defaults().setBool(QStringLiteral("equalizerEnabled"), false);
+    harness.defaults().setDoubleList(QStringLiteral("equalizerGains"), cut);
     player.play(song, {song});
     QTRY_VERIFY_WITH_TIMEOUT(!player.loading(), 10000);
     QVERIFY(flat.attach(harness.media->audioSink()));
@@ -534,7 +528,7 @@ void tst_MusicPlayer::equalizerShapesThePlatformItem()
     QVERIFY2(open > 0.1, qPrintable(QString::number(open)));
 
     // On, then reloaded into the playing item: every band cut by 12 dB.
-    Defaults::shared().setBool(QStringLiteral("equalizerEnabled"), true);
+    harness.defaults().setBool(QStringLiteral("equalizerEnabled"), true);
     QTest::qWait(200);
     QVERIFY2(std::abs(flat.settled() - open) < 0.1 * open, "settings alone change nothing until the reload");
     player.reloadEqualizer();
@@ -551,7 +545,7 @@ void tst_MusicPlayer::equalizerShapesThePlatformItem()
     QVERIFY2(fresh.level < 0.4 * open, qPrintable(QString::number(fresh.level)));
 
     // Off again, reloaded: the tone is back.
-    Defaults::shared().setBool(QStringLiteral("equalizerEnabled"), false);
+    harness.defaults().setBool(QStringLiteral("equalizerEnabled"), false);
     player.reloadEqualizer();
     QTest::qWait(200);
     const double restored = fresh.settled();

@@ -4,7 +4,6 @@
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
 #include "TestMain.h"
-#include "platform/ServiceConfig.h"
 
 #include <QTemporaryDir>
 
@@ -73,9 +72,6 @@ void tst_MusicPlayerTogether::initTestCase()
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
     QVERIFY(AudioFixtures::write(m_dir.filePath("song.webm"), AudioFixtures::Format::WebmOpus, songLength));
     m_server.serve("/song.webm", m_dir.filePath("song.webm"));
-    ServiceConfig config;
-    config.catalogOrigin = QStringLiteral("http://127.0.0.1:9");
-    ServiceConfig::setShared(config);
 }
 
 void tst_MusicPlayerTogether::init()

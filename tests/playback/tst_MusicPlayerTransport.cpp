@@ -4,7 +4,6 @@
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
 #include "TestMain.h"
-#include "platform/ServiceConfig.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -105,9 +104,6 @@ void tst_MusicPlayerTransport::initTestCase()
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
     QVERIFY(AudioFixtures::write(m_dir.filePath("long.wav"), Format::Wav, longLength));
     QVERIFY(AudioFixtures::write(m_dir.filePath("short.wav"), Format::Wav, shortLength));
-    ServiceConfig config;
-    config.catalogOrigin = QStringLiteral("http://127.0.0.1:9");
-    ServiceConfig::setShared(config);
 }
 
 QList<Track> tst_MusicPlayerTransport::songs(Engine engine, int count, const QString &file) const

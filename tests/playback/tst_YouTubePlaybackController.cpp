@@ -100,6 +100,7 @@ private:
     // Lets one poll happen and answers it.
     void answerOnePoll(const QVariant &value);
 
+    ServiceConfig m_config;
     QPointer<YouTubePlaybackController> m_controller;
     FakeWebPage *m_page = nullptr;
     QStringList m_events;
@@ -107,10 +108,8 @@ private:
 
 void tst_YouTubePlaybackController::initTestCase()
 {
-    ServiceConfig config;
-    config.webPlayerOrigin = QStringLiteral("http://127.0.0.1:9");
-    config.embedOrigin = QStringLiteral("http://127.0.0.1:8");
-    ServiceConfig::setShared(config);
+    m_config.webPlayerOrigin = QStringLiteral("http://127.0.0.1:9");
+    m_config.embedOrigin = QStringLiteral("http://127.0.0.1:8");
 }
 
 void tst_YouTubePlaybackController::init()
@@ -127,7 +126,7 @@ void tst_YouTubePlaybackController::cleanup()
 void tst_YouTubePlaybackController::makeLoadedController()
 {
     m_page = new FakeWebPage;
-    m_controller = new YouTubePlaybackController(m_page, std::chrono::milliseconds(2));
+    m_controller = new YouTubePlaybackController(m_page, m_config, std::chrono::milliseconds(2));
     m_controller->onProgress = [this](double position, double duration, bool playing) {
         m_events.append(QStringLiteral("progress %1/%2 %3")
                             .arg(position)
@@ -152,7 +151,7 @@ void tst_YouTubePlaybackController::answerOnePoll(const QVariant &value)
 void tst_YouTubePlaybackController::loadsThePageFromTheConfiguredOrigins()
 {
     auto *page = new FakeWebPage;
-    YouTubePlaybackController controller(page, std::chrono::milliseconds(500));
+    YouTubePlaybackController controller(page, m_config, std::chrono::milliseconds(500));
 
     QCOMPARE(page->loads, 1);
     QCOMPARE(page->baseUrl, QUrl(QStringLiteral("http://127.0.0.1:9/")));
@@ -164,7 +163,7 @@ void tst_YouTubePlaybackController::loadsThePageFromTheConfiguredOrigins()
 void tst_YouTubePlaybackController::startsOnlyOnceThePageHasLoaded()
 {
     auto *page = new FakeWebPage;
-    YouTubePlaybackController controller(page, std::chrono::milliseconds(2));
+    YouTubePlaybackController controller(page, m_config, std::chrono::milliseconds(2));
 
     controller.play(QStringLiteral("first"));
     controller.play(QStringLiteral("second"));

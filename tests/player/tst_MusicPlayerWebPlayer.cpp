@@ -6,7 +6,6 @@
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
 #include "WebEngineTestMain.h"
-#include "platform/ServiceConfig.h"
 #include "playback/WebEnginePage.h"
 
 #include <QJsonArray>
@@ -60,18 +59,14 @@ void tst_MusicPlayerWebPlayer::initTestCase()
     m_streams.serve("/song.wav", m_dir.filePath("song.wav"));
     m_streams.requireHeaders({{"X-Zz-Token", "t"}});
     m_pages.route(QStringLiteral("/iframe_api"), {200, {{"Content-Type", "text/javascript"}}, fakeIframeApiScript(), 0, false});
-
-    ServiceConfig config;
-    config.catalogOrigin = QStringLiteral("http://127.0.0.1:9");
-    config.webPlayerOrigin = m_pages.origin();
-    config.embedOrigin = m_pages.origin();
-    ServiceConfig::setShared(config);
 }
 
 void tst_MusicPlayerWebPlayer::init()
 {
     PlayerHarness::Options options;
     options.page = new WebEnginePage;
+    options.config.webPlayerOrigin = m_pages.origin();
+    options.config.embedOrigin = m_pages.origin();
     options.pollInterval = 50ms;
     m_harness = std::make_unique<PlayerHarness>(options);
     m_player = m_harness->player.get();

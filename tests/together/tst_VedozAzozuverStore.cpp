@@ -1,11 +1,11 @@
 #include "together/VedozAzozuverStore.h"
 
 #include "platform/Defaults.h"
-#include "platform/ServiceConfig.h"
 #include "playback/TogetherPlayerHooks.h"
 #include "together/TogetherOutgoingMessage.h"
 
 #include "FakeTogetherHost.h"
+#include "TestDefaults.h"
 #include "TestMain.h"
 #include "TogetherRoomMessage.h"
 
@@ -153,7 +153,6 @@ class tst_VedozAzozuverStore : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
 
     void greetingGoesFirstAndWaitsForTheHandshake();
     void welcome_data();
@@ -186,18 +185,11 @@ private slots:
     void goneObjectsAreLeftAlone();
 };
 
-void tst_VedozAzozuverStore::init()
-{
-    ServiceConfig config;
-    config.catalogOrigin = catalogOrigin;
-    ServiceConfig::setShared(config);
-}
-
 void tst_VedozAzozuverStore::greetingGoesFirstAndWaitsForTheHandshake()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     store.setHeartbeatInterval(40ms);
 
     host.pause();
@@ -213,7 +205,7 @@ void tst_VedozAzozuverStore::greetingGoesFirstAndWaitsForTheHandshake()
     QCOMPARE(connection.path, QStringLiteral("/together"));
 
     const QList<QJsonObject> messages = connection.messages();
-    const QString clientId = Defaults::shared().stringValue(QStringLiteral("togetherClientID")).value_or(QString());
+    const QString clientId = testDefaults().stringValue(QStringLiteral("togetherClientID")).value_or(QString());
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$")).match(clientId).hasMatch());
     const QJsonObject hello{{QStringLiteral("type"), QStringLiteral("client_hello")},
                             {QStringLiteral("protocolVersion"), 1},
@@ -261,7 +253,7 @@ void tst_VedozAzozuverStore::welcome()
 
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
     QVERIFY(!player.handler);
 
@@ -277,7 +269,7 @@ void tst_VedozAzozuverStore::roomBecomesThePlayersQueue()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     Room room;
     room.queue = QJsonArray{entry(QStringLiteral("Aaaaaaaaaa1"), QStringLiteral("Canción"), {QStringLiteral("A"), QStringLiteral("B")},
                                   QStringLiteral("https://img.example/a.jpg")),
@@ -353,7 +345,7 @@ void tst_VedozAzozuverStore::roomIndexAndPosition()
 
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     Room room;
     room.queue = {};
     for (int i = 0; i < 5; ++i)
@@ -375,7 +367,7 @@ void tst_VedozAzozuverStore::roomBeforeWelcomeJoins()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
 
     host.send(0, Room().message());
@@ -416,7 +408,7 @@ void tst_VedozAzozuverStore::ownEntryDecidesTheStatus()
 
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
     // Pending at first, so that only the room can make it joined.
     host.send(0, welcomeMessage(participantId, true));
@@ -436,7 +428,7 @@ void tst_VedozAzozuverStore::roomOfAnotherSessionIsIgnored()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
     host.send(0, welcomeMessage(QStringLiteral("p2"), true));
     QTRY_COMPARE(describe(store.status()), QStringLiteral("waitingApproval"));
@@ -464,7 +456,7 @@ void tst_VedozAzozuverStore::emptyQueueLeavesThePlayerAlone()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
     host.send(0, welcomeMessage(QStringLiteral("p2"), true));
     QTRY_COMPARE(describe(store.status()), QStringLiteral("waitingApproval"));
@@ -505,7 +497,7 @@ void tst_VedozAzozuverStore::hostDecisions()
 
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
     host.send(0, welcomeMessage(QStringLiteral("p2"), true));
     QTRY_COMPARE(describe(store.status()), QStringLiteral("waitingApproval"));
@@ -528,7 +520,7 @@ void tst_VedozAzozuverStore::unreadableFramesChangeNothing()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinRoom(store, host, &player));
     QTRY_COMPARE(player.applications.size(), 1);
 
@@ -562,7 +554,7 @@ void tst_VedozAzozuverStore::heartbeatGoesOnAfterKick()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     store.setHeartbeatInterval(50ms);
     QVERIFY(joinHost(store, host, &player));
     host.send(0, welcomeMessage());
@@ -591,7 +583,7 @@ void tst_VedozAzozuverStore::firstHeartbeatAfterFiveSeconds()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(joinHost(store, host, &player));
@@ -638,7 +630,7 @@ void tst_VedozAzozuverStore::control()
 
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
     Room room;
     room.allowControl = setup != QLatin1String("forbidden");
@@ -677,7 +669,7 @@ void tst_VedozAzozuverStore::refusedControlKeepsTheNoticeUntilTheNextJoin()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     Room room;
     room.allowControl = false;
     QVERIFY(joinRoom(store, host, &player, room));
@@ -701,7 +693,7 @@ void tst_VedozAzozuverStore::viewsReadTheRoom()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     auto *participants = store.property("participants").value<TogetherParticipantListModel *>();
     QVERIFY(participants);
     QVERIFY(!store.property("hasRoom").toBool());
@@ -750,7 +742,7 @@ void tst_VedozAzozuverStore::droppedConnection()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     store.setHeartbeatInterval(100ms);
     QStringList statuses;
     connect(&store, &VedozAzozuverStore::statusChanged, this, [&] { statuses.append(describe(store.status())); });
@@ -780,7 +772,7 @@ void tst_VedozAzozuverStore::droppedConnection()
 void tst_VedozAzozuverStore::unreachableHost()
 {
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QStringList statuses;
     connect(&store, &VedozAzozuverStore::statusChanged, this, [&] { statuses.append(describe(store.status())); });
 
@@ -805,7 +797,7 @@ void tst_VedozAzozuverStore::leaveSaysGoodbyeAndCloses()
 
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
     host.send(0, identified ? welcomeMessage() : welcomeMessage(QJsonValue::Undefined));
     host.send(0, Room().message());
@@ -849,7 +841,7 @@ void tst_VedozAzozuverStore::joiningAnotherSessionLeavesTheFirst()
     FakeTogetherHost first;
     FakeTogetherHost second;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     Room room;
     room.allowControl = false;
     QVERIFY(joinRoom(store, first, &player, room));
@@ -891,7 +883,7 @@ void tst_VedozAzozuverStore::oldConnectionFailuresChangeNothing()
     FakeTogetherHost stalled;
     FakeTogetherHost second;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QStringList statuses;
     connect(&store, &VedozAzozuverStore::statusChanged, this, [&] { statuses.append(describe(store.status())); });
 
@@ -928,7 +920,7 @@ void tst_VedozAzozuverStore::invalidLinkKeepsTheSession()
     FakeTogetherHost host;
     FakePlayer player;
     FakePlayer other;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     store.setHeartbeatInterval(50ms);
     QVERIFY(joinRoom(store, host, &player));
 
@@ -954,7 +946,7 @@ void tst_VedozAzozuverStore::goneObjectsAreLeftAlone()
 {
     FakeTogetherHost host;
     auto player = std::make_unique<FakePlayer>();
-    auto store = std::make_unique<VedozAzozuverStore>();
+    auto store = std::make_unique<VedozAzozuverStore>(testDefaults(), catalogOrigin);
     QVERIFY(joinRoom(*store, host, player.get()));
     QTRY_COMPARE(player->applications.size(), 1);
 

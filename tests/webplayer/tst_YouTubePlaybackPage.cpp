@@ -50,16 +50,15 @@ private:
     int progressCount() const;
 
     FakeHttpServer m_server;
+    ServiceConfig m_config;
     QPointer<YouTubePlaybackController> m_controller;
     QStringList m_events;
 };
 
 void tst_YouTubePlaybackPage::initTestCase()
 {
-    ServiceConfig config;
-    config.webPlayerOrigin = m_server.origin();
-    config.embedOrigin = m_server.origin();
-    ServiceConfig::setShared(config);
+    m_config.webPlayerOrigin = m_server.origin();
+    m_config.embedOrigin = m_server.origin();
 }
 
 void tst_YouTubePlaybackPage::init()
@@ -90,7 +89,7 @@ void tst_YouTubePlaybackPage::watch(YouTubePlaybackController *controller)
 
 void tst_YouTubePlaybackPage::makeReadyController()
 {
-    watch(new YouTubePlaybackController(new WebEnginePage, 50ms));
+    watch(new YouTubePlaybackController(new WebEnginePage, m_config, 50ms));
     QSignalSpy loaded(m_controller->webView(), &WebPage::loadFinished);
     QVERIFY(loaded.wait(15000));
     QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("window.fakeYT !== undefined && fakeYT.ready")).toBool(), 15000);
@@ -130,7 +129,7 @@ void tst_YouTubePlaybackPage::startsTheLastVideoGivenBeforeThePageWasReady()
     // A slow API script holds the page's load back, and the player becomes ready only when told.
     m_server.route(QStringLiteral("/iframe_api"),
                    {200, {{"Content-Type", "text/javascript"}}, fakeIframeApiScript(true), 300, false});
-    watch(new YouTubePlaybackController);
+    watch(new YouTubePlaybackController(new WebEnginePage, m_config));
     m_controller->play(QStringLiteral("first"));
     m_controller->play(QStringLiteral("it's"));
 
