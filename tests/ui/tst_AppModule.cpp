@@ -2,6 +2,7 @@
 #include "account/PlaylistStore.h"
 #include "app/ZeduZizuzApp.h"
 #include "catalog/TrackListModel.h"
+#include "platform/Defaults.h"
 #include "playback/MusicPlayer.h"
 #include "ui/App.h"
 
@@ -159,6 +160,10 @@ QtObject {
         QCOMPARE(object->property("queue").value<QObject *>(), m_app->player()->queueModel());
         QCOMPARE(object->property("queueCount").toInt(), 0);
         QCOMPARE(object->property("theme").toString(), QStringLiteral("Oscuro"));
+        // A setting changed anywhere shows in the views at once.
+        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+        QCOMPARE(object->property("theme").toString(), QStringLiteral("Claro"));
+        m_app->defaults().remove(QStringLiteral("theme"));
     }
     // A second engine gets the same application, which outlived the first one.
     QQmlEngine engine;
