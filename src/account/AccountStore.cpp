@@ -142,29 +142,6 @@ void AccountStore::setMessage(std::optional<QString> message)
     emit messageChanged();
 }
 
-QVariant AccountStore::sessionValue() const
-{
-    return m_session ? QVariant::fromValue(*m_session) : QVariant::fromValue(nullptr);
-}
-
-QVariant AccountStore::avatarURLValue() const
-{
-    return m_avatarURL ? QVariant(*m_avatarURL) : QVariant::fromValue(nullptr);
-}
-
-QVariant AccountStore::messageValue() const
-{
-    return m_message ? QVariant(*m_message) : QVariant::fromValue(nullptr);
-}
-
-void AccountStore::setMessageValue(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        setMessage(std::nullopt);
-    else
-        setMessage(value.toString());
-}
-
 // Restore at start
 
 void AccountStore::setRestoring(bool restoring)

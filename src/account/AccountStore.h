@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
-#include <QVariant>
 
 #include <QCoro/QCoroTask>
 
@@ -28,15 +27,18 @@ class AccountRefreshFlight;
 class AccountStore : public QObject
 {
     Q_OBJECT
-    // Null when signed out, else a FennSession (email and userID readable).
-    Q_PROPERTY(QVariant session READ sessionValue NOTIFY sessionChanged)
-    // Null, an image address, or "preset:" + a colour index.
-    Q_PROPERTY(QVariant avatarURL READ avatarURLValue NOTIFY avatarURLChanged)
+    // The session's email and userID; an empty session (no userID) when signed out.
+    Q_PROPERTY(FennSession session READ sessionOrEmpty NOTIFY sessionChanged)
+    Q_PROPERTY(bool hasSession READ hasSession NOTIFY sessionChanged)
+    // An image address or "preset:" + a colour index; empty when there is none.
+    Q_PROPERTY(QString avatarURL READ avatarURLText NOTIFY avatarURLChanged)
+    Q_PROPERTY(bool hasAvatarURL READ hasAvatarURL NOTIFY avatarURLChanged)
     Q_PROPERTY(bool onboarded READ onboarded NOTIFY onboardedChanged)
     Q_PROPERTY(bool profileLoaded READ profileLoaded NOTIFY profileLoadedChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
-    // Null or the last user-facing text; the sign-in screen writes null to clear it.
-    Q_PROPERTY(QVariant message READ messageValue WRITE setMessageValue NOTIFY messageChanged)
+    // The last user-facing text, empty when there is none; the sign-in screen resets it.
+    Q_PROPERTY(QString message READ messageText RESET clearMessage NOTIFY messageChanged)
+    Q_PROPERTY(bool hasMessage READ hasMessage NOTIFY messageChanged)
     // True from construction until the stored session has been read back (or the keychain did not answer
     // in time): neither signed in nor signed out is known yet.
     Q_PROPERTY(bool restoring READ restoring NOTIFY restoringChanged)
@@ -68,10 +70,13 @@ public:
     // Memory only: the last successful sign-in, sign-up or token renewal.
     const std::optional<QDateTime> &lastTokenRefresh() const { return m_lastTokenRefresh; }
 
-    QVariant sessionValue() const;
-    QVariant avatarURLValue() const;
-    QVariant messageValue() const;
-    void setMessageValue(const QVariant &value);
+    FennSession sessionOrEmpty() const { return m_session.value_or(FennSession()); }
+    bool hasSession() const { return m_session.has_value(); }
+    QString avatarURLText() const { return m_avatarURL.value_or(QString()); }
+    bool hasAvatarURL() const { return m_avatarURL.has_value(); }
+    QString messageText() const { return m_message.value_or(QString()); }
+    bool hasMessage() const { return m_message.has_value(); }
+    Q_INVOKABLE void clearMessage() { setMessage(std::nullopt); }
 
     // The sign-in endpoint: base address + "/auth/v1/token?grant_type=password".
     QUrl signInURL() const;

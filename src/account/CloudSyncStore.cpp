@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QMultiHash>
 #include <QPointer>
 
 #include <algorithm>
@@ -142,10 +143,22 @@ CloudSyncStore::CloudSyncStore(BackendClient backend, CatalogService catalog, QO
     : QObject(parent)
     , m_backend(std::move(backend))
     , m_catalog(std::move(catalog))
+    , m_favoriteModel(new TrackListModel(this))
+    , m_artistModel(new PreferredArtistListModel(this))
 {
 }
 
 // Properties
+
+bool CloudSyncStore::isFavorite(const QString &cloudID) const
+{
+    return m_favoriteIDs.contains(cloudID);
+}
+
+void CloudSyncStore::markFavorite(bool favorite, const Track &track, const FennSession &session)
+{
+    setFavorite(favorite, track, session.userID.isNull() ? std::nullopt : std::optional<FennSession>(session));
+}
 
 QStringList CloudSyncStore::favoriteIDList() const
 {
@@ -154,16 +167,13 @@ QStringList CloudSyncStore::favoriteIDList() const
     return ids;
 }
 
-QVariant CloudSyncStore::messageValue() const
-{
-    return m_message ? QVariant(*m_message) : QVariant::fromValue(nullptr);
-}
 
 void CloudSyncStore::setFavorites(QList<Track> favorites)
 {
     if (favorites == m_favorites)
         return;
     m_favorites = std::move(favorites);
+    m_favoriteModel->setTracks(m_favorites);
     emit favoritesChanged();
 }
 
@@ -172,6 +182,7 @@ void CloudSyncStore::setPreferredArtists(QList<PreferredArtist> artists)
     if (artists == m_preferredArtists)
         return;
     m_preferredArtists = std::move(artists);
+    m_artistModel->setArtists(m_preferredArtists);
     emit preferredArtistsChanged();
 }
 
@@ -248,12 +259,24 @@ QCoro::Task<> CloudSyncStore::sync(std::optional<FennSession> session)
             artists.append({row.artistID, row.name, artworkAddress(row.thumbnailURL)});
         setPreferredArtists(std::move(artists));
 
+        // A song that was a favorite already keeps its track's id, so that a view of the list sees only
+        // what changed.
+        QMultiHash<QString, QUuid> knownIDs;
+        for (auto it = m_favorites.crbegin(); it != m_favorites.crend(); ++it) {
+            if (it->cloudID)
+                knownIDs.insert(*it->cloudID, it->id);
+        }
         QList<Track> tracks;
         tracks.reserve(favoriteRows->size());
         for (const FavoriteRow &row : *favoriteRows) {
             try {
-                tracks.append(m_catalog.resolve(row.title, row.artists.value_or(QString()),
-                                                artworkAddress(row.thumbnailURL), row.songID));
+                Track track = m_catalog.resolve(row.title, row.artists.value_or(QString()),
+                                                artworkAddress(row.thumbnailURL), row.songID);
+                if (const auto known = knownIDs.find(row.songID); known != knownIDs.end()) {
+                    track.id = known.value();
+                    knownIDs.erase(known);
+                }
+                tracks.append(std::move(track));
             } catch (const std::exception &) {
                 // Still a favorite through its identifier; it just cannot be played.
             }

@@ -3,8 +3,10 @@
 #include "account/BackendClient.h"
 #include "account/FennSession.h"
 #include "account/PreferredArtist.h"
+#include "account/PreferredArtistListModel.h"
 #include "catalog/CatalogService.h"
 #include "catalog/Track.h"
+#include "catalog/TrackListModel.h"
 
 #include <QList>
 #include <QObject>
@@ -12,7 +14,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
-#include <QVariant>
 
 #include <QCoro/QCoroTask>
 
@@ -30,14 +31,15 @@ class CloudSyncStore : public QObject
 {
     Q_OBJECT
     // By title after each sync; songs added since then at the end.
-    Q_PROPERTY(QList<Track> favorites READ favorites NOTIFY favoritesChanged)
+    Q_PROPERTY(TrackListModel *favorites READ favoriteModel CONSTANT)
     // In the backend's order.
-    Q_PROPERTY(QList<PreferredArtist> preferredArtists READ preferredArtists NOTIFY preferredArtistsChanged)
+    Q_PROPERTY(PreferredArtistListModel *preferredArtists READ preferredArtistModel CONSTANT)
     // The video identifiers that count as favorites, sorted; some may have no track in favorites.
     Q_PROPERTY(QStringList favoriteIDs READ favoriteIDList NOTIFY favoriteIDsChanged)
     Q_PROPERTY(bool syncing READ syncing NOTIFY syncingChanged)
-    // Null or the Spanish text of the last failure.
-    Q_PROPERTY(QVariant message READ messageValue NOTIFY messageChanged)
+    // The Spanish text of the last failure; empty when there is none.
+    Q_PROPERTY(QString message READ messageText NOTIFY messageChanged)
+    Q_PROPERTY(bool hasMessage READ hasMessage NOTIFY messageChanged)
 
 public:
     // Turns the favorite rows into playable tracks through `catalog`.
@@ -45,17 +47,25 @@ public:
 
     const QList<Track> &favorites() const { return m_favorites; }
     const QList<PreferredArtist> &preferredArtists() const { return m_preferredArtists; }
+    TrackListModel *favoriteModel() const { return m_favoriteModel; }
+    PreferredArtistListModel *preferredArtistModel() const { return m_artistModel; }
     const QSet<QString> &favoriteIDs() const { return m_favoriteIDs; }
     QStringList favoriteIDList() const;
     // True while at least one sync with a session runs.
     bool syncing() const { return m_runningSyncs > 0; }
     const std::optional<QString> &message() const { return m_message; }
-    QVariant messageValue() const;
+    QString messageText() const { return m_message.value_or(QString()); }
+    bool hasMessage() const { return m_message.has_value(); }
+    // Whether the video identifier counts as a favorite.
+    Q_INVOKABLE bool isFavorite(const QString &cloudID) const;
 
     // Reads both tables and replaces the three lists, or empties them when there is no session.
     QCoro::Task<> sync(std::optional<FennSession> session);
     // Adds (true) or removes the track's song on the backend, then in the lists.
     QCoro::Task<> setFavorite(bool favorite, Track track, std::optional<FennSession> session);
+    // The same for a view, which follows the outcome through the properties; a session without a user
+    // (the account's empty session) counts as none.
+    Q_INVOKABLE void markFavorite(bool favorite, const Track &track, const FennSession &session);
 
 signals:
     void favoritesChanged();
@@ -79,6 +89,8 @@ private:
 
     QList<Track> m_favorites;
     QList<PreferredArtist> m_preferredArtists;
+    TrackListModel *m_favoriteModel;
+    PreferredArtistListModel *m_artistModel;
     QSet<QString> m_favoriteIDs;
     int m_runningSyncs = 0;
     std::optional<QString> m_message;

@@ -53,6 +53,7 @@ DownloadStore::DownloadStore(NetworkPath *network, YTDLPService service, Default
     : QObject(parent)
     , m_defaults(defaults)
     , m_record(defaults, recordPrefix, [](const QJsonArray &array) { return Track::listFromJson(array).has_value(); })
+    , m_trackModel(new TrackListModel(this))
     , m_network(network)
     , m_service(std::move(service))
 {
@@ -74,6 +75,11 @@ void DownloadStore::activate(const std::optional<QUuid> &userID)
 bool DownloadStore::connectionCountsAsWiFi() const
 {
     return m_currentPath && m_currentPath->usesWiFi;
+}
+
+void DownloadStore::startDownload(const Track &track)
+{
+    download(track);
 }
 
 QCoro::Task<void> DownloadStore::download(Track track)
@@ -167,6 +173,7 @@ void DownloadStore::setTracks(QList<Track> tracks)
     if (tracks == m_tracks)
         return;
     m_tracks = std::move(tracks);
+    m_trackModel->setTracks(m_tracks);
     emit tracksChanged();
 }
 

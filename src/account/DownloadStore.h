@@ -2,6 +2,7 @@
 
 #include "account/PerUserRecord.h"
 #include "catalog/Track.h"
+#include "catalog/TrackListModel.h"
 #include "platform/NetworkPath.h"
 #include "playback/YTDLPService.h"
 
@@ -23,7 +24,7 @@ class Defaults;
 class DownloadStore : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QList<Track> tracks READ tracks NOTIFY tracksChanged)
+    Q_PROPERTY(TrackListModel *tracks READ trackModel CONSTANT)
     Q_PROPERTY(QStringList downloading READ downloading NOTIFY downloadingChanged)
     // Empty until the first outcome; afterwards always the last outcome's text.
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
@@ -46,16 +47,19 @@ public:
     DownloadStore(NetworkPath *network, YTDLPService service, Defaults &defaults, QObject *parent = nullptr);
 
     const QList<Track> &tracks() const { return m_tracks; }
+    TrackListModel *trackModel() const { return m_trackModel; }
     // The video identifiers whose download is under way, in the order they started.
     const QStringList &downloading() const { return m_downloading; }
     QString message() const { return m_message; }
 
     // Switches to that user's downloads (the guest's when absent), keeping only entries whose file exists.
-    Q_INVOKABLE void activate(const std::optional<QUuid> &userID);
+    void activate(const std::optional<QUuid> &userID);
 
     // Fetches the song's audio and puts its entry at the front. Never throws: the outcome is in tracks,
     // downloading and message.
     QCoro::Task<void> download(Track track);
+    // The same for a view, which follows the outcome through the properties.
+    Q_INVOKABLE void startDownload(const Track &track);
 
     // Whether some entry has the track's cloudID (false for a track without one).
     Q_INVOKABLE bool isDownloaded(const Track &track) const;
@@ -83,6 +87,7 @@ private:
     Defaults &m_defaults;
     PerUserRecord m_record;
     QList<Track> m_tracks;
+    TrackListModel *m_trackModel;
     QStringList m_downloading;
     QString m_message;
     NetworkPath *m_network;

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QUuid>
 
@@ -16,6 +17,14 @@
 // date 2001-01-01T00:00:00Z}, every key required.
 struct FennPlaylist
 {
+    Q_GADGET
+    Q_PROPERTY(QUuid id MEMBER id CONSTANT)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(int trackCount READ trackCount CONSTANT)
+    // Invalid when the stored moment cannot be shown.
+    Q_PROPERTY(QDateTime createdAt READ createdAtDateTime CONSTANT)
+
+public:
     QUuid id;
     QString name;
     QList<Track> tracks;
@@ -24,6 +33,8 @@ struct FennPlaylist
     double createdAt = 0;
 
     friend bool operator==(const FennPlaylist &, const FennPlaylist &) = default;
+
+    int trackCount() const { return int(tracks.size()); }
 
     static const QDateTime referenceDate;
     static double secondsSinceReferenceDate(const QDateTime &moment);

@@ -12,6 +12,7 @@ bool HistoryStore::isSameSong(const Track &entry, const Track &track)
 HistoryStore::HistoryStore(Defaults &defaults, QObject *parent)
     : QObject(parent)
     , m_record(defaults, recordPrefix, [](const QJsonArray &array) { return Track::listFromJson(array).has_value(); })
+    , m_trackModel(new TrackListModel(this))
 {
 }
 
@@ -43,6 +44,7 @@ void HistoryStore::setTracks(QList<Track> tracks)
     if (tracks == m_tracks)
         return;
     m_tracks = std::move(tracks);
+    m_trackModel->setTracks(m_tracks);
     emit tracksChanged();
 }
 

@@ -2,6 +2,7 @@
 
 #include "account/PerUserRecord.h"
 #include "catalog/Track.h"
+#include "catalog/TrackListModel.h"
 
 #include <QList>
 #include <QObject>
@@ -16,7 +17,7 @@ class Defaults;
 class HistoryStore : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QList<Track> tracks READ tracks NOTIFY tracksChanged)
+    Q_PROPERTY(TrackListModel *tracks READ trackModel CONSTANT)
 
 public:
     static const QString recordPrefix;
@@ -30,6 +31,7 @@ public:
     explicit HistoryStore(Defaults &defaults, QObject *parent = nullptr);
 
     const QList<Track> &tracks() const { return m_tracks; }
+    TrackListModel *trackModel() const { return m_trackModel; }
 
     // Switches to that user's history (the guest's when absent).
     void activate(const std::optional<QUuid> &userID);
@@ -47,4 +49,5 @@ private:
 
     PerUserRecord m_record;
     QList<Track> m_tracks;
+    TrackListModel *m_trackModel;
 };

@@ -1,6 +1,7 @@
 #include "account/PlaylistStore.h"
 
 #include "account/HistoryStore.h"
+#include "catalog/TrackListModel.h"
 
 #include <algorithm>
 
@@ -10,6 +11,7 @@ PlaylistStore::PlaylistStore(Defaults &defaults, QObject *parent)
     : QObject(parent)
     , m_record(defaults, recordPrefix,
                [](const QJsonArray &array) { return FennPlaylist::listFromJson(array).has_value(); })
+    , m_playlistModel(new PlaylistListModel(this))
 {
 }
 
@@ -17,6 +19,16 @@ void PlaylistStore::activate(const std::optional<QUuid> &userID)
 {
     if (m_record.activate(userID, m_playlists.isEmpty()))
         restore();
+}
+
+TrackListModel *PlaylistStore::tracksOf(const QUuid &playlistID) const
+{
+    return m_playlistModel->tracksOf(playlistID);
+}
+
+void PlaylistStore::createPlaylist(const QString &name)
+{
+    create(name);
 }
 
 std::optional<QUuid> PlaylistStore::create(const QString &name)
@@ -51,7 +63,7 @@ void PlaylistStore::add(const Track &track, const QUuid &playlistID)
                     [&track](const Track &entry) { return HistoryStore::isSameSong(entry, track); }))
         return;
     playlist->tracks.append(track);
-    emit playlistsChanged();
+    publish();
     persist();
 }
 
@@ -61,7 +73,7 @@ void PlaylistStore::remove(const Track &track, const QUuid &playlistID)
     if (!playlist)
         return;
     if (playlist->tracks.removeIf([&track](const Track &entry) { return entry.id == track.id; }) > 0)
-        emit playlistsChanged();
+        publish();
     persist();
 }
 
@@ -85,6 +97,12 @@ void PlaylistStore::setPlaylists(QList<FennPlaylist> playlists)
     if (playlists == m_playlists)
         return;
     m_playlists = std::move(playlists);
+    publish();
+}
+
+void PlaylistStore::publish()
+{
+    m_playlistModel->setPlaylists(m_playlists);
     emit playlistsChanged();
 }
 

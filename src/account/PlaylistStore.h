@@ -2,6 +2,7 @@
 
 #include "account/FennPlaylist.h"
 #include "account/PerUserRecord.h"
+#include "account/PlaylistListModel.h"
 
 #include <QList>
 #include <QObject>
@@ -16,7 +17,7 @@ class Defaults;
 class PlaylistStore : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QList<FennPlaylist> playlists READ playlists NOTIFY playlistsChanged)
+    Q_PROPERTY(PlaylistListModel *playlists READ playlistModel CONSTANT)
 
 public:
     static const QString recordPrefix;
@@ -25,30 +26,38 @@ public:
     explicit PlaylistStore(Defaults &defaults, QObject *parent = nullptr);
 
     const QList<FennPlaylist> &playlists() const { return m_playlists; }
+    PlaylistListModel *playlistModel() const { return m_playlistModel; }
+    // The songs of that playlist as a list model; null for an unknown playlist.
+    Q_INVOKABLE TrackListModel *tracksOf(const QUuid &playlistID) const;
 
     // Switches to that user's playlists (the guest's when absent).
     void activate(const std::optional<QUuid> &userID);
 
     // A new empty playlist at the front, named as given without surrounding white space; nothing for a
     // name that is empty once trimmed.
-    Q_INVOKABLE std::optional<QUuid> create(const QString &name);
+    std::optional<QUuid> create(const QString &name);
+    // The same for a view, which has no use for the identifier.
+    Q_INVOKABLE void createPlaylist(const QString &name);
     Q_INVOKABLE void deletePlaylist(const QUuid &playlistID);
     // Appends the track unless the playlist already holds the song (the history's same-song rule).
     Q_INVOKABLE void add(const Track &track, const QUuid &playlistID);
     // Removes the entries with the track's own id.
     Q_INVOKABLE void remove(const Track &track, const QUuid &playlistID);
     // The given playlists as they stand, as when a backup is restored.
-    Q_INVOKABLE void replaceAll(const QList<FennPlaylist> &playlists);
+    void replaceAll(const QList<FennPlaylist> &playlists);
 
 signals:
     void playlistsChanged();
 
 private:
     void setPlaylists(QList<FennPlaylist> playlists);
+    // Announces m_playlists after a change made in place.
+    void publish();
     FennPlaylist *find(const QUuid &playlistID);
     void restore();
     void persist();
 
     PerUserRecord m_record;
     QList<FennPlaylist> m_playlists;
+    PlaylistListModel *m_playlistModel;
 };

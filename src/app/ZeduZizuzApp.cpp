@@ -17,6 +17,7 @@
 #include "platform/NetworkPath.h"
 #include "platform/SecretStore.h"
 #include "platform/ServiceConfig.h"
+#include "platform/Settings.h"
 #include "playback/AudioStreamCache.h"
 #include "playback/MediaEngine.h"
 #include "playback/MusicPlayer.h"
@@ -27,9 +28,6 @@
 #include "together/VedozAzozuverStore.h"
 #include "updater/MacUpdateStore.h"
 #include "updater/MacUpdater.h"
-
-// The settings object arrives with the views' module; until then the property holds null.
-Q_DECLARE_OPAQUE_POINTER(Settings *)
 
 struct ZeduZizuzApp::Parts
 {
@@ -56,8 +54,9 @@ struct ZeduZizuzApp::Parts
     DownloadStore *downloads = nullptr;
     VedozAzozuverStore *together = nullptr;
     MacUpdateStore *updates = nullptr;
-    Settings *settings = nullptr;
     QList<QObject *> stores;
+    // The views' settings, over the defaults; not a store.
+    Settings *settings = nullptr;
 };
 
 ZeduZizuzApp::ZeduZizuzApp(QObject *parent)
@@ -117,6 +116,8 @@ ZeduZizuzApp::ZeduZizuzApp(Platform platform, QObject *parent)
     p.updates = new MacUpdateStore(MacUpdater(*p.http, p.config.releasesURL), *p.defaults, AppVersion(), {}, {}, this);
     made(p.updates, "updates");
 
+    p.settings = new Settings(*p.defaults, this);
+
     MediaControls::connect(*p.player, *p.mpris);
     connect(p.defaults.get(), &Defaults::changed, this, [this](const QString &key) {
         if (key == themeKey)
@@ -132,6 +133,7 @@ ZeduZizuzApp::~ZeduZizuzApp()
     p.mpris.reset();
     while (!p.stores.isEmpty())
         delete p.stores.takeLast();
+    delete p.settings;
 }
 
 Settings *ZeduZizuzApp::settings() const

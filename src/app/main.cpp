@@ -1,12 +1,18 @@
 #include "app/FennFont.h"
 #include "app/ZeduZizuzApp.h"
+#include "ui/App.h"
 
-#include <QColor>
 #include <QGuiApplication>
-#include <QQuickWindow>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QtQml/QQmlExtensionPlugin>
 #include <QtWebEngineQuick/QtWebEngineQuick>
 
+#include <QCoro/QCoroQml>
+
 #include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
 
 int main(int argc, char *argv[])
 {
@@ -18,19 +24,22 @@ int main(int argc, char *argv[])
     }
     QtWebEngineQuick::initialize();
 
-    QGuiApplication app(argc, argv);
+    QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("ZeduZizuz"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("ZeduZizuz"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("ziv.idudavore.dovad"));
 
-    const ZeduZizuzApp zeduzizuz;
+    ZeduZizuzApp zeduzizuz;
     // After every store exists.
     FennFont::registerBrandFont();
 
-    QQuickWindow window;
-    window.setTitle(QStringLiteral("ZeduZizuz"));
-    window.setColor(QColor(0x0A, 0x0A, 0x0C));
-    window.resize(390, 844);
-    window.show();
+    App::setInstance(&zeduzizuz);
+    QCoro::Qml::registerTypes();
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QQmlApplicationEngine engine;
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &application,
+                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml")));
 
     return QGuiApplication::exec();
 }

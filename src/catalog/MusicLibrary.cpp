@@ -35,6 +35,7 @@ MusicLibrary::MusicLibrary(const Defaults &defaults, QString bookmarksKey, QObje
     : QObject(parent)
     , m_defaults(defaults)
     , m_bookmarksKey(std::move(bookmarksKey))
+    , m_trackModel(new TrackListModel(this))
 {
 }
 
@@ -52,5 +53,6 @@ void MusicLibrary::restore()
                          std::nullopt});
     }
     m_tracks = std::move(restored);
+    m_trackModel->setTracks(m_tracks);
     emit tracksChanged();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/Track.h"
+#include "catalog/TrackListModel.h"
 
 #include <QList>
 #include <QObject>
@@ -13,12 +14,13 @@ class Defaults;
 class MusicLibrary : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QList<Track> tracks READ tracks NOTIFY tracksChanged)
+    Q_PROPERTY(TrackListModel *tracks READ trackModel CONSTANT)
 
 public:
     MusicLibrary(const Defaults &defaults, QString bookmarksKey, QObject *parent = nullptr);
 
-    QList<Track> tracks() const { return m_tracks; }
+    const QList<Track> &tracks() const { return m_tracks; }
+    TrackListModel *trackModel() const { return m_trackModel; }
     const QString &bookmarksKey() const { return m_bookmarksKey; }
 
     // Replaces the tracks with the stored bookmarks that still lead to a file.
@@ -31,4 +33,5 @@ private:
     const Defaults &m_defaults;
     QString m_bookmarksKey;
     QList<Track> m_tracks;
+    TrackListModel *m_trackModel;
 };

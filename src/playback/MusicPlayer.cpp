@@ -52,6 +52,7 @@ MusicPlayer::MusicPlayer(Engines engines, const Defaults &defaults, QObject *par
     , m_streamCache(engines.streamCache)
     , m_random(std::move(engines.random))
     , m_sleepMinute(engines.sleepMinute)
+    , m_queueModel(new TrackListModel(this))
 {
     Q_ASSERT(m_media && m_youtube && m_streamCache);
     if (!m_random)
@@ -78,21 +79,6 @@ MusicPlayer::~MusicPlayer()
     delete m_media;
 }
 
-QVariant MusicPlayer::trackData() const
-{
-    if (!m_track)
-        return {};
-    return m_track->toJson().toVariantMap();
-}
-
-QVariantList MusicPlayer::queueData() const
-{
-    QVariantList list;
-    list.reserve(m_queue.size());
-    for (const Track &track : m_queue)
-        list.append(track.toJson().toVariantMap());
-    return list;
-}
 
 QString MusicPlayer::togetherKey(const Track &track)
 {
@@ -142,6 +128,11 @@ double MusicPlayer::reportedPosition() const
     if (!m_isYouTubePlayback && m_observedItem != 0 && m_observedItem == m_platformItem)
         return m_media->currentTime();
     return m_position;
+}
+
+void MusicPlayer::playFrom(const Track &track, TrackListModel *queue)
+{
+    play(track, queue ? queue->tracks() : QList<Track>());
 }
 
 void MusicPlayer::play(const Track &track, const QList<Track> &queue)
@@ -571,6 +562,7 @@ void MusicPlayer::setQueue(const QList<Track> &queue)
     if (m_queue == queue)
         return;
     m_queue = queue;
+    m_queueModel->setTracks(m_queue);
     emit queueChanged();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/Track.h"
+#include "catalog/TrackListModel.h"
 #include "platform/ContinuousTimer.h"
 #include "platform/NowPlaying.h"
 #include "playback/TogetherPlayerHooks.h"
@@ -13,7 +14,6 @@
 #include <QString>
 #include <QTimer>
 #include <QUrl>
-#include <QVariant>
 
 #include <QCoro/QCoroTask>
 
@@ -33,9 +33,10 @@ class MediaEngine;
 class MusicPlayer : public QObject, public TogetherPlayerHooks
 {
     Q_OBJECT
-    // The current song as its JSON object; null without one.
-    Q_PROPERTY(QVariant track READ trackData NOTIFY trackChanged)
-    Q_PROPERTY(QVariantList queue READ queueData NOTIFY queueChanged)
+    // The current song; an empty track without one.
+    Q_PROPERTY(Track track READ trackOrEmpty NOTIFY trackChanged)
+    Q_PROPERTY(bool hasTrack READ hasTrack NOTIFY trackChanged)
+    Q_PROPERTY(TrackListModel *queue READ queueModel CONSTANT)
     Q_PROPERTY(double position READ position NOTIFY positionChanged)
     Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
@@ -81,12 +82,12 @@ public:
     YouTubePlaybackController *youtube() const { return m_youtube; }
     const ControlHandler &togetherControlHandler() const { return m_togetherControlHandler; }
 
+    Track trackOrEmpty() const { return m_track.value_or(Track()); }
+    bool hasTrack() const { return m_track.has_value(); }
+    TrackListModel *queueModel() const { return m_queueModel; }
     // The position the desktop's media controls show now, in seconds: between two time reports of the
     // media engine, the engine's own.
     double reportedPosition() const;
-
-    QVariant trackData() const;
-    QVariantList queueData() const;
     QString playbackErrorText() const { return m_playbackError.value_or(QString()); }
 
     void setShuffleEnabled(bool enabled);
@@ -94,6 +95,8 @@ public:
 
     // Makes `track` the current song within `queue` (which need not hold it) and starts it.
     void play(const Track &track, const QList<Track> &queue);
+    // The same from a view: `track` within the songs of `queue` (none: an empty queue).
+    Q_INVOKABLE void playFrom(const Track &track, TrackListModel *queue);
     // Hands the equalizer's settings as they are now to the current item.
     Q_INVOKABLE void reloadEqualizer();
 
@@ -103,6 +106,8 @@ public:
     Q_INVOKABLE void previous();
     // Starts, replaces or (with none) cancels the sleep timer, which pauses playback once.
     void setSleepTimer(std::optional<int> minutes);
+    Q_INVOKABLE void startSleepTimer(int minutes) { setSleepTimer(minutes); }
+    Q_INVOKABLE void cancelSleepTimer() { setSleepTimer(std::nullopt); }
     // Ends playback and empties the player.
     Q_INVOKABLE void stop();
 
@@ -192,6 +197,7 @@ private:
 
     std::optional<Track> m_track;
     QList<Track> m_queue;
+    TrackListModel *m_queueModel;
     double m_position = 0;
     double m_duration = 0;
     bool m_isPlaying = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonValue>
+#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -8,6 +9,14 @@
 // Someone in a listening session, the host included.
 struct TogetherParticipant
 {
+    Q_GADGET
+    Q_PROPERTY(QString id MEMBER id CONSTANT)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(bool isHost MEMBER isHost CONSTANT)
+    Q_PROPERTY(bool isPending MEMBER isPending CONSTANT)
+    Q_PROPERTY(bool isConnected MEMBER isConnected CONSTANT)
+
+public:
     QString id;
     QString name;
     bool isHost = false;

@@ -3,6 +3,7 @@
 #include "catalog/VideoID.h"
 #include "platform/Defaults.h"
 #include "platform/JsonReader.h"
+#include "playback/MusicPlayer.h"
 #include "playback/TogetherPlayerHooks.h"
 #include "together/TogetherIdentity.h"
 #include "together/TogetherIncomingMessage.h"
@@ -31,6 +32,7 @@ VedozAzozuverStore::VedozAzozuverStore(Defaults &defaults, QString catalogOrigin
     : QObject(parent)
     , m_defaults(defaults)
     , m_catalogOrigin(std::move(catalogOrigin))
+    , m_participantModel(new TogetherParticipantListModel(this))
 {
     connect(&m_heartbeat, &ContinuousTimer::timeout, this, &VedozAzozuverStore::heartbeat);
 }
@@ -40,6 +42,11 @@ VedozAzozuverStore::~VedozAzozuverStore() = default;
 void VedozAzozuverStore::setHeartbeatInterval(std::chrono::milliseconds interval)
 {
     m_heartbeatInterval = interval;
+}
+
+void VedozAzozuverStore::join(const QString &link, const QString &displayName, MusicPlayer *player)
+{
+    join(link, displayName, static_cast<TogetherPlayerHooks *>(player));
 }
 
 void VedozAzozuverStore::join(const QString &link, const QString &displayName, TogetherPlayerHooks *player)
@@ -239,6 +246,7 @@ void VedozAzozuverStore::setRoom(const std::optional<TogetherRoomState> &room)
     if (m_room == room)
         return;
     m_room = room;
+    m_participantModel->setParticipants(m_room ? m_room->participants : QList<TogetherParticipant>());
     emit roomChanged();
 }
 

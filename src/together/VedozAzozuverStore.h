@@ -2,6 +2,7 @@
 
 #include "platform/ContinuousTimer.h"
 #include "playback/TogetherControl.h"
+#include "together/TogetherParticipantListModel.h"
 #include "together/TogetherRoomState.h"
 
 #include <QJsonObject>
@@ -13,6 +14,7 @@
 #include <optional>
 
 class Defaults;
+class MusicPlayer;
 class TogetherPlayerHooks;
 class TogetherSocket;
 
@@ -22,11 +24,18 @@ class TogetherSocket;
 class VedozAzozuverStore : public QObject
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("playback/MusicPlayer.h")
     Q_PROPERTY(StatusKind statusKind READ statusKind NOTIFY statusChanged)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusChanged)
     Q_PROPERTY(QString participantID READ participantIDText NOTIFY participantIDChanged)
-    Q_PROPERTY(QString notice READ noticeText NOTIFY noticeChanged)
+    // Empty when there is none.
+    Q_PROPERTY(QString notice READ noticeText RESET clearNotice NOTIFY noticeChanged)
+    Q_PROPERTY(bool hasNotice READ hasNotice NOTIFY noticeChanged)
+    // An empty room when there is none.
+    Q_PROPERTY(TogetherRoomState room READ roomOrEmpty NOTIFY roomChanged)
     Q_PROPERTY(bool hasRoom READ hasRoom NOTIFY roomChanged)
+    // The room's participants in its order; none without a room.
+    Q_PROPERTY(TogetherParticipantListModel *participants READ participantModel CONSTANT)
 
 public:
     enum class StatusKind { Idle, Connecting, WaitingApproval, Joined, Error };
@@ -61,11 +70,17 @@ public:
     QString statusMessage() const { return m_status.message; }
     QString participantIDText() const { return m_participantID.value_or(QString()); }
     QString noticeText() const { return m_notice.value_or(QString()); }
+    bool hasNotice() const { return m_notice.has_value(); }
+    Q_INVOKABLE void clearNotice() { setNotice(std::nullopt); }
+    TogetherRoomState roomOrEmpty() const { return m_room.value_or(TogetherRoomState()); }
     bool hasRoom() const { return m_room.has_value(); }
+    TogetherParticipantListModel *participantModel() const { return m_participantModel; }
 
     // Joins the session of the link and has the player follow its room. The player must be a QObject;
     // it is held weakly. Problems show in status.
     void join(const QString &link, const QString &displayName, TogetherPlayerHooks *player);
+    // The same from a view, with the application's player.
+    Q_INVOKABLE void join(const QString &link, const QString &displayName, MusicPlayer *player);
     // Ends the session, if any; the notice, the player's queue and its playback stay as they are.
     Q_INVOKABLE void leave();
     // The decision on a transport command the player hands over: true when the session took it.
@@ -100,6 +115,7 @@ private:
     std::optional<TogetherRoomState> m_room;
     std::optional<QString> m_participantID;
     std::optional<QString> m_notice;
+    TogetherParticipantListModel *m_participantModel;
     std::optional<QString> m_sessionID;
     TogetherSocket *m_socket = nullptr;
     // On the boot clock, so that a suspension counts towards the wait.

@@ -269,11 +269,14 @@ void tst_AccountSignIn::propertiesForViews()
 {
     AccountHarness harness;
     auto store = harness.makeStore();
-    QVERIFY(store->property("session").isNull());
-    QVERIFY(store->property("avatarURL").isNull());
+    QVERIFY(!store->property("hasSession").toBool());
+    QVERIFY(store->property("session").value<FennSession>().userID.isNull());
+    QVERIFY(!store->property("hasAvatarURL").toBool());
+    QCOMPARE(store->property("avatarURL").toString(), QString());
     QVERIFY(harness.signIn(*store, AccountHarness::firstUser, "acc-A", "ref-A", "a@example.mx",
                            FakeBackend::profileRow(QStringLiteral("preset:2"), true)));
 
+    QVERIFY(store->property("hasSession").toBool());
     const QVariant session = store->property("session");
     QCOMPARE(session.metaType(), QMetaType::fromType<FennSession>());
     const QMetaObject &gadget = FennSession::staticMetaObject;
@@ -283,14 +286,18 @@ void tst_AccountSignIn::propertiesForViews()
              QStringLiteral("0B7E5A3C-91D2-4F6E-8A1B-2C3D4E5F6A7B"));
     QCOMPARE(gadget.indexOfProperty("accessToken"), -1);
     QCOMPARE(store->property("avatarURL").toString(), QStringLiteral("preset:2"));
+    QVERIFY(store->property("hasAvatarURL").toBool());
 
-    // The sign-in screen clears the message by writing null.
+    // The sign-in screen clears the message by resetting it.
     store->setMessage(QStringLiteral("Correo o contraseña incorrectos."));
     QCOMPARE(store->property("message").toString(), QStringLiteral("Correo o contraseña incorrectos."));
     QSignalSpy cleared(store.get(), &AccountStore::messageChanged);
-    QVERIFY(store->setProperty("message", QVariant::fromValue(nullptr)));
+    QVERIFY(store->property("hasMessage").toBool());
+    const QMetaObject *meta = store->metaObject();
+    QVERIFY(meta->property(meta->indexOfProperty("message")).reset(store.get()));
     QCOMPARE(store->message(), std::nullopt);
-    QVERIFY(store->property("message").isNull());
+    QCOMPARE(store->property("message").toString(), QString());
+    QVERIFY(!store->property("hasMessage").toBool());
     QCOMPARE(cleared.size(), 1);
 }
 

@@ -422,7 +422,7 @@ void tst_AccountUpkeep::signOutForgetsLocally()
     QTRY_COMPARE(harness.secrets->operations, QStringList{"remove"});
 
     QVERIFY(!store->session());
-    QCOMPARE(store->sessionValue().isNull(), true);
+    QVERIFY(!store->property("hasSession").toBool());
     QCOMPARE(store->avatarURL(), std::nullopt);
     QVERIFY(!store->onboarded());
     QVERIFY(!store->profileLoaded());

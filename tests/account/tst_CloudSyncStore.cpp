@@ -124,6 +124,8 @@ private slots:
     void syncFailures_data();
     void syncFailures();
     void syncWithoutSession();
+    void resyncKeepsEachSongsTrack();
+    void viewCommands();
     void readsRunTogether();
     void syncingWhileAnySyncRuns();
     void requestsAsSent_data();
@@ -263,8 +265,10 @@ void tst_CloudSyncStore::syncRules()
 
     // As the views read them.
     QCOMPARE(m_store->property("favoriteIDs").toStringList(), favoriteIDs);
-    QVERIFY(m_store->property("message").isNull());
-    QCOMPARE(describe(m_store->property("favorites").value<QList<Track>>()), favorites);
+    QCOMPARE(m_store->property("message").toString(), QString());
+    QCOMPARE(m_store->property("hasMessage").toBool(), false);
+    QCOMPARE(describe(m_store->property("favorites").value<TrackListModel *>()->tracks()), favorites);
+    QCOMPARE(describe(m_store->property("preferredArtists").value<PreferredArtistListModel *>()->artists()), artists);
 }
 
 void tst_CloudSyncStore::syncFailures_data()
@@ -346,6 +350,63 @@ void tst_CloudSyncStore::syncWithoutSession()
     QVERIFY(!m_store->syncing());
     QCOMPARE(syncing.count(), 0);
     QVERIFY(m_harness->backend.requests().isEmpty());
+}
+
+void tst_CloudSyncStore::resyncKeepsEachSongsTrack()
+{
+    syncOver(libraryRows);
+    const QList<Track> before = m_store->favorites();
+    QSignalSpy changed(m_store.get(), &CloudSyncStore::favoritesChanged);
+    QSignalSpy inserted(m_store->favoriteModel(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(m_store->favoriteModel(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(m_store->favoriteModel(), &QAbstractItemModel::modelReset);
+
+    // The same rows again: the same tracks, ids included, and nothing to announce.
+    syncOver(libraryRows);
+    QCOMPARE(m_store->favorites(), before);
+    QCOMPARE(changed.count(), 0);
+
+    // One song gone, one new: the others keep their tracks (the repeated song both of its own), so a view
+    // sees one removal and one insertion.
+    syncOver(R"([
+        {"song_id":"ddddddddddd","title":"Coda","artists":"D"},
+        {"song_id":"ccccccccccc","title":"Nueva","artists":"C"},
+        {"song_id":"aaaaaaaaaa1","title":"Alpha","artists":"A"},
+        {"song_id":"ddddddddddd","title":"coda","artists":"D"}
+    ])");
+    QCOMPARE(cloudIDs(m_store->favorites()),
+             (QStringList{"aaaaaaaaaa1", "ddddddddddd", "ddddddddddd", "ccccccccccc"}));
+    QHash<QString, QList<QUuid>> idsBefore;
+    for (const Track &track : before)
+        idsBefore[*track.cloudID].append(track.id);
+    QCOMPARE(m_store->favorites().at(0).id, idsBefore.value("aaaaaaaaaa1").value(0));
+    QCOMPARE((QSet<QUuid>{m_store->favorites().at(1).id, m_store->favorites().at(2).id}),
+             QSet<QUuid>(idsBefore.value("ddddddddddd").cbegin(), idsBefore.value("ddddddddddd").cend()));
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(m_store->favoriteModel()->tracks(), m_store->favorites());
+}
+
+void tst_CloudSyncStore::viewCommands()
+{
+    syncOver(libraryRows);
+    QVERIFY(m_store->isFavorite(QStringLiteral("aaaaaaaaaa1")));
+    QVERIFY(!m_store->isFavorite(QStringLiteral("eeeeeeeeeee")));
+
+    // The account's empty session is no session: nothing is sent.
+    const Track song = catalogTrack(QStringLiteral("eeeeeeeeeee"), QStringLiteral("Otra"));
+    m_harness->backend.reset();
+    m_store->markFavorite(true, song, FennSession());
+    QCOMPARE(m_store->property("message").toString(), signIn);
+    QVERIFY(m_store->property("hasMessage").toBool());
+    QVERIFY(m_harness->backend.requests().isEmpty());
+
+    m_harness->backend.reply(FakeBackend::favoritesUpsert, status(201));
+    m_store->markFavorite(true, song, first);
+    QTRY_VERIFY_WITH_TIMEOUT(m_store->isFavorite(QStringLiteral("eeeeeeeeeee")), 10000);
+    QCOMPARE(m_store->favorites().last(), song);
+    QVERIFY(!m_store->property("hasMessage").toBool());
 }
 
 void tst_CloudSyncStore::readsRunTogether()

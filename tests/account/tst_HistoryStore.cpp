@@ -135,7 +135,7 @@ void tst_HistoryStore::record()
     QCOMPARE(titles(history.tracks()), expected);
     QCOMPARE(history.tracks().first(), played); // the track itself, its id included
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(history.property("tracks").value<QList<Track>>(), history.tracks());
+    QCOMPARE(history.property("tracks").value<TrackListModel *>()->tracks(), history.tracks());
     // Saved at once, under the owner's key.
     QCOMPARE(saved(keyOf(user)), std::optional<QList<Track>>(history.tracks()));
 }

@@ -1,11 +1,13 @@
 #include "account/FennPlaylist.h"
 #include "account/PlaylistStore.h"
+#include "catalog/TrackListModel.h"
 #include "platform/Defaults.h"
 
 #include "TestDefaults.h"
 #include "TestMain.h"
 
 #include <QJsonDocument>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTimeZone>
 
@@ -114,6 +116,7 @@ private slots:
     void deletePlaylist_data();
     void deletePlaylist();
     void replaceAllTakesTheListAsItStands();
+    void viewsFollowEachPlaylistInPlace();
     void activate();
     void unreadableRecordIsKeptAside();
     void encodingFailureLeavesTheRecord();
@@ -270,7 +273,7 @@ void tst_PlaylistStore::createdEmptyReadingNothing()
     playlists.activate(std::nullopt);
     QCOMPARE(names(playlists.playlists()), QStringList{QStringLiteral("Guardada")});
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(playlists.property("playlists").value<QList<FennPlaylist>>(), playlists.playlists());
+    QCOMPARE(playlists.property("playlists").value<PlaylistListModel *>()->playlists(), playlists.playlists());
 }
 
 void tst_PlaylistStore::createRejectsBlankNames_data()
@@ -479,6 +482,52 @@ void tst_PlaylistStore::deletePlaylist()
     QCOMPARE(names(playlists.playlists()), expected);
     QCOMPARE(writesTo(writes, keyOf(user)), 1);
     QCOMPARE(saved(keyOf(user)), std::optional<QList<FennPlaylist>>(playlists.playlists()));
+}
+
+void tst_PlaylistStore::viewsFollowEachPlaylistInPlace()
+{
+    PlaylistStore playlists(testDefaults());
+    playlists.activate(QUuid::createUuid());
+    auto *model = playlists.property("playlists").value<PlaylistListModel *>();
+    QVERIFY(model);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+
+    const QUuid rock = *playlists.create(QStringLiteral("Rock"));
+    const QUuid jazz = *playlists.create(QStringLiteral("Jazz"));
+    QCOMPARE(inserted.count(), 2);
+    QCOMPARE(model->data(model->index(0), PlaylistListModel::NameRole).toString(), QStringLiteral("Jazz"));
+
+    // One playlist's songs are a model of their own, the same object for as long as the playlist lives.
+    TrackListModel *rockSongs = playlists.tracksOf(rock);
+    QVERIFY(rockSongs);
+    QCOMPARE(model->data(model->index(1), PlaylistListModel::TracksRole).value<TrackListModel *>(), rockSongs);
+    QSignalSpy songInserted(rockSongs, &QAbstractItemModel::rowsInserted);
+    QSignalSpy songRemoved(rockSongs, &QAbstractItemModel::rowsRemoved);
+
+    const Track first = catalogSong(QStringLiteral("Uno"), QStringLiteral("aaaaaaaaaaa"));
+    const Track second = catalogSong(QStringLiteral("Dos"), QStringLiteral("bbbbbbbbbbb"));
+    playlists.add(first, rock);
+    playlists.add(second, rock);
+    QCOMPARE(songInserted.count(), 2);
+    QCOMPARE(rockSongs->tracks(), (QList<Track>{first, second}));
+    // The playlist's row changed in place: its count follows.
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.last().at(0).toModelIndex().row(), 1);
+    QCOMPARE(model->data(model->index(1), PlaylistListModel::TrackCountRole).toInt(), 2);
+
+    playlists.remove(first, rock);
+    QCOMPARE(songRemoved.count(), 1);
+    QCOMPARE(rockSongs->tracks(), QList<Track>{second});
+    QCOMPARE(playlists.tracksOf(rock), rockSongs);
+    QCOMPARE(playlists.tracksOf(jazz)->count(), 0);
+
+    QPointer<TrackListModel> removedSongs(rockSongs);
+    playlists.deletePlaylist(rock);
+    QCOMPARE(playlists.tracksOf(rock), nullptr);
+    QTRY_VERIFY(removedSongs.isNull());
+    QCOMPARE(reset.count(), 0);
 }
 
 void tst_PlaylistStore::replaceAllTakesTheListAsItStands()

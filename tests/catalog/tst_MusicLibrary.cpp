@@ -203,10 +203,11 @@ void tst_MusicLibrary::restoresItsOwnKeyWhenAsked()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(library.tracks().size(), 1);
     QCOMPARE(library.tracks().first().title, QStringLiteral("Compartida"));
-    const QVariant property = library.property("tracks");
-    QVERIFY(property.isValid());
-    QCOMPARE(property.value<QList<Track>>(), library.tracks());
-    QVERIFY(library.metaObject()->property(library.metaObject()->indexOfProperty("tracks")).hasNotifySignal());
+    // Views read the songs as a list model that stays the same object.
+    auto *model = library.property("tracks").value<TrackListModel *>();
+    QVERIFY(model);
+    QCOMPARE(model->tracks(), library.tracks());
+    QVERIFY(library.metaObject()->property(library.metaObject()->indexOfProperty("tracks")).isConstant());
 }
 
 ZZ_TEST_MAIN(tst_MusicLibrary)

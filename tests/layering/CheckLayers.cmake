@@ -1,6 +1,7 @@
 # Fails when a C++ file under SOURCE_DIR includes a header of a folder it may not use. The folders are
 # layered platform ← catalog ← playback ← account, together, recognition, updater ← app ← ui: a file uses
 # its own folder and the folders before it. The four middle folders are siblings and never use each other.
+# app/main.cpp is the executable, which stands on all of them.
 # Usage: cmake -DSOURCE_DIR=<src> -P CheckLayers.cmake
 
 if(NOT IS_DIRECTORY "${SOURCE_DIR}")
@@ -22,6 +23,9 @@ list(SORT files)
 set(problems "")
 foreach(file IN LISTS files)
   string(REGEX MATCH "^[^/]+" folder "${file}")
+  if(file STREQUAL "app/main.cpp")
+    continue() # the executable, above every layer
+  endif()
   if(file STREQUAL folder OR NOT DEFINED rank_${folder})
     list(APPEND problems "${file}: folder '${folder}' has no place in the layer order")
     continue()

@@ -83,6 +83,7 @@ private slots:
     void stopEmptiesThePlayer_data();
     void stopEmptiesThePlayer();
     void stopWhileResolvingStartsNothing();
+    void viewsReadTheSongAndQueue();
     void toggleWhileTheNextSongResolvesResumesNothing();
 
 private:
@@ -600,6 +601,41 @@ void tst_MusicPlayerTransport::stopEmptiesThePlayer_data()
     QTest::addColumn<Engine>("engine");
     QTest::newRow("platform") << Engine::Platform;
     QTest::newRow("web") << Engine::Web;
+}
+
+void tst_MusicPlayerTransport::viewsReadTheSongAndQueue()
+{
+    PlayerHarness harness;
+    MusicPlayer &player = *harness.player;
+    QVERIFY(!player.property("hasTrack").toBool());
+    QCOMPARE(player.property("track").value<Track>(), Track());
+    auto *queue = player.property("queue").value<TrackListModel *>();
+    QVERIFY(queue);
+
+    // A view starts a song of a list it shows.
+    const QList<Track> list = songs(Engine::Platform, 3);
+    TrackListModel shown;
+    shown.setTracks(list);
+    QSignalSpy trackChanged(&player, &MusicPlayer::trackChanged);
+    QVERIFY(QMetaObject::invokeMethod(&player, "playFrom", Q_ARG(Track, list.at(1)),
+                                      Q_ARG(TrackListModel *, &shown)));
+    QCOMPARE(player.property("track").value<Track>(), list.at(1));
+    QVERIFY(player.property("hasTrack").toBool());
+    QCOMPARE(queue->tracks(), list);
+    QCOMPARE(trackChanged.count(), 1);
+
+    // Moving on within the same queue leaves the queue's rows alone.
+    QSignalSpy queueRows(queue, &QAbstractItemModel::rowsInserted);
+    QSignalSpy queueReset(queue, &QAbstractItemModel::modelReset);
+    player.next();
+    QCOMPARE(player.property("track").value<Track>(), list.at(2));
+    QCOMPARE(queueRows.count(), 0);
+    QCOMPARE(queueReset.count(), 0);
+
+    player.stop();
+    QVERIFY(!player.property("hasTrack").toBool());
+    QCOMPARE(queue->count(), 0);
+    QCOMPARE(player.property("queue").value<TrackListModel *>(), queue);
 }
 
 void tst_MusicPlayerTransport::stopEmptiesThePlayer()

@@ -173,6 +173,7 @@ private slots:
     void control_data();
     void control();
     void refusedControlKeepsTheNoticeUntilTheNextJoin();
+    void viewsReadTheRoom();
     void droppedConnection();
     void unreachableHost();
     void leaveSaysGoodbyeAndCloses_data();
@@ -695,6 +696,55 @@ void tst_VedozAzozuverStore::refusedControlKeepsTheNoticeUntilTheNextJoin()
     QVERIFY(joinHost(store, host, &player, 1));
     QCOMPARE(store.notice(), std::nullopt);
     QCOMPARE(noticeChanges.size(), 2);
+}
+
+void tst_VedozAzozuverStore::viewsReadTheRoom()
+{
+    FakeTogetherHost host;
+    FakePlayer player;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
+    auto *participants = store.property("participants").value<TogetherParticipantListModel *>();
+    QVERIFY(participants);
+    QVERIFY(!store.property("hasRoom").toBool());
+    QCOMPARE(participants->count(), 0);
+
+    Room room;
+    room.allowControl = false;
+    QVERIFY(joinRoom(store, host, &player, room));
+    QVERIFY(store.property("hasRoom").toBool());
+    const auto shown = store.property("room").value<TogetherRoomState>();
+    QCOMPARE(shown, *store.room());
+    QCOMPARE(shown.settings.allowGuestsToControlPlayback, false);
+    const QMetaObject &gadget = TogetherRoomState::staticMetaObject;
+    const QVariant settings = gadget.property(gadget.indexOfProperty("settings")).readOnGadget(&shown);
+    QCOMPARE(settings.value<TogetherRoomSettings>(), shown.settings);
+    QCOMPARE(participants->count(), 2);
+    QCOMPARE(participants->data(participants->index(0), TogetherParticipantListModel::IsHostRole).toBool(), true);
+    QCOMPARE(participants->data(participants->index(1), TogetherParticipantListModel::IdRole).toString(),
+             QStringLiteral("p2"));
+
+    // A newcomer joins the room: one row is inserted, the others stay.
+    QSignalSpy inserted(participants, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(participants, &QAbstractItemModel::modelReset);
+    room.participants.append(participant(QStringLiteral("p3"), true));
+    host.send(0, room.message());
+    QTRY_COMPARE(participants->count(), 3);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(participants->data(participants->index(2), TogetherParticipantListModel::IsPendingRole).toBool(), true);
+
+    // The page's alert clears the notice.
+    QVERIFY(store.handleControl(TogetherControl::seek(30)));
+    QVERIFY(store.property("hasNotice").toBool());
+    QSignalSpy noticeChanges(&store, &VedozAzozuverStore::noticeChanged);
+    QVERIFY(QMetaObject::invokeMethod(&store, "clearNotice"));
+    QVERIFY(!store.property("hasNotice").toBool());
+    QCOMPARE(store.notice(), std::nullopt);
+    QCOMPARE(noticeChanges.size(), 1);
+
+    store.leave();
+    QVERIFY(!store.property("hasRoom").toBool());
+    QCOMPARE(participants->count(), 0);
 }
 
 void tst_VedozAzozuverStore::droppedConnection()

@@ -194,7 +194,7 @@ private slots:
 
     void installsBundleOfThisBuild()
     {
-        const QString program = QStringLiteral(ZZ_BINARY_DIR "/src/app/ZeduZizuzMac");
+        const QString program = QStringLiteral(ZZ_BINARY_DIR "/src/app/zeduzizuz");
         if (!QFileInfo(program).isExecutable())
             QSKIP("the program is not built");
         const auto made = UpdaterFixture::makeReleaseFromBuild(QStringLiteral(ZZ_BINARY_DIR), QStringLiteral("1.0.9"),

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "app/ZeduZizuzApp.h"
+
+#include <QtQml/qqml.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+// The QML singleton App: the application object that main built, never a second one. main hands it over
+// with setInstance() before the first engine loads the module.
+struct App
+{
+    Q_GADGET
+    QML_FOREIGN(ZeduZizuzApp)
+    QML_NAMED_ELEMENT(App)
+    QML_SINGLETON
+
+public:
+    static void setInstance(ZeduZizuzApp *app);
+    static ZeduZizuzApp *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+};

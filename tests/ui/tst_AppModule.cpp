@@ -1,0 +1,300 @@
+#include "account/AccountStore.h"
+#include "account/PlaylistStore.h"
+#include "app/ZeduZizuzApp.h"
+#include "catalog/TrackListModel.h"
+#include "platform/Defaults.h"
+#include "playback/MusicPlayer.h"
+#include "ui/App.h"
+
+#include "FakeBackend.h"
+#include "WebEngineTestMain.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <QCoro/QCoroQml>
+
+Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
+
+namespace {
+
+Track song(const QString &title)
+{
+    return {QUuid::createUuid(), QUrl(QStringLiteral("file:///music/%1.mp3").arg(title)), title,
+            QStringLiteral("Artista"), QStringLiteral("Álbum"), std::nullopt, false, std::nullopt};
+}
+
+// A window holding a list of songs, one text row per song, named after its title.
+const QByteArray songList = R"(
+import QtQuick
+import ZeduZizuz
+
+Window {
+    id: root
+    property TrackListModel songs
+    width: 390
+    height: 200
+    visible: true
+
+    ListView {
+        id: list
+        objectName: "list"
+        anchors.fill: parent
+        model: root.songs
+        delegate: Text {
+            required property string title
+            objectName: "row " + title
+            width: ListView.view.width
+            height: 20
+            text: title
+            textFormat: Text.PlainText
+        }
+    }
+}
+)";
+
+} // namespace
+
+class tst_AppModule : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void appIsTheApplicationMainBuilt();
+    void rootWindow();
+    void listViewFollowsAPlaylist();
+    void listViewKeepsItsPlace();
+    void accountCallsAnswerTheScreen();
+
+private:
+    std::unique_ptr<QObject> create(QQmlEngine &engine, const QByteArray &qml, const QVariantMap &properties = {});
+    QQuickItem *row(QObject *window, const QString &title) const;
+
+    std::unique_ptr<FakeBackend> m_backend;
+    std::unique_ptr<ZeduZizuzApp> m_app;
+};
+
+void tst_AppModule::initTestCase()
+{
+    // Every service on a closed local port: the application reaches nothing else.
+    for (const char *service : {"ZEDUZIZUZ_CATALOG_ORIGIN", "ZEDUZIZUZ_PREVIEWS_ORIGIN", "ZEDUZIZUZ_LYRICS_ORIGIN",
+                                "ZEDUZIZUZ_WEB_PLAYER_ORIGIN", "ZEDUZIZUZ_EMBED_ORIGIN", "ZEDUZIZUZ_BACKEND_URL",
+                                "ZEDUZIZUZ_RELEASES_URL", "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN", "ZEDUZIZUZ_RECOGNITION_URL"})
+        qputenv(service, "http://127.0.0.1:9");
+    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+    m_backend = std::make_unique<FakeBackend>();
+    qputenv("ZEDUZIZUZ_BACKEND_URL", m_backend->origin().toUtf8());
+    qputenv("ZEDUZIZUZ_BACKEND_KEY", FakeBackend::key.toUtf8());
+    QCoro::Qml::registerTypes();
+    m_app = std::make_unique<ZeduZizuzApp>();
+    App::setInstance(m_app.get());
+}
+
+void tst_AppModule::cleanupTestCase()
+{
+    App::setInstance(nullptr);
+    m_app.reset();
+    if (m_backend)
+        QCOMPARE(m_backend->violations(), QStringList());
+}
+
+std::unique_ptr<QObject> tst_AppModule::create(QQmlEngine &engine, const QByteArray &qml, const QVariantMap &properties)
+{
+    QQmlComponent component(&engine);
+    // A local address, so that the module is imported at once.
+    component.setData(qml, QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("Test.qml"))));
+    if (!component.isReady()) {
+        qWarning().noquote() << component.errorString();
+        return nullptr;
+    }
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
+    if (!object)
+        qWarning().noquote() << component.errorString();
+    return object;
+}
+
+QQuickItem *tst_AppModule::row(QObject *window, const QString &title) const
+{
+    // Delegates hang in the item tree, not the object tree.
+    auto *list = window->findChild<QQuickItem *>(QStringLiteral("list"));
+    const auto rows = qobject_cast<QQuickItem *>(list->property("contentItem").value<QObject *>())->childItems();
+    for (QQuickItem *item : rows) {
+        if (item->objectName() == QStringLiteral("row ") + title)
+            return item;
+    }
+    return nullptr;
+}
+
+void tst_AppModule::appIsTheApplicationMainBuilt()
+{
+    const QByteArray reader = R"(
+import QtQml
+import ZeduZizuz
+
+QtObject {
+    readonly property QtObject app: App
+    readonly property MusicPlayer player: App.player
+    readonly property bool hasTrack: App.player.hasTrack
+    readonly property TrackListModel queue: App.player.queue
+    readonly property int queueCount: App.player.queue.count
+    readonly property string theme: App.settings.theme
+}
+)";
+    {
+        QQmlEngine engine;
+        const auto object = create(engine, reader);
+        QVERIFY(object);
+        QCOMPARE(object->property("app").value<QObject *>(), m_app.get());
+        QCOMPARE(object->property("player").value<QObject *>(), m_app->player());
+        QCOMPARE(object->property("hasTrack").toBool(), false);
+        QCOMPARE(object->property("queue").value<QObject *>(), m_app->player()->queueModel());
+        QCOMPARE(object->property("queueCount").toInt(), 0);
+        QCOMPARE(object->property("theme").toString(), QStringLiteral("Oscuro"));
+        // A setting changed anywhere shows in the views at once.
+        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+        QCOMPARE(object->property("theme").toString(), QStringLiteral("Claro"));
+        m_app->defaults().remove(QStringLiteral("theme"));
+    }
+    // A second engine gets the same application, which outlived the first one.
+    QQmlEngine engine;
+    const auto object = create(engine, reader);
+    QVERIFY(object);
+    QCOMPARE(object->property("app").value<QObject *>(), m_app.get());
+    QCOMPARE(object->property("player").value<QObject *>(), m_app->player());
+}
+
+void tst_AppModule::rootWindow()
+{
+    QQmlApplicationEngine engine;
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml")));
+    QCOMPARE(engine.rootObjects().size(), 1);
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->size(), QSize(390, 844));
+    QCOMPARE(window->color(), QColor(0x0A, 0x0A, 0x0C));
+}
+
+void tst_AppModule::listViewFollowsAPlaylist()
+{
+    PlaylistStore &playlists = *m_app->playlists();
+    const QUuid playlist = *playlists.create(QStringLiteral("Para correr"));
+    const QByteArray qml = QByteArray(songList).replace("property TrackListModel songs",
+                                                        "property var playlistID\n    property TrackListModel songs: App.playlists.tracksOf(playlistID)");
+    QQmlEngine engine;
+    const auto window = create(engine, qml, {{QStringLiteral("playlistID"), QVariant::fromValue(playlist)}});
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(qobject_cast<QQuickWindow *>(window.get())));
+    auto *list = window->findChild<QQuickItem *>(QStringLiteral("list"));
+    QCOMPARE(list->property("count").toInt(), 0);
+
+    const Track first = song(QStringLiteral("Uno"));
+    const Track second = song(QStringLiteral("Dos"));
+    playlists.add(first, playlist);
+    playlists.add(second, playlist);
+    QTRY_COMPARE(list->property("count").toInt(), 2);
+    QTRY_VERIFY(row(window.get(), QStringLiteral("Dos")));
+    QPointer<QQuickItem> kept = row(window.get(), QStringLiteral("Dos"));
+    QVERIFY(row(window.get(), QStringLiteral("Uno")));
+
+    // One row removed; the other keeps its delegate, so the view was not rebuilt.
+    playlists.remove(first, playlist);
+    QTRY_COMPARE(list->property("count").toInt(), 1);
+    QVERIFY(kept);
+    QCOMPARE(row(window.get(), QStringLiteral("Dos")), kept.data());
+    QTRY_COMPARE(kept->y(), 0.0);
+    QTRY_VERIFY(!row(window.get(), QStringLiteral("Uno")));
+    playlists.deletePlaylist(playlist);
+}
+
+void tst_AppModule::listViewKeepsItsPlace()
+{
+    QList<Track> songs;
+    for (int i = 0; i < 40; ++i)
+        songs.append(song(QStringLiteral("Canción %1").arg(i)));
+    TrackListModel model;
+    model.setTracks(songs);
+
+    QQmlEngine engine;
+    const auto window = create(engine, songList, {{QStringLiteral("songs"), QVariant::fromValue(&model)}});
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(qobject_cast<QQuickWindow *>(window.get())));
+    auto *list = window->findChild<QQuickItem *>(QStringLiteral("list"));
+    QTRY_COMPARE(list->property("count").toInt(), 40);
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 20), Q_ARG(int, 1 /* ListView.Beginning */));
+    const qreal place = list->property("contentY").toReal();
+    QVERIFY(place > 0);
+    QTRY_VERIFY(row(window.get(), QStringLiteral("Canción 20")));
+    QPointer<QQuickItem> shown = row(window.get(), QStringLiteral("Canción 20"));
+
+    // A song added at the end and one removed below the shown rows, as a store assigns a whole new list.
+    QList<Track> next = songs;
+    next.append(song(QStringLiteral("Nueva")));
+    next.removeAt(35);
+    model.setTracks(next);
+    QCOMPARE(list->property("count").toInt(), 40);
+    QCOMPARE(list->property("contentY").toReal(), place);
+    QVERIFY(shown);
+    QCOMPARE(row(window.get(), QStringLiteral("Canción 20")), shown.data());
+
+    // Where a song repeats the model resets, and the view starts over from the top.
+    next.append(next.first());
+    model.setTracks(next);
+    QTRY_COMPARE(list->property("contentY").toReal(), 0.0);
+}
+
+void tst_AppModule::accountCallsAnswerTheScreen()
+{
+    // What the sign-in screen and the avatar picker do with the answer: close, or stay.
+    const QByteArray screen = R"(
+import QtQml
+import ZeduZizuz
+
+AccountCommands {
+    property var answer: "none"
+    account: App.account
+    function submit(email, password) { answer = "waiting"; signIn(email, password).then(ok => answer = ok) }
+    function choose(avatar) { answer = "waiting"; updateAvatar(avatar).then(ok => answer = ok) }
+}
+)";
+    QQmlEngine engine;
+    const auto object = create(engine, screen);
+    QVERIFY(object);
+    AccountStore &account = *m_app->account();
+    const QUuid user = QUuid::createUuid();
+
+    m_backend->reply(FakeBackend::passwordGrant, FakeBackend::error(400, QStringLiteral("message"),
+                                                                    QStringLiteral("Invalid login credentials")));
+    QVERIFY(QMetaObject::invokeMethod(object.get(), "submit", Q_ARG(QVariant, QStringLiteral("ana@example.mx")),
+                                      Q_ARG(QVariant, QStringLiteral("secreto-1"))));
+    QTRY_COMPARE_WITH_TIMEOUT(object->property("answer"), QVariant(false), 10000);
+    QCOMPARE(account.property("message").toString(), QStringLiteral("Correo o contraseña incorrectos."));
+
+    m_backend->reply(FakeBackend::passwordGrant, FakeBackend::session(QStringLiteral("acc-A"), QStringLiteral("ref-A"),
+                                                                      user, QStringLiteral("ana@example.mx")));
+    m_backend->reply(FakeBackend::profilesRead, FakeBackend::profileRow(std::nullopt, true));
+    QVERIFY(QMetaObject::invokeMethod(object.get(), "submit", Q_ARG(QVariant, QStringLiteral("ana@example.mx")),
+                                      Q_ARG(QVariant, QStringLiteral("secreto-1"))));
+    QTRY_COMPARE_WITH_TIMEOUT(object->property("answer"), QVariant(true), 10000);
+    QVERIFY(account.property("hasSession").toBool());
+
+    QVERIFY(QMetaObject::invokeMethod(object.get(), "choose", Q_ARG(QVariant, QStringLiteral("preset:3"))));
+    QTRY_COMPARE_WITH_TIMEOUT(object->property("answer"), QVariant(true), 10000);
+    QCOMPARE(account.property("avatarURL").toString(), QStringLiteral("preset:3"));
+
+    account.signOut();
+    QVERIFY(!account.property("hasSession").toBool());
+}
+
+ZZ_WEBENGINE_TEST_MAIN(tst_AppModule)
+#include "tst_AppModule.moc"
