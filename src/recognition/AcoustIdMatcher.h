@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/Http.h"
+#include "recognition/SongMatcher.h"
+
+#include <QJsonValue>
+#include <QString>
+
+// Looks fingerprints up on the AcoustID service (POST <origin>/v2/lookup). The first result scoring at least
+// 0.5 that names a recording gives the song: the recording's title, its artists as credited and the cover of
+// its first release group on the Cover Art Archive; a result scoring that high without a recording is a match
+// with no song; anything else (no result, lower scores, an error answer, no answer) is no match.
+class AcoustIdMatcher : public SongMatcher
+{
+public:
+    static constexpr double minimumScore = 0.5;
+
+    // `recognitionURL` is the service's origin, `recognitionKey` the program's client key.
+    AcoustIdMatcher(QString recognitionURL, QString recognitionKey);
+
+    QCoro::Task<std::optional<SongMatch>> lookup(AudioFingerprint fingerprint) override;
+
+private:
+    // Every request of the matcher leaves through here.
+    QCoro::Task<HttpResponse> send(HttpRequest request);
+
+    // The match a lookup answer describes. Throws DecodingError when the answer is not shaped as documented.
+    static std::optional<SongMatch> matchIn(const QJsonValue &answer);
+
+    QString m_origin;
+    QString m_key;
+};
