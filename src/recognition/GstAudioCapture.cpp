@@ -77,7 +77,9 @@ GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer)
         qCInfo(lcCapture) << "capture error:" << (error ? error->message : "");
         g_clear_error(&error);
     }
-    // Nobody reads this bus: whatever stayed on it would pile up for as long as the capture runs.
+    // Nobody reads this bus: whatever stayed on it would pile up for as long as the capture runs. A dropped
+    // message is the handler's to release, and each one holds its source (the pipeline among them).
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 
