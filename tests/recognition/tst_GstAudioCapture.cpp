@@ -13,10 +13,12 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gst/gst.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -166,27 +168,37 @@ void tst_GstAudioCapture::fingerprintMatchesFpcalc()
 
 void tst_GstAudioCapture::stopEndsTheBlocks()
 {
-    EnvironmentOverride source(sourceVariable, "audiotestsrc is-live=true samplesperbuffer=441");
+    std::optional<EnvironmentOverride> source;
+    source.emplace(sourceVariable, "audiotestsrc is-live=true samplesperbuffer=220 ! capsfilter caps=audio/x-raw,rate=22050");
     GstAudioCapture capture;
     QSignalSpy blocks(&capture, &AudioCapture::captured);
     QVERIFY(QCoro::waitFor(capture.start()));
     QTRY_VERIFY(blocks.size() > 2);
     GstElement *pipeline = GST_ELEMENT(gst_object_ref(capture.pipeline()));
+    // Samples keep being handed on while this thread is busy: some are on their way when it stops.
+    QThread::msleep(100);
 
     capture.stop();
     QCOMPARE(capture.pipeline(), nullptr);
     // The worker stops the pipeline and lets go of it; then only this test holds it.
     QTRY_COMPARE(GST_OBJECT_REFCOUNT_VALUE(pipeline), 1);
     QCOMPARE(stateOf(pipeline), GST_STATE_NULL);
-    // Samples already handed on before the stop are dropped.
+    gst_object_unref(pipeline);
     const qsizetype seen = blocks.size();
     QCoreApplication::sendPostedEvents();
     QCOMPARE(blocks.size(), seen);
-    gst_object_unref(pipeline);
 
-    // The capture starts again afresh.
+    // A new start hears only its own input, even when samples of the one before are still on their way.
     QVERIFY(QCoro::waitFor(capture.start()));
-    QTRY_VERIFY(blocks.size() > seen);
+    QTRY_VERIFY(blocks.size() > seen + 2);
+    QThread::msleep(100);
+    capture.stop();
+    source.emplace(sourceVariable, "audiotestsrc is-live=true samplesperbuffer=160 ! capsfilter caps=audio/x-raw,rate=16000");
+    const qsizetype before = blocks.size();
+    QVERIFY(QCoro::waitFor(capture.start()));
+    QTRY_VERIFY(blocks.size() > before + 2);
+    for (qsizetype i = before; i < blocks.size(); ++i)
+        QCOMPARE(blocks.at(i).first().value<AudioBlock>().sampleRate, 16000);
 }
 
 void tst_GstAudioCapture::storeReleasedWhileListening()
