@@ -239,6 +239,9 @@ void tst_MusicRecognitionStore::cleanup()
     m_log.reset();
     m_store.reset();
     m_lookups.reset();
+    // Lookups still out end now, so that no continuation is left waiting when the process exits.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void tst_MusicRecognitionStore::makeStore(Status status)

@@ -63,6 +63,9 @@ void tst_RecognitionSession::cleanup()
     m_noMatches.reset();
     m_session.reset();
     m_lookups.reset();
+    // Lookups still out end now, so that no continuation is left waiting when the process exits.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void tst_RecognitionSession::hear(const QList<AudioBlock> &blocks, int asked)

@@ -50,11 +50,14 @@ public:
         auto promise = std::make_shared<Script::Promise>();
         promise->start();
         const QFuture<std::optional<SongMatch>> answer = promise->future();
-        const std::shared_ptr<Script> script = m_script; // the matcher may be gone when the answer comes
-        script->asked.append(std::move(fingerprint));
-        script->waiting.append(promise);
+        m_script->asked.append(std::move(fingerprint));
+        m_script->waiting.append(promise);
+        // The matcher may be gone when the answer comes; a strong hold here would keep the script, and with it
+        // the unanswered promise, alive for ever.
+        const std::weak_ptr<Script> script = m_script;
         std::optional<SongMatch> match = co_await answer;
-        ++script->delivered;
+        if (const std::shared_ptr<Script> alive = script.lock())
+            ++alive->delivered;
         co_return match;
     }
 
