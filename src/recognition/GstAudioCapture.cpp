@@ -140,11 +140,15 @@ QCoro::Task<bool> GstAudioCapture::start()
     GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement *sink = gst_element_factory_make("appsink", nullptr);
     GstElement *pipeline = gst_pipeline_new("recognition-capture");
+    if (pipeline)
+        gst_object_ref_sink(pipeline); // the capture's own reference
     if (!source || !convert || !sink || !pipeline) {
-        for (GstElement *element : {source, convert, sink, pipeline}) {
+        for (GstElement *element : {source, convert, sink}) {
             if (element)
                 gst_object_unref(gst_object_ref_sink(element));
         }
+        if (pipeline)
+            gst_object_unref(pipeline);
         return finishStart(this, generation, failed);
     }
     gst_bin_add_many(GST_BIN(pipeline), source, convert, sink, nullptr);
