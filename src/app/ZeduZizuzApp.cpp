@@ -23,6 +23,10 @@
 #include "playback/YTDLPEngine.h"
 #include "playback/YTDLPService.h"
 #include "playback/YouTubePlaybackController.h"
+#include "recognition/AcoustIdMatcher.h"
+#include "recognition/DesktopMicrophoneAccess.h"
+#include "recognition/GstAudioCapture.h"
+#include "recognition/MusicRecognitionStore.h"
 #include "together/VedozAzozuverStore.h"
 
 // The settings object arrives with the views' module; until then the property holds null.
@@ -171,6 +175,13 @@ DownloadStore *ZeduZizuzApp::downloads() const
 VedozAzozuverStore *ZeduZizuzApp::together() const
 {
     return m_parts->together;
+}
+
+MusicRecognitionStore *ZeduZizuzApp::createRecognitionStore(QObject *owner)
+{
+    Parts &p = *m_parts;
+    return new MusicRecognitionStore(std::make_unique<DesktopMicrophoneAccess>(), std::make_unique<GstAudioCapture>(),
+                                     std::make_unique<AcoustIdMatcher>(*p.http, p.config), owner);
 }
 
 Defaults &ZeduZizuzApp::defaults() const

@@ -2,6 +2,9 @@
 
 #include "catalog/DecodingError.h"
 #include "catalog/ServiceRequest.h"
+#include "platform/Http.h"
+#include "platform/JsonReader.h"
+#include "platform/ServiceConfig.h"
 
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -12,40 +15,51 @@ Q_LOGGING_CATEGORY(lcAcoustId, "zeduzizuz.recognition.lookup")
 
 namespace {
 
+// An optional array of objects: missing or null reads as empty; anything else but objects fails the reader.
+QList<QJsonObject> objects(JsonReader &reader, const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return {};
+    return reader.list(key, JsonReader::asObject);
+}
+
 MatchedSong songFrom(const QJsonObject &recording)
 {
+    JsonReader reader(recording);
     MatchedSong song;
-    song.title = ServiceRequest::optionalString(recording, QStringLiteral("title"));
+    song.title = reader.optionalString(QStringLiteral("title"));
 
-    const QJsonValue artists = recording.value(QStringLiteral("artists"));
-    if (!artists.isUndefined() && !artists.isNull()) {
-        QString credit;
-        for (const QJsonObject &artist : ServiceRequest::requiredObjectArray(artists, QStringLiteral("artists"))) {
-            credit += ServiceRequest::optionalString(artist, QStringLiteral("name")).value_or(QString());
-            credit += ServiceRequest::optionalString(artist, QStringLiteral("joinphrase")).value_or(QString());
-        }
-        if (!credit.isEmpty())
-            song.artist = credit;
+    QString credit;
+    for (const QJsonObject &artist : objects(reader, recording, QStringLiteral("artists"))) {
+        JsonReader name(artist);
+        credit += name.optionalString(QStringLiteral("name")).value_or(QString());
+        credit += name.optionalString(QStringLiteral("joinphrase")).value_or(QString());
+        ServiceRequest::requireDecoded(name);
     }
+    if (!credit.isEmpty())
+        song.artist = credit;
 
-    const QJsonValue groups = recording.value(QStringLiteral("releasegroups"));
-    if (!groups.isUndefined() && !groups.isNull()) {
-        const QList<QJsonObject> list = ServiceRequest::requiredObjectArray(groups, QStringLiteral("releasegroups"));
-        const std::optional<QString> id =
-            list.isEmpty() ? std::nullopt : ServiceRequest::optionalString(list.first(), QStringLiteral("id"));
+    const QList<QJsonObject> groups = objects(reader, recording, QStringLiteral("releasegroups"));
+    if (!groups.isEmpty()) {
+        JsonReader group(groups.first());
+        const std::optional<QString> id = group.optionalString(QStringLiteral("id"));
+        ServiceRequest::requireDecoded(group);
         if (id && !id->isEmpty()) {
             song.artworkURL = QUrl(QStringLiteral("https://coverartarchive.org/release-group/")
                                    + QString::fromLatin1(QUrl::toPercentEncoding(*id)) + QStringLiteral("/front-500"));
         }
     }
+    ServiceRequest::requireDecoded(reader);
     return song;
 }
 
 } // namespace
 
-AcoustIdMatcher::AcoustIdMatcher(QString recognitionURL, QString recognitionKey)
-    : m_origin(ServiceRequest::origin(recognitionURL))
-    , m_key(std::move(recognitionKey))
+AcoustIdMatcher::AcoustIdMatcher(Http &http, const ServiceConfig &config)
+    : m_http(&http)
+    , m_origin(ServiceRequest::origin(config.recognitionURL))
+    , m_key(config.recognitionKey)
 {
 }
 
@@ -69,7 +83,7 @@ QCoro::Task<std::optional<SongMatch>> AcoustIdMatcher::lookup(AudioFingerprint f
                        .toLatin1();
     // Lookups wait for one another: one that hangs must not hold the next back for long.
     request.timeout = std::chrono::seconds(20);
-    auto sending = send(std::move(request));
+    auto sending = m_http->send(std::move(request));
     // The matcher may be gone from here on: only the answer is used.
     const HttpResponse response = co_await std::move(sending);
 
@@ -89,38 +103,30 @@ QCoro::Task<std::optional<SongMatch>> AcoustIdMatcher::lookup(AudioFingerprint f
     }
 }
 
-QCoro::Task<HttpResponse> AcoustIdMatcher::send(HttpRequest request)
-{
-    return Http::send(std::move(request));
-}
-
 std::optional<SongMatch> AcoustIdMatcher::matchIn(const QJsonValue &answer)
 {
-    if (!answer.isObject())
-        throw DecodingError(QStringLiteral("the answer is not an object"));
-    const QJsonObject object = answer.toObject();
-    if (ServiceRequest::optionalString(object, QStringLiteral("status")) != QStringLiteral("ok"))
+    JsonReader reader(answer);
+    const std::optional<QString> status = reader.optionalString(QStringLiteral("status"));
+    ServiceRequest::requireDecoded(reader);
+    if (status != QLatin1String("ok"))
         return std::nullopt;
+    const QList<QJsonObject> results = reader.list(QStringLiteral("results"), JsonReader::asObject);
+    ServiceRequest::requireDecoded(reader);
 
     bool recordinglessMatch = false;
-    for (const QJsonObject &result :
-         ServiceRequest::requiredObjectArray(object.value(QStringLiteral("results")), QStringLiteral("results"))) {
-        const QJsonValue score = result.value(QStringLiteral("score"));
-        if (!score.isDouble())
-            throw DecodingError(QStringLiteral("a result's score is not a number"));
-        if (score.toDouble() < minimumScore)
+    for (const QJsonObject &result : results) {
+        JsonReader fields(result);
+        const double score = fields.number(QStringLiteral("score"));
+        ServiceRequest::requireDecoded(fields);
+        if (score < minimumScore)
             continue;
-        const QJsonValue recordings = result.value(QStringLiteral("recordings"));
-        if (recordings.isUndefined() || recordings.isNull()) {
+        const QList<QJsonObject> recordings = objects(fields, result, QStringLiteral("recordings"));
+        ServiceRequest::requireDecoded(fields);
+        if (recordings.isEmpty()) {
             recordinglessMatch = true;
             continue;
         }
-        const QList<QJsonObject> list = ServiceRequest::requiredObjectArray(recordings, QStringLiteral("recordings"));
-        if (list.isEmpty()) {
-            recordinglessMatch = true;
-            continue;
-        }
-        return SongMatch{songFrom(list.first())};
+        return SongMatch{songFrom(recordings.first())};
     }
     if (recordinglessMatch)
         return SongMatch{std::nullopt};

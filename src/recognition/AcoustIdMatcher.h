@@ -1,10 +1,12 @@
 #pragma once
 
-#include "platform/Http.h"
 #include "recognition/SongMatcher.h"
 
 #include <QJsonValue>
 #include <QString>
+
+class Http;
+struct ServiceConfig;
 
 // Looks fingerprints up on the AcoustID service (POST <origin>/v2/lookup). The first result scoring at least
 // 0.5 that names a recording gives the song: the recording's title, its artists as credited and the cover of
@@ -15,18 +17,17 @@ class AcoustIdMatcher : public SongMatcher
 public:
     static constexpr double minimumScore = 0.5;
 
-    // `recognitionURL` is the service's origin, `recognitionKey` the program's client key.
-    AcoustIdMatcher(QString recognitionURL, QString recognitionKey);
+    // The service at the configuration's `recognitionURL` (an origin) with its client key `recognitionKey`,
+    // reached through `http`, which must outlive the lookups.
+    AcoustIdMatcher(Http &http, const ServiceConfig &config);
 
     QCoro::Task<std::optional<SongMatch>> lookup(AudioFingerprint fingerprint) override;
 
 private:
-    // Every request of the matcher leaves through here.
-    QCoro::Task<HttpResponse> send(HttpRequest request);
-
     // The match a lookup answer describes. Throws DecodingError when the answer is not shaped as documented.
     static std::optional<SongMatch> matchIn(const QJsonValue &answer);
 
+    Http *m_http;
     QString m_origin;
     QString m_key;
 };

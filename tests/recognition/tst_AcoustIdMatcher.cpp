@@ -1,5 +1,8 @@
 #include "recognition/AcoustIdMatcher.h"
 
+#include "platform/Http.h"
+#include "platform/ServiceConfig.h"
+
 #include "FakeHttpServer.h"
 #include "TestMain.h"
 
@@ -60,8 +63,20 @@ private slots:
     void noKeyNoRequest();
 
 private:
+    // The service at the fake server, with this client key.
+    ServiceConfig config(const QString &key, const QString &suffix = {}) const;
+
+    Http m_http;
     FakeHttpServer m_server;
 };
+
+ServiceConfig tst_AcoustIdMatcher::config(const QString &key, const QString &suffix) const
+{
+    ServiceConfig config;
+    config.recognitionURL = m_server.origin() + suffix;
+    config.recognitionKey = key;
+    return config;
+}
 
 void tst_AcoustIdMatcher::init()
 {
@@ -72,7 +87,7 @@ void tst_AcoustIdMatcher::init()
 void tst_AcoustIdMatcher::request()
 {
     m_server.route(lookupPath, FakeReply::json(answer({})));
-    AcoustIdMatcher matcher(m_server.origin() + QStringLiteral("/"), QStringLiteral("k+y &z"));
+    AcoustIdMatcher matcher(m_http, config(QStringLiteral("k+y &z"), QStringLiteral("/")));
 
     QCOMPARE(QCoro::waitFor(matcher.lookup(fingerprint)), std::nullopt);
 
@@ -133,6 +148,18 @@ void tst_AcoustIdMatcher::replies_data()
     QTest::newRow("score that is not a number")
         << FakeReply::json(answer(R"({"id":"r1","score":"0.9","recordings":[)" + cielito + "]}")) << none;
     QTest::newRow("not JSON") << FakeReply::json("<html>busy</html>") << none;
+    // Strict reading: a value of another type spoils the answer rather than reading as absent.
+    QTest::newRow("title that is not text")
+        << FakeReply::json(answer(R"({"id":"r1","score":0.7,"recordings":[{"id":"c3","title":7}]})")) << none;
+    QTest::newRow("artist that is not an object")
+        << FakeReply::json(answer(R"({"id":"r1","score":0.7,"recordings":[{"id":"c3","title":"T","artists":["A"]}]})"))
+        << none;
+    QTest::newRow("recordings that are not a list")
+        << FakeReply::json(answer(R"({"id":"r1","score":0.7,"recordings":{"id":"c3"}})")) << none;
+    QTest::newRow("ok without results") << FakeReply::json(R"({"status":"ok"})") << none;
+    QTest::newRow("null members read as absent")
+        << FakeReply::json(answer(R"({"id":"r1","score":0.7,"recordings":[{"id":"c3","title":"T","artists":null,"releasegroups":null}]})"))
+        << song("T", nullptr, nullptr);
 }
 
 void tst_AcoustIdMatcher::replies()
@@ -140,7 +167,7 @@ void tst_AcoustIdMatcher::replies()
     QFETCH(FakeReply, reply);
     QFETCH(std::optional<SongMatch>, expected);
     m_server.route(lookupPath, reply);
-    AcoustIdMatcher matcher(m_server.origin(), QStringLiteral("key"));
+    AcoustIdMatcher matcher(m_http, config(QStringLiteral("key")));
 
     const std::optional<SongMatch> match = QCoro::waitFor(matcher.lookup(fingerprint));
 
@@ -159,7 +186,7 @@ void tst_AcoustIdMatcher::replies()
 void tst_AcoustIdMatcher::noAnswer()
 {
     m_server.route(lookupPath, FakeReply::dropped());
-    AcoustIdMatcher matcher(m_server.origin(), QStringLiteral("key"));
+    AcoustIdMatcher matcher(m_http, config(QStringLiteral("key")));
     QCOMPARE(QCoro::waitFor(matcher.lookup(fingerprint)), std::nullopt);
     QVERIFY(!m_server.requests().isEmpty());
 }
@@ -167,7 +194,7 @@ void tst_AcoustIdMatcher::noAnswer()
 void tst_AcoustIdMatcher::noKeyNoRequest()
 {
     m_server.route(lookupPath, FakeReply::json(answer(R"({"id":"r1","score":0.8})")));
-    AcoustIdMatcher matcher(m_server.origin(), QString());
+    AcoustIdMatcher matcher(m_http, config(QString()));
     QCOMPARE(QCoro::waitFor(matcher.lookup(fingerprint)), std::nullopt);
     QVERIFY(m_server.requests().isEmpty());
 }
