@@ -25,6 +25,10 @@
 #include "playback/YTDLPEngine.h"
 #include "playback/YTDLPService.h"
 #include "playback/YouTubePlaybackController.h"
+#include "recognition/AcoustIdMatcher.h"
+#include "recognition/DesktopMicrophoneAccess.h"
+#include "recognition/GstAudioCapture.h"
+#include "recognition/MusicRecognitionStore.h"
 #include "together/VedozAzozuverStore.h"
 #include "updater/MacUpdateStore.h"
 #include "updater/MacUpdater.h"
@@ -184,6 +188,13 @@ VedozAzozuverStore *ZeduZizuzApp::together() const
 MacUpdateStore *ZeduZizuzApp::updates() const
 {
     return m_parts->updates;
+}
+
+MusicRecognitionStore *ZeduZizuzApp::createRecognitionStore(QObject *owner)
+{
+    Parts &p = *m_parts;
+    return new MusicRecognitionStore(std::make_unique<DesktopMicrophoneAccess>(), std::make_unique<GstAudioCapture>(),
+                                     std::make_unique<AcoustIdMatcher>(*p.http, p.config), owner);
 }
 
 Defaults &ZeduZizuzApp::defaults() const

@@ -22,6 +22,7 @@ class MacUpdateStore;
 class Mpris;
 class MusicLibrary;
 class MusicPlayer;
+class MusicRecognitionStore;
 class PlaylistStore;
 class SecretStore;
 class Settings;
@@ -76,6 +77,11 @@ public:
     DownloadStore *downloads() const;
     VedozAzozuverStore *together() const;
     MacUpdateStore *updates() const;
+
+    // A new recognition store for one presentation of the recognition screen: the desktop's microphone, and
+    // the configured lookup service through the application's HTTP session. `owner` (the view presenting it)
+    // owns it and releases it with the screen, before the application goes.
+    Q_INVOKABLE MusicRecognitionStore *createRecognitionStore(QObject *owner);
 
     // The layers the stores were given, for the views' own helpers.
     Defaults &defaults() const;

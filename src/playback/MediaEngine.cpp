@@ -244,6 +244,9 @@ quint64 MediaEngine::load(const QUrl &url, const QMap<QString, QString> &headers
     gst_bus_set_sync_handler(
         bus,
         [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
+            // A dropped message is the handler's to release; each one holds its source, the pipeline
+            // among them, so one kept would keep the whole item alive.
+            std::shared_ptr<GstMessage> held(message, gst_message_unref);
             switch (GST_MESSAGE_TYPE(message)) {
             case GST_MESSAGE_ERROR:
             case GST_MESSAGE_EOS:
@@ -256,7 +259,6 @@ quint64 MediaEngine::load(const QUrl &url, const QMap<QString, QString> &headers
             const auto *context = static_cast<const BusContext *>(data);
             std::lock_guard lock(context->relay->mutex);
             if (MediaEngine *engine = context->relay->engine) {
-                std::shared_ptr<GstMessage> held(gst_message_ref(message), gst_message_unref);
                 const quint64 item = context->item;
                 QMetaObject::invokeMethod(
                     engine, [engine, item, held] { engine->handleMessage(item, held.get()); },

@@ -1,7 +1,9 @@
 #include "app/ZeduZizuzApp.h"
 
 #include "AudioFixtures.h"
+#include "EnvironmentOverride.h"
 #include "FakeBackend.h"
+#include "FakeHttpServer.h"
 #include "PrivateSessionBus.h"
 #include "ScriptedSecretStore.h"
 #include "ScriptedWebPage.h"
@@ -16,6 +18,7 @@
 #include "platform/Defaults.h"
 #include "platform/Mpris.h"
 #include "playback/MusicPlayer.h"
+#include "recognition/MusicRecognitionStore.h"
 #include "together/VedozAzozuverStore.h"
 #include "updater/MacUpdateStore.h"
 
@@ -25,6 +28,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -35,6 +39,7 @@ namespace {
 
 const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QUuid user(QStringLiteral("{0b7e5a3c-91d2-4f6e-8a1b-2c3d4e5f6a7b}"));
+const QByteArray recognitionKey = "clave-de-prueba";
 
 } // namespace
 
@@ -57,12 +62,14 @@ private slots:
     void mediaControlsShowThePlayer();
     void togetherHasNoHoldOnThePlayer();
     void colorSchemeFollowsTheTheme();
+    void recognitionStoreIsNewForEachPresentation();
 
 private:
     QVariant mprisProperty(const QString &name);
 
     QTemporaryDir m_files;
     FakeBackend m_backend;
+    FakeHttpServer m_recognition;
     PrivateSessionBus m_daemon;
     std::unique_ptr<QDBusConnection> m_clientBus;
     std::shared_ptr<ScriptedSecretStore> m_secrets = std::make_shared<ScriptedSecretStore>();
@@ -76,8 +83,10 @@ void tst_ZeduZizuzApp::initTestCase()
     // Every service the application knows leads to the fake backend or nowhere.
     for (const char *name : {"ZEDUZIZUZ_CATALOG_ORIGIN", "ZEDUZIZUZ_PREVIEWS_ORIGIN", "ZEDUZIZUZ_LYRICS_ORIGIN",
                              "ZEDUZIZUZ_WEB_PLAYER_ORIGIN", "ZEDUZIZUZ_EMBED_ORIGIN", "ZEDUZIZUZ_RELEASES_URL",
-                             "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN", "ZEDUZIZUZ_RECOGNITION_URL"})
+                             "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN"})
         qputenv(name, "http://127.0.0.1:9");
+    qputenv("ZEDUZIZUZ_RECOGNITION_URL", m_recognition.origin().toUtf8());
+    qputenv("ZEDUZIZUZ_RECOGNITION_KEY", recognitionKey);
     qputenv("ZEDUZIZUZ_BACKEND_URL", m_backend.origin().toUtf8());
     qputenv("ZEDUZIZUZ_BACKEND_KEY", FakeBackend::key.toUtf8());
 
@@ -260,6 +269,61 @@ void tst_ZeduZizuzApp::colorSchemeFollowsTheTheme()
     m_app->defaults().remove(themeKey);
     QCOMPARE(changed.count(), 2);
     QCOMPARE(m_app->colorScheme(), ColorScheme::Dark);
+}
+
+void tst_ZeduZizuzApp::recognitionStoreIsNewForEachPresentation()
+{
+    const QString sweeps = m_files.filePath(QStringLiteral("sweeps.wav"));
+    QVERIFY(AudioFixtures::writeSweeps(sweeps, 20));
+    m_recognition.route(QStringLiteral("/v2/lookup"),
+                        FakeReply::json(R"({"status":"ok","results":[{"id":"r1","score":0.9,"recordings":[)"
+                                        R"({"id":"c1","title":"Cielito lindo","artists":[{"name":"Ana"}]}]}]})"));
+
+    auto sheet = std::make_unique<QObject>();
+    MusicRecognitionStore *first = m_app->createRecognitionStore(sheet.get());
+    MusicRecognitionStore *second = m_app->createRecognitionStore(sheet.get());
+    QVERIFY(first && second);
+    QVERIFY(first != second);
+    QCOMPARE(first->parent(), sheet.get());
+    QCOMPARE(second->parent(), sheet.get());
+
+    // The first listens to a live input that stays far from its first lookup; the second to a file read as
+    // fast as it goes, so that its lookup reaches the configured service at once.
+    {
+        EnvironmentOverride source("ZEDUZIZUZ_AUDIO_SOURCE", "audiotestsrc is-live=true");
+        first->toggleListening();
+        QTRY_VERIFY(first->listening());
+    }
+    QVERIFY(!second->listening());
+    QCOMPARE(second->message(), MusicRecognitionStore::initialMessage);
+    {
+        EnvironmentOverride source("ZEDUZIZUZ_AUDIO_SOURCE", "filesrc location=\"" + sweeps.toUtf8() + "\" ! wavparse");
+        second->toggleListening();
+        QTRY_COMPARE_WITH_TIMEOUT(second->title(), std::optional<QString>(QStringLiteral("Cielito lindo")), 15000);
+    }
+    QVERIFY(!second->listening());
+    QCOMPARE(second->artist(), std::optional<QString>(QStringLiteral("Ana")));
+    QCOMPARE(second->message(), MusicRecognitionStore::identifiedMessage);
+
+    // Through the application's session, with the configured key.
+    const QList<RecordedRequest> lookups = m_recognition.requestsTo(QStringLiteral("/v2/lookup"));
+    QCOMPARE(lookups.size(), 1);
+    QCOMPARE(lookups.first().method, QByteArray("POST"));
+    QVERIFY(lookups.first().body.startsWith("client=" + recognitionKey + "&"));
+
+    // The other store saw none of it, and goes on after its sibling is released.
+    QVERIFY(first->listening());
+    QVERIFY(!first->hasTitle());
+    QCOMPARE(first->message(), MusicRecognitionStore::listeningMessage);
+    QPointer<MusicRecognitionStore> watched(first);
+    delete second;
+    QVERIFY(first->listening());
+    first->stop();
+    QVERIFY(!first->listening());
+
+    // The presenting view owns what is left.
+    sheet.reset();
+    QVERIFY(!watched);
 }
 
 ZZ_TEST_MAIN(tst_ZeduZizuzApp)

@@ -46,6 +46,24 @@ void countCriticals(const gchar *domain, GLogLevelFlags level, const gchar *mess
     g_log_default_handler(domain, level, message, data);
 }
 
+// Pipelines finalized so far, counted from the thread that lets go of them last.
+std::atomic<int> finalizedPipelines{0};
+
+// Counts the pipeline the element sits in once it is finalized; false when the element is in none.
+bool watchPipelineOf(GstElement *element)
+{
+    GstObject *top = GST_OBJECT(gst_object_ref(element));
+    while (GstObject *parent = gst_object_get_parent(top)) {
+        gst_object_unref(top);
+        top = parent;
+    }
+    const bool inPipeline = GST_IS_PIPELINE(top);
+    if (inPipeline)
+        g_object_weak_ref(G_OBJECT(top), [](gpointer, GObject *) { ++finalizedPipelines; }, nullptr);
+    gst_object_unref(top);
+    return inPipeline;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Format)
@@ -71,6 +89,8 @@ private slots:
     void seekBeforeReadyWaits();
     void pauseHoldsThePosition();
     void unloadReleasesTheItem();
+    void releasedPipelineIsFinalized_data();
+    void releasedPipelineIsFinalized();
     void endedItemPlaysAgainFromTheStart();
     void messagesOfAnEarlierItemAreDropped_data();
     void messagesOfAnEarlierItemAreDropped();
@@ -407,6 +427,39 @@ void tst_MediaEngine::unloadReleasesTheItem()
     engine.play();
     QVERIFY(ended.wait(5000));
     QCOMPARE(ended.first().first().toULongLong(), next);
+}
+
+void tst_MediaEngine::releasedPipelineIsFinalized_data()
+{
+    QTest::addColumn<QString>("release");
+
+    QTest::newRow("unloaded") << QStringLiteral("unload");
+    QTest::newRow("replaced by the next item") << QStringLiteral("load");
+    QTest::newRow("engine destroyed") << QStringLiteral("destroy");
+}
+
+void tst_MediaEngine::releasedPipelineIsFinalized()
+{
+    QFETCH(QString, release);
+
+    auto engine = std::make_unique<MediaEngine>();
+    engine->load(QUrl::fromLocalFile(fixture("long.wav")));
+    engine->play();
+    // Playing posts many messages (states, stream start, tags, clock), each naming the pipeline or an
+    // element in it: every one that is kept holds the pipeline alive.
+    QTRY_VERIFY(engine->currentTime() > 0.3);
+    QVERIFY(engine->audioSink());
+    const int before = finalizedPipelines;
+    QVERIFY(watchPipelineOf(engine->audioSink()));
+
+    if (release == QLatin1String("unload"))
+        engine->unload();
+    else if (release == QLatin1String("load"))
+        engine->load(QUrl::fromLocalFile(fixture("short.wav")));
+    else
+        engine.reset();
+
+    QTRY_COMPARE_WITH_TIMEOUT(finalizedPipelines.load(), before + 1, 10000);
 }
 
 void tst_MediaEngine::endedItemPlaysAgainFromTheStart()

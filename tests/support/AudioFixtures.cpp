@@ -1,9 +1,13 @@
 #include "AudioFixtures.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QtEndian>
 #include <QStringList>
 
+#include <array>
 #include <cmath>
+#include <numbers>
 
 QString AudioFixtures::extension(Format format)
 {
@@ -56,4 +60,51 @@ bool AudioFixtures::write(const QString &path, Format format, double seconds)
     process.start(QStringLiteral("gst-launch-1.0"), arguments);
     return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
         && process.exitCode() == 0;
+}
+
+bool AudioFixtures::writeSweeps(const QString &path, int seconds)
+{
+    constexpr int rate = 44100;
+    constexpr double period = 2;          // seconds of one sweep and one chord
+    constexpr double low = 200, high = 3000;
+    constexpr std::array<double, 10> roots{262, 330, 392, 440, 523, 587, 659, 698, 784, 880};
+    const double growth = std::log(high / low);
+
+    QByteArray samples;
+    samples.reserve(qsizetype(seconds) * rate * 4);
+    for (qint64 n = 0; n < qint64(seconds) * rate; ++n) {
+        const double t = double(n) / rate;
+        const double inSweep = std::fmod(t, period);
+        // Phase of an exponential sweep: the integral of low * e^(growth * s / period).
+        const double sweepPhase = 2 * std::numbers::pi * low * period / growth * (std::exp(growth * inSweep / period) - 1);
+        const double root = roots[std::size_t(t / period) % roots.size()];
+        const double left = 0.4 * std::sin(sweepPhase);
+        const double right = 0.25 * std::sin(2 * std::numbers::pi * root * t)
+            + 0.2 * std::sin(2 * std::numbers::pi * root * 1.5 * t) + 0.1 * std::sin(2 * std::numbers::pi * 110 * t);
+        for (const double value : {left, right}) {
+            char bytes[2];
+            qToLittleEndian(qint16(std::lround(value * 32767)), bytes);
+            samples.append(bytes, 2);
+        }
+    }
+
+    const QString raw = path + QStringLiteral(".raw");
+    QFile file(raw);
+    if (!file.open(QIODevice::WriteOnly) || file.write(samples) != samples.size())
+        return false;
+    file.close();
+
+    // GStreamer writes the container.
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QStringLiteral("gst-launch-1.0"),
+                  {QStringLiteral("-q"), QStringLiteral("filesrc"), QStringLiteral("location=") + raw,
+                   QStringLiteral("!"), QStringLiteral("rawaudioparse"), QStringLiteral("format=pcm"),
+                   QStringLiteral("pcm-format=s16le"), QStringLiteral("sample-rate=%1").arg(rate),
+                   QStringLiteral("num-channels=2"), QStringLiteral("!"), QStringLiteral("wavenc"),
+                   QStringLiteral("!"), QStringLiteral("filesink"), QStringLiteral("location=") + path});
+    const bool written = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+    QFile::remove(raw);
+    return written;
 }

@@ -16,4 +16,9 @@ public:
     // M4A is fragmented, as streaming sites serve it, and its AAC is encoded without intensity stereo,
     // perceptual noise substitution and mid/side coding, which would distort the channel levels.
     static bool write(const QString &path, Format format, double seconds);
+
+    // Writes `seconds` of 44.1 kHz stereo WAV to `path` whose content changes all the time, as music does
+    // (a pure tone would give a nearly constant fingerprint): the left channel sweeps up from 200 Hz to 3 kHz
+    // every 2 s, the right plays a chord of three tones that changes every 2 s. False when it cannot be written.
+    static bool writeSweeps(const QString &path, int seconds);
 };

@@ -1,0 +1,227 @@
+#include "recognition/AudioFingerprint.h"
+#include "recognition/DesktopMicrophoneAccess.h"
+#include "recognition/GstAudioCapture.h"
+#include "recognition/MusicRecognitionStore.h"
+
+#include "AudioFixtures.h"
+#include "EnvironmentOverride.h"
+#include "ScriptedSongMatcher.h"
+#include "TestMain.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gst/gst.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+const char *const sourceVariable = "ZEDUZIZUZ_AUDIO_SOURCE";
+
+GstState stateOf(GstElement *element)
+{
+    GstState state = GST_STATE_VOID_PENDING;
+    gst_element_get_state(element, &state, nullptr, 0);
+    return state;
+}
+
+// fpcalc's fingerprint of the file's first `seconds`: the raw values or the compressed text.
+std::optional<QByteArray> fpcalc(const QString &path, int seconds, bool raw)
+{
+    QStringList arguments{QStringLiteral("-length"), QString::number(seconds), path};
+    if (raw)
+        arguments.prepend(QStringLiteral("-raw"));
+    QProcess process;
+    process.start(QStringLiteral("fpcalc"), arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return std::nullopt;
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("FINGERPRINT="))
+            return line.mid(int(qstrlen("FINGERPRINT=")));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class tst_GstAudioCapture : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startOutcomes_data();
+    void startOutcomes();
+    void silentStandInFails();
+    void fingerprintMatchesFpcalc();
+    void stopEndsTheBlocks();
+    void storeReleasedWhileListening();
+};
+
+void tst_GstAudioCapture::startOutcomes_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<bool>("started");
+
+    QTest::newRow("live source") << QByteArray("audiotestsrc is-live=true ! capsfilter caps=audio/x-raw,rate=22050,channels=2") << true;
+    QTest::newRow("autoaudiosrc's silent stand-in") << QByteArray("audiotestsrc is-live=true name=fake-auto-audio-src")
+                                                    << false;
+    QTest::newRow("stand-in inside a bin")
+        << QByteArray("bin ( audiotestsrc is-live=true name=fake-auto-audio-src ! audioconvert )") << false;
+    QTest::newRow("no such element") << QByteArray("no-such-element") << false;
+    QTest::newRow("missing file") << QByteArray("filesrc location=/nonexistent/none.wav ! wavparse") << false;
+    QTest::newRow("no audio to capture") << QByteArray("videotestsrc is-live=true") << false;
+}
+
+void tst_GstAudioCapture::startOutcomes()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(bool, started);
+    EnvironmentOverride description(sourceVariable, source);
+    GstAudioCapture capture;
+    QSignalSpy blocks(&capture, &AudioCapture::captured);
+
+    QCOMPARE(QCoro::waitFor(capture.start()), started);
+
+    if (!started) {
+        QCOMPARE(capture.pipeline(), nullptr); // nothing runs on
+        QCOMPARE(blocks.size(), 0);
+        return;
+    }
+    QVERIFY(capture.pipeline());
+    QCOMPARE(stateOf(capture.pipeline()), GST_STATE_PLAYING);
+    QTRY_VERIFY(!blocks.isEmpty());
+    const auto block = blocks.first().first().value<AudioBlock>();
+    QCOMPARE(block.sampleRate, 22050);
+    QCOMPARE(block.channels, 2);
+    QVERIFY(block.frames() > 0);
+    QCOMPARE(block.samples.size(), block.frames() * 4);
+}
+
+void tst_GstAudioCapture::silentStandInFails()
+{
+    // Every input autoaudiosrc may try is out of reach, as on a machine without a capture device.
+    QTemporaryDir dir;
+    QFile emptyConfig(dir.filePath(QStringLiteral("alsa.conf")));
+    QVERIFY(emptyConfig.open(QIODevice::WriteOnly));
+    emptyConfig.close();
+    EnvironmentOverride source(sourceVariable, QByteArray());
+    EnvironmentOverride pulse("PULSE_SERVER", "unix:" + dir.filePath(QStringLiteral("none")).toUtf8());
+    EnvironmentOverride pipewire("PIPEWIRE_REMOTE", dir.filePath(QStringLiteral("none")).toUtf8());
+    EnvironmentOverride jack("JACK_NO_START_SERVER", "1");
+    EnvironmentOverride alsa("ALSA_CONFIG_PATH", emptyConfig.fileName().toUtf8());
+    GstAudioCapture capture;
+    QSignalSpy blocks(&capture, &AudioCapture::captured);
+
+    QTest::ignoreMessage(QtInfoMsg, "no capture device: autoaudiosrc fell back to silence");
+    QVERIFY(!QCoro::waitFor(capture.start()));
+    QCOMPARE(capture.pipeline(), nullptr);
+    QCOMPARE(blocks.size(), 0);
+}
+
+void tst_GstAudioCapture::fingerprintMatchesFpcalc()
+{
+    constexpr int rate = 44100;
+    constexpr int seconds = 12;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sweeps.wav"));
+    QVERIFY(AudioFixtures::writeSweeps(path, 20));
+    EnvironmentOverride source(sourceVariable, "filesrc location=\"" + path.toUtf8() + "\" ! wavparse");
+
+    // The first 12 s, exactly, through the capture layer.
+    KeptAudio heard;
+    GstAudioCapture capture;
+    connect(&capture, &AudioCapture::captured, this, [&heard](AudioBlock block) {
+        const qint64 room = qint64(seconds) * rate - heard.frames();
+        if (room <= 0)
+            return;
+        block.samples.truncate(qsizetype(std::min(room, block.frames()) * block.channels * 2));
+        heard.append(block);
+    });
+    QVERIFY(QCoro::waitFor(capture.start()));
+    QTRY_COMPARE(heard.frames(), qint64(seconds) * rate);
+    QCOMPARE(heard.sampleRate(), rate);
+    QCOMPARE(heard.channels(), 2);
+    capture.stop();
+
+    const std::optional<AudioFingerprint> fingerprint = AudioFingerprint::of(heard);
+    QVERIFY(fingerprint);
+    QCOMPARE(fingerprint->seconds, seconds);
+    // The fixture changes all the time, so its fingerprint does too (a steady tone gives one value over and
+    // over, which would let a wrong offset or rate pass).
+    const QSet<quint32> distinct(fingerprint->raw.cbegin(), fingerprint->raw.cend());
+    QVERIFY2(distinct.size() > fingerprint->raw.size() * 3 / 4, qPrintable(QString::number(distinct.size())));
+
+    const std::optional<QByteArray> rawText = fpcalc(path, seconds, true);
+    QVERIFY(rawText);
+    QList<quint32> expected;
+    for (const QByteArray &value : rawText->split(','))
+        expected.append(value.toUInt());
+    QCOMPARE(fingerprint->raw, expected);
+    QCOMPARE(fpcalc(path, seconds, false), std::optional<QByteArray>(fingerprint->encoded));
+}
+
+void tst_GstAudioCapture::stopEndsTheBlocks()
+{
+    std::optional<EnvironmentOverride> source;
+    source.emplace(sourceVariable, "audiotestsrc is-live=true samplesperbuffer=220 ! capsfilter caps=audio/x-raw,rate=22050");
+    GstAudioCapture capture;
+    QSignalSpy blocks(&capture, &AudioCapture::captured);
+    QVERIFY(QCoro::waitFor(capture.start()));
+    QTRY_VERIFY(blocks.size() > 2);
+    GstElement *pipeline = GST_ELEMENT(gst_object_ref(capture.pipeline()));
+    // Samples keep being handed on while this thread is busy: some are on their way when it stops.
+    QThread::msleep(100);
+
+    capture.stop();
+    QCOMPARE(capture.pipeline(), nullptr);
+    // The worker stops the pipeline and lets go of it; then only this test holds it.
+    QTRY_COMPARE(GST_OBJECT_REFCOUNT_VALUE(pipeline), 1);
+    QCOMPARE(stateOf(pipeline), GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    const qsizetype seen = blocks.size();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(blocks.size(), seen);
+
+    // A new start hears only its own input, even when samples of the one before are still on their way.
+    QVERIFY(QCoro::waitFor(capture.start()));
+    QTRY_VERIFY(blocks.size() > seen + 2);
+    QThread::msleep(100);
+    capture.stop();
+    source.emplace(sourceVariable, "audiotestsrc is-live=true samplesperbuffer=160 ! capsfilter caps=audio/x-raw,rate=16000");
+    const qsizetype before = blocks.size();
+    QVERIFY(QCoro::waitFor(capture.start()));
+    QTRY_VERIFY(blocks.size() > before + 2);
+    for (qsizetype i = before; i < blocks.size(); ++i)
+        QCOMPARE(blocks.at(i).first().value<AudioBlock>().sampleRate, 16000);
+}
+
+void tst_GstAudioCapture::storeReleasedWhileListening()
+{
+    EnvironmentOverride source(sourceVariable, "audiotestsrc is-live=true");
+    auto capture = std::make_unique<GstAudioCapture>();
+    GstAudioCapture *input = capture.get();
+    auto lookups = std::make_shared<ScriptedSongMatcher::Script>();
+    auto store = std::make_unique<MusicRecognitionStore>(std::make_unique<DesktopMicrophoneAccess>(), std::move(capture),
+                                                         std::make_unique<ScriptedSongMatcher>(lookups));
+    QCoro::waitFor(store->toggle());
+    QVERIFY(store->listening());
+    QVERIFY(input->pipeline());
+    GstElement *pipeline = GST_ELEMENT(gst_object_ref(input->pipeline()));
+    QCOMPARE(stateOf(pipeline), GST_STATE_PLAYING);
+
+    store.reset();
+
+    // Stopped before the store is gone, not later: nothing of the capture runs on.
+    QCOMPARE(GST_OBJECT_REFCOUNT_VALUE(pipeline), 1);
+    QCOMPARE(stateOf(pipeline), GST_STATE_NULL);
+    gst_object_unref(pipeline);
+}
+
+ZZ_TEST_MAIN(tst_GstAudioCapture)
+#include "tst_GstAudioCapture.moc"
