@@ -2,7 +2,6 @@
 #include "IsolatedEnvironment.h"
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
-#include "platform/ServiceConfig.h"
 #include "playback/MediaEngine.h"
 
 #include <QCoreApplication>
@@ -167,9 +166,6 @@ int main(int argc, char **argv)
     // Without a sound card the desktop sink falls back to a synced fakesink anyway.
     if (qEnvironmentVariableIsEmpty("ZEDUZIZUZ_AUDIO_SINK"))
         qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
-    ServiceConfig config;
-    config.catalogOrigin = QStringLiteral("http://127.0.0.1:9");
-    ServiceConfig::setShared(config);
     Setup fixtures;
     setup = &fixtures;
     {

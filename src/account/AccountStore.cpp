@@ -1,7 +1,6 @@
 #include "account/AccountStore.h"
 
 #include "account/BackendRecords.h"
-#include "platform/SecretStore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -76,11 +75,6 @@ signals:
 private:
     bool m_landed = false;
 };
-
-AccountStore::AccountStore(QObject *parent)
-    : AccountStore(BackendClient(), std::make_shared<SecretStore>(keychainService, keychainAccount), {}, parent)
-{
-}
 
 AccountStore::AccountStore(BackendClient backend, std::shared_ptr<SecretStore> secrets, Clock clock, QObject *parent)
     : QObject(parent)
@@ -173,20 +167,48 @@ void AccountStore::setMessageValue(const QVariant &value)
 
 // Restore at start
 
+void AccountStore::setRestoring(bool restoring)
+{
+    if (restoring == m_restoring)
+        return;
+    m_restoring = restoring;
+    emit restoringChanged();
+}
+
 void AccountStore::restore()
 {
     if (qEnvironmentVariableIsSet("FENN_DISABLE_KEYCHAIN") && qgetenv("FENN_DISABLE_KEYCHAIN") == "1")
         return;
+    m_restoring = true;
+    const quint64 account = m_account;
     // A keychain that does not answer in time leaves its item alone: the next start tries again.
-    const SecretStore::ReadResult stored = m_secrets->readWaiting(restoreWait);
-    if (stored.outcome != SecretStore::Outcome::Done)
+    QTimer::singleShot(restoreWait, Qt::PreciseTimer, this, [this] { setRestoring(false); });
+    readStoredSession(m_secrets, this, account);
+}
+
+QCoro::Task<> AccountStore::readStoredSession(std::shared_ptr<SecretStore> secrets, QPointer<AccountStore> store,
+                                              quint64 account)
+{
+    const SecretStore::ReadResult stored = co_await secrets->read();
+    if (store)
+        store->finishRestore(account, stored);
+}
+
+void AccountStore::finishRestore(quint64 account, const SecretStore::ReadResult &stored)
+{
+    // Too late: the start has gone on signed out, and the answer is dropped unseen.
+    if (!m_restoring)
         return;
-    auto session = FennSession::fromJsonText(stored.text.toUtf8());
-    if (!session)
-        return;
-    const quint64 account = ++m_account;
-    setSession(std::move(session));
-    QTimer::singleShot(0, this, [this, account] { restoredSessionUpkeep(account); });
+    // A sign-in or sign-out meanwhile is newer than whatever is stored.
+    if (account == m_account && stored.outcome == SecretStore::Outcome::Done) {
+        if (auto session = FennSession::fromJsonText(stored.text.toUtf8())) {
+            const quint64 restored = ++m_account;
+            setSession(std::move(session));
+            QTimer::singleShot(0, this, [this, restored] { restoredSessionUpkeep(restored); });
+        }
+    }
+    // After the session, so that no one sees the restore over without it.
+    setRestoring(false);
 }
 
 QCoro::Task<> AccountStore::restoredSessionUpkeep(quint64 account)

@@ -4,6 +4,7 @@
 #include "account/FennSession.h"
 #include "catalog/ArtistSuggestion.h"
 #include "catalog/Track.h"
+#include "platform/SecretStore.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -20,11 +21,10 @@
 #include <optional>
 
 class AccountRefreshFlight;
-class SecretStore;
 
 // The user's backend account: the session kept in the keychain, sign-in and sign-up, the periodic
 // renewal of the token, the profile's avatar and onboarding flag, and the presence and profile writes.
-// One instance for the whole process, created by the application shell.
+// One instance for the whole process, created by the application.
 class AccountStore : public QObject
 {
     Q_OBJECT
@@ -37,6 +37,9 @@ class AccountStore : public QObject
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     // Null or the last user-facing text; the sign-in screen writes null to clear it.
     Q_PROPERTY(QVariant message READ messageValue WRITE setMessageValue NOTIFY messageChanged)
+    // True from construction until the stored session has been read back (or the keychain did not answer
+    // in time): neither signed in nor signed out is known yet.
+    Q_PROPERTY(bool restoring READ restoring NOTIFY restoringChanged)
 
 public:
     using Clock = std::function<QDateTime()>;
@@ -48,9 +51,8 @@ public:
     // A token older than this is renewed by maintainSession().
     static constexpr std::chrono::seconds refreshAge{2700};
 
-    // The shared service configuration, the desktop keychain and the system clock. Restores a stored
-    // session before returning.
-    explicit AccountStore(QObject *parent = nullptr);
+    // Starts restoring the session stored in `secrets` at once, unless FENN_DISABLE_KEYCHAIN is "1"; the
+    // keychain's answer arrives from the event loop. An empty clock is the system's.
     AccountStore(BackendClient backend, std::shared_ptr<SecretStore> secrets, Clock clock = {},
                  QObject *parent = nullptr);
     ~AccountStore() override;
@@ -60,6 +62,7 @@ public:
     bool onboarded() const { return m_onboarded; }
     bool profileLoaded() const { return m_profileLoaded; }
     bool loading() const { return m_loading; }
+    bool restoring() const { return m_restoring; }
     const std::optional<QString> &message() const { return m_message; }
     void setMessage(std::optional<QString> message);
     // Memory only: the last successful sign-in, sign-up or token renewal.
@@ -97,9 +100,14 @@ signals:
     void profileLoadedChanged();
     void loadingChanged();
     void messageChanged();
+    void restoringChanged();
 
 private:
     void restore();
+    static QCoro::Task<> readStoredSession(std::shared_ptr<SecretStore> secrets, QPointer<AccountStore> store,
+                                           quint64 account);
+    void finishRestore(quint64 account, const SecretStore::ReadResult &stored);
+    void setRestoring(bool restoring);
     QCoro::Task<> restoredSessionUpkeep(quint64 account);
     QCoro::Task<bool> authenticate(QString path, BackendQuery query, QString email, QString password);
     QCoro::Task<> refreshAccessToken();
@@ -123,6 +131,7 @@ private:
     bool m_onboarded = false;
     bool m_profileLoaded = false;
     bool m_loading = false;
+    bool m_restoring = false;
     std::optional<QString> m_message;
     std::optional<QDateTime> m_lastTokenRefresh;
 

@@ -1,14 +1,8 @@
 #include "account/BackendClient.h"
 
-#include "platform/ServiceConfig.h"
-
-BackendClient::BackendClient()
-    : BackendClient(ServiceConfig::shared().backendURL, ServiceConfig::shared().backendKey)
-{
-}
-
-BackendClient::BackendClient(QString baseURL, QString key, std::chrono::milliseconds timeout)
-    : m_baseURL(std::move(baseURL))
+BackendClient::BackendClient(Http &http, QString baseURL, QString key, std::chrono::milliseconds timeout)
+    : m_http(&http)
+    , m_baseURL(std::move(baseURL))
     , m_key(std::move(key))
     , m_timeout(timeout)
 {
@@ -50,5 +44,5 @@ HttpRequest BackendClient::httpRequest(const BackendRequest &request) const
 QCoro::Task<HttpResponse> BackendClient::send(BackendRequest request) const
 {
     HttpRequest http = httpRequest(request);
-    return Http::send(std::move(http));
+    return m_http->send(std::move(http));
 }

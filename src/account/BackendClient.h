@@ -27,15 +27,14 @@ struct BackendRequest
 
 // The backend's address, key and request conventions, shared by the account and cloud sync stores:
 // "apikey" on every call, the bearer token on REST tables only, JSON bodies, one time-out. It keeps no
-// state between calls and never retries; each caller applies its own status rule to the reply.
+// state between calls and never retries; each caller applies its own status rule to the reply. Copies
+// freely; the HTTP session it is given must outlive every copy.
 class BackendClient
 {
 public:
     static constexpr std::chrono::milliseconds defaultTimeout{60000};
 
-    // The address and key of the shared service configuration, read now.
-    BackendClient();
-    BackendClient(QString baseURL, QString key, std::chrono::milliseconds timeout = defaultTimeout);
+    BackendClient(Http &http, QString baseURL, QString key, std::chrono::milliseconds timeout = defaultTimeout);
 
     const QString &baseURL() const { return m_baseURL; }
     const QString &key() const { return m_key; }
@@ -50,6 +49,7 @@ public:
     static bool isRestPath(const QString &path) { return path.startsWith(QLatin1String("/rest/v1/")); }
 
 private:
+    Http *m_http;
     QString m_baseURL;
     QString m_key;
     std::chrono::milliseconds m_timeout;

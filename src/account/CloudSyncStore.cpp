@@ -1,6 +1,7 @@
 #include "account/CloudSyncStore.h"
 
 #include "catalog/ServiceRequest.h"
+#include "platform/JsonReader.h"
 
 #include <QCollator>
 #include <QJsonArray>
@@ -36,78 +37,35 @@ struct ArtistRow
     std::optional<QString> thumbnailURL;
 };
 
-// Missing and null are both absent; a value of another type fails the row.
-bool readOptionalText(const QJsonObject &object, const QString &key, std::optional<QString> &out)
+std::optional<FavoriteRow> decodeFavoriteRow(const QJsonValue &value)
 {
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull()) {
-        out.reset();
-        return true;
-    }
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
-}
-
-bool readText(const QJsonObject &object, const QString &key, QString &out)
-{
-    const QJsonValue value = object.value(key);
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
-}
-
-// The body as an array of objects, or nothing.
-std::optional<QList<QJsonObject>> objectArray(const QByteArray &body)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
+    JsonReader reader(value);
+    FavoriteRow row;
+    row.songID = reader.string(QStringLiteral("song_id"));
+    row.title = reader.string(QStringLiteral("title"));
+    row.artists = reader.optionalString(QStringLiteral("artists"));
+    row.thumbnailURL = reader.optionalString(QStringLiteral("thumbnail_url"));
+    if (!reader.ok())
         return std::nullopt;
-    QList<QJsonObject> objects;
-    for (const QJsonValue &element : document.array()) {
-        if (!element.isObject())
-            return std::nullopt;
-        objects.append(element.toObject());
-    }
-    return objects;
+    return row;
 }
 
-std::optional<QList<FavoriteRow>> decodeFavoriteRows(const QByteArray &body)
+std::optional<ArtistRow> decodeArtistRow(const QJsonValue &value)
 {
-    const auto objects = objectArray(body);
-    if (!objects)
+    JsonReader reader(value);
+    ArtistRow row;
+    row.artistID = reader.string(QStringLiteral("artist_id"));
+    row.name = reader.string(QStringLiteral("name"));
+    row.thumbnailURL = reader.optionalString(QStringLiteral("thumbnail_url"));
+    if (!reader.ok())
         return std::nullopt;
-    QList<FavoriteRow> rows;
-    for (const QJsonObject &object : *objects) {
-        FavoriteRow row;
-        if (!readText(object, QStringLiteral("song_id"), row.songID)
-            || !readText(object, QStringLiteral("title"), row.title)
-            || !readOptionalText(object, QStringLiteral("artists"), row.artists)
-            || !readOptionalText(object, QStringLiteral("thumbnail_url"), row.thumbnailURL))
-            return std::nullopt;
-        rows.append(std::move(row));
-    }
-    return rows;
+    return row;
 }
 
-std::optional<QList<ArtistRow>> decodeArtistRows(const QByteArray &body)
+// A body of rows: an array whose every element decodes, or nothing.
+template<typename Decode> auto decodeRows(const QByteArray &body, Decode decode)
 {
-    const auto objects = objectArray(body);
-    if (!objects)
-        return std::nullopt;
-    QList<ArtistRow> rows;
-    for (const QJsonObject &object : *objects) {
-        ArtistRow row;
-        if (!readText(object, QStringLiteral("artist_id"), row.artistID)
-            || !readText(object, QStringLiteral("name"), row.name)
-            || !readOptionalText(object, QStringLiteral("thumbnail_url"), row.thumbnailURL))
-            return std::nullopt;
-        rows.append(std::move(row));
-    }
-    return rows;
+    return JsonReader::listOf(JsonReader::parse(body).value_or(QJsonValue()), decode);
 }
 
 std::optional<QUrl> artworkAddress(const std::optional<QString> &text)
@@ -135,7 +93,7 @@ QCoro::Task<std::optional<QList<FavoriteRow>>> fetchFavorites(BackendClient back
     query.append(ownRows(session));
     BackendRequest call{"GET", favoritesPath, std::move(query), session.accessToken, {}, {}};
     const std::optional<QByteArray> body = co_await request(std::move(backend), std::move(call));
-    co_return body ? decodeFavoriteRows(*body) : std::nullopt;
+    co_return body ? decodeRows(*body, decodeFavoriteRow) : std::nullopt;
 }
 
 QCoro::Task<std::optional<QList<ArtistRow>>> fetchArtists(BackendClient backend, FennSession session)
@@ -145,7 +103,7 @@ QCoro::Task<std::optional<QList<ArtistRow>>> fetchArtists(BackendClient backend,
     query.append({QStringLiteral("order"), QStringLiteral("weight.desc,added_at.desc")});
     BackendRequest call{"GET", preferredArtistsPath, std::move(query), session.accessToken, {}, {}};
     const std::optional<QByteArray> body = co_await request(std::move(backend), std::move(call));
-    co_return body ? decodeArtistRows(*body) : std::nullopt;
+    co_return body ? decodeRows(*body, decodeArtistRow) : std::nullopt;
 }
 
 QCoro::Task<bool> saveFavorite(BackendClient backend, Track track, QString cloudID, FennSession session)
@@ -180,14 +138,10 @@ QCoro::Task<bool> deleteFavorite(BackendClient backend, QString cloudID, FennSes
 
 } // namespace
 
-CloudSyncStore::CloudSyncStore(QObject *parent)
-    : CloudSyncStore(BackendClient(), parent)
-{
-}
-
-CloudSyncStore::CloudSyncStore(BackendClient backend, QObject *parent)
+CloudSyncStore::CloudSyncStore(BackendClient backend, CatalogService catalog, QObject *parent)
     : QObject(parent)
     , m_backend(std::move(backend))
+    , m_catalog(std::move(catalog))
 {
 }
 

@@ -20,8 +20,7 @@
 
 // The signed-in user's favorite songs and preferred artists, which live only in the backend's
 // "favorites" and "preferred_artists" tables: read whole by every sync, favorites added or removed one
-// at a time. Nothing is kept on disk. One instance for the whole process, created by the application
-// shell.
+// at a time. Nothing is kept on disk. One instance for the whole process, created by the application.
 //
 // The store keeps no session: each call brings the account's session of the moment, and the user of
 // the latest call is the store's current user. A reply that arrives after the current user changed
@@ -41,9 +40,8 @@ class CloudSyncStore : public QObject
     Q_PROPERTY(QVariant message READ messageValue NOTIFY messageChanged)
 
 public:
-    // The backend of the shared service configuration.
-    explicit CloudSyncStore(QObject *parent = nullptr);
-    explicit CloudSyncStore(BackendClient backend, QObject *parent = nullptr);
+    // Turns the favorite rows into playable tracks through `catalog`.
+    CloudSyncStore(BackendClient backend, CatalogService catalog, QObject *parent = nullptr);
 
     const QList<Track> &favorites() const { return m_favorites; }
     const QList<PreferredArtist> &preferredArtists() const { return m_preferredArtists; }

@@ -2,7 +2,7 @@
 
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
-#include "playback/VideoID.h"
+#include "catalog/VideoID.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,17 +49,14 @@ QString DownloadStore::downloadsRoot()
     return Paths::applicationSupport() + QStringLiteral("/Downloads");
 }
 
-DownloadStore::DownloadStore(QObject *parent)
-    : DownloadStore(new SystemNetworkPath, YTDLPService(), parent)
-{
-}
-
-DownloadStore::DownloadStore(NetworkPath *network, YTDLPService service, QObject *parent)
+DownloadStore::DownloadStore(NetworkPath *network, YTDLPService service, Defaults &defaults, QObject *parent)
     : QObject(parent)
-    , m_record(recordPrefix, [](const QJsonArray &array) { return Track::listFromJson(array).has_value(); })
-    , m_network(network ? network : new SystemNetworkPath)
-    , m_service(service)
+    , m_defaults(defaults)
+    , m_record(defaults, recordPrefix, [](const QJsonArray &array) { return Track::listFromJson(array).has_value(); })
+    , m_network(network)
+    , m_service(std::move(service))
 {
+    Q_ASSERT(m_network);
     m_network->setParent(this);
     // A path that has reported already repeats nothing until it changes.
     m_currentPath = m_network->current();
@@ -81,12 +78,12 @@ bool DownloadStore::connectionCountsAsWiFi() const
 
 QCoro::Task<void> DownloadStore::download(Track track)
 {
-    if (Defaults::shared().boolValue(onlyWiFiKey, false) && !connectionCountsAsWiFi()) {
+    if (m_defaults.boolValue(onlyWiFiKey, false) && !connectionCountsAsWiFi()) {
         setMessage(wifiRequiredMessage);
         co_return;
     }
     // The identifier becomes a file name and a command-line argument.
-    if (!track.cloudID || !isValidVideoID(*track.cloudID)) {
+    if (!track.cloudID || !VideoID::isValid(*track.cloudID)) {
         setMessage(cannotDownloadMessage);
         co_return;
     }

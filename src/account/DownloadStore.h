@@ -15,6 +15,8 @@
 
 #include <optional>
 
+class Defaults;
+
 // One owner's downloaded songs, most recent first: audio files fetched by yt-dlp into
 // $XDG_DATA_HOME/ZeduZizuz/Downloads/<owner>/ and listed under "zeduzizuz.downloads." + owner. Created empty
 // for the guest; nothing is read before the first activate(). Used on the GUI thread only.
@@ -39,10 +41,9 @@ public:
     // $XDG_DATA_HOME/ZeduZizuz/Downloads: every owner's folder lies in it, and nothing outside it is deleted.
     static QString downloadsRoot();
 
-    // Watches the system's network path and downloads through the shared yt-dlp engine.
-    explicit DownloadStore(QObject *parent = nullptr);
-    // Takes ownership of `network` (the store becomes its parent) and starts it.
-    DownloadStore(NetworkPath *network, YTDLPService service, QObject *parent = nullptr);
+    // Takes ownership of `network` (the store becomes its parent) and starts it. Keeps its records and
+    // reads "downloadOnlyWiFi" in `defaults`, which must outlive the store.
+    DownloadStore(NetworkPath *network, YTDLPService service, Defaults &defaults, QObject *parent = nullptr);
 
     const QList<Track> &tracks() const { return m_tracks; }
     // The video identifiers whose download is under way, in the order they started.
@@ -79,6 +80,7 @@ private:
     // The owner's folder, created when missing; nothing when it cannot be.
     std::optional<QString> downloadsDirectory() const;
 
+    Defaults &m_defaults;
     PerUserRecord m_record;
     QList<Track> m_tracks;
     QStringList m_downloading;

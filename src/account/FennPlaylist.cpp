@@ -1,5 +1,6 @@
 #include "account/FennPlaylist.h"
 
+#include "platform/JsonReader.h"
 #include "platform/UuidText.h"
 
 #include <QHashFunctions>
@@ -55,20 +56,15 @@ std::optional<QJsonObject> FennPlaylist::toJson() const
 
 std::optional<FennPlaylist> FennPlaylist::fromJson(const QJsonValue &value)
 {
-    if (!value.isObject())
+    JsonReader reader(value);
+    FennPlaylist playlist;
+    playlist.id = reader.uuid(idKey);
+    playlist.name = reader.string(nameKey);
+    playlist.tracks = reader.list(tracksKey, &Track::fromJson);
+    playlist.createdAt = reader.number(createdAtKey);
+    if (!reader.ok())
         return std::nullopt;
-    const QJsonObject object = value.toObject();
-
-    const QJsonValue idValue = object.value(idKey);
-    const QJsonValue nameValue = object.value(nameKey);
-    const QJsonValue createdAtValue = object.value(createdAtKey);
-    if (!idValue.isString() || !nameValue.isString() || !createdAtValue.isDouble())
-        return std::nullopt;
-    const auto id = UuidText::parse(idValue.toString());
-    auto tracks = Track::listFromJson(object.value(tracksKey));
-    if (!id || !tracks)
-        return std::nullopt;
-    return FennPlaylist{*id, nameValue.toString(), std::move(*tracks), createdAtValue.toDouble()};
+    return playlist;
 }
 
 std::optional<QJsonArray> FennPlaylist::listToJson(const QList<FennPlaylist> &playlists)
@@ -85,24 +81,10 @@ std::optional<QJsonArray> FennPlaylist::listToJson(const QList<FennPlaylist> &pl
 
 std::optional<QList<FennPlaylist>> FennPlaylist::listFromJson(const QJsonValue &value)
 {
-    if (!value.isArray())
-        return std::nullopt;
-    QList<FennPlaylist> playlists;
-    for (const QJsonValue &element : value.toArray()) {
-        auto playlist = FennPlaylist::fromJson(element);
-        if (!playlist)
-            return std::nullopt;
-        playlists.append(std::move(*playlist));
-    }
-    return playlists;
+    return JsonReader::listOf(value, &FennPlaylist::fromJson);
 }
 
 size_t qHash(const FennPlaylist &playlist, size_t seed)
 {
-    QtPrivate::QHashCombine combine;
-    seed = combine(seed, playlist.id);
-    seed = combine(seed, playlist.name);
-    seed = combine(seed, playlist.tracks);
-    seed = combine(seed, playlist.createdAt);
-    return seed;
+    return qHashMulti(seed, playlist.id, playlist.name, playlist.tracks, playlist.createdAt);
 }

@@ -1,5 +1,6 @@
 #include "account/FennSession.h"
 
+#include "platform/JsonReader.h"
 #include "platform/UuidText.h"
 
 #include <QJsonDocument>
@@ -35,26 +36,19 @@ QByteArray FennSession::toJsonText() const
 
 std::optional<FennSession> FennSession::fromJson(const QJsonValue &value)
 {
-    if (!value.isObject())
+    JsonReader reader(value);
+    FennSession session;
+    session.accessToken = reader.string(accessTokenKey);
+    session.refreshToken = reader.string(refreshTokenKey);
+    session.userID = reader.uuid(userIDKey);
+    session.email = reader.string(emailKey);
+    if (!reader.ok())
         return std::nullopt;
-    const QJsonObject object = value.toObject();
-    const QJsonValue accessToken = object.value(accessTokenKey);
-    const QJsonValue refreshToken = object.value(refreshTokenKey);
-    const QJsonValue userID = object.value(userIDKey);
-    const QJsonValue email = object.value(emailKey);
-    if (!accessToken.isString() || !refreshToken.isString() || !userID.isString() || !email.isString())
-        return std::nullopt;
-    const auto id = UuidText::parse(userID.toString());
-    if (!id)
-        return std::nullopt;
-    return FennSession{accessToken.toString(), refreshToken.toString(), *id, email.toString()};
+    return session;
 }
 
 std::optional<FennSession> FennSession::fromJsonText(const QByteArray &text)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError)
-        return std::nullopt;
-    return fromJson(document.object());
+    const auto value = JsonReader::parse(text);
+    return value ? fromJson(*value) : std::nullopt;
 }

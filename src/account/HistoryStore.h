@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class Defaults;
+
 // The songs one owner has played, newest first, at most `maximumCount`, saved after every change under
 // "zeduzizuz.history." + owner. Created empty for the guest; nothing is read before the first activate().
 class HistoryStore : public QObject
@@ -24,7 +26,8 @@ public:
     // never match), by url otherwise (whatever the entry's cloudID).
     static bool isSameSong(const Track &entry, const Track &track);
 
-    explicit HistoryStore(QObject *parent = nullptr);
+    // Keeps its records in `defaults`, which must outlive the store.
+    explicit HistoryStore(Defaults &defaults, QObject *parent = nullptr);
 
     const QList<Track> &tracks() const { return m_tracks; }
 

@@ -3,9 +3,9 @@
 #include "platform/UuidText.h"
 
 #include "platform/Defaults.h"
+#include "platform/JsonReader.h"
 
 #include <QJsonDocument>
-#include <QJsonParseError>
 
 const QString PerUserRecord::guestOwner = QStringLiteral("guest");
 const QString PerUserRecord::asideSuffix = QStringLiteral(".unreadable");
@@ -14,11 +14,10 @@ namespace {
 
 std::optional<QJsonArray> parseArray(const QByteArray &data)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
+    const auto value = JsonReader::parse(data);
+    if (!value || !value->isArray())
         return std::nullopt;
-    return document.array();
+    return value->toArray();
 }
 
 // Copies whatever typed value sits under `from`; a hand-edited record need not be binary data.
@@ -47,8 +46,9 @@ QString PerUserRecord::ownerText(const std::optional<QUuid> &userID)
     return UuidText::format(*userID);
 }
 
-PerUserRecord::PerUserRecord(const QString &prefix, ReadableCheck readable)
-    : m_prefix(prefix)
+PerUserRecord::PerUserRecord(Defaults &defaults, const QString &prefix, ReadableCheck readable)
+    : m_defaults(defaults)
+    , m_prefix(prefix)
     , m_readable(std::move(readable))
     , m_owner(guestOwner)
 {
@@ -67,7 +67,7 @@ bool PerUserRecord::activate(const std::optional<QUuid> &userID, bool listIsEmpt
 std::optional<QJsonArray> PerUserRecord::load()
 {
     m_knownReadable.reset();
-    const auto data = Defaults::shared().bytesValue(key());
+    const auto data = m_defaults.bytesValue(key());
     if (!data)
         return std::nullopt;
     auto array = parseArray(*data);
@@ -79,10 +79,9 @@ std::optional<QJsonArray> PerUserRecord::load()
 
 bool PerUserRecord::storedRecordIsReadable() const
 {
-    Defaults &defaults = Defaults::shared();
-    if (!defaults.contains(key()))
+    if (!m_defaults.contains(key()))
         return true; // nothing to lose
-    const auto data = defaults.bytesValue(key());
+    const auto data = m_defaults.bytesValue(key());
     if (!data)
         return false;
     if (m_knownReadable && *data == *m_knownReadable)
@@ -93,10 +92,9 @@ bool PerUserRecord::storedRecordIsReadable() const
 
 void PerUserRecord::keepStoredRecordAside()
 {
-    Defaults &defaults = Defaults::shared();
-    if (defaults.contains(asideKey()))
+    if (m_defaults.contains(asideKey()))
         return; // the first unreadable record is the one worth keeping
-    copyValue(defaults, key(), asideKey());
+    copyValue(m_defaults, key(), asideKey());
 }
 
 void PerUserRecord::save(const QJsonArray &array)
@@ -104,14 +102,13 @@ void PerUserRecord::save(const QJsonArray &array)
     if (!storedRecordIsReadable())
         keepStoredRecordAside();
     const QByteArray data = QJsonDocument(array).toJson(QJsonDocument::Compact);
-    Defaults::shared().setBytes(key(), data);
+    m_defaults.setBytes(key(), data);
     m_knownReadable = data;
 }
 
 void PerUserRecord::remove()
 {
-    Defaults &defaults = Defaults::shared();
-    defaults.remove(key());
-    defaults.remove(asideKey());
+    m_defaults.remove(key());
+    m_defaults.remove(asideKey());
     m_knownReadable.reset();
 }

@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+class Defaults;
+
 // One store's list, kept per owner in the user defaults as the binary data of a compact JSON array under
 // prefix + owner. A record the store cannot read loads as empty, and the first save that would replace it
 // copies it aside under the same key + ".unreadable", so that one malformed entry does not wipe a user's
@@ -24,7 +26,8 @@ public:
     // The user's canonical UUID text (upper-case), or "guest" when nobody is signed in (absent or null UUID).
     static QString ownerText(const std::optional<QUuid> &userID);
 
-    PerUserRecord(const QString &prefix, ReadableCheck readable);
+    // Kept in `defaults`, which must outlive the record.
+    PerUserRecord(Defaults &defaults, const QString &prefix, ReadableCheck readable);
 
     QString prefix() const { return m_prefix; }
     QString owner() const { return m_owner; }
@@ -47,6 +50,7 @@ private:
     bool storedRecordIsReadable() const;
     void keepStoredRecordAside();
 
+    Defaults &m_defaults;
     QString m_prefix;
     ReadableCheck m_readable;
     QString m_owner;

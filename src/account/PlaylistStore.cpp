@@ -6,9 +6,10 @@
 
 const QString PlaylistStore::recordPrefix = QStringLiteral("zeduzizuz.playlists.");
 
-PlaylistStore::PlaylistStore(QObject *parent)
+PlaylistStore::PlaylistStore(Defaults &defaults, QObject *parent)
     : QObject(parent)
-    , m_record(recordPrefix, [](const QJsonArray &array) { return FennPlaylist::listFromJson(array).has_value(); })
+    , m_record(defaults, recordPrefix,
+               [](const QJsonArray &array) { return FennPlaylist::listFromJson(array).has_value(); })
 {
 }
 

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class Defaults;
+
 // One owner's playlists, most recently created first, saved after every change under
 // "zeduzizuz.playlists." + owner. Created empty for the guest; nothing is read before the first activate().
 class PlaylistStore : public QObject
@@ -19,7 +21,8 @@ class PlaylistStore : public QObject
 public:
     static const QString recordPrefix;
 
-    explicit PlaylistStore(QObject *parent = nullptr);
+    // Keeps its records in `defaults`, which must outlive the store.
+    explicit PlaylistStore(Defaults &defaults, QObject *parent = nullptr);
 
     const QList<FennPlaylist> &playlists() const { return m_playlists; }
 

@@ -19,11 +19,5 @@ struct PreferredArtist
 
 inline size_t qHash(const PreferredArtist &artist, size_t seed = 0)
 {
-    QtPrivate::QHashCombine combine;
-    seed = combine(seed, artist.id);
-    seed = combine(seed, artist.name);
-    seed = combine(seed, artist.artworkURL ? 1 : 0);
-    if (artist.artworkURL)
-        seed = combine(seed, *artist.artworkURL);
-    return seed;
+    return qHashMulti(seed, artist.id, artist.name, artist.artworkURL.has_value(), artist.artworkURL.value_or(QUrl()));
 }

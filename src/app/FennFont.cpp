@@ -1,4 +1,4 @@
-#include "FennFont.h"
+#include "app/FennFont.h"
 
 #include <QFont>
 #include <QFontDatabase>

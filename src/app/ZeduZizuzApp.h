@@ -1,18 +1,32 @@
 #pragma once
 
-#include <QObject>
+#include "app/ColorScheme.h"
 
+#include <QDBusConnection>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
 #include <memory>
+#include <optional>
 
 class AccountStore;
+class CatalogService;
 class CloudSyncStore;
+class Defaults;
 class DownloadStore;
 class HistoryStore;
+class Http;
+class LyricsService;
+class Mpris;
 class MusicLibrary;
 class MusicPlayer;
 class PlaylistStore;
+class SecretStore;
 class Settings;
 class VedozAzozuverStore;
+class WebPage;
+struct ServiceConfig;
 
 // The composition root: creates every layer and store once, in their fixed order, hands each what it
 // uses and wires them together. Owns them for the life of the process; the views reach them through
@@ -31,7 +45,23 @@ class ZeduZizuzApp : public QObject
     Q_PROPERTY(VedozAzozuverStore *together READ together CONSTANT)
 
 public:
+    // The user default the local library keeps its file bookmarks under.
+    static inline const QString libraryBookmarksKey = QStringLiteral("zeduzizuz.local-bookmarks");
+
+    // What the application reaches of the desktop beyond its files; tests put local stand-ins here.
+    struct Platform
+    {
+        // Where the media controls are published; none: the session bus.
+        std::optional<QDBusConnection> mediaControlsBus;
+        // Makes the page the hidden web player runs in; empty: a QtWebEngine page (QtWebEngineQuick must
+        // have been initialised before the application object).
+        std::function<WebPage *()> webPage;
+        // The keychain item of the account's session; null: the desktop keychain's.
+        std::shared_ptr<SecretStore> sessionSecrets;
+    };
+
     explicit ZeduZizuzApp(QObject *parent = nullptr);
+    explicit ZeduZizuzApp(Platform platform, QObject *parent = nullptr);
     ~ZeduZizuzApp() override;
 
     Settings *settings() const;
@@ -43,6 +73,23 @@ public:
     PlaylistStore *playlists() const;
     DownloadStore *downloads() const;
     VedozAzozuverStore *together() const;
+
+    // The layers the stores were given, for the views' own helpers.
+    Defaults &defaults() const;
+    const ServiceConfig &serviceConfig() const;
+    Http &http() const;
+    const CatalogService &catalog() const;
+    const LyricsService &lyrics() const;
+    Mpris &mediaControls() const;
+
+    // The window's colours as the "theme" setting asks for them now.
+    ColorScheme colorScheme() const;
+
+    // The object names of the stores in the order they were created.
+    QStringList creationOrder() const;
+
+signals:
+    void colorSchemeChanged();
 
 private:
     struct Parts;

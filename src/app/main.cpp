@@ -1,4 +1,5 @@
-#include "FennFont.h"
+#include "app/FennFont.h"
+#include "app/ZeduZizuzApp.h"
 
 #include <QColor>
 #include <QGuiApplication>
@@ -21,6 +22,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("ZeduZizuz"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("ZeduZizuz"));
 
+    const ZeduZizuzApp zeduzizuz;
+    // After every store exists.
     FennFont::registerBrandFont();
 
     QQuickWindow window;

@@ -2,7 +2,9 @@
 
 #include "catalog/DecodingError.h"
 #include "catalog/ServiceRequest.h"
+#include "catalog/VideoID.h"
 #include "catalog/YouTubeMusicCatalog.h"
+#include "platform/Http.h"
 #include "platform/ServiceConfig.h"
 
 #include <QSet>
@@ -13,13 +15,6 @@ namespace {
 const QString untitled = QStringLiteral("Sin título");
 const QString unknownArtist = QStringLiteral("Artista desconocido");
 const QString catalogAlbum = QStringLiteral("YouTube Music");
-
-// The video's watch page; the identifier is appended as it is.
-std::optional<QUrl> watchAddress(const QString &videoID)
-{
-    const QString origin = ServiceRequest::origin(ServiceConfig::shared().catalogOrigin);
-    return ServiceRequest::webAddress(origin + QStringLiteral("/watch?v=") + videoID);
-}
 
 struct PreviewItem
 {
@@ -32,32 +27,49 @@ struct PreviewItem
 
 QList<PreviewItem> decodePreviewResults(const QByteArray &body)
 {
-    const QJsonValue document = ServiceRequest::parseJson(body);
-    if (!document.isObject())
-        throw DecodingError(QStringLiteral("the answer is not an object"));
-    const QList<QJsonObject> results =
-        ServiceRequest::requiredObjectArray(document.toObject().value(QStringLiteral("results")), QStringLiteral("\"results\""));
+    JsonReader answer(ServiceRequest::parseJson(body));
+    const QJsonArray results = answer.array(QStringLiteral("results"));
+    ServiceRequest::requireDecoded(answer);
     QList<PreviewItem> items;
-    for (const QJsonObject &result : results) {
+    for (const QJsonValue &element : results) {
+        JsonReader result(element);
         items.append({
-            ServiceRequest::optionalString(result, QStringLiteral("trackName")),
-            ServiceRequest::optionalString(result, QStringLiteral("artistName")),
-            ServiceRequest::optionalString(result, QStringLiteral("collectionName")),
-            ServiceRequest::optionalString(result, QStringLiteral("previewUrl")),
-            ServiceRequest::optionalString(result, QStringLiteral("artworkUrl100")),
+            result.optionalString(QStringLiteral("trackName")),
+            result.optionalString(QStringLiteral("artistName")),
+            result.optionalString(QStringLiteral("collectionName")),
+            result.optionalString(QStringLiteral("previewUrl")),
+            result.optionalString(QStringLiteral("artworkUrl100")),
         });
+        ServiceRequest::requireDecoded(result);
     }
     return items;
 }
 
 } // namespace
 
+CatalogService::CatalogService(Http &http, const ServiceConfig &config)
+    : m_http(&http)
+    , m_catalogOrigin(config.catalogOrigin)
+    , m_previewsOrigin(config.previewsOrigin)
+{
+}
+
+// The video's watch page; the identifier is appended as it is.
+std::optional<QUrl> CatalogService::watchAddress(const QString &catalogOrigin, const QString &videoID)
+{
+    return VideoID::watchAddress(catalogOrigin, videoID);
+}
+
 QCoro::Task<QList<Track>> CatalogService::search(QString query) const
 {
+    // Copied before the first suspension: the service value may be gone by the time the answers arrive.
+    Http *http = m_http;
+    const QString catalogOrigin = m_catalogOrigin;
+    QString previewsOrigin = m_previewsOrigin;
     QList<YouTubeMusicItem> items;
     bool catalogFailed = false;
     try {
-        const YouTubeMusicCatalog catalog;
+        const YouTubeMusicCatalog catalog(*http, catalogOrigin);
         QString catalogQuery = query;
         auto searching = catalog.search(std::move(catalogQuery));
         items = co_await std::move(searching);
@@ -66,14 +78,14 @@ QCoro::Task<QList<Track>> CatalogService::search(QString query) const
         catalogFailed = true;
     }
     if (catalogFailed || items.isEmpty()) {
-        auto previews = searchPreviews(std::move(query));
+        auto previews = searchPreviews(http, std::move(previewsOrigin), std::move(query));
         co_return co_await std::move(previews);
     }
 
     QList<Track> tracks;
     tracks.reserve(items.size());
     for (const YouTubeMusicItem &item : std::as_const(items)) {
-        const auto url = watchAddress(item.videoID);
+        const auto url = watchAddress(catalogOrigin, item.videoID);
         if (!url)
             continue;
         tracks.append({QUuid::createUuid(), *url, item.title, item.artist, catalogAlbum, item.artworkURL, false,
@@ -82,11 +94,11 @@ QCoro::Task<QList<Track>> CatalogService::search(QString query) const
     co_return tracks;
 }
 
-QCoro::Task<QList<Track>> CatalogService::searchPreviews(QString query)
+QCoro::Task<QList<Track>> CatalogService::searchPreviews(Http *http, QString previewsOrigin, QString query)
 {
     HttpRequest request;
     request.method = "GET";
-    request.url = ServiceRequest::address(ServiceRequest::origin(ServiceConfig::shared().previewsOrigin),
+    request.url = ServiceRequest::address(ServiceRequest::origin(previewsOrigin),
                                           QStringLiteral("/search"),
                                           {{QStringLiteral("term"), query},
                                            {QStringLiteral("entity"), QStringLiteral("song")},
@@ -94,7 +106,7 @@ QCoro::Task<QList<Track>> CatalogService::searchPreviews(QString query)
                                            {QStringLiteral("limit"), QStringLiteral("50")}});
     request.userAgent = "ZeduZizuz/1.0.8";
     request.timeout = std::chrono::seconds(60);
-    auto sending = Http::send(std::move(request));
+    auto sending = http->send(std::move(request));
     const HttpResponse response = co_await std::move(sending);
 
     ServiceRequest::requireAnswer(response);
@@ -119,7 +131,7 @@ Track CatalogService::resolve(const QString &title, const QString &artist, const
 {
     if (cloudID.isEmpty())
         throw CatalogError(CatalogError::unavailable);
-    const auto url = watchAddress(cloudID);
+    const auto url = watchAddress(m_catalogOrigin, cloudID);
     if (!url)
         throw CatalogError(CatalogError::unavailable);
     return {QUuid::createUuid(),
@@ -134,7 +146,7 @@ Track CatalogService::resolve(const QString &title, const QString &artist, const
 
 QCoro::Task<QList<ArtistSuggestion>> CatalogService::artistSuggestions(QString query) const
 {
-    const YouTubeMusicCatalog catalog;
+    const YouTubeMusicCatalog catalog(*m_http, m_catalogOrigin);
     auto searching = catalog.search(std::move(query));
     const QList<YouTubeMusicItem> items = co_await std::move(searching);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/ArtistSuggestion.h"
+#include "catalog/CatalogError.h"
 #include "catalog/Track.h"
 
 #include <QList>
@@ -9,32 +10,22 @@
 
 #include <QCoro/QCoroTask>
 
-#include <exception>
 #include <optional>
 
+class Http;
+struct ServiceConfig;
+
 // The one way the rest of the program finds songs and artists: catalog songs, or preview clips when the
-// catalog fails or finds nothing. Stateless; create one where needed. Its tasks do not use the object, so
-// it need not outlive them.
+// catalog fails or finds nothing. Keeps no state between calls; copies freely. Its tasks do not use the
+// object after they start, so it need not outlive them.
 class CatalogService
 {
 public:
-    // The catalog, or the preview search, did not answer usably. Carries no text: callers word their own.
-    class CatalogError : public std::exception
-    {
-    public:
-        enum Code { unavailable };
+    // The catalog and preview services of `config`, reached through `http`.
+    CatalogService(Http &http, const ServiceConfig &config);
 
-        explicit CatalogError(Code code)
-            : m_code(code)
-        {
-        }
-
-        Code code() const { return m_code; }
-        const char *what() const noexcept override { return "catalog unavailable"; }
-
-    private:
-        Code m_code;
-    };
+    // Its own header keeps the catalog files from including each other; callers may name it either way.
+    using CatalogError = ::CatalogError;
 
     // Catalog songs in the answer's order, or preview clips when the catalog search fails or finds
     // nothing. Throws only what the preview search throws: CatalogError, TransportError, DecodingError.
@@ -50,5 +41,10 @@ public:
     QCoro::Task<QList<ArtistSuggestion>> artistSuggestions(QString query) const;
 
 private:
-    static QCoro::Task<QList<Track>> searchPreviews(QString query);
+    static QCoro::Task<QList<Track>> searchPreviews(Http *http, QString previewsOrigin, QString query);
+    static std::optional<QUrl> watchAddress(const QString &catalogOrigin, const QString &videoID);
+
+    Http *m_http;
+    QString m_catalogOrigin;
+    QString m_previewsOrigin;
 };

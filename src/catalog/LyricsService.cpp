@@ -1,12 +1,22 @@
 #include "catalog/LyricsService.h"
 
 #include "catalog/DecodingError.h"
+#include "platform/Http.h"
 #include "platform/ServiceConfig.h"
 
 #include <QJsonObject>
 
+LyricsService::LyricsService(Http &http, const ServiceConfig &config)
+    : m_http(&http)
+    , m_origin(config.lyricsOrigin)
+{
+}
+
 QCoro::Task<LyricsResult> LyricsService::fetch(Track track) const
 {
+    // Copied before the first suspension: the service value may be gone by the time the answers arrive.
+    Http *http = m_http;
+    const QString origin = m_origin;
     const ServiceRequest::QueryItems base{
         {QStringLiteral("track_name"), track.title},
         {QStringLiteral("artist_name"), track.artist},
@@ -21,7 +31,7 @@ QCoro::Task<LyricsResult> LyricsService::fetch(Track track) const
         std::optional<LyricsResult> found;
         try {
             ServiceRequest::QueryItems query = items;
-            auto requesting = payload(QStringLiteral("get"), std::move(query));
+            auto requesting = payload(http, origin, QStringLiteral("get"), std::move(query));
             const QJsonValue value = co_await std::move(requesting);
             if (!value.isNull())
                 found = result(decodePayload(value));
@@ -34,7 +44,7 @@ QCoro::Task<LyricsResult> LyricsService::fetch(Track track) const
     }
 
     ServiceRequest::QueryItems query = base;
-    auto requesting = payload(QStringLiteral("search"), std::move(query));
+    auto requesting = payload(http, origin, QStringLiteral("search"), std::move(query));
     const QJsonValue list = co_await std::move(requesting);
     if (!list.isArray())
         throw DecodingError(QStringLiteral("the search answer is not an array"));
@@ -50,15 +60,16 @@ QCoro::Task<LyricsResult> LyricsService::fetch(Track track) const
     throw LyricsError(LyricsError::notFound);
 }
 
-QCoro::Task<QJsonValue> LyricsService::payload(QString path, ServiceRequest::QueryItems query)
+QCoro::Task<QJsonValue> LyricsService::payload(Http *http, QString origin, QString path,
+                                               ServiceRequest::QueryItems query)
 {
     HttpRequest request;
     request.method = "GET";
-    request.url = ServiceRequest::address(ServiceRequest::origin(ServiceConfig::shared().lyricsOrigin),
+    request.url = ServiceRequest::address(ServiceRequest::origin(origin),
                                           QStringLiteral("/api/") + path, query);
     request.userAgent = "ZeduZizuz macOS/1.0.8";
     request.timeout = std::chrono::seconds(60);
-    auto sending = Http::send(std::move(request));
+    auto sending = http->send(std::move(request));
     const HttpResponse response = co_await std::move(sending);
 
     ServiceRequest::requireAnswer(response);
@@ -69,11 +80,11 @@ QCoro::Task<QJsonValue> LyricsService::payload(QString path, ServiceRequest::Que
 
 LyricsService::Payload LyricsService::decodePayload(const QJsonValue &value)
 {
-    if (!value.isObject())
-        throw DecodingError(QStringLiteral("a lyrics record is not an object"));
-    const QJsonObject object = value.toObject();
-    return {ServiceRequest::optionalString(object, QStringLiteral("plainLyrics")),
-            ServiceRequest::optionalString(object, QStringLiteral("syncedLyrics"))};
+    JsonReader reader(value);
+    Payload payload{reader.optionalString(QStringLiteral("plainLyrics")),
+                    reader.optionalString(QStringLiteral("syncedLyrics"))};
+    ServiceRequest::requireDecoded(reader);
+    return payload;
 }
 
 std::optional<LyricsResult> LyricsService::result(const Payload &payload)

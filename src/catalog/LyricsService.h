@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalog/LyricsError.h"
 #include "catalog/LyricsResult.h"
 #include "catalog/ServiceRequest.h"
 #include "catalog/Track.h"
@@ -9,30 +10,22 @@
 
 #include <QCoro/QCoroTask>
 
-#include <exception>
 #include <optional>
 
+class Http;
+struct ServiceConfig;
+
 // Finds a song's lyrics: exact lookups (with the album when it tells something, then without), then a free
-// search. Stateless; its tasks do not use the object, so it need not outlive them.
+// search. Keeps no state between calls; its tasks do not use the object after they start, so it need not
+// outlive them.
 class LyricsService
 {
 public:
-    class LyricsError : public std::exception
-    {
-    public:
-        enum Code { notFound };
+    // The lyrics service of `config`, reached through `http`.
+    LyricsService(Http &http, const ServiceConfig &config);
 
-        explicit LyricsError(Code code)
-            : m_code(code)
-        {
-        }
-
-        Code code() const { return m_code; }
-        const char *what() const noexcept override { return "lyrics not found"; }
-
-    private:
-        Code m_code;
-    };
+    // Its own header keeps the catalog files from including each other; callers may name it either way.
+    using LyricsError = ::LyricsError;
 
     // Throws LyricsError when no usable record exists or the search is answered with a status other than
     // 200; TransportError or DecodingError when the search gets no answer or an unreadable one. Failed
@@ -47,7 +40,10 @@ private:
     };
 
     // One request to the service; the parsed JSON of a 200 answer.
-    static QCoro::Task<QJsonValue> payload(QString path, ServiceRequest::QueryItems query);
+    static QCoro::Task<QJsonValue> payload(Http *http, QString origin, QString path, ServiceRequest::QueryItems query);
     static Payload decodePayload(const QJsonValue &value);
     static std::optional<LyricsResult> result(const Payload &payload);
+
+    Http *m_http;
+    QString m_origin;
 };

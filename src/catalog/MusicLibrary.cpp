@@ -9,8 +9,6 @@
 
 namespace {
 
-const QString bookmarksKey = QStringLiteral("zeduzizuz.local-bookmarks");
-
 // A bookmark is the file's absolute path in UTF-8; anything else does not resolve.
 std::optional<QString> resolveBookmark(const QByteArray &bookmark)
 {
@@ -33,20 +31,16 @@ QString titleOf(const QString &path)
 
 } // namespace
 
-MusicLibrary::MusicLibrary(QObject *parent)
-    : MusicLibrary(Defaults::shared(), parent)
-{
-}
-
-MusicLibrary::MusicLibrary(const Defaults &defaults, QObject *parent)
+MusicLibrary::MusicLibrary(const Defaults &defaults, QString bookmarksKey, QObject *parent)
     : QObject(parent)
+    , m_defaults(defaults)
+    , m_bookmarksKey(std::move(bookmarksKey))
 {
-    restore(defaults);
 }
 
-void MusicLibrary::restore(const Defaults &defaults)
+void MusicLibrary::restore()
 {
-    const QList<QByteArray> bookmarks = defaults.bytesListValue(bookmarksKey).value_or(QList<QByteArray>{});
+    const QList<QByteArray> bookmarks = m_defaults.bytesListValue(m_bookmarksKey).value_or(QList<QByteArray>{});
     QList<Track> restored;
     for (const QByteArray &bookmark : bookmarks) {
         const auto path = resolveBookmark(bookmark);

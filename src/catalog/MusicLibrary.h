@@ -4,28 +4,31 @@
 
 #include <QList>
 #include <QObject>
+#include <QString>
 
 class Defaults;
 
-// The user's local audio files, restored once at creation from the stored file bookmarks (absolute
-// paths) and read-only afterwards.
+// The user's local audio files, rebuilt by restore() from the file bookmarks (absolute paths) stored
+// under `bookmarksKey`, and read-only otherwise. Starts empty.
 class MusicLibrary : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QList<Track> tracks READ tracks NOTIFY tracksChanged)
 
 public:
-    // Restores from the application's defaults.
-    explicit MusicLibrary(QObject *parent = nullptr);
-    explicit MusicLibrary(const Defaults &defaults, QObject *parent = nullptr);
+    MusicLibrary(const Defaults &defaults, QString bookmarksKey, QObject *parent = nullptr);
 
     QList<Track> tracks() const { return m_tracks; }
+    const QString &bookmarksKey() const { return m_bookmarksKey; }
+
+    // Replaces the tracks with the stored bookmarks that still lead to a file.
+    void restore();
 
 signals:
     void tracksChanged();
 
 private:
-    void restore(const Defaults &defaults);
-
+    const Defaults &m_defaults;
+    QString m_bookmarksKey;
     QList<Track> m_tracks;
 };

@@ -3,10 +3,6 @@
 #include "catalog/DecodingError.h"
 #include "catalog/TransportError.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
-
 namespace ServiceRequest {
 
 QString origin(const QString &configured)
@@ -51,39 +47,17 @@ void requireAnswer(const HttpResponse &response)
 
 QJsonValue parseJson(const QByteArray &body)
 {
-    // The document reader takes only arrays and objects; inside brackets any single value parses, and a
-    // text that is not exactly one value cannot form a one-element array.
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson('[' + body + ']', &error);
-    if (error.error != QJsonParseError::NoError)
-        throw DecodingError(error.errorString());
-    const QJsonArray array = document.array();
-    if (array.size() != 1)
-        throw DecodingError(QStringLiteral("not a single JSON value"));
-    return array.first();
+    QString error;
+    const auto value = JsonReader::parse(body, &error);
+    if (!value)
+        throw DecodingError(error);
+    return *value;
 }
 
-std::optional<QString> optionalString(const QJsonObject &object, const QString &key)
+void requireDecoded(const JsonReader &reader)
 {
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    if (!value.isString())
-        throw DecodingError(QStringLiteral("\"%1\" is not a string").arg(key));
-    return value.toString();
-}
-
-QList<QJsonObject> requiredObjectArray(const QJsonValue &value, const QString &what)
-{
-    if (!value.isArray())
-        throw DecodingError(QStringLiteral("%1 is not an array").arg(what));
-    QList<QJsonObject> objects;
-    for (const QJsonValue &element : value.toArray()) {
-        if (!element.isObject())
-            throw DecodingError(QStringLiteral("an element of %1 is not an object").arg(what));
-        objects.append(element.toObject());
-    }
-    return objects;
+    if (!reader.ok())
+        throw DecodingError(reader.error());
 }
 
 } // namespace ServiceRequest

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/Http.h"
+#include "platform/JsonReader.h"
 
-#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
@@ -35,10 +35,7 @@ void requireAnswer(const HttpResponse &response);
 // Any JSON text, scalars and null at the top level included. Throws DecodingError.
 QJsonValue parseJson(const QByteArray &body);
 
-// Strict readers for decoded records: a missing key or null gives nothing, another type throws
-// DecodingError.
-std::optional<QString> optionalString(const QJsonObject &object, const QString &key);
-// The value must be an array of objects, every element of it.
-QList<QJsonObject> requiredObjectArray(const QJsonValue &value, const QString &what);
+// Throws DecodingError with the reader's first failure when it has failed.
+void requireDecoded(const JsonReader &reader);
 
 } // namespace ServiceRequest

@@ -1,5 +1,6 @@
 #include "catalog/Track.h"
 
+#include "platform/JsonReader.h"
 #include "platform/UuidText.h"
 
 #include <QHashFunctions>
@@ -15,27 +16,11 @@ const QString artworkKey = QStringLiteral("artworkURL");
 const QString previewKey = QStringLiteral("isPreview");
 const QString cloudIDKey = QStringLiteral("cloudID");
 
-std::optional<QString> requiredString(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    if (!value.isString())
-        return std::nullopt;
-    return value.toString();
-}
-
 } // namespace
 
 QString encodedUrlText(const QUrl &url)
 {
     return QString::fromUtf8(url.toEncoded(QUrl::FullyEncoded));
-}
-
-std::optional<QUrl> urlFromEncodedText(const QString &text)
-{
-    const QUrl url(text, QUrl::StrictMode);
-    if (text.isEmpty() || !url.isValid())
-        return std::nullopt;
-    return url;
 }
 
 QJsonObject Track::toJson() const
@@ -57,40 +42,18 @@ QJsonObject Track::toJson() const
 
 std::optional<Track> Track::fromJson(const QJsonValue &value)
 {
-    if (!value.isObject())
+    JsonReader reader(value);
+    Track track;
+    track.id = reader.uuid(idKey);
+    track.url = reader.url(urlKey);
+    track.title = reader.string(titleKey);
+    track.artist = reader.string(artistKey);
+    track.album = reader.string(albumKey);
+    track.artworkURL = reader.optionalUrl(artworkKey);
+    track.isPreview = reader.boolean(previewKey);
+    track.cloudID = reader.optionalString(cloudIDKey);
+    if (!reader.ok())
         return std::nullopt;
-    const QJsonObject object = value.toObject();
-
-    const auto idText = requiredString(object, idKey);
-    const auto urlText = requiredString(object, urlKey);
-    const auto title = requiredString(object, titleKey);
-    const auto artist = requiredString(object, artistKey);
-    const auto album = requiredString(object, albumKey);
-    const QJsonValue preview = object.value(previewKey);
-    if (!idText || !urlText || !title || !artist || !album || !preview.isBool())
-        return std::nullopt;
-    const auto id = UuidText::parse(*idText);
-    const auto url = urlFromEncodedText(*urlText);
-    if (!id || !url)
-        return std::nullopt;
-
-    Track track{*id, *url, *title, *artist, *album, std::nullopt, preview.toBool(), std::nullopt};
-
-    const QJsonValue artwork = object.value(artworkKey);
-    if (artwork.isString()) {
-        track.artworkURL = urlFromEncodedText(artwork.toString());
-        if (!track.artworkURL)
-            return std::nullopt;
-    } else if (!artwork.isUndefined() && !artwork.isNull()) {
-        return std::nullopt;
-    }
-
-    const QJsonValue cloudID = object.value(cloudIDKey);
-    if (cloudID.isString())
-        track.cloudID = cloudID.toString();
-    else if (!cloudID.isUndefined() && !cloudID.isNull())
-        return std::nullopt;
-
     return track;
 }
 
@@ -104,32 +67,12 @@ QJsonArray Track::listToJson(const QList<Track> &tracks)
 
 std::optional<QList<Track>> Track::listFromJson(const QJsonValue &value)
 {
-    if (!value.isArray())
-        return std::nullopt;
-    QList<Track> tracks;
-    for (const QJsonValue &element : value.toArray()) {
-        auto track = Track::fromJson(element);
-        if (!track)
-            return std::nullopt;
-        tracks.append(std::move(*track));
-    }
-    return tracks;
+    return JsonReader::listOf(value, &Track::fromJson);
 }
 
 size_t qHash(const Track &track, size_t seed)
 {
-    QtPrivate::QHashCombine combine;
-    seed = combine(seed, track.id);
-    seed = combine(seed, track.url);
-    seed = combine(seed, track.title);
-    seed = combine(seed, track.artist);
-    seed = combine(seed, track.album);
-    seed = combine(seed, track.artworkURL ? 1 : 0);
-    if (track.artworkURL)
-        seed = combine(seed, *track.artworkURL);
-    seed = combine(seed, track.isPreview);
-    seed = combine(seed, track.cloudID ? 1 : 0);
-    if (track.cloudID)
-        seed = combine(seed, *track.cloudID);
-    return seed;
+    return qHashMulti(seed, track.id, track.url, track.title, track.artist, track.album, track.artworkURL.has_value(),
+                      track.artworkURL.value_or(QUrl()), track.isPreview, track.cloudID.has_value(),
+                      track.cloudID.value_or(QString()));
 }

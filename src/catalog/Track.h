@@ -35,6 +35,5 @@ struct Track
 
 size_t qHash(const Track &track, size_t seed = 0);
 
-// An address as the JSON form stores it, and back. Reading is strict: the text must parse as a whole.
+// An address as the JSON form stores it; JsonReader::urlFromText reads it back.
 QString encodedUrlText(const QUrl &url);
-std::optional<QUrl> urlFromEncodedText(const QString &text);

@@ -1,9 +1,9 @@
 #include "catalog/YouTubeMusicCatalog.h"
 
-#include "catalog/CatalogService.h"
+#include "catalog/CatalogError.h"
 #include "catalog/DecodingError.h"
 #include "catalog/ServiceRequest.h"
-#include "platform/ServiceConfig.h"
+#include "platform/Http.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,72 +14,44 @@ namespace {
 
 const QByteArray clientVersion = "1.20260114.01.00";
 
-// The value as an array whose elements are all objects; anything else gives nothing.
-std::optional<QList<QJsonObject>> objectArray(const QJsonValue &value)
+// The member as a list of objects; nothing unless it is an array of objects only.
+std::optional<QList<QJsonObject>> objectList(JsonReader &reader, const QString &key)
 {
-    if (!value.isArray())
+    QList<QJsonObject> objects = reader.list(key, &JsonReader::asObject);
+    if (!reader.ok())
         return std::nullopt;
-    QList<QJsonObject> objects;
-    for (const QJsonValue &element : value.toArray()) {
-        if (!element.isObject())
-            return std::nullopt;
-        objects.append(element.toObject());
-    }
     return objects;
-}
-
-std::optional<QJsonObject> objectMember(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    if (!value.isObject())
-        return std::nullopt;
-    return value.toObject();
-}
-
-std::optional<QString> stringMember(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    if (!value.isString())
-        return std::nullopt;
-    return value.toString();
 }
 
 // The artist's browse identifier of a run, when the run links to an artist ("UC…").
 std::optional<QString> artistBrowseID(const QJsonObject &run)
 {
-    const auto endpoint = objectMember(run, QStringLiteral("navigationEndpoint"));
-    if (!endpoint)
-        return std::nullopt;
-    const auto browse = objectMember(*endpoint, QStringLiteral("browseEndpoint"));
-    if (!browse)
-        return std::nullopt;
-    const auto id = stringMember(*browse, QStringLiteral("browseId"));
-    if (!id || !id->startsWith(QLatin1String("UC")))
+    JsonReader browse = JsonReader(run).reader(QStringLiteral("navigationEndpoint")).reader(QStringLiteral("browseEndpoint"));
+    const QString id = browse.string(QStringLiteral("browseId"));
+    if (!browse.ok() || !id.startsWith(QLatin1String("UC")))
         return std::nullopt;
     return id;
 }
 
 std::optional<QUrl> lastThumbnail(const QJsonObject &renderer)
 {
-    auto object = objectMember(renderer, QStringLiteral("thumbnail"));
-    if (object)
-        object = objectMember(*object, QStringLiteral("musicThumbnailRenderer"));
-    if (object)
-        object = objectMember(*object, QStringLiteral("thumbnail"));
-    if (!object)
-        return std::nullopt;
-    const auto thumbnails = objectArray(object->value(QStringLiteral("thumbnails")));
+    JsonReader thumbnail = JsonReader(renderer)
+                               .reader(QStringLiteral("thumbnail"))
+                               .reader(QStringLiteral("musicThumbnailRenderer"))
+                               .reader(QStringLiteral("thumbnail"));
+    const auto thumbnails = objectList(thumbnail, QStringLiteral("thumbnails"));
     if (!thumbnails || thumbnails->isEmpty())
         return std::nullopt;
-    const auto url = stringMember(thumbnails->last(), QStringLiteral("url"));
-    if (!url)
+    JsonReader last(thumbnails->last());
+    const QString url = last.string(QStringLiteral("url"));
+    if (!last.ok())
         return std::nullopt;
-    return ServiceRequest::webAddress(*url);
+    return ServiceRequest::webAddress(url);
 }
 
-HttpRequest searchRequest(const QString &query)
+HttpRequest searchRequest(const QString &configuredOrigin, const QString &query)
 {
-    const QString origin = ServiceRequest::origin(ServiceConfig::shared().catalogOrigin);
+    const QString origin = ServiceRequest::origin(configuredOrigin);
     const QJsonObject client{
         {QStringLiteral("clientName"), QStringLiteral("WEB_REMIX")},
         {QStringLiteral("clientVersion"), QString::fromLatin1(clientVersion)},
@@ -112,22 +84,28 @@ HttpRequest searchRequest(const QString &query)
 
 } // namespace
 
+YouTubeMusicCatalog::YouTubeMusicCatalog(Http &http, QString origin)
+    : m_http(&http)
+    , m_origin(std::move(origin))
+{
+}
+
 QCoro::Task<QList<YouTubeMusicItem>> YouTubeMusicCatalog::search(QString query) const
 {
-    HttpRequest request = searchRequest(query);
-    auto sending = Http::send(std::move(request));
+    HttpRequest request = searchRequest(m_origin, query);
+    auto sending = m_http->send(std::move(request));
     const HttpResponse response = co_await std::move(sending);
 
     ServiceRequest::requireAnswer(response);
     if (response.status != 200)
-        throw CatalogService::CatalogError(CatalogService::CatalogError::unavailable);
+        throw CatalogError(CatalogError::unavailable);
 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(response.body, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         throw DecodingError(parseError.errorString());
     if (!document.isObject())
-        throw CatalogService::CatalogError(CatalogService::CatalogError::unavailable);
+        throw CatalogError(CatalogError::unavailable);
 
     QList<QJsonObject> renderers;
     collectRenderers(document.object(), renderers);
@@ -163,32 +141,29 @@ void YouTubeMusicCatalog::collectRenderers(const QJsonValue &value, QList<QJsonO
 
 QList<QJsonObject> YouTubeMusicCatalog::runs(const QJsonObject &column)
 {
-    auto object = objectMember(column, QStringLiteral("musicResponsiveListItemFlexColumnRenderer"));
-    if (object)
-        object = objectMember(*object, QStringLiteral("text"));
-    if (!object)
-        return {};
-    return objectArray(object->value(QStringLiteral("runs"))).value_or(QList<QJsonObject>{});
+    JsonReader text =
+        JsonReader(column).reader(QStringLiteral("musicResponsiveListItemFlexColumnRenderer")).reader(QStringLiteral("text"));
+    return objectList(text, QStringLiteral("runs")).value_or(QList<QJsonObject>{});
 }
 
 std::optional<YouTubeMusicItem> YouTubeMusicCatalog::parse(const QJsonObject &renderer)
 {
-    const auto itemData = objectMember(renderer, QStringLiteral("playlistItemData"));
-    if (!itemData)
-        return std::nullopt;
-    const auto videoID = stringMember(*itemData, QStringLiteral("videoId"));
-    if (!videoID || videoID->isEmpty())
+    JsonReader itemData = JsonReader(renderer).reader(QStringLiteral("playlistItemData"));
+    const QString videoID = itemData.string(QStringLiteral("videoId"));
+    if (!itemData.ok() || videoID.isEmpty())
         return std::nullopt;
 
-    const auto columns = objectArray(renderer.value(QStringLiteral("flexColumns")));
+    JsonReader row(renderer);
+    const auto columns = objectList(row, QStringLiteral("flexColumns"));
     if (!columns || columns->isEmpty())
         return std::nullopt;
 
     const QList<QJsonObject> titleRuns = runs(columns->first());
     if (titleRuns.isEmpty())
         return std::nullopt;
-    const auto title = stringMember(titleRuns.first(), QStringLiteral("text"));
-    if (!title || title->isEmpty())
+    JsonReader titleRun(titleRuns.first());
+    const QString title = titleRun.string(QStringLiteral("text"));
+    if (!titleRun.ok() || title.isEmpty())
         return std::nullopt;
 
     const QList<QJsonObject> artistRuns = columns->size() >= 2 ? runs(columns->at(1)) : QList<QJsonObject>{};
@@ -202,12 +177,13 @@ std::optional<YouTubeMusicItem> YouTubeMusicCatalog::parse(const QJsonObject &re
         }
     }
 
+    // A run's text of another type counts as no text.
     std::optional<QString> artist;
     if (artistRun)
-        artist = stringMember(*artistRun, QStringLiteral("text"));
+        artist = JsonReader(*artistRun).optionalString(QStringLiteral("text"));
     if (!artist && !artistRuns.isEmpty())
-        artist = stringMember(artistRuns.first(), QStringLiteral("text"));
+        artist = JsonReader(artistRuns.first()).optionalString(QStringLiteral("text"));
 
-    return YouTubeMusicItem{*videoID, *title, artist.value_or(QStringLiteral("Artista desconocido")), artistID,
+    return YouTubeMusicItem{videoID, title, artist.value_or(QStringLiteral("Artista desconocido")), artistID,
                             lastThumbnail(renderer)};
 }

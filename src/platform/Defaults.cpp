@@ -97,26 +97,33 @@ QSettings::Format jsonFormat()
     return format;
 }
 
-template<typename T>
-std::optional<QList<T>> typedList(const QVariant &value, QMetaType::Type elementType)
+// A stored value is read only as the type it was stored with; a list only when every element has the type.
+template<typename T> std::optional<T> typed(const QVariant &value, QMetaType::Type type)
+{
+    if (value.typeId() != type)
+        return std::nullopt;
+    return value.value<T>();
+}
+
+template<typename T> std::optional<QList<T>> typedList(const QVariant &value, QMetaType::Type elementType)
 {
     if (value.typeId() != QMetaType::QVariantList)
         return std::nullopt;
     QList<T> result;
     for (const QVariant &element : value.toList()) {
-        if (element.typeId() != elementType)
+        auto typedElement = typed<T>(element, elementType);
+        if (!typedElement)
             return std::nullopt;
-        result.append(element.value<T>());
+        result.append(std::move(*typedElement));
     }
     return result;
 }
 
 } // namespace
 
-Defaults &Defaults::shared()
+QString Defaults::applicationFilePath()
 {
-    static Defaults *instance = new Defaults(Paths::configFile(QStringLiteral("defaults.json")));
-    return *instance;
+    return Paths::configFile(QStringLiteral("defaults.json"));
 }
 
 Defaults::Defaults(const QString &filePath, QObject *parent)
@@ -153,26 +160,17 @@ void Defaults::store(const QString &key, const QVariant &value)
 
 std::optional<bool> Defaults::boolValue(const QString &key) const
 {
-    const QVariant value = raw(key);
-    if (value.typeId() != QMetaType::Bool)
-        return std::nullopt;
-    return value.toBool();
+    return typed<bool>(raw(key), QMetaType::Bool);
 }
 
 std::optional<double> Defaults::doubleValue(const QString &key) const
 {
-    const QVariant value = raw(key);
-    if (value.typeId() != QMetaType::Double)
-        return std::nullopt;
-    return value.toDouble();
+    return typed<double>(raw(key), QMetaType::Double);
 }
 
 std::optional<QString> Defaults::stringValue(const QString &key) const
 {
-    const QVariant value = raw(key);
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
+    return typed<QString>(raw(key), QMetaType::QString);
 }
 
 std::optional<QList<double>> Defaults::doubleListValue(const QString &key) const
@@ -182,10 +180,7 @@ std::optional<QList<double>> Defaults::doubleListValue(const QString &key) const
 
 std::optional<QByteArray> Defaults::bytesValue(const QString &key) const
 {
-    const QVariant value = raw(key);
-    if (value.typeId() != QMetaType::QByteArray)
-        return std::nullopt;
-    return value.toByteArray();
+    return typed<QByteArray>(raw(key), QMetaType::QByteArray);
 }
 
 std::optional<QList<QByteArray>> Defaults::bytesListValue(const QString &key) const

@@ -17,8 +17,8 @@ class Defaults : public QObject
 {
     Q_OBJECT
 public:
-    // The application's defaults at $XDG_CONFIG_HOME/ZeduZizuz/defaults.json.
-    static Defaults &shared();
+    // Where the application keeps its defaults: $XDG_CONFIG_HOME/ZeduZizuz/defaults.json.
+    static QString applicationFilePath();
 
     explicit Defaults(const QString &filePath, QObject *parent = nullptr);
     ~Defaults() override;

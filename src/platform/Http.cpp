@@ -1,10 +1,6 @@
 #include "platform/Http.h"
 
-#include <QNetworkAccessManager>
-#include <QCoreApplication>
 #include <QNetworkRequest>
-#include <QPointer>
-#include <QThread>
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -19,21 +15,13 @@ QByteArray HttpResponse::header(const QByteArray &name) const
     return {};
 }
 
-QNetworkAccessManager &Http::manager()
+Http::Http() = default;
+
+Http::~Http()
 {
-    // Owned by the application (or by its thread's life), never by static destruction: a manager that
-    // outlives the application crashes its network thread at exit.
-    thread_local QPointer<QNetworkAccessManager> instance;
-    if (!instance) {
-        instance = new QNetworkAccessManager;
-        QThread *thread = QThread::currentThread();
-        QCoreApplication *app = QCoreApplication::instance();
-        if (app && thread == app->thread())
-            instance->setParent(app);
-        else
-            QObject::connect(thread, &QThread::finished, instance.data(), &QObject::deleteLater);
-    }
-    return *instance;
+    // A request still under way ends as one without an answer, before the manager deletes its reply.
+    for (QNetworkReply *reply : m_manager.findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly))
+        reply->abort();
 }
 
 QCoro::Task<HttpResponse> Http::send(HttpRequest request)
@@ -48,12 +36,11 @@ QCoro::Task<HttpResponse> Http::send(HttpRequest request)
     for (const auto &[name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
 
-    QNetworkAccessManager &nam = manager();
     QNetworkReply *reply = nullptr;
     if (request.body.isEmpty() && (request.method == "GET" || request.method == "DELETE"))
-        reply = nam.sendCustomRequest(networkRequest, request.method);
+        reply = m_manager.sendCustomRequest(networkRequest, request.method);
     else
-        reply = nam.sendCustomRequest(networkRequest, request.method, request.body);
+        reply = m_manager.sendCustomRequest(networkRequest, request.method, request.body);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
 
     co_await reply;

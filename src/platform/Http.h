@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QUrl>
 
@@ -9,8 +10,6 @@
 
 #include <chrono>
 #include <utility>
-
-class QNetworkAccessManager;
 
 using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 
@@ -35,20 +34,27 @@ struct HttpResponse
     QByteArray header(const QByteArray &name) const;
 };
 
-// The shared HTTP session. The status of a reply comes from the HTTP status attribute: 4xx and 5xx are
-// answers with a body, not transport errors.
+// The application's HTTP session: one network manager, used from the thread that created it. The status
+// of a reply comes from the HTTP status attribute: 4xx and 5xx are answers with a body, not transport
+// errors. A task reads nothing of the session after it has sent its request; requests still under way
+// when the session goes end without an answer.
 class Http
 {
 public:
-    // One manager per thread, created on first use.
-    static QNetworkAccessManager &manager();
+    Http();
+    ~Http();
+    Http(const Http &) = delete;
+    Http &operator=(const Http &) = delete;
 
-    static QCoro::Task<HttpResponse> send(HttpRequest request);
+    QNetworkAccessManager &manager() { return m_manager; }
 
-    static QCoro::Task<HttpResponse> get(QUrl url, HttpHeaders headers = {}, QByteArray userAgent = {});
-    static QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpHeaders headers = {},
-                                          QByteArray userAgent = {});
-    static QCoro::Task<HttpResponse> patch(QUrl url, QByteArray body, HttpHeaders headers = {},
-                                           QByteArray userAgent = {});
-    static QCoro::Task<HttpResponse> deleteResource(QUrl url, HttpHeaders headers = {}, QByteArray userAgent = {});
+    QCoro::Task<HttpResponse> send(HttpRequest request);
+
+    QCoro::Task<HttpResponse> get(QUrl url, HttpHeaders headers = {}, QByteArray userAgent = {});
+    QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpHeaders headers = {}, QByteArray userAgent = {});
+    QCoro::Task<HttpResponse> patch(QUrl url, QByteArray body, HttpHeaders headers = {}, QByteArray userAgent = {});
+    QCoro::Task<HttpResponse> deleteResource(QUrl url, HttpHeaders headers = {}, QByteArray userAgent = {});
+
+private:
+    QNetworkAccessManager m_manager;
 };

@@ -4,10 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <QEventLoop>
 #include <QLoggingCategory>
-#include <QPointer>
-#include <QTimer>
 
 #include <QCoro/QCoroSignal>
 
@@ -99,39 +96,6 @@ QCoro::Task<SecretStore::ReadResult> SecretStore::read()
     if (result.outcome == Outcome::Done)
         result.text = job->textData();
     co_return result;
-}
-
-SecretStore::ReadResult SecretStore::readWaiting(std::chrono::milliseconds limit)
-{
-    struct State
-    {
-        bool finished = false;
-        ReadResult result;
-    };
-    auto state = std::make_shared<State>();
-    QEventLoop loop;
-    QPointer<QEventLoop> waiting(&loop);
-
-    auto *job = new QKeychain::ReadPasswordJob(m_service);
-    job->setAutoDelete(true);
-    job->setKey(m_account);
-    QObject::connect(job, &QKeychain::Job::finished, job, [state, waiting](QKeychain::Job *finishedJob) {
-        state->finished = true;
-        state->result.outcome = finish(finishedJob, "read");
-        if (state->result.outcome == Outcome::Done)
-            state->result.text = static_cast<QKeychain::ReadPasswordJob *>(finishedJob)->textData();
-        if (waiting)
-            waiting->quit();
-    });
-    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-    job->start();
-    if (!state->finished)
-        loop.exec();
-    if (!state->finished) {
-        qCInfo(secretsLog, "read: no answer within %lld ms", static_cast<long long>(limit.count()));
-        return {Outcome::TimedOut, {}};
-    }
-    return state->result;
 }
 
 QCoro::Task<SecretStore::Outcome> SecretStore::write(QString text)

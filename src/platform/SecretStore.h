@@ -4,8 +4,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <chrono>
-
 // One text item of the desktop's Secret Service, named by a service and an account. The operations
 // tell a desktop without any Secret Service ("unavailable": no session bus, no keyring service) from a
 // keyring that is there but does not do what was asked ("refused": locked, no collection, access denied),
@@ -20,7 +18,6 @@ public:
         NotFound, // read: no item stored
         Unavailable, // no Secret Service to ask
         Refused, // the Secret Service answered with an error
-        TimedOut, // readWaiting only: no answer within the limit
     };
 
     struct ReadResult
@@ -35,10 +32,8 @@ public:
     const QString &service() const { return m_service; }
     const QString &account() const { return m_account; }
 
+    // The keychain answers asynchronously; the calling thread keeps running its events meanwhile.
     virtual QCoro::Task<ReadResult> read();
-    // Reads while running a local event loop for at most `limit`. When the limit passes first the
-    // result is TimedOut and the late answer is dropped unseen.
-    virtual ReadResult readWaiting(std::chrono::milliseconds limit);
     // Stores the text, replacing an earlier item in the same step.
     virtual QCoro::Task<Outcome> write(QString text);
     // Removing an item that is not there is Done.

@@ -1,12 +1,9 @@
 #include "platform/ServiceConfig.h"
 
+#include "platform/JsonReader.h"
 #include "platform/Paths.h"
 
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-
-#include <optional>
 
 namespace {
 
@@ -39,42 +36,22 @@ QString withoutTrailingSlash(QString value)
     return value;
 }
 
-std::optional<ServiceConfig> &sharedSlot()
-{
-    static std::optional<ServiceConfig> slot;
-    return slot;
-}
-
 } // namespace
 
 ServiceConfig ServiceConfig::load()
 {
     ServiceConfig config;
     QFile file(Paths::configFile(QStringLiteral("services.json")));
-    QJsonObject fromFile;
-    if (file.open(QIODevice::ReadOnly))
-        fromFile = QJsonDocument::fromJson(file.readAll()).object();
+    // An unreadable file, or an entry that is not text, leaves the defaults: the reader's failure is not asked for.
+    JsonReader fromFile(file.open(QIODevice::ReadOnly) ? JsonReader::parse(file.readAll()).value_or(QJsonValue())
+                                                       : QJsonValue());
     for (const Entry &entry : entries) {
-        const QJsonValue value = fromFile.value(QLatin1String(entry.key));
-        if (value.isString())
-            config.*entry.member = value.toString();
+        if (const auto value = fromFile.optionalString(QString::fromLatin1(entry.key)))
+            config.*entry.member = *value;
         if (qEnvironmentVariableIsSet(entry.environment))
             config.*entry.member = qEnvironmentVariable(entry.environment);
         if (!QByteArray(entry.key).endsWith("Key"))
             config.*entry.member = withoutTrailingSlash(config.*entry.member);
     }
     return config;
-}
-
-const ServiceConfig &ServiceConfig::shared()
-{
-    auto &slot = sharedSlot();
-    if (!slot)
-        slot = load();
-    return *slot;
-}
-
-void ServiceConfig::setShared(const ServiceConfig &config)
-{
-    sharedSlot() = config;
 }

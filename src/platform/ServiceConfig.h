@@ -21,9 +21,4 @@ struct ServiceConfig
 
     // Defaults, then the file, then the environment.
     static ServiceConfig load();
-    // The configuration the services use; loaded on first use.
-    static const ServiceConfig &shared();
-    // Replaces the shared configuration (tests, or after the file changed).
-    static void setShared(const ServiceConfig &config);
-    static void reload() { setShared(load()); }
 };

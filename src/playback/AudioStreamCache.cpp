@@ -20,12 +20,6 @@ double streamCacheExpiration(const QUrl &url, double now)
     return now + 1200;
 }
 
-AudioStreamCache &AudioStreamCache::shared()
-{
-    static AudioStreamCache cache;
-    return cache;
-}
-
 double AudioStreamCache::systemClock()
 {
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;

@@ -25,8 +25,6 @@ public:
 
     static constexpr int capacity = 30;
 
-    // The process-wide cache, created empty on first use.
-    static AudioStreamCache &shared();
     static double systemClock();
 
     explicit AudioStreamCache(Clock clock = systemClock);

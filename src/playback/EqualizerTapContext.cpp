@@ -81,19 +81,9 @@ EqualizerTapContext::Settings EqualizerTapContext::Settings::read(const Defaults
     return settings;
 }
 
-EqualizerTapContext::Settings EqualizerTapContext::Settings::read()
-{
-    return read(Defaults::shared());
-}
-
 EqualizerTapContext::EqualizerTapContext()
     : m_frequencies{31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000}
 {
-}
-
-void EqualizerTapContext::prepare(const Format &format)
-{
-    prepare(format, Settings::read());
 }
 
 void EqualizerTapContext::prepare(const Format &format, const Settings &settings)

@@ -32,15 +32,12 @@ public:
         // "equalizerEnabled" (false when missing or not a boolean) and "equalizerGains" (ten zeros unless
         // every element is a double).
         static Settings read(const Defaults &defaults);
-        static Settings read();
 
         friend bool operator==(const Settings &, const Settings &) = default;
     };
 
     EqualizerTapContext();
 
-    // Reads the settings from the shared defaults and prepares for `format`.
-    void prepare(const Format &format);
     // Computes the kept bands' coefficients for `format` and resets every filter state to zero; a disabled
     // equalizer keeps no band, so that the audio passes unchanged.
     void prepare(const Format &format, const Settings &settings);

@@ -1,6 +1,6 @@
 #include "playback/MusicPlayer.h"
 
-#include "platform/Mpris.h"
+#include "catalog/VideoID.h"
 #include "platform/NowPlaying.h"
 #include "platform/UuidText.h"
 #include "playback/AudioStreamCache.h"
@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QtNumeric>
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr int timeObserverIntervalMs = 250;
-constexpr qsizetype videoIDLength = 11;
 constexpr int repeatOne = 2;
 
 // A room that plays tolerates more drift than a paused one, whose position the listener sees standing.
@@ -28,7 +28,7 @@ constexpr double pausedDriftLimit = 0.2;
 
 bool isCatalogVideo(const std::optional<QString> &cloudID)
 {
-    return cloudID && cloudID->size() == videoIDLength;
+    return cloudID && cloudID->size() == VideoID::length;
 }
 
 QList<QString> presentCloudIDs(const QList<Track> &tracks)
@@ -43,27 +43,21 @@ QList<QString> presentCloudIDs(const QList<Track> &tracks)
 
 } // namespace
 
-MusicPlayer::MusicPlayer(QObject *parent)
-    : MusicPlayer(Engines{nullptr, nullptr, new Mpris, std::nullopt, nullptr, {}, std::chrono::minutes(1)}, parent)
-{
-}
-
-MusicPlayer::MusicPlayer(Engines engines, QObject *parent)
+MusicPlayer::MusicPlayer(Engines engines, const Defaults &defaults, QObject *parent)
     : QObject(parent)
-    , m_media(engines.media ? engines.media : new MediaEngine)
-    , m_youtube(engines.youtube ? engines.youtube : new YouTubePlaybackController)
-    , m_mpris(engines.mpris)
-    , m_resolver(engines.resolver ? *engines.resolver : YTDLPService())
-    , m_streamCache(engines.streamCache ? engines.streamCache : &AudioStreamCache::shared())
+    , m_media(engines.media)
+    , m_youtube(engines.youtube)
+    , m_defaults(defaults)
+    , m_resolver(std::move(engines.resolver))
+    , m_streamCache(engines.streamCache)
     , m_random(std::move(engines.random))
     , m_sleepMinute(engines.sleepMinute)
 {
+    Q_ASSERT(m_media && m_youtube && m_streamCache);
     if (!m_random)
         m_random = [](quint32 bound) { return QRandomGenerator::global()->bounded(bound); };
     m_media->setParent(this);
     m_youtube->setParent(this);
-    if (m_mpris)
-        m_mpris->setParent(this);
 
     m_media->setAudioSinkFactory(&PlayerEqualizer::makeEqualizerSinkBin);
     connect(m_media, &MediaEngine::itemFailed, this, [this](quint64 item, const QString &) { itemFailed(item); });
@@ -73,20 +67,13 @@ MusicPlayer::MusicPlayer(Engines engines, QObject *parent)
     connect(&m_timeObserver, &QTimer::timeout, this, &MusicPlayer::timeTick);
     connect(&m_sleepTimer, &ContinuousTimer::timeout, this, &MusicPlayer::sleepTimerFired);
 
-    installWebCallbacks();
-    configureRemoteCommands();
+    connectWebPlayer();
 }
 
 MusicPlayer::~MusicPlayer()
 {
     // The engines go first, while everything their last reports could reach still exists.
-    m_youtube->onProgress = {};
-    m_youtube->onEnded = {};
-    m_youtube->onError = {};
-    if (m_mpris) {
-        m_mpris->setPositionProvider({});
-        delete m_mpris;
-    }
+    disconnect(m_youtube, nullptr, this, nullptr);
     delete m_youtube;
     delete m_media;
 }
@@ -119,31 +106,29 @@ std::optional<QString> MusicPlayer::currentCloudID() const
 
 // Engines and their reports
 
-void MusicPlayer::installWebCallbacks()
+void MusicPlayer::connectWebPlayer()
 {
     // Reports of a web video count only while the web player is the engine of the current song.
-    QPointer<MusicPlayer> self(this);
-    m_youtube->onProgress = [self](double position, double duration, bool playing) {
-        if (!self || !self->webPlayerIsCurrent())
+    connect(m_youtube, &YouTubePlaybackController::progress, this, [this](double position, double duration, bool playing) {
+        if (!webPlayerIsCurrent())
             return;
-        self->setPosition(position);
-        self->setDuration(duration);
-        self->setPlaying(playing);
-        self->updateNowPlaying();
-    };
-    m_youtube->onEnded = [self] {
-        if (!self || !self->webPlayerIsCurrent())
+        setPosition(position);
+        setDuration(duration);
+        setPlaying(playing);
+        updateNowPlaying();
+    });
+    connect(m_youtube, &YouTubePlaybackController::ended, this, [this] {
+        if (webPlayerIsCurrent())
+            endOfItem(false);
+    });
+    connect(m_youtube, &YouTubePlaybackController::errorOccurred, this, [this] {
+        if (!webPlayerIsCurrent())
             return;
-        self->endOfItem(false);
-    };
-    m_youtube->onError = [self](int) {
-        if (!self || !self->webPlayerIsCurrent())
-            return;
-        self->setLoading(false);
-        self->setPlaying(false);
-        self->setPlaybackError(failureText);
-        self->updateNowPlaying();
-    };
+        setLoading(false);
+        setPlaying(false);
+        setPlaybackError(failureText);
+        updateNowPlaying();
+    });
 }
 
 // After stop() the web player stays the named engine, but its paused video is no song of the player.
@@ -152,34 +137,11 @@ bool MusicPlayer::webPlayerIsCurrent() const
     return m_isYouTubePlayback && m_track.has_value();
 }
 
-void MusicPlayer::configureRemoteCommands()
+double MusicPlayer::reportedPosition() const
 {
-    if (!m_mpris)
-        return;
-    // The commands act once the bus call has been answered, as their own step of the event loop.
-    connect(
-        m_mpris, &Mpris::playRequested, this,
-        [this] {
-            if (!m_isPlaying)
-                toggle();
-        },
-        Qt::QueuedConnection);
-    connect(
-        m_mpris, &Mpris::pauseRequested, this,
-        [this] {
-            if (m_isPlaying)
-                toggle();
-        },
-        Qt::QueuedConnection);
-    connect(m_mpris, &Mpris::nextRequested, this, &MusicPlayer::next, Qt::QueuedConnection);
-    connect(m_mpris, &Mpris::previousRequested, this, &MusicPlayer::previous, Qt::QueuedConnection);
-    connect(m_mpris, &Mpris::seekRequested, this, &MusicPlayer::seek, Qt::QueuedConnection);
-    m_mpris->setPositionProvider([this] {
-        // Between two time reports the engine knows better.
-        if (!m_isYouTubePlayback && m_observedItem != 0 && m_observedItem == m_platformItem)
-            return m_media->currentTime();
-        return m_position;
-    });
+    if (!m_isYouTubePlayback && m_observedItem != 0 && m_observedItem == m_platformItem)
+        return m_media->currentTime();
+    return m_position;
 }
 
 void MusicPlayer::play(const Track &track, const QList<Track> &queue)
@@ -239,7 +201,7 @@ void MusicPlayer::startPlatform(const QUrl &url, const QMap<QString, QString> &h
 {
     const quint64 item = m_media->load(url, headers);
     // Reading the settings costs next to nothing; the mix is in place before the first buffer.
-    PlayerEqualizer::setAudioMix(m_media->audioSink(), PlayerEqualizer::audioMix());
+    PlayerEqualizer::setAudioMix(m_media->audioSink(), PlayerEqualizer::audioMix(m_defaults));
     m_platformItem = item;
     observe(item, std::move(fallbackVideoID));
     m_media->play();
@@ -368,7 +330,7 @@ void MusicPlayer::reloadEqualizer()
 {
     if (m_platformItem == 0)
         return;
-    PlayerEqualizer::setAudioMix(m_media->audioSink(), PlayerEqualizer::audioMix());
+    PlayerEqualizer::setAudioMix(m_media->audioSink(), PlayerEqualizer::audioMix(m_defaults));
 }
 
 // Transport
@@ -482,8 +444,7 @@ void MusicPlayer::setSleepTimer(std::optional<int> minutes)
         return;
     // An absurd number of minutes waits as long as the clock can; a negative one fires at once.
     long long nanoseconds = 0;
-    if (__builtin_mul_overflow(static_cast<long long>(*minutes), static_cast<long long>(m_sleepMinute.count()),
-                               &nanoseconds))
+    if (qMulOverflow(static_cast<long long>(*minutes), static_cast<long long>(m_sleepMinute.count()), &nanoseconds))
         nanoseconds = *minutes < 0 ? 0 : std::numeric_limits<long long>::max();
     m_sleepTimer.start(std::chrono::nanoseconds(nanoseconds));
 }
@@ -512,8 +473,7 @@ void MusicPlayer::stop()
     setDuration(0);
     setPlaying(false);
     setLoading(false);
-    if (m_mpris)
-        m_mpris->clear();
+    emit nowPlayingCleared();
 }
 
 // Listening together
@@ -565,10 +525,8 @@ void MusicPlayer::applyTogetherTargetIfNeeded(const QString &trackID)
 
 void MusicPlayer::updateNowPlaying()
 {
-    if (!m_mpris)
-        return;
     if (!m_track) {
-        m_mpris->clear();
+        emit nowPlayingCleared();
         return;
     }
     NowPlaying info;
@@ -579,7 +537,7 @@ void MusicPlayer::updateNowPlaying()
     info.duration = m_duration;
     info.position = m_position;
     info.playing = m_isPlaying;
-    m_mpris->update(info);
+    emit nowPlayingChanged(info);
 }
 
 // Fields

@@ -2,6 +2,7 @@
 
 #include "catalog/Track.h"
 #include "platform/ContinuousTimer.h"
+#include "platform/NowPlaying.h"
 #include "playback/TogetherPlayerHooks.h"
 #include "playback/YTDLPService.h"
 #include "playback/YouTubePlaybackController.h"
@@ -21,14 +22,14 @@
 #include <optional>
 
 class AudioStreamCache;
+class Defaults;
 class MediaEngine;
-class Mpris;
 
 // The one player of the application: the current song, its queue and the playback state the screens
 // show. A catalog song plays as a resolved audio stream on the media engine, through the equalizer, and
 // falls back to the hidden web player when its stream cannot be resolved or fails; every other song plays
-// from its own address. Publishes what plays to the desktop's media controls and takes their commands.
-// Lives on the GUI thread.
+// from its own address. Announces what the desktop's media controls should show (nowPlayingChanged);
+// whoever publishes it drives the player through its transport commands. Lives on the GUI thread.
 class MusicPlayer : public QObject, public TogetherPlayerHooks
 {
     Q_OBJECT
@@ -49,28 +50,22 @@ class MusicPlayer : public QObject, public TogetherPlayerHooks
 public:
     static inline const QString failureText = QStringLiteral("No se pudo reproducir esta canción en este momento.");
 
-    // What the player plays on. The player takes over the QObjects given.
+    // What the player plays on. The player takes over the QObjects given; none may be null.
     struct Engines
     {
-        // Null: a new engine.
-        MediaEngine *media = nullptr;
-        // Null: the web player on a real web page.
-        YouTubePlaybackController *youtube = nullptr;
-        // Null: no media controls.
-        Mpris *mpris = nullptr;
-        // None: the shared engine and stream cache.
-        std::optional<YTDLPService> resolver;
-        // The cache the resolver fills; a stream that fails is removed from it. Null: the shared cache.
-        AudioStreamCache *streamCache = nullptr;
+        MediaEngine *media;
+        YouTubePlaybackController *youtube;
+        YTDLPService resolver;
+        // The cache the resolver fills; a stream that fails is removed from it. Must outlive the player.
+        AudioStreamCache *streamCache;
         // A number drawn uniformly from 0 to bound - 1; empty: the system's generator.
-        std::function<quint32(quint32 bound)> random;
+        std::function<quint32(quint32 bound)> random = {};
         // How long one minute of the sleep timer lasts.
         std::chrono::nanoseconds sleepMinute = std::chrono::minutes(1);
     };
 
-    // The real engines, with media controls on the session bus.
-    explicit MusicPlayer(QObject *parent = nullptr);
-    explicit MusicPlayer(Engines engines, QObject *parent = nullptr);
+    // Reads the equalizer's settings from `defaults`, which must outlive the player.
+    MusicPlayer(Engines engines, const Defaults &defaults, QObject *parent = nullptr);
     ~MusicPlayer() override;
 
     const std::optional<Track> &track() const { return m_track; }
@@ -85,6 +80,10 @@ public:
     int repeatMode() const { return m_repeatMode; }
     YouTubePlaybackController *youtube() const { return m_youtube; }
     const ControlHandler &togetherControlHandler() const { return m_togetherControlHandler; }
+
+    // The position the desktop's media controls show now, in seconds: between two time reports of the
+    // media engine, the engine's own.
+    double reportedPosition() const;
 
     QVariant trackData() const;
     QVariantList queueData() const;
@@ -124,6 +123,11 @@ signals:
     void playbackErrorChanged();
     void shuffleEnabledChanged();
     void repeatModeChanged();
+    // What the desktop's media controls should show of the current song. Announced at the moments the
+    // player publishes (a new song, start, pause, each time report); repeats are cheap to act on.
+    void nowPlayingChanged(const NowPlaying &info);
+    // No current song any more.
+    void nowPlayingCleared();
 
 private:
     struct TogetherTarget
@@ -133,9 +137,8 @@ private:
         bool playing = false;
     };
 
-    void installWebCallbacks();
+    void connectWebPlayer();
     bool webPlayerIsCurrent() const;
-    void configureRemoteCommands();
 
     QCoro::Task<> resolveAndStart(QString videoID, quint64 generation);
     void startPlatform(const QUrl &url, const QMap<QString, QString> &headers, std::optional<double> expectedDuration,
@@ -171,7 +174,7 @@ private:
 
     MediaEngine *m_media = nullptr;
     YouTubePlaybackController *m_youtube = nullptr;
-    Mpris *m_mpris = nullptr;
+    const Defaults &m_defaults;
     YTDLPService m_resolver;
     AudioStreamCache *m_streamCache = nullptr;
     std::function<quint32(quint32)> m_random;

@@ -38,9 +38,9 @@ GstElement *findEqualizer(GstElement *element)
 
 namespace PlayerEqualizer {
 
-std::optional<AudioMix> audioMix()
+std::optional<AudioMix> audioMix(const Defaults &defaults)
 {
-    AudioMix settings = AudioMix::read();
+    AudioMix settings = AudioMix::read(defaults);
     if (!settings.enabled)
         return std::nullopt;
     return settings;

@@ -13,9 +13,9 @@ namespace PlayerEqualizer {
 
 using AudioMix = EqualizerTapContext::Settings;
 
-// The mix for the settings as they are now: none when "equalizerEnabled" is false. Reads the defaults, so
-// call it on the GUI thread, never on a streaming thread.
-std::optional<AudioMix> audioMix();
+// The mix for the settings as they are now in `defaults`: none when "equalizerEnabled" is false. Call it
+// on the GUI thread, never on a streaming thread.
+std::optional<AudioMix> audioMix(const Defaults &defaults);
 
 // audioconvert → audioresample (keeping the rate at 44.1 kHz or more, which the band centres assume) →
 // F32 non-interleaved → equalizer → audioconvert → audioresample → `sink`, in a bin with a "sink" ghost

@@ -11,8 +11,7 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QProcess>
-#include <QPromise>
-#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 
@@ -117,33 +116,29 @@ QString installCopy(const QString &engineDirectory, const QStringList &candidate
     return target;
 }
 
-template<typename Result>
-QCoro::Task<Result> onWorkerThread(std::function<Result()> work,
-                                   QThread::Priority priority = QThread::InheritPriority)
+// Runs work on the global thread pool and resumes the awaiting coroutine on its own thread with the result,
+// or with the exception work threw (QtConcurrent would wrap one that is no QException).
+template<typename Work> QCoro::Task<std::invoke_result_t<Work>> onWorkerThread(Work work)
 {
+    using Result = std::invoke_result_t<Work>;
     struct Outcome
     {
         std::optional<Result> value;
         std::exception_ptr error;
     };
-    auto outcome = std::make_shared<Outcome>();
-    QPromise<void> promise;
-    QFuture<void> done = promise.future();
-    QThread *thread = QThread::create([outcome, work = std::move(work), promise = std::move(promise)]() mutable {
-        promise.start();
+    QFuture<Outcome> running = QtConcurrent::run([work = std::move(work)]() mutable {
+        Outcome outcome;
         try {
-            outcome->value = work();
+            outcome.value = work();
         } catch (...) {
-            outcome->error = std::current_exception();
+            outcome.error = std::current_exception();
         }
-        promise.finish();
+        return outcome;
     });
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start(priority);
-    co_await done;
-    if (outcome->error)
-        std::rethrow_exception(outcome->error);
-    co_return std::move(*outcome->value);
+    Outcome outcome = co_await running;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(*outcome.value);
 }
 
 // Watches a started process; awaiting ended() resumes the coroutine once the process has exited or has
@@ -204,12 +199,6 @@ private:
 
 } // namespace
 
-YTDLPEngine &YTDLPEngine::shared()
-{
-    static YTDLPEngine engine(defaultConfiguration());
-    return engine;
-}
-
 YTDLPEngine::Configuration YTDLPEngine::defaultConfiguration()
 {
     return {Paths::applicationSupport() + QStringLiteral("/Engine"), &packagedProgramCandidates, &systemClock};
@@ -240,9 +229,10 @@ QCoro::Task<bool> YTDLPEngine::waitForExit(QProcess *process)
     co_return process->error() != QProcess::FailedToStart;
 }
 
-YTDLPEngine::YTDLPEngine(Configuration configuration, QObject *parent)
+YTDLPEngine::YTDLPEngine(Configuration configuration, Defaults &defaults, QObject *parent)
     : QObject(parent)
     , m_configuration(std::move(configuration))
+    , m_defaults(defaults)
 {
 }
 
@@ -253,10 +243,10 @@ QCoro::Task<QString> YTDLPEngine::prepare()
     if (!self || self->m_updateTask)
         co_return executable;
     const double now = self->m_configuration.clock ? self->m_configuration.clock() : systemClock();
-    const double lastAttempt = Defaults::shared().doubleValue(updateKey, 0);
+    const double lastAttempt = self->m_defaults.doubleValue(updateKey, 0);
     if (now - lastAttempt >= updateInterval) {
         // Recorded before the update starts, so that a failed attempt counts as one.
-        Defaults::shared().setDouble(updateKey, now);
+        self->m_defaults.setDouble(updateKey, now);
         self->m_updateTask.emplace(backgroundUpdate(executable, self));
     }
     co_return executable;
@@ -269,8 +259,7 @@ QCoro::Task<QString> YTDLPEngine::installWritableCopyIfNeeded()
     QPointer<YTDLPEngine> self(this);
     const QStringList candidates =
         m_configuration.packagedPrograms ? m_configuration.packagedPrograms() : QStringList();
-    std::function<QString()> install = [mutex = m_installMutex, directory = m_configuration.engineDirectory,
-                                        candidates] {
+    auto install = [mutex = m_installMutex, directory = m_configuration.engineDirectory, candidates] {
         const std::lock_guard lock(*mutex);
         return installCopy(directory, candidates);
     };
@@ -285,14 +274,14 @@ QCoro::Task<> YTDLPEngine::backgroundUpdate(QString executable, QPointer<YTDLPEn
     const QString scratch = QFileInfo(executable).absolutePath() + QStringLiteral("/.yt-dlp-update");
     bool copied = false;
     try {
-        std::function<bool()> copy = [executable, scratch] {
+        auto copy = [executable, scratch] {
             std::error_code ignored;
             fs::remove_all(fsPath(scratch), ignored);
             copyFile(executable, scratch);
             fs::permissions(fsPath(scratch), executablePermissions, fs::perm_options::replace);
             return true;
         };
-        copied = co_await onWorkerThread(std::move(copy), QThread::LowPriority);
+        copied = co_await onWorkerThread(std::move(copy));
     } catch (const std::exception &) {
         copied = false;
     }
@@ -304,14 +293,14 @@ QCoro::Task<> YTDLPEngine::backgroundUpdate(QString executable, QPointer<YTDLPEn
         process->start(scratch, {QStringLiteral("--update-to"), QStringLiteral("stable@latest")});
         const bool started = co_await waitForExit(process.get());
         if (started && process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0) {
-            std::function<bool()> replace = [executable, scratch] {
+            auto replace = [executable, scratch] {
                 fs::rename(fsPath(scratch), fsPath(executable));
                 std::error_code ignored;
                 fs::permissions(fsPath(executable), executablePermissions, fs::perm_options::replace, ignored);
                 return true;
             };
             try {
-                co_await onWorkerThread(std::move(replace), QThread::LowPriority);
+                co_await onWorkerThread(std::move(replace));
             } catch (const std::exception &) {
                 // The installed copy stays as it was.
             }

@@ -12,13 +12,14 @@
 #include <mutex>
 #include <optional>
 
+class Defaults;
 class QProcess;
 
 // The yt-dlp program as a tool: the writable copy that is actually run (installed from the packaged
 // program when missing) and its self-update in the background, at most once a day.
 //
-// An engine is used from the thread that owns it (the GUI thread for the shared one). Its file work runs
-// on worker threads and its processes are awaited, so that thread is never blocked.
+// An engine is used from the thread that owns it (the application's on the GUI thread). Its file work
+// runs on worker threads and its processes are awaited, so that thread is never blocked.
 class YTDLPEngine : public QObject
 {
     Q_OBJECT
@@ -39,8 +40,6 @@ public:
     static const QString updateKey;
     static constexpr double updateInterval = 86400;
 
-    // The process-wide engine, with the default configuration, created on first use.
-    static YTDLPEngine &shared();
     // $XDG_DATA_HOME/ZeduZizuz/Engine, packagedProgramCandidates() and the system clock.
     static Configuration defaultConfiguration();
     // <resource directory>/yt-dlp, <install prefix>/Contents/Resources/yt-dlp and
@@ -52,7 +51,8 @@ public:
     // failed to start. False when it could not start. The process must outlive the wait.
     static QCoro::Task<bool> waitForExit(QProcess *process);
 
-    explicit YTDLPEngine(Configuration configuration, QObject *parent = nullptr);
+    // Records its update attempts in `defaults`, which must outlive it.
+    YTDLPEngine(Configuration configuration, Defaults &defaults, QObject *parent = nullptr);
 
     // The path of the writable copy, installed first when needed. The first call for which a day has
     // passed since the last recorded attempt starts the background update; an engine starts at most one.
@@ -70,6 +70,7 @@ private:
     static QCoro::Task<> backgroundUpdate(QString executable, QPointer<YTDLPEngine> engine);
 
     Configuration m_configuration;
+    Defaults &m_defaults;
     // Serialises installations, which run on worker threads.
     std::shared_ptr<std::mutex> m_installMutex = std::make_shared<std::mutex>();
     QString m_preparedPath;

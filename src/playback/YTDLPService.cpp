@@ -1,9 +1,8 @@
 #include "playback/YTDLPService.h"
 
 #include "platform/Defaults.h"
-#include "platform/ServiceConfig.h"
 #include "playback/AudioStreamCache.h"
-#include "playback/VideoID.h"
+#include "catalog/VideoID.h"
 #include "playback/YTDLPEngine.h"
 #include "playback/YTDLPError.h"
 
@@ -42,20 +41,18 @@ bool isLineBreak(char16_t c)
 
 } // namespace
 
-YTDLPService::YTDLPService(YTDLPEngine &engine, AudioStreamCache &cache)
+YTDLPService::YTDLPService(YTDLPEngine &engine, AudioStreamCache &cache, const Defaults &defaults,
+                           QString catalogOrigin)
     : m_engine(&engine)
     , m_cache(&cache)
+    , m_defaults(&defaults)
+    , m_catalogOrigin(std::move(catalogOrigin))
 {
 }
 
-YTDLPService::YTDLPService()
-    : YTDLPService(YTDLPEngine::shared(), AudioStreamCache::shared())
+QString YTDLPService::preferredFormat(const Defaults &defaults)
 {
-}
-
-QString YTDLPService::preferredFormat()
-{
-    const QString quality = Defaults::shared().stringValue(QStringLiteral("audioQuality"), QStringLiteral("Automática"));
+    const QString quality = defaults.stringValue(QStringLiteral("audioQuality"), QStringLiteral("Automática"));
     if (quality == QLatin1String("Ahorro de datos"))
         return QStringLiteral("ba[abr<=96][ext=m4a]/ba[abr<=96]/wa");
     if (quality == QLatin1String("Normal"))
@@ -65,9 +62,9 @@ QString YTDLPService::preferredFormat()
     return QStringLiteral("ba[ext=m4a]/ba");
 }
 
-QString YTDLPService::watchPage(const QString &videoID)
+QString YTDLPService::watchPage(const QString &catalogOrigin, const QString &videoID)
 {
-    return ServiceConfig::shared().catalogOrigin + QStringLiteral("/watch?v=") + videoID;
+    return VideoID::watchPageText(catalogOrigin, videoID);
 }
 
 QStringList YTDLPService::outputLines(const QByteArray &output)
@@ -134,18 +131,18 @@ QCoro::Task<ResolvedAudioStream> YTDLPService::resolve(QString videoID) const
     // Copied before the first suspension: the service value may be gone by the time the runs end.
     YTDLPEngine *engine = m_engine;
     AudioStreamCache *cache = m_cache;
-    if (!isValidVideoID(videoID))
+    if (!VideoID::isValid(videoID))
         throw YTDLPError::invalidOutput();
     if (std::optional<ResolvedAudioStream> cached = cache->value(videoID))
         co_return *cached;
 
-    const QString preferred = preferredFormat();
+    const QString preferred = preferredFormat(*m_defaults);
     const QList<Attempt> attempts = {
         {preferred, {}},
         {preferred, QStringLiteral("youtube:player_client=default,web_embedded")},
         {QStringLiteral("ba[ext=m4a]/ba"), QStringLiteral("youtube:player_client=visionos,web_embedded")},
     };
-    const QString page = watchPage(videoID);
+    const QString page = watchPage(m_catalogOrigin, videoID);
     std::exception_ptr lastError;
     for (const Attempt &attempt : attempts) {
         QStringList arguments = {QStringLiteral("--no-playlist"), QStringLiteral("--no-warnings"),
@@ -175,19 +172,19 @@ QCoro::Task<ResolvedAudioStream> YTDLPService::resolve(QString videoID) const
 QCoro::Task<QUrl> YTDLPService::download(QString videoID, QUrl destinationTemplate) const
 {
     YTDLPEngine *engine = m_engine;
-    if (!isValidVideoID(videoID) || !destinationTemplate.isLocalFile())
+    if (!VideoID::isValid(videoID) || !destinationTemplate.isLocalFile())
         throw YTDLPError::invalidOutput();
     const QString templatePath = destinationTemplate.toLocalFile();
     QStringList arguments = {QStringLiteral("--no-playlist"),
                              QStringLiteral("--no-warnings"),
                              QStringLiteral("--restrict-filenames"),
                              QStringLiteral("-f"),
-                             preferredFormat(),
+                             preferredFormat(*m_defaults),
                              QStringLiteral("-o"),
                              templatePath,
                              QStringLiteral("--print"),
                              QStringLiteral("after_move:filepath"),
-                             watchPage(videoID)};
+                             watchPage(m_catalogOrigin, videoID)};
     const QByteArray output = co_await run(engine, std::move(arguments));
 
     const QStringList lines = outputLines(output);

@@ -13,10 +13,12 @@
 #include <optional>
 
 class AudioStreamCache;
+class Defaults;
 class YTDLPEngine;
 
 // Turns catalog video identifiers into audio through yt-dlp: a direct stream for playback, or a
-// downloaded file. Holds no state of its own; copies freely.
+// downloaded file. Holds no state of its own; copies freely. The engine, cache and defaults it is given
+// must outlive every copy.
 //
 // Errors are thrown: YTDLPError, std::filesystem::filesystem_error when the engine cannot be installed,
 // and std::runtime_error when yt-dlp cannot be started or prints an unreadable header line. Use it from
@@ -24,9 +26,9 @@ class YTDLPEngine;
 class YTDLPService
 {
 public:
-    explicit YTDLPService(YTDLPEngine &engine, AudioStreamCache &cache);
-    // The shared engine and the shared stream cache.
-    YTDLPService();
+    // Asks for the catalog's watch pages at `catalogOrigin` and reads the "audioQuality" setting from
+    // `defaults` at each run.
+    YTDLPService(YTDLPEngine &engine, AudioStreamCache &cache, const Defaults &defaults, QString catalogOrigin);
 
     // A still-valid cached stream, or the first of up to three yt-dlp runs that gives a usable one (then
     // cached). Throws the last attempt's error; an identifier that is not 11 characters of [A-Za-z0-9_-]
@@ -48,11 +50,13 @@ private:
         static StreamPayload printed(const QByteArray &output);
     };
 
-    static QString preferredFormat();
-    static QString watchPage(const QString &videoID);
+    static QString preferredFormat(const Defaults &defaults);
+    static QString watchPage(const QString &catalogOrigin, const QString &videoID);
     static QStringList outputLines(const QByteArray &output);
     static QCoro::Task<QByteArray> run(YTDLPEngine *engine, QStringList arguments);
 
     YTDLPEngine *m_engine;
     AudioStreamCache *m_cache;
+    const Defaults *m_defaults;
+    QString m_catalogOrigin;
 };

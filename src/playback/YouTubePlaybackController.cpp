@@ -2,8 +2,8 @@
 
 #include "platform/ServiceConfig.h"
 #include "platform/WebPage.h"
-#include "playback/WebEnginePage.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QUrl>
 
@@ -12,58 +12,18 @@
 
 namespace {
 
-// The player's own script sits before the API loader so that it is in place however soon the API
-// announces itself.
-const char pageScript[] = R"JS(
-var player;
-var pending = null;
-function onYouTubeIframeAPIReady() {
-  player = new YT.Player('player', {
-    width: '1',
-    height: '1',
-    playerVars: {autoplay: 1, playsinline: 1, controls: 0, rel: 0},
-    events: {
-      onReady: function () {
-        if (pending !== null) {
-          player.loadVideoById(pending);
-          pending = null;
-        }
-      },
-      onError: function (event) {
-        window.__fennError = event.data;
-      }
-    }
-  });
-}
-function loadFennVideo(id) {
-  if (player && player.loadVideoById) {
-    player.loadVideoById(id);
-  } else {
-    pending = id;
-  }
-}
-function fennSnapshot() {
-  if (!player || !player.getCurrentTime) {
-    return null;
-  }
-  var error = window.__fennError || 0;
-  window.__fennError = 0;
-  return {
-    position: player.getCurrentTime() || 0,
-    duration: player.getDuration() || 0,
-    state: player.getPlayerState(),
-    error: error
-  };
-}
-)JS";
-
+// The page's text, with the place of the iframe API's address marked. Its own script sits before the API
+// loader so that it is in place however soon the API announces itself.
 QString pageHtml(const QString &embedOrigin)
 {
-    return QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta name=\"viewport\" content=\"width=device-width\">\n"
-                          "</head>\n<body style=\"margin:0;background:#000\">\n<div id=\"player\"></div>\n<script>")
-        + QString::fromUtf8(pageScript) + QStringLiteral("</script>\n<script src=\"")
-        + (embedOrigin + QStringLiteral("/iframe_api")).toHtmlEscaped()
-        + QStringLiteral("\"></script>\n</body>\n</html>\n");
+    static const QString page = [] {
+        QFile file(QStringLiteral(":/webplayer/YouTubePlaybackPage.html"));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("the web player's page is missing from the resources");
+        return QString::fromUtf8(file.readAll());
+    }();
+    QString html = page;
+    return html.replace(QStringLiteral("{{iframeApi}}"), (embedOrigin + QStringLiteral("/iframe_api")).toHtmlEscaped());
 }
 
 // Inside a single-quoted script string.
@@ -114,15 +74,12 @@ bool fitsInInt(double number)
 
 } // namespace
 
-YouTubePlaybackController::YouTubePlaybackController(QObject *parent)
-    : YouTubePlaybackController(new WebEnginePage, std::chrono::milliseconds(500), parent)
-{
-}
-
-YouTubePlaybackController::YouTubePlaybackController(WebPage *page, std::chrono::milliseconds pollInterval,
-                                                     QObject *parent)
+YouTubePlaybackController::YouTubePlaybackController(WebPage *page, const ServiceConfig &config,
+                                                     std::chrono::milliseconds pollInterval, QObject *parent)
     : QObject(parent)
     , m_webView(page)
+    , m_webPlayerOrigin(config.webPlayerOrigin)
+    , m_embedOrigin(config.embedOrigin)
 {
     m_webView->setParent(this);
     connect(m_webView, &WebPage::loadFinished, this, &YouTubePlaybackController::pageLoaded);
@@ -137,8 +94,7 @@ YouTubePlaybackController::~YouTubePlaybackController() = default;
 
 void YouTubePlaybackController::loadHost()
 {
-    const ServiceConfig &config = ServiceConfig::shared();
-    m_webView->setHtml(pageHtml(config.embedOrigin), QUrl(config.webPlayerOrigin + QLatin1Char('/')));
+    m_webView->setHtml(pageHtml(m_embedOrigin), QUrl(m_webPlayerOrigin + QLatin1Char('/')));
 }
 
 void YouTubePlaybackController::play(const QString &videoID)
@@ -208,27 +164,24 @@ void YouTubePlaybackController::report(const QVariantMap &snapshot)
 
     // The page hands each error over once, so it is never held back.
     if (error != 0) {
-        if (const ErrorCallback callback = onError)
-            callback(error);
+        emit errorOccurred(error);
         return;
     }
 
-    const bool ended = state == 0;
+    const bool atEnd = state == 0;
     if (m_awaitingNewVideo) {
-        if (ended)
+        if (atEnd)
             return;
         m_awaitingNewVideo = false;
     }
-    const bool reportEnd = ended && !m_endReported;
-    m_endReported = ended;
+    const bool reportEnd = atEnd && !m_endReported;
+    m_endReported = atEnd;
 
-    // A callback may start another video or delete this controller; callbacks run from copies for that.
+    // A receiver may start another video or delete this controller.
     QPointer<YouTubePlaybackController> self(this);
     const quint64 generation = m_generation;
-    if (const ProgressCallback callback = onProgress)
-        callback(position, duration, state == 1);
+    emit progress(position, duration, state == 1);
     if (!self || m_generation != generation || !reportEnd)
         return;
-    if (const EndedCallback callback = onEnded)
-        callback();
+    emit ended();
 }

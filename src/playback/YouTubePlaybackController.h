@@ -6,9 +6,9 @@
 #include <QVariant>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 
+struct ServiceConfig;
 class WebPage;
 
 // The hidden web player: a small page of ours around the video site's iframe player. Videos are started
@@ -18,14 +18,12 @@ class YouTubePlaybackController : public QObject
 {
     Q_OBJECT
 public:
-    using ProgressCallback = std::function<void(double position, double duration, bool playing)>;
-    using EndedCallback = std::function<void()>;
-    using ErrorCallback = std::function<void(int code)>;
+    static constexpr std::chrono::milliseconds defaultPollInterval{500};
 
-    // The real page on QtWebEngine, polled every 0.5 s.
-    explicit YouTubePlaybackController(QObject *parent = nullptr);
-    // Takes ownership of page.
-    YouTubePlaybackController(WebPage *page, std::chrono::milliseconds pollInterval, QObject *parent = nullptr);
+    // Takes ownership of page, and loads the host page there for the web player and embed origins of
+    // `config`.
+    YouTubePlaybackController(WebPage *page, const ServiceConfig &config,
+                              std::chrono::milliseconds pollInterval = defaultPollInterval, QObject *parent = nullptr);
     ~YouTubePlaybackController() override;
 
     // The page that holds the player, for the host item.
@@ -38,11 +36,13 @@ public:
     void pause();
     void resume();
 
-    // Called from the poll, on this object's thread. Progress comes with every snapshot that carries no
-    // error; the end comes once per ended video; each error code of the page comes once.
-    ProgressCallback onProgress;
-    EndedCallback onEnded;
-    ErrorCallback onError;
+signals:
+    // Emitted from the poll, on this object's thread. Progress comes with every snapshot that carries no
+    // error; the end comes once per ended video; each error code of the page comes once. A receiver may
+    // start another video or delete the controller.
+    void progress(double position, double duration, bool playing);
+    void ended();
+    void errorOccurred(int code);
 
 private:
     void loadHost();
@@ -51,6 +51,8 @@ private:
     void report(const QVariantMap &snapshot);
 
     WebPage *m_webView = nullptr;
+    QString m_webPlayerOrigin;
+    QString m_embedOrigin;
     QTimer m_timer;
     bool m_ready = false;
     std::optional<QString> m_pendingVideoID;

@@ -1,40 +1,36 @@
 #include "together/TogetherIncomingMessage.h"
 
-#include "together/TogetherJson.h"
-
-#include <QJsonDocument>
+#include "platform/JsonReader.h"
 
 std::optional<TogetherIncomingMessage> TogetherIncomingMessage::decode(const QByteArray &bytes)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonObject object = document.object();
-    const auto type = TogetherJson::string(object, QStringLiteral("type"));
-    if (!type)
+    JsonReader reader(JsonReader::parse(bytes).value_or(QJsonValue()));
+    const QString type = reader.string(QStringLiteral("type"));
+    if (!reader.ok())
         return std::nullopt;
 
+    // Past the type, a member of another type reads as absent rather than losing the message: the reader's
+    // failure is not asked for.
     TogetherIncomingMessage message;
-    if (*type == QStringLiteral("server_welcome")) {
+    if (type == QStringLiteral("server_welcome")) {
         message.type = Type::ServerWelcome;
-        message.participantId = TogetherJson::string(object, QStringLiteral("participantId"));
-        message.isPending = TogetherJson::boolean(object, QStringLiteral("isPending")) == true;
-    } else if (*type == QStringLiteral("room_state")) {
+        message.participantId = reader.optionalString(QStringLiteral("participantId"));
+        message.isPending = reader.optionalBool(QStringLiteral("isPending")).value_or(false);
+    } else if (type == QStringLiteral("room_state")) {
         message.type = Type::RoomState;
-        message.state = TogetherRoomState::fromJson(object.value(QStringLiteral("state")));
+        message.state = TogetherRoomState::fromJson(reader.object(QStringLiteral("state")));
         if (!message.state)
             return std::nullopt;
-    } else if (*type == QStringLiteral("join_decision")) {
+    } else if (type == QStringLiteral("join_decision")) {
         message.type = Type::JoinDecision;
-        message.approved = TogetherJson::boolean(object, QStringLiteral("approved")) == true;
-    } else if (*type == QStringLiteral("kick")) {
+        message.approved = reader.optionalBool(QStringLiteral("approved")).value_or(false);
+    } else if (type == QStringLiteral("kick")) {
         message.type = Type::Kick;
-    } else if (*type == QStringLiteral("ban")) {
+    } else if (type == QStringLiteral("ban")) {
         message.type = Type::Ban;
-    } else if (*type == QStringLiteral("server_error")) {
+    } else if (type == QStringLiteral("server_error")) {
         message.type = Type::ServerError;
-        message.message = TogetherJson::string(object, QStringLiteral("message"));
+        message.message = reader.optionalString(QStringLiteral("message"));
     } else {
         return std::nullopt;
     }

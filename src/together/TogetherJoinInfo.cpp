@@ -4,8 +4,8 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QtNumeric>
 
-#include <limits>
 
 namespace {
 
@@ -129,22 +129,17 @@ std::optional<qint64> readStrictDecimal(const QString &text)
     }
     if (i == text.size())
         return std::nullopt;
-    // Accumulated as a negative number, whose range reaches one further than the positive one.
+    // Digits are added with the sign, so that the negative range's one extra value reads too.
     qint64 value = 0;
     for (; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
         if (c < u'0' || c > u'9')
             return std::nullopt;
-        const int digit = c - u'0';
-        if (value < (std::numeric_limits<qint64>::min() + digit) / 10)
+        const qint64 digit = negative ? -qint64(c - u'0') : qint64(c - u'0');
+        if (qMulOverflow(value, qint64(10), &value) || qAddOverflow(value, digit, &value))
             return std::nullopt;
-        value = value * 10 - digit;
     }
-    if (negative)
-        return value;
-    if (value == std::numeric_limits<qint64>::min())
-        return std::nullopt;
-    return -value;
+    return value;
 }
 
 std::optional<TogetherJoinInfo> TogetherJoinInfo::decode(const QString &text)

@@ -1,16 +1,15 @@
 #include "together/TogetherRoomSettings.h"
 
-#include "together/TogetherJson.h"
+#include "platform/JsonReader.h"
 
 std::optional<TogetherRoomSettings> TogetherRoomSettings::fromJson(const QJsonValue &value)
 {
-    if (!value.isObject())
+    JsonReader reader(value);
+    TogetherRoomSettings settings;
+    settings.allowGuestsToAddTracks = reader.boolean(QStringLiteral("allowGuestsToAddTracks"));
+    settings.allowGuestsToControlPlayback = reader.boolean(QStringLiteral("allowGuestsToControlPlayback"));
+    settings.requireHostApprovalToJoin = reader.boolean(QStringLiteral("requireHostApprovalToJoin"));
+    if (!reader.ok())
         return std::nullopt;
-    const QJsonObject object = value.toObject();
-    const auto addTracks = TogetherJson::boolean(object, QStringLiteral("allowGuestsToAddTracks"));
-    const auto controlPlayback = TogetherJson::boolean(object, QStringLiteral("allowGuestsToControlPlayback"));
-    const auto requireApproval = TogetherJson::boolean(object, QStringLiteral("requireHostApprovalToJoin"));
-    if (!addTracks || !controlPlayback || !requireApproval)
-        return std::nullopt;
-    return TogetherRoomSettings{*addTracks, *controlPlayback, *requireApproval};
+    return settings;
 }

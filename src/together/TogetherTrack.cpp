@@ -1,32 +1,17 @@
 #include "together/TogetherTrack.h"
 
-#include "together/TogetherJson.h"
+#include "platform/JsonReader.h"
 
 std::optional<TogetherTrack> TogetherTrack::fromJson(const QJsonValue &value)
 {
-    if (!value.isObject())
+    JsonReader reader(value);
+    TogetherTrack track;
+    track.id = reader.string(QStringLiteral("id"));
+    track.title = reader.string(QStringLiteral("title"));
+    track.artists = reader.list(QStringLiteral("artists"), &JsonReader::asString);
+    track.durationSec = reader.integer(QStringLiteral("durationSec"));
+    track.thumbnailUrl = reader.optionalString(QStringLiteral("thumbnailUrl"));
+    if (!reader.ok())
         return std::nullopt;
-    const QJsonObject object = value.toObject();
-    const auto id = TogetherJson::string(object, QStringLiteral("id"));
-    const auto title = TogetherJson::string(object, QStringLiteral("title"));
-    const auto artistValues = TogetherJson::array(object, QStringLiteral("artists"));
-    const auto duration = TogetherJson::integer(object, QStringLiteral("durationSec"));
-    if (!id || !title || !artistValues || !duration)
-        return std::nullopt;
-
-    QStringList artists;
-    for (const QJsonValue &artist : *artistValues) {
-        if (!artist.isString())
-            return std::nullopt;
-        artists.append(artist.toString());
-    }
-
-    std::optional<QString> thumbnail;
-    const QJsonValue thumbnailValue = object.value(QStringLiteral("thumbnailUrl"));
-    if (thumbnailValue.isString())
-        thumbnail = thumbnailValue.toString();
-    else if (!thumbnailValue.isUndefined() && !thumbnailValue.isNull())
-        return std::nullopt;
-
-    return TogetherTrack{*id, *title, artists, *duration, thumbnail};
+    return track;
 }

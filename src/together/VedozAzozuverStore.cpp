@@ -1,7 +1,8 @@
 #include "together/VedozAzozuverStore.h"
 
+#include "catalog/VideoID.h"
 #include "platform/Defaults.h"
-#include "platform/ServiceConfig.h"
+#include "platform/JsonReader.h"
 #include "playback/TogetherPlayerHooks.h"
 #include "together/TogetherIdentity.h"
 #include "together/TogetherIncomingMessage.h"
@@ -24,24 +25,12 @@ const QString bannedText = QStringLiteral("El anfitrión bloqueó este equipo.")
 const QString sessionErrorText = QStringLiteral("Error de sesión.");
 const QString controlRefusedText = QStringLiteral("El anfitrión no permite controlar la reproducción.");
 
-// The catalog's watch page of a room entry. An identifier that does not make an address as it stands is
-// percent-encoded rather than dropped, so that the room's queue and index stay whole.
-std::optional<QUrl> watchPage(const QString &videoID)
-{
-    const QString origin = ServiceConfig::shared().catalogOrigin + QStringLiteral("/watch?v=");
-    const QUrl plain(origin + videoID, QUrl::StrictMode);
-    if (plain.isValid())
-        return plain;
-    const QUrl escaped(origin + QString::fromLatin1(QUrl::toPercentEncoding(videoID)), QUrl::StrictMode);
-    if (escaped.isValid())
-        return escaped;
-    return std::nullopt;
-}
-
 } // namespace
 
-VedozAzozuverStore::VedozAzozuverStore(QObject *parent)
+VedozAzozuverStore::VedozAzozuverStore(Defaults &defaults, QString catalogOrigin, QObject *parent)
     : QObject(parent)
+    , m_defaults(defaults)
+    , m_catalogOrigin(std::move(catalogOrigin))
 {
     connect(&m_heartbeat, &ContinuousTimer::timeout, this, &VedozAzozuverStore::heartbeat);
 }
@@ -194,7 +183,7 @@ void VedozAzozuverStore::apply(const TogetherRoomState &state)
     QList<Track> queue;
     queue.reserve(state.queue.size());
     for (const TogetherTrack &entry : state.queue) {
-        const auto url = watchPage(entry.id);
+        const auto url = VideoID::watchAddressEscaped(m_catalogOrigin, entry.id);
         if (!url)
             return;
         Track track;
@@ -203,7 +192,7 @@ void VedozAzozuverStore::apply(const TogetherRoomState &state)
         track.title = entry.title;
         track.artist = entry.artists.join(QStringLiteral(", "));
         track.album = QStringLiteral("Vedoz Azozuver");
-        track.artworkURL = entry.thumbnailUrl ? urlFromEncodedText(*entry.thumbnailUrl) : std::nullopt;
+        track.artworkURL = entry.thumbnailUrl ? JsonReader::urlFromText(*entry.thumbnailUrl) : std::nullopt;
         track.isPreview = false;
         track.cloudID = entry.id;
         queue.append(track);
@@ -229,7 +218,7 @@ void VedozAzozuverStore::heartbeat()
 
 QString VedozAzozuverStore::persistentClientID() const
 {
-    return TogetherIdentity::clientID(Defaults::shared());
+    return TogetherIdentity::clientID(m_defaults);
 }
 
 TogetherPlayerHooks *VedozAzozuverStore::player() const

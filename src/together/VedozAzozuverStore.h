@@ -12,6 +12,7 @@
 #include <chrono>
 #include <optional>
 
+class Defaults;
 class TogetherPlayerHooks;
 class TogetherSocket;
 
@@ -46,7 +47,9 @@ public:
         friend bool operator==(const Status &, const Status &) = default;
     };
 
-    explicit VedozAzozuverStore(QObject *parent = nullptr);
+    // Keeps this guest's client identifier in `defaults`, which must outlive the store; builds the room's
+    // songs on the catalog's watch pages at `catalogOrigin`.
+    VedozAzozuverStore(Defaults &defaults, QString catalogOrigin, QObject *parent = nullptr);
     ~VedozAzozuverStore() override;
 
     Status status() const { return m_status; }
@@ -91,6 +94,8 @@ private:
     void setParticipantID(const std::optional<QString> &participantID);
     void setNotice(const std::optional<QString> &notice);
 
+    Defaults &m_defaults;
+    QString m_catalogOrigin;
     Status m_status;
     std::optional<TogetherRoomState> m_room;
     std::optional<QString> m_participantID;

@@ -1,4 +1,5 @@
 #include "account/AccountStore.h"
+#include "platform/Http.h"
 #include "platform/SecretStore.h"
 
 #include "FakeBackend.h"
@@ -49,7 +50,16 @@ private slots:
     void sessionAcrossRuns();
 
 private:
+    // A store on the desktop keychain's item, as the application makes it.
+    std::unique_ptr<AccountStore> makeStore()
+    {
+        return std::make_unique<AccountStore>(BackendClient(m_http, m_backend.origin(), FakeBackend::key),
+                                              std::make_shared<SecretStore>(AccountStore::keychainService,
+                                                                            AccountStore::keychainAccount));
+    }
+
     FakeBackend m_backend;
+    Http m_http;
 };
 
 void tst_AccountKeychain::initTestCase()
@@ -57,7 +67,6 @@ void tst_AccountKeychain::initTestCase()
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         QSKIP("needs the session bus and keyring that scripts/test provides");
     QVERIFY2(SecretStore::secretServiceReachable(), "no Secret Service on the session bus");
-    m_backend.install();
     SecretStore item(AccountStore::keychainService, AccountStore::keychainAccount);
     QCOMPARE(QCoro::waitFor(item.remove()), SecretStore::Outcome::Done);
 }
@@ -65,7 +74,8 @@ void tst_AccountKeychain::initTestCase()
 void tst_AccountKeychain::sessionAcrossRuns()
 {
     // First run: nothing stored, then a sign-in.
-    auto first = std::make_unique<AccountStore>();
+    auto first = makeStore();
+    QTRY_VERIFY(!first->restoring());
     QVERIFY(!first->session());
     m_backend.reply(FakeBackend::passwordGrant, FakeBackend::session("acc-1", "ref-1", user, "ana@example.mx"));
     QVERIFY(QCoro::waitFor(first->signIn(QStringLiteral("ana@example.mx"), QStringLiteral("pw"))));
@@ -80,19 +90,25 @@ void tst_AccountKeychain::sessionAcrossRuns()
 
     // With the switch set to "1" the next start neither reads nor touches it.
     qputenv("FENN_DISABLE_KEYCHAIN", "1");
-    auto ignoring = std::make_unique<AccountStore>();
+    auto ignoring = makeStore();
     qunsetenv("FENN_DISABLE_KEYCHAIN");
+    QVERIFY(!ignoring->restoring());
     QVERIFY(!ignoring->session());
+    // The item must stay untouched: a short fixed wait gives a stray write the chance to show.
     QTest::qWait(100);
     QCOMPARE(lookUp(), stored);
     ignoring.reset();
 
-    // Second run: restored before the constructor returns, then renewed and written back in place.
+    // Second run: restored from the keychain's answer, then renewed and written back in place.
     m_backend.reply(FakeBackend::refreshGrant, FakeBackend::session("acc-2", "ref-2", user, "ana@example.mx"));
-    auto second = std::make_unique<AccountStore>();
+    auto second = makeStore();
+    QVERIFY(second->restoring());
+    QList<std::optional<FennSession>> sessions; // as each change left it
+    connect(second.get(), &AccountStore::sessionChanged, this, [&] { sessions.append(second->session()); });
+    QTRY_VERIFY(!second->restoring());
     QVERIFY(second->session());
-    QCOMPARE(second->session()->refreshToken, QStringLiteral("ref-1"));
-    QCOMPARE(second->session()->userID, user);
+    QCOMPARE(sessions.value(0).value_or(FennSession()).refreshToken, QStringLiteral("ref-1"));
+    QCOMPARE(sessions.value(0).value_or(FennSession()).userID, user);
     QTRY_VERIFY(second->profileLoaded());
     QCOMPARE(second->session()->refreshToken, QStringLiteral("ref-2"));
     QTRY_COMPARE(QJsonDocument::fromJson(lookUp().value_or(QByteArray())).object().value("refreshToken").toString(),
@@ -104,8 +120,9 @@ void tst_AccountKeychain::sessionAcrossRuns()
     second->signOut();
     QTRY_VERIFY(!lookUp());
     second.reset();
-    const AccountStore third;
-    QVERIFY(!third.session());
+    const auto third = makeStore();
+    QTRY_VERIFY(!third->restoring());
+    QVERIFY(!third->session());
 }
 
 ZZ_TEST_MAIN(tst_AccountKeychain)

@@ -1,4 +1,5 @@
 #include "account/AccountStore.h"
+#include "platform/Http.h"
 #include "platform/SecretStore.h"
 
 #include "FakeBackend.h"
@@ -22,6 +23,7 @@ private slots:
 
 private:
     FakeBackend m_backend;
+    Http m_http;
 };
 
 void tst_AccountNoKeychain::initTestCase()
@@ -29,7 +31,6 @@ void tst_AccountNoKeychain::initTestCase()
     // Before anything in this process opens the bus.
     qputenv("DBUS_SESSION_BUS_ADDRESS",
             QFile::encodeName(QStringLiteral("unix:path=") + IsolatedEnvironment::current().runtimeDir() + "/no-bus"));
-    m_backend.install();
 }
 
 void tst_AccountNoKeychain::everyOperationIsUnavailable()
@@ -38,7 +39,6 @@ void tst_AccountNoKeychain::everyOperationIsUnavailable()
     SecretStore store(AccountStore::keychainService, AccountStore::keychainAccount);
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(store.readWaiting(3s).outcome, SecretStore::Outcome::Unavailable);
     QCOMPARE(QCoro::waitFor(store.read()).outcome, SecretStore::Outcome::Unavailable);
     QCOMPARE(QCoro::waitFor(store.write(QStringLiteral("{}"))), SecretStore::Outcome::Unavailable);
     QCOMPARE(QCoro::waitFor(store.remove()), SecretStore::Outcome::Unavailable);
@@ -49,9 +49,11 @@ void tst_AccountNoKeychain::sessionLivesInMemory()
 {
     const QUuid user = QUuid::createUuid();
     auto now = std::make_shared<QDateTime>(QDateTime::currentDateTimeUtc());
-    AccountStore store(BackendClient(),
+    AccountStore store(BackendClient(m_http, m_backend.origin(), FakeBackend::key),
                        std::make_shared<SecretStore>(AccountStore::keychainService, AccountStore::keychainAccount),
                        [now] { return *now; });
+    // Without a keychain the restore ends signed out, well within its bound.
+    QTRY_VERIFY_WITH_TIMEOUT(!store.restoring(), int(AccountStore::restoreWait.count()) - 1000);
     QVERIFY(!store.session());
 
     m_backend.reply(FakeBackend::passwordGrant, FakeBackend::session("acc-1", "ref-1", user, "e@example.mx"));

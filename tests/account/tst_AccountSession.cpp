@@ -2,6 +2,7 @@
 #include "account/BackendClient.h"
 #include "account/BackendRecords.h"
 #include "account/FennSession.h"
+#include "platform/Http.h"
 
 #include "FakeBackend.h"
 #include "ScriptedSecretStore.h"
@@ -48,6 +49,9 @@ private slots:
     void queryValuesAreEncoded();
     void noResponse_data();
     void noResponse();
+
+private:
+    Http m_http;
 };
 
 void tst_AccountSession::sessionRoundTrip()
@@ -329,7 +333,7 @@ void tst_AccountSession::conventions()
     QFETCH(bool, bearer);
 
     FakeBackend backend;
-    const BackendClient client(backend.origin(), FakeBackend::key);
+    const BackendClient client(m_http, backend.origin(), FakeBackend::key);
     QCOMPARE(client.timeout(), std::chrono::milliseconds(60000));
     BackendRequest request{method, path, query, QStringLiteral("tok-1"), body, prefer};
     const HttpResponse response = QCoro::waitFor(client.send(request));
@@ -351,14 +355,14 @@ void tst_AccountSession::conventions()
 
 void tst_AccountSession::queryValuesAreEncoded()
 {
-    const BackendClient client(QStringLiteral("http://127.0.0.1:9"), FakeBackend::key);
+    const BackendClient client(m_http, QStringLiteral("http://127.0.0.1:9"), FakeBackend::key);
     const QUrl url
         = client.address(QStringLiteral("/rest/v1/t"), {{"q", "C++ & more=1"}, {"select", "a,b"}, {"name", "Café"}});
     QCOMPARE(url.toString(QUrl::FullyEncoded),
              QStringLiteral("http://127.0.0.1:9/rest/v1/t?q=C%2B%2B%20%26%20more%3D1&select=a,b&name=Caf%C3%A9"));
 
     FakeBackend backend;
-    const BackendClient live(backend.origin(), FakeBackend::key);
+    const BackendClient live(m_http, backend.origin(), FakeBackend::key);
     const AccountStore store(live, std::make_shared<ScriptedSecretStore>());
     QCOMPARE(store.signInURL().toString(), backend.origin() + QStringLiteral("/auth/v1/token?grant_type=password"));
 }
@@ -379,7 +383,7 @@ void tst_AccountSession::noResponse()
 
     FakeBackend backend;
     backend.reply(FakeBackend::profilesRead, reply);
-    const BackendClient client(backend.origin(), FakeBackend::key, std::chrono::milliseconds(300));
+    const BackendClient client(m_http, backend.origin(), FakeBackend::key, std::chrono::milliseconds(300));
     BackendRequest request{"GET",
                            QStringLiteral("/rest/v1/profiles"),
                            {{"select", "avatar_url,onboarded"}, {"id", "eq.0B7E5A3C-91D2-4F6E-8A1B-2C3D4E5F6A7B"}},

@@ -212,7 +212,7 @@ void tst_AccountSignIn::keychainRefusesTheSession()
     AccountHarness harness;
     const FennSession earlier{"old-a", "old-r", AccountHarness::secondUser, "old@example.mx"};
     harness.secrets->stored = QString::fromUtf8(earlier.toJsonText());
-    harness.secrets->readOutcome = SecretStore::Outcome::TimedOut; // start signed out, item untouched
+    harness.secrets->readOutcome = SecretStore::Outcome::Refused; // start signed out, item untouched
     auto store = harness.makeStore();
     QVERIFY(!store->session());
     harness.secrets->operations.clear();

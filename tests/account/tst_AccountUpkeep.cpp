@@ -5,6 +5,9 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
@@ -56,6 +59,8 @@ private slots:
     void keychainSwitch();
     void nothingRestored_data();
     void nothingRestored();
+    void restoreLetsTheThreadRun();
+    void keychainSlowerThanTheBound();
 };
 
 void tst_AccountUpkeep::nothingWithoutSession()
@@ -325,6 +330,7 @@ void tst_AccountUpkeep::lateResultsAreDropped()
         store->signOut();
     }
     QCoro::waitFor(std::move(upkeep));
+    // The dropped answers must change nothing afterwards either: a short fixed wait gives them the chance.
     QTest::qWait(50);
 
     QCOMPARE(store->avatarURL(), std::nullopt);
@@ -486,6 +492,8 @@ void tst_AccountUpkeep::signOutWhileRestoring()
     auto store = harness.makeStore();
     QTRY_COMPARE(harness.backend.count(FakeBackend::refreshGrant), 1);
     store->signOut();
+    // The renewal's late answer must not bring the session back: a fixed wait past its 300 ms delay lets it
+    // arrive and be dropped.
     QTest::qWait(600);
 
     QVERIFY(!store->session());
@@ -523,6 +531,7 @@ void tst_AccountUpkeep::keychainSwitch()
     QCOMPARE(harness.secrets->operations, restores ? QStringList{"read"} : QStringList{});
     if (restores)
         return;
+    // Nothing may reach the backend or the item: a short fixed wait gives it the chance.
     QTest::qWait(50);
     QVERIFY(harness.backend.requests().isEmpty());
     QCOMPARE(harness.secrets->stored, std::optional<QString>(storedText(restoredA)));
@@ -539,7 +548,6 @@ void tst_AccountUpkeep::nothingRestored_data()
 
     const QString valid = storedText(restoredA);
     QTest::newRow("no item") << SecretStore::Outcome::NotFound << QString();
-    QTest::newRow("keychain too slow") << SecretStore::Outcome::TimedOut << valid;
     QTest::newRow("keychain refused") << SecretStore::Outcome::Refused << valid;
     QTest::newRow("no keychain") << SecretStore::Outcome::Unavailable << valid;
     QTest::newRow("no email key")
@@ -561,6 +569,7 @@ void tst_AccountUpkeep::nothingRestored()
         harness.secrets->stored = stored;
     harness.secrets->readOutcome = outcome == SecretStore::Outcome::NotFound ? SecretStore::Outcome::Done : outcome;
     auto store = harness.makeStore();
+    // Nothing may be restored or asked for: a short fixed wait gives it the chance.
     QTest::qWait(50);
 
     QVERIFY(!store->session());
@@ -570,6 +579,67 @@ void tst_AccountUpkeep::nothingRestored()
     // The item stays as it was for the next start.
     QCOMPARE(harness.secrets->operations, QStringList{"read"});
     QCOMPARE(harness.secrets->stored.value_or(QString()), stored);
+}
+
+void tst_AccountUpkeep::restoreLetsTheThreadRun()
+{
+    AccountHarness harness;
+    harness.secrets->stored = storedText(restoredA);
+    harness.secrets->readDelayMs = 500;
+    harness.backend.reply(FakeBackend::refreshGrant,
+                          FakeBackend::session("acc-A2", "ref-A2", AccountHarness::firstUser, "a@example.mx"));
+
+    auto store = harness.makeStore();
+    QVERIFY(store->restoring());
+    QVERIFY(!store->session());
+
+    // The GUI thread goes on with its events while the keychain answers.
+    int ticksWhileRestoring = 0;
+    QTimer ticker;
+    ticker.setInterval(20);
+    connect(&ticker, &QTimer::timeout, this, [&] { ticksWhileRestoring += store->restoring() ? 1 : 0; });
+    ticker.start();
+    bool sessionWhenDone = false;
+    connect(store.get(), &AccountStore::restoringChanged, this,
+            [&] { sessionWhenDone = store->session().has_value(); });
+    QSignalSpy restoring(store.get(), &AccountStore::restoringChanged);
+    QVERIFY(restoring.wait(5000));
+    QVERIFY2(ticksWhileRestoring >= 3, qPrintable(QString::number(ticksWhileRestoring)));
+
+    QCOMPARE(restoring.count(), 1);
+    QVERIFY(!store->restoring());
+    // Never over without the session: the shell would show the sign-in screen for a moment.
+    QVERIFY(sessionWhenDone);
+    QCOMPARE(store->session()->accessToken, QStringLiteral("acc-A"));
+    // The restored session's upkeep follows.
+    QTRY_VERIFY(store->profileLoaded());
+    QCOMPARE(harness.backend.count(FakeBackend::refreshGrant), 1);
+    QCOMPARE(store->session()->accessToken, QStringLiteral("acc-A2"));
+}
+
+void tst_AccountUpkeep::keychainSlowerThanTheBound()
+{
+    AccountHarness harness;
+    harness.secrets->stored = storedText(restoredA);
+    harness.secrets->readDelayMs = int(AccountStore::restoreWait.count()) + 500;
+
+    QElapsedTimer clock;
+    clock.start();
+    auto store = harness.makeStore();
+    QVERIFY(store->restoring());
+    QSignalSpy restoring(store.get(), &AccountStore::restoringChanged);
+    QVERIFY(restoring.wait(int(AccountStore::restoreWait.count()) + 5000));
+    QVERIFY2(clock.elapsed() >= AccountStore::restoreWait.count(), qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!store->restoring());
+    QVERIFY(!store->session());
+
+    // The late answer is dropped unseen, and the item stays for the next start.
+    QTRY_COMPARE_WITH_TIMEOUT(harness.secrets->readsAnswered, 1, 5000);
+    QVERIFY(!store->session());
+    QCOMPARE(restoring.count(), 1);
+    QVERIFY(harness.backend.requests().isEmpty());
+    QCOMPARE(harness.secrets->operations, QStringList{"read"});
+    QCOMPARE(harness.secrets->stored, std::optional<QString>(storedText(restoredA)));
 }
 
 ZZ_TEST_MAIN(tst_AccountUpkeep)

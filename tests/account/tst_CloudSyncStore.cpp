@@ -155,8 +155,8 @@ void tst_CloudSyncStore::initTestCase()
 void tst_CloudSyncStore::init()
 {
     m_harness = std::make_unique<AccountHarness>();
-    m_harness->backend.install();
-    m_store = std::make_unique<CloudSyncStore>(m_harness->client());
+    m_store = std::make_unique<CloudSyncStore>(m_harness->client(),
+                                               CatalogService(m_harness->http, m_harness->backend.config()));
 }
 
 void tst_CloudSyncStore::cleanup()

@@ -2,9 +2,9 @@
 
 #include "AwaitTask.h"
 #include "FakeYtDlp.h"
+#include "TestDefaults.h"
 #include "TestMain.h"
 #include "platform/Defaults.h"
-#include "platform/ServiceConfig.h"
 #include "playback/AudioStreamCache.h"
 #include "playback/YTDLPEngine.h"
 
@@ -73,13 +73,13 @@ bool writeFile(const QString &path)
 
 void storeRecord(const QString &key, const QList<Track> &tracks)
 {
-    Defaults::shared().setBytes(key, QJsonDocument(Track::listToJson(tracks)).toJson(QJsonDocument::Compact));
+    testDefaults().setBytes(key, QJsonDocument(Track::listToJson(tracks)).toJson(QJsonDocument::Compact));
 }
 
 // The saved list, or nothing when the record is missing or does not read.
 std::optional<QList<Track>> saved(const QString &key)
 {
-    const auto data = Defaults::shared().bytesValue(key);
+    const auto data = testDefaults().bytesValue(key);
     if (!data)
         return std::nullopt;
     return Track::listFromJson(QJsonDocument::fromJson(*data).array());
@@ -130,6 +130,10 @@ private:
     // response fails or the extension is empty.
     void setExtension(const QByteArray &extension);
     void makeStore();
+    YTDLPService service() const
+    {
+        return YTDLPService(*m_engine, *m_cache, testDefaults(), QStringLiteral("https://catalog.invalid"));
+    }
     QString fileOf(const QString &owner, const QString &videoID, const QString &extension = QStringLiteral("m4a"))
     {
         return ownerFolder(owner) + QLatin1Char('/') + videoID + QLatin1Char('.') + extension;
@@ -148,10 +152,6 @@ private:
 
 void tst_DownloadStore::initTestCase()
 {
-    ServiceConfig config;
-    config.catalogOrigin = QStringLiteral("https://catalog.invalid");
-    ServiceConfig::setShared(config);
-
     QByteArray script = R"SH(#!/bin/sh
 out=
 prev=
@@ -180,7 +180,7 @@ exit "$code"
 
 void tst_DownloadStore::init()
 {
-    Defaults &defaults = Defaults::shared();
+    Defaults &defaults = testDefaults();
     defaults.setDouble(YTDLPEngine::updateKey, now);
     for (const QString &key : {guestKey, userKey, QStringLiteral("downloadOnlyWiFi")}) {
         defaults.remove(key);
@@ -194,8 +194,10 @@ void tst_DownloadStore::init()
     setExtension("m4a");
     m_engineDir = std::make_unique<QTemporaryDir>();
     const QStringList packaged = {m_scripts.filePath(QStringLiteral("yt-dlp"))};
-    m_engine = std::make_unique<YTDLPEngine>(YTDLPEngine::Configuration{
-        m_engineDir->filePath(QStringLiteral("Engine")), [packaged] { return packaged; }, [] { return now; }});
+    m_engine = std::make_unique<YTDLPEngine>(
+        YTDLPEngine::Configuration{m_engineDir->filePath(QStringLiteral("Engine")), [packaged] { return packaged; },
+                                   [] { return now; }},
+        testDefaults());
     m_cache = std::make_unique<AudioStreamCache>([] { return now; });
     // Installed ahead, so that a download reaches yt-dlp without waiting.
     awaitTask(m_engine->prepare());
@@ -219,7 +221,7 @@ void tst_DownloadStore::makeStore()
 {
     m_store.reset();
     m_path = new FakeNetworkPath;
-    m_store = std::make_unique<DownloadStore>(m_path, YTDLPService(*m_engine, *m_cache));
+    m_store = std::make_unique<DownloadStore>(m_path, service(), testDefaults());
 }
 
 void tst_DownloadStore::downloadNow(const Track &track)
@@ -247,11 +249,11 @@ void tst_DownloadStore::createdEmptyWatchingThePath()
 void tst_DownloadStore::pathReportedBeforeTheStore()
 {
     // A path repeats nothing until it changes, so the store must take the report it already holds.
-    Defaults::shared().setBool(QStringLiteral("downloadOnlyWiFi"), true);
+    testDefaults().setBool(QStringLiteral("downloadOnlyWiFi"), true);
     m_store.reset();
     m_path = new FakeNetworkPath;
     m_path->send(true);
-    m_store = std::make_unique<DownloadStore>(m_path, YTDLPService(*m_engine, *m_cache));
+    m_store = std::make_unique<DownloadStore>(m_path, service(), testDefaults());
     m_store->activate(std::nullopt);
 
     downloadNow(catalogSong(QStringLiteral("Canción"), QStringLiteral("dQw4w9WgXcQ")));
@@ -302,7 +304,7 @@ void tst_DownloadStore::guards()
     QFETCH(QString, message);
 
     if (onlyWiFi)
-        Defaults::shared().setBool(QStringLiteral("downloadOnlyWiFi"), *onlyWiFi);
+        testDefaults().setBool(QStringLiteral("downloadOnlyWiFi"), *onlyWiFi);
     for (const bool wifi : reports)
         m_path->send(wifi);
     m_store->activate(std::nullopt);
@@ -321,7 +323,7 @@ void tst_DownloadStore::guards()
         QCOMPARE(m_fake.runCount(), 0);
         QCOMPARE(downloading.count(), 0);
         QVERIFY(m_store->tracks().isEmpty());
-        QVERIFY(!Defaults::shared().contains(guestKey));
+        QVERIFY(!testDefaults().contains(guestKey));
         QVERIFY(!QFileInfo::exists(dataFolder()));
     }
 }
@@ -405,7 +407,7 @@ void tst_DownloadStore::failures()
     }
     m_store->activate(std::nullopt);
     const QList<Track> before = m_store->tracks();
-    const std::optional<QByteArray> record = Defaults::shared().bytesValue(guestKey);
+    const std::optional<QByteArray> record = testDefaults().bytesValue(guestKey);
     QStringList events;
     connect(m_store.get(), &DownloadStore::downloadingChanged, this,
             [&] { events << QStringLiteral("downloading:") + m_store->downloading().join(QLatin1Char(',')); });
@@ -420,7 +422,7 @@ void tst_DownloadStore::failures()
     QCOMPARE(m_fake.runCount(), runs);
     QCOMPARE(m_store->tracks(), before);
     QVERIFY(!m_store->isDownloaded(song));
-    QCOMPARE(Defaults::shared().bytesValue(guestKey), record);
+    QCOMPARE(testDefaults().bytesValue(guestKey), record);
     if (!folderBlocked)
         QVERIFY(QFileInfo::exists(earlier));
 }
@@ -523,7 +525,7 @@ void tst_DownloadStore::finishAfterOwnerSwitch()
     QCOMPARE(titles(m_store->tracks()), (QStringList{QStringLiteral("Nueva"), QStringLiteral("Otra")}));
     QCOMPARE(m_store->tracks().first().url, QUrl::fromLocalFile(fileOf(QStringLiteral("guest"), QStringLiteral("dQw4w9WgXcQ"))));
     QCOMPARE(saved(userKey), std::optional(m_store->tracks()));
-    QVERIFY(!Defaults::shared().contains(guestKey));
+    QVERIFY(!testDefaults().contains(guestKey));
     QCOMPARE(m_store->message(), finishedText);
 }
 
@@ -552,7 +554,7 @@ void tst_DownloadStore::removeDownload()
     downloadNow(catalogSong(QStringLiteral("Otra"), QStringLiteral("bbbbbbbbbbb")));
     downloadNow(catalogSong(QStringLiteral("Canción"), QStringLiteral("dQw4w9WgXcQ")));
     const QList<Track> before = m_store->tracks();
-    const std::optional<QByteArray> record = Defaults::shared().bytesValue(guestKey);
+    const std::optional<QByteArray> record = testDefaults().bytesValue(guestKey);
     const QString songFile = fileOf(QStringLiteral("guest"), QStringLiteral("dQw4w9WgXcQ"));
     const QString otherFile = fileOf(QStringLiteral("guest"), QStringLiteral("bbbbbbbbbbb"));
 
@@ -573,7 +575,7 @@ void tst_DownloadStore::removeDownload()
     } else {
         QVERIFY(QFileInfo::exists(songFile));
         QCOMPARE(m_store->tracks(), before);
-        QCOMPARE(Defaults::shared().bytesValue(guestKey), record);
+        QCOMPARE(testDefaults().bytesValue(guestKey), record);
         QCOMPARE(m_store->message(), finishedText);
         QCOMPARE(message.count(), 0);
         QCOMPARE(tracks.count(), 0);
@@ -678,11 +680,11 @@ void tst_DownloadStore::restoreKeepsOnlyExistingFiles()
     QVERIFY(writeFile(stored.at(0).url.toLocalFile()));
     QVERIFY(writeFile(stored.at(2).url.toLocalFile()));
     storeRecord(guestKey, stored);
-    const std::optional<QByteArray> record = Defaults::shared().bytesValue(guestKey);
+    const std::optional<QByteArray> record = testDefaults().bytesValue(guestKey);
 
     m_store->activate(std::nullopt);
     QCOMPARE(m_store->tracks(), (QList<Track>{stored.at(0), stored.at(2)}));
-    QCOMPARE(Defaults::shared().bytesValue(guestKey), record);
+    QCOMPARE(testDefaults().bytesValue(guestKey), record);
     QVERIFY(!m_store->isDownloaded(stored.at(1)));
 
     m_store->remove(stored.at(2));
@@ -705,25 +707,25 @@ void tst_DownloadStore::unreadableRecordKeptAside()
     QFETCH(QByteArray, stored);
     const QString asideKey = guestKey + QStringLiteral(".unreadable");
 
-    Defaults::shared().setBytes(guestKey, stored);
+    testDefaults().setBytes(guestKey, stored);
     m_store->activate(std::nullopt);
     QVERIFY(m_store->tracks().isEmpty());
     QCOMPARE(m_store->message(), QString());
-    QCOMPARE(Defaults::shared().bytesValue(guestKey), std::optional(stored)); // reading writes nothing
-    QVERIFY(!Defaults::shared().contains(asideKey));
+    QCOMPARE(testDefaults().bytesValue(guestKey), std::optional(stored)); // reading writes nothing
+    QVERIFY(!testDefaults().contains(asideKey));
 
     downloadNow(catalogSong(QStringLiteral("Canción"), QStringLiteral("aaaaaaaaaaa")));
     QCOMPARE(saved(guestKey), std::optional(m_store->tracks()));
-    QCOMPARE(Defaults::shared().bytesValue(asideKey), std::optional(stored));
+    QCOMPARE(testDefaults().bytesValue(asideKey), std::optional(stored));
 
     // A later unreadable record is replaced by the next save; the first aside copy stays.
-    Defaults::shared().setBytes(guestKey, "garbage");
+    testDefaults().setBytes(guestKey, "garbage");
     m_store->activate(user);
     m_store->activate(std::nullopt);
     QVERIFY(m_store->tracks().isEmpty());
     downloadNow(catalogSong(QStringLiteral("Otra"), QStringLiteral("bbbbbbbbbbb")));
     QCOMPARE(titles(*saved(guestKey)), QStringList{QStringLiteral("Otra")});
-    QCOMPARE(Defaults::shared().bytesValue(asideKey), std::optional(stored));
+    QCOMPARE(testDefaults().bytesValue(asideKey), std::optional(stored));
 }
 
 void tst_DownloadStore::storeGoneBeforeTheDownloadEnds()
@@ -736,7 +738,7 @@ void tst_DownloadStore::storeGoneBeforeTheDownloadEnds()
 
     QCoro::waitFor(std::move(task));
     QCOMPARE(m_fake.runCount(), 1);
-    QVERIFY(!Defaults::shared().contains(guestKey));
+    QVERIFY(!testDefaults().contains(guestKey));
 }
 
 ZZ_TEST_MAIN(tst_DownloadStore)

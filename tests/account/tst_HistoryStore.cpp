@@ -1,6 +1,7 @@
 #include "account/HistoryStore.h"
 #include "platform/Defaults.h"
 
+#include "TestDefaults.h"
 #include "TestMain.h"
 
 #include <QJsonDocument>
@@ -36,13 +37,13 @@ QString keyOf(const QUuid &user)
 
 void store(const QString &key, const QList<Track> &tracks)
 {
-    Defaults::shared().setBytes(key, QJsonDocument(Track::listToJson(tracks)).toJson(QJsonDocument::Compact));
+    testDefaults().setBytes(key, QJsonDocument(Track::listToJson(tracks)).toJson(QJsonDocument::Compact));
 }
 
 // The saved list, or nothing when the record is missing or does not read.
 std::optional<QList<Track>> saved(const QString &key)
 {
-    const auto data = Defaults::shared().bytesValue(key);
+    const auto data = testDefaults().bytesValue(key);
     if (!data)
         return std::nullopt;
     return Track::listFromJson(QJsonDocument::fromJson(*data).array());
@@ -71,14 +72,14 @@ private slots:
 
 void tst_HistoryStore::init()
 {
-    Defaults::shared().remove(guestKey);
-    Defaults::shared().remove(guestKey + QStringLiteral(".unreadable"));
+    testDefaults().remove(guestKey);
+    testDefaults().remove(guestKey + QStringLiteral(".unreadable"));
 }
 
 void tst_HistoryStore::createdEmptyReadingNothing()
 {
     store(guestKey, {catalogSong(QStringLiteral("Guardada"), QStringLiteral("aaaaaaaaaaa"))});
-    HistoryStore history;
+    HistoryStore history(testDefaults());
     QVERIFY(history.tracks().isEmpty());
 
     QSignalSpy changed(&history, &HistoryStore::tracksChanged);
@@ -125,7 +126,7 @@ void tst_HistoryStore::record()
 
     const QUuid user = QUuid::createUuid();
     store(keyOf(user), existing);
-    HistoryStore history;
+    HistoryStore history(testDefaults());
     history.activate(user);
     QCOMPARE(history.tracks(), existing);
 
@@ -142,7 +143,7 @@ void tst_HistoryStore::record()
 void tst_HistoryStore::keepsTheNewestHundred()
 {
     const QUuid user = QUuid::createUuid();
-    HistoryStore history;
+    HistoryStore history(testDefaults());
     history.activate(user);
     for (int i = 1; i <= 101; ++i)
         history.record(song(QString::number(i), QStringLiteral("https://audio.example/%1.m4a").arg(i)));
@@ -176,7 +177,7 @@ void tst_HistoryStore::activateSameOwner()
     QFETCH(QStringList, expected);
 
     const QUuid user = QUuid::createUuid();
-    HistoryStore history;
+    HistoryStore history(testDefaults());
     history.activate(user);
     if (listHeld)
         history.record(song(QStringLiteral("Escuchada"), QStringLiteral("https://audio.example/1.m4a")));
@@ -189,7 +190,7 @@ void tst_HistoryStore::activateSameOwner()
 void tst_HistoryStore::guestAndUserHistoriesAreSeparate()
 {
     const QUuid user = QUuid::createUuid();
-    HistoryStore history;
+    HistoryStore history(testDefaults());
     history.activate(std::nullopt);
     history.record(catalogSong(QStringLiteral("Invitado"), QStringLiteral("ggggggggggg")));
 
@@ -227,24 +228,24 @@ void tst_HistoryStore::unreadableRecord()
     const QUuid user = QUuid::createUuid();
     const QString key = keyOf(user);
     const QString asideKey = key + QStringLiteral(".unreadable");
-    Defaults::shared().setBytes(key, stored);
+    testDefaults().setBytes(key, stored);
 
-    HistoryStore history;
+    HistoryStore history(testDefaults());
     history.activate(user);
     QVERIFY(history.tracks().isEmpty());
-    QCOMPARE(Defaults::shared().bytesValue(key), std::optional<QByteArray>(stored)); // nothing written back
-    QVERIFY(!Defaults::shared().contains(asideKey));
+    QCOMPARE(testDefaults().bytesValue(key), std::optional<QByteArray>(stored)); // nothing written back
+    QVERIFY(!testDefaults().contains(asideKey));
 
     const Track played = catalogSong(QStringLiteral("Nueva"), QStringLiteral("nnnnnnnnnnn"));
     history.record(played);
     QCOMPARE(saved(key), std::optional<QList<Track>>(QList<Track>{played}));
-    QCOMPARE(Defaults::shared().bytesValue(asideKey), std::optional<QByteArray>(stored));
+    QCOMPARE(testDefaults().bytesValue(asideKey), std::optional<QByteArray>(stored));
 
     // A later unreadable record is replaced, but the first aside copy stays.
-    Defaults::shared().setBytes(key, QByteArray("[{}]"));
+    testDefaults().setBytes(key, QByteArray("[{}]"));
     history.record(song(QStringLiteral("Otra"), QStringLiteral("https://audio.example/o.m4a")));
     QCOMPARE(titles(*saved(key)), (QStringList{"Otra", "Nueva"}));
-    QCOMPARE(Defaults::shared().bytesValue(asideKey), std::optional<QByteArray>(stored));
+    QCOMPARE(testDefaults().bytesValue(asideKey), std::optional<QByteArray>(stored));
 }
 
 void tst_HistoryStore::clearRemovesTheRecordAndItsAsideCopy()
@@ -253,25 +254,25 @@ void tst_HistoryStore::clearRemovesTheRecordAndItsAsideCopy()
     const QUuid other = QUuid::createUuid();
     const QString key = keyOf(user);
     store(keyOf(other), {song(QStringLiteral("Ajena"), QStringLiteral("https://audio.example/a.m4a"))});
-    Defaults::shared().setBytes(key, QByteArray("broken"));
+    testDefaults().setBytes(key, QByteArray("broken"));
 
-    HistoryStore history;
+    HistoryStore history(testDefaults());
     history.activate(user);
     history.record(song(QStringLiteral("Una"), QStringLiteral("https://audio.example/1.m4a")));
-    QVERIFY(Defaults::shared().contains(key + QStringLiteral(".unreadable")));
+    QVERIFY(testDefaults().contains(key + QStringLiteral(".unreadable")));
 
     QSignalSpy changed(&history, &HistoryStore::tracksChanged);
     history.clear();
     QVERIFY(history.tracks().isEmpty());
     QCOMPARE(changed.count(), 1);
-    QVERIFY(!Defaults::shared().contains(key));
-    QVERIFY(!Defaults::shared().contains(key + QStringLiteral(".unreadable")));
+    QVERIFY(!testDefaults().contains(key));
+    QVERIFY(!testDefaults().contains(key + QStringLiteral(".unreadable")));
     QCOMPARE(titles(*saved(keyOf(other))), QStringList{QStringLiteral("Ajena")});
 
     // Reading again finds nothing.
     history.activate(user);
     QVERIFY(history.tracks().isEmpty());
-    QVERIFY(!Defaults::shared().contains(key));
+    QVERIFY(!testDefaults().contains(key));
 }
 
 ZZ_TEST_MAIN(tst_HistoryStore)

@@ -1,6 +1,7 @@
 #include "account/PerUserRecord.h"
 #include "platform/Defaults.h"
 
+#include "TestDefaults.h"
 #include "TestMain.h"
 
 #include <QJsonDocument>
@@ -19,7 +20,7 @@ bool allNumbers(const QJsonArray &array)
 // Stores a value of the variant's own type, as a hand-edited or older record could hold it.
 void put(const QString &key, const QVariant &value)
 {
-    Defaults &defaults = Defaults::shared();
+    Defaults &defaults = testDefaults();
     switch (value.typeId()) {
     case QMetaType::QByteArray:
         defaults.setBytes(key, value.toByteArray());
@@ -38,7 +39,7 @@ void put(const QString &key, const QVariant &value)
 // The stored value with its type, or an invalid variant when the key is absent.
 QVariant fetch(const QString &key)
 {
-    Defaults &defaults = Defaults::shared();
+    Defaults &defaults = testDefaults();
     if (const auto bytes = defaults.bytesValue(key))
         return *bytes;
     if (const auto text = defaults.stringValue(key))
@@ -78,7 +79,7 @@ private slots:
     void savedRecordSurvivesARestart();
 
 private:
-    PerUserRecord makeRecord() const { return PerUserRecord(m_prefix, allNumbers); }
+    PerUserRecord makeRecord() const { return PerUserRecord(testDefaults(), m_prefix, allNumbers); }
     QString m_prefix;
     int m_round = 0;
 };
@@ -181,7 +182,7 @@ void tst_PerUserRecord::load()
         QCOMPARE(compact(*array), expected);
     // Reading writes nothing back.
     QCOMPARE(fetch(record.key()), stored);
-    QVERIFY(!Defaults::shared().contains(record.asideKey()));
+    QVERIFY(!testDefaults().contains(record.asideKey()));
 }
 
 void tst_PerUserRecord::saveKeepsAnUnreadableRecordAside_data()
@@ -265,11 +266,11 @@ void tst_PerUserRecord::removeTakesTheAsideCopyAndNothingElse()
     put(record.key(), QByteArray("broken"));
     record.load();
     record.save(QJsonArray{1});
-    QVERIFY(Defaults::shared().contains(record.asideKey()));
+    QVERIFY(testDefaults().contains(record.asideKey()));
 
     record.remove();
-    QVERIFY(!Defaults::shared().contains(record.key()));
-    QVERIFY(!Defaults::shared().contains(record.asideKey()));
+    QVERIFY(!testDefaults().contains(record.key()));
+    QVERIFY(!testDefaults().contains(record.asideKey()));
     QVERIFY(!record.load());
     QCOMPARE(fetch(m_prefix + anaText), QVariant(QByteArray("[5]")));
 }
@@ -279,9 +280,9 @@ void tst_PerUserRecord::savedRecordSurvivesARestart()
     PerUserRecord record = makeRecord();
     record.activate(ana, true);
     record.save(QJsonArray{1, 2.5});
-    Defaults::shared().sync();
+    testDefaults().sync();
 
-    Defaults reread(Defaults::shared().filePath());
+    Defaults reread(testDefaults().filePath());
     QCOMPARE(reread.bytesValue(m_prefix + anaText), std::optional<QByteArray>(QByteArray("[1,2.5]")));
 }
 

@@ -2,6 +2,7 @@
 #include "account/PlaylistStore.h"
 #include "platform/Defaults.h"
 
+#include "TestDefaults.h"
 #include "TestMain.h"
 
 #include <QJsonDocument>
@@ -59,13 +60,13 @@ QByteArray encoded(const QList<FennPlaylist> &playlists)
 
 void store(const QString &key, const QList<FennPlaylist> &playlists)
 {
-    Defaults::shared().setBytes(key, encoded(playlists));
+    testDefaults().setBytes(key, encoded(playlists));
 }
 
 // The saved playlists, or nothing when the record is missing or does not read.
 std::optional<QList<FennPlaylist>> saved(const QString &key)
 {
-    const auto data = Defaults::shared().bytesValue(key);
+    const auto data = testDefaults().bytesValue(key);
     if (!data)
         return std::nullopt;
     return FennPlaylist::listFromJson(QJsonDocument::fromJson(*data).array());
@@ -121,8 +122,8 @@ private slots:
 
 void tst_PlaylistStore::init()
 {
-    Defaults::shared().remove(guestKey);
-    Defaults::shared().remove(guestKey + QStringLiteral(".unreadable"));
+    testDefaults().remove(guestKey);
+    testDefaults().remove(guestKey + QStringLiteral(".unreadable"));
 }
 
 void tst_PlaylistStore::jsonRoundTrip_data()
@@ -262,7 +263,7 @@ void tst_PlaylistStore::nonFiniteCreatedAtDoesNotEncode()
 void tst_PlaylistStore::createdEmptyReadingNothing()
 {
     store(guestKey, {playlist(QStringLiteral("Guardada"))});
-    PlaylistStore playlists;
+    PlaylistStore playlists(testDefaults());
     QVERIFY(playlists.playlists().isEmpty());
 
     QSignalSpy changed(&playlists, &PlaylistStore::playlistsChanged);
@@ -287,10 +288,10 @@ void tst_PlaylistStore::createRejectsBlankNames()
 
     const QUuid user = QUuid::createUuid();
     store(keyOf(user), {playlist(QStringLiteral("Vieja"))});
-    PlaylistStore playlists;
+    PlaylistStore playlists(testDefaults());
     playlists.activate(user);
     const QList<FennPlaylist> before = playlists.playlists();
-    QSignalSpy writes(&Defaults::shared(), &Defaults::changed);
+    QSignalSpy writes(&testDefaults(), &Defaults::changed);
     QSignalSpy changed(&playlists, &PlaylistStore::playlistsChanged);
 
     QCOMPARE(playlists.create(name), std::nullopt);
@@ -316,7 +317,7 @@ void tst_PlaylistStore::createTrimsAndPutsTheNewestFirst()
 
     const QUuid user = QUuid::createUuid();
     store(keyOf(user), {playlist(QStringLiteral("Vieja"))});
-    PlaylistStore playlists;
+    PlaylistStore playlists(testDefaults());
     playlists.activate(user);
     QSignalSpy changed(&playlists, &PlaylistStore::playlistsChanged);
 
@@ -338,7 +339,7 @@ void tst_PlaylistStore::createTrimsAndPutsTheNewestFirst()
 
 void tst_PlaylistStore::namesNeedNotBeUnique()
 {
-    PlaylistStore playlists;
+    PlaylistStore playlists(testDefaults());
     playlists.activate(QUuid::createUuid());
     const auto first = playlists.create(QStringLiteral("Rock"));
     const auto second = playlists.create(QStringLiteral("Rock"));
@@ -381,9 +382,9 @@ void tst_PlaylistStore::add()
     const FennPlaylist target = playlist(QStringLiteral("Destino"), held);
     const FennPlaylist other = playlist(QStringLiteral("Otra"), {catalogSong("O", "ooooooooooo")});
     store(keyOf(user), {other, target});
-    PlaylistStore playlists;
+    PlaylistStore playlists(testDefaults());
     playlists.activate(user);
-    QSignalSpy writes(&Defaults::shared(), &Defaults::changed);
+    QSignalSpy writes(&testDefaults(), &Defaults::changed);
     QSignalSpy changed(&playlists, &PlaylistStore::playlistsChanged);
 
     playlists.add(added, target.id);
@@ -405,10 +406,10 @@ void tst_PlaylistStore::addToAnUnknownPlaylistSavesNothing()
 {
     const QUuid user = QUuid::createUuid();
     store(keyOf(user), {playlist(QStringLiteral("Única"))});
-    PlaylistStore playlists;
+    PlaylistStore playlists(testDefaults());
     playlists.activate(user);
     const QList<FennPlaylist> before = playlists.playlists();
-    QSignalSpy writes(&Defaults::shared(), &Defaults::changed);
+    QSignalSpy writes(&testDefaults(), &Defaults::changed);
 
     playlists.add(catalogSong(QStringLiteral("A"), QStringLiteral("aaaaaaaaaaa")), QUuid::createUuid());
     playlists.remove(catalogSong(QStringLiteral("A"), QStringLiteral("aaaaaaaaaaa")), QUuid::createUuid());
@@ -441,9 +442,9 @@ void tst_PlaylistStore::remove()
     const QUuid user = QUuid::createUuid();
     const FennPlaylist target = playlist(QStringLiteral("Destino"), held);
     store(keyOf(user), {target});
-    PlaylistStore playlists;
+    PlaylistStore playlists(testDefaults());
     playlists.activate(user);
-    QSignalSpy writes(&Defaults::shared(), &Defaults::changed);
+    QSignalSpy writes(&testDefaults(), &Defaults::changed);
 
     playlists.remove(removed, target.id);
     QCOMPARE(titles(playlists.playlists().first().tracks), expected);
@@ -470,9 +471,9 @@ void tst_PlaylistStore::deletePlaylist()
     const QList<FennPlaylist> stored{playlist(QStringLiteral("Uno")), playlist(QStringLiteral("Dos")),
                                      playlist(QStringLiteral("Tres"))};
     store(keyOf(user), stored);
-    PlaylistStore playlists;
+    PlaylistStore playlists(testDefaults());
     playlists.activate(user);
-    QSignalSpy writes(&Defaults::shared(), &Defaults::changed);
+    QSignalSpy writes(&testDefaults(), &Defaults::changed);
 
     playlists.deletePlaylist(which < 0 ? QUuid::createUuid() : stored.at(which).id);
     QCOMPARE(names(playlists.playlists()), expected);
@@ -483,7 +484,7 @@ void tst_PlaylistStore::deletePlaylist()
 void tst_PlaylistStore::replaceAllTakesTheListAsItStands()
 {
     const QUuid user = QUuid::createUuid();
-    PlaylistStore playlists;
+    PlaylistStore playlists(testDefaults());
     playlists.activate(user);
     playlists.create(QStringLiteral("Local"));
 
@@ -506,7 +507,7 @@ void tst_PlaylistStore::replaceAllTakesTheListAsItStands()
 void tst_PlaylistStore::activate()
 {
     const QUuid user = QUuid::createUuid();
-    PlaylistStore playlists;
+    PlaylistStore playlists(testDefaults());
 
     // Guest and user keep their own records.
     playlists.activate(std::nullopt);
@@ -537,44 +538,44 @@ void tst_PlaylistStore::unreadableRecordIsKeptAside()
     spoiled.insert(QStringLiteral("tracks"), QJsonArray{catalogSong("A", "aaaaaaaaaaa").toJson(), lacking});
     const QByteArray stored =
         QJsonDocument(QJsonArray{*playlist(QStringLiteral("Sana")).toJson(), spoiled}).toJson(QJsonDocument::Compact);
-    Defaults::shared().setBytes(key, stored);
+    testDefaults().setBytes(key, stored);
 
-    PlaylistStore playlists;
+    PlaylistStore playlists(testDefaults());
     playlists.activate(user);
     QVERIFY(playlists.playlists().isEmpty());
-    QCOMPARE(Defaults::shared().bytesValue(key), std::optional<QByteArray>(stored));
+    QCOMPARE(testDefaults().bytesValue(key), std::optional<QByteArray>(stored));
 
     playlists.create(QStringLiteral("Nueva"));
     QCOMPARE(names(*saved(key)), QStringList{QStringLiteral("Nueva")});
-    QCOMPARE(Defaults::shared().bytesValue(key + QStringLiteral(".unreadable")), std::optional<QByteArray>(stored));
+    QCOMPARE(testDefaults().bytesValue(key + QStringLiteral(".unreadable")), std::optional<QByteArray>(stored));
 }
 
 void tst_PlaylistStore::encodingFailureLeavesTheRecord()
 {
     const QUuid user = QUuid::createUuid();
-    PlaylistStore playlists;
+    PlaylistStore playlists(testDefaults());
     playlists.activate(user);
     playlists.create(QStringLiteral("Guardada"));
-    const auto before = Defaults::shared().bytesValue(keyOf(user));
-    QSignalSpy writes(&Defaults::shared(), &Defaults::changed);
+    const auto before = testDefaults().bytesValue(keyOf(user));
+    QSignalSpy writes(&testDefaults(), &Defaults::changed);
 
     const QList<FennPlaylist> unencodable{playlist(QStringLiteral("Sin fecha"), {}, std::nan(""))};
     playlists.replaceAll(unencodable);
     QCOMPARE(names(playlists.playlists()), QStringList{QStringLiteral("Sin fecha")}); // kept in memory
     QCOMPARE(writesTo(writes, keyOf(user)), 0);
-    QCOMPARE(Defaults::shared().bytesValue(keyOf(user)), before);
+    QCOMPARE(testDefaults().bytesValue(keyOf(user)), before);
 }
 
 void tst_PlaylistStore::playlistsSurviveARestart()
 {
     const QUuid user = QUuid::createUuid();
-    PlaylistStore playlists;
+    PlaylistStore playlists(testDefaults());
     playlists.activate(user);
     const auto id = playlists.create(QStringLiteral("Persistente"));
     playlists.add(catalogSong(QStringLiteral("A"), QStringLiteral("aaaaaaaaaaa")), *id);
-    Defaults::shared().sync();
+    testDefaults().sync();
 
-    Defaults reread(Defaults::shared().filePath());
+    Defaults reread(testDefaults().filePath());
     const auto data = reread.bytesValue(keyOf(user));
     QVERIFY(data.has_value());
     QCOMPARE(FennPlaylist::listFromJson(QJsonDocument::fromJson(*data).array()),

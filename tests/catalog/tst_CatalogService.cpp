@@ -1,6 +1,7 @@
 #include "catalog/CatalogService.h"
 #include "catalog/DecodingError.h"
 #include "catalog/TransportError.h"
+#include "platform/Http.h"
 #include "platform/ServiceConfig.h"
 
 #include "CatalogReplies.h"
@@ -118,16 +119,16 @@ private slots:
     void artistSuggestionsWithoutFallback();
 
 private:
+    Http m_http;
+    ServiceConfig m_config;
     FakeHttpServer m_catalog;
     FakeHttpServer m_previews;
 };
 
 void tst_CatalogService::initTestCase()
 {
-    ServiceConfig config;
-    config.catalogOrigin = m_catalog.origin();
-    config.previewsOrigin = m_previews.origin();
-    ServiceConfig::setShared(config);
+    m_config.catalogOrigin = m_catalog.origin();
+    m_config.previewsOrigin = m_previews.origin();
 }
 
 void tst_CatalogService::init()
@@ -142,7 +143,7 @@ void tst_CatalogService::catalogSongsInAnswerOrder()
 {
     m_catalog.route(catalogPath, FakeReply::json(multiShelfAnswer()));
 
-    const auto outcome = waitForOutcome(CatalogService().search(QStringLiteral("luna")));
+    const auto outcome = waitForOutcome(CatalogService(m_http, m_config).search(QStringLiteral("luna")));
     QVERIFY(outcome.value);
     const QList<Track> tracks = *outcome.value;
 
@@ -168,7 +169,7 @@ void tst_CatalogService::rowWithoutWatchAddressDropped()
     const QJsonArray rows{listItem(songRow("bad id 0001", "Mala", {}, {})), listItem(songRow("goodID00001", "Buena", {}, {}))};
     m_catalog.route(catalogPath, FakeReply::json(answerWithRows(rows)));
 
-    const auto outcome = waitForOutcome(CatalogService().search(QStringLiteral("q")));
+    const auto outcome = waitForOutcome(CatalogService(m_http, m_config).search(QStringLiteral("q")));
     QVERIFY(outcome.value);
     QCOMPARE(outcome.value->size(), 1);
     QCOMPARE(outcome.value->first().cloudID, QStringLiteral("goodID00001"));
@@ -180,7 +181,7 @@ void tst_CatalogService::previewRequest()
     m_catalog.route(catalogPath, FakeReply::json("{}"));
     m_previews.route(previewPath, FakeReply::json(previewAnswer({})));
 
-    const auto outcome = waitForOutcome(CatalogService().search(QStringLiteral("C++ & Me = 1+1/ñ")));
+    const auto outcome = waitForOutcome(CatalogService(m_http, m_config).search(QStringLiteral("C++ & Me = 1+1/ñ")));
     QVERIFY(outcome.value);
     QVERIFY(outcome.value->isEmpty());
 
@@ -218,7 +219,7 @@ void tst_CatalogService::fallbackTaken()
     m_catalog.route(catalogPath, catalogReply);
     m_previews.route(previewPath, FakeReply::json(previewAnswer({previewResult("Uno", "https://audio.example/1.m4a")})));
 
-    const auto outcome = waitForOutcome(CatalogService().search(QStringLiteral("uno")));
+    const auto outcome = waitForOutcome(CatalogService(m_http, m_config).search(QStringLiteral("uno")));
     QVERIFY(outcome.value);
     QCOMPARE(outcome.value->size(), 1);
     QCOMPARE(outcome.value->first().title, QStringLiteral("Uno"));
@@ -252,7 +253,7 @@ void tst_CatalogService::previewMapping()
     badPreview.insert("previewUrl", "https://audio example/p q.m4a");
     m_previews.route(previewPath, FakeReply::json(previewAnswer({noPreview, full, schemeless, bare, badPreview, nulls, empties, badArtwork})));
 
-    const auto outcome = waitForOutcome(CatalogService().search(QStringLiteral("x")));
+    const auto outcome = waitForOutcome(CatalogService(m_http, m_config).search(QStringLiteral("x")));
     QVERIFY(outcome.value);
     const QUrl art("https://is1.example/100x100bb.jpg");
     const QList<Shown> expected{
@@ -300,7 +301,7 @@ void tst_CatalogService::fallbackErrors()
     m_catalog.route(catalogPath, catalogReply);
     m_previews.route(previewPath, previewReply);
 
-    const auto outcome = waitForOutcome(CatalogService().search(QStringLiteral("uno")));
+    const auto outcome = waitForOutcome(CatalogService(m_http, m_config).search(QStringLiteral("uno")));
     QVERIFY(!outcome.value);
     switch (expected) {
     case Expect::Unavailable:
@@ -341,7 +342,7 @@ void tst_CatalogService::resolve()
     QFETCH(QString, expectedTitle);
     QFETCH(QString, expectedArtist);
 
-    const CatalogService service;
+    const CatalogService service(m_http, m_config);
     const Track first = service.resolve(title, artist, artwork, cloudID);
     const Track second = service.resolve(title, artist, artwork, cloudID);
 
@@ -365,7 +366,7 @@ void tst_CatalogService::resolveRejects()
 {
     QFETCH(QString, cloudID);
     try {
-        CatalogService().resolve(QStringLiteral("t"), QStringLiteral("a"), std::nullopt, cloudID);
+        CatalogService(m_http, m_config).resolve(QStringLiteral("t"), QStringLiteral("a"), std::nullopt, cloudID);
         QFAIL("resolved");
     } catch (const CatalogService::CatalogError &error) {
         QCOMPARE(error.code(), CatalogService::CatalogError::unavailable);
@@ -386,7 +387,7 @@ void tst_CatalogService::artistSuggestions()
     };
     m_catalog.route(catalogPath, FakeReply::json(answerWithRows(rows)));
 
-    const auto outcome = waitForOutcome(CatalogService().artistSuggestions(QStringLiteral("ana")));
+    const auto outcome = waitForOutcome(CatalogService(m_http, m_config).artistSuggestions(QStringLiteral("ana")));
     QVERIFY(outcome.value);
     const QList<ArtistSuggestion> expected{
         {a, "Ana", QUrl("https://img.example/1")},
@@ -413,7 +414,7 @@ void tst_CatalogService::artistSuggestionsWithoutFallback()
     m_catalog.route(catalogPath, catalogReply);
     m_previews.route(previewPath, FakeReply::json(previewAnswer({previewResult("Uno", "https://audio.example/1.m4a")})));
 
-    const auto outcome = waitForOutcome(CatalogService().artistSuggestions(QStringLiteral("ana")));
+    const auto outcome = waitForOutcome(CatalogService(m_http, m_config).artistSuggestions(QStringLiteral("ana")));
     QVERIFY(!outcome.value);
     switch (expected) {
     case Expect::Unavailable:

@@ -1,6 +1,7 @@
 #include "catalog/DecodingError.h"
 #include "catalog/LyricsService.h"
 #include "catalog/TransportError.h"
+#include "platform/Http.h"
 #include "platform/ServiceConfig.h"
 
 #include "FakeHttpServer.h"
@@ -40,14 +41,14 @@ private slots:
     void outcomes();
 
 private:
+    Http m_http;
+    ServiceConfig m_config;
     FakeHttpServer m_server;
 };
 
 void tst_LyricsService::initTestCase()
 {
-    ServiceConfig config;
-    config.lyricsOrigin = m_server.origin();
-    ServiceConfig::setShared(config);
+    m_config.lyricsOrigin = m_server.origin();
 }
 
 void tst_LyricsService::init()
@@ -75,7 +76,7 @@ void tst_LyricsService::requests()
     m_server.route(getPath, FakeReply::json("null"));
     m_server.route(searchPath, FakeReply::json("[]"));
 
-    const auto outcome = waitForOutcome(LyricsService().fetch(trackWithAlbum(album)));
+    const auto outcome = waitForOutcome(LyricsService(m_http, m_config).fetch(trackWithAlbum(album)));
     QVERIFY(outcome.errorAs<LyricsService::LyricsError>());
 
     const QByteArray base = "track_name=C%2B%2B%20%26%20Me%20%3D%201%2B1&artist_name=%20Ana%2FBeto%20";
@@ -163,7 +164,8 @@ void tst_LyricsService::outcomes()
     m_server.routeSequence(getPath, lookups);
     m_server.route(searchPath, search);
 
-    const auto outcome = waitForOutcome(LyricsService().fetch(trackWithAlbum(QStringLiteral("Biblioteca"))));
+    const auto outcome
+        = waitForOutcome(LyricsService(m_http, m_config).fetch(trackWithAlbum(QStringLiteral("Biblioteca"))));
     switch (expected) {
     case Expect::Result:
         QVERIFY(outcome.value);

@@ -25,6 +25,14 @@ void touch(const QString &path)
     file.write("RIFF");
 }
 
+// A library restored at once, as the application makes it.
+std::unique_ptr<MusicLibrary> restoredLibrary(const Defaults &defaults)
+{
+    auto library = std::make_unique<MusicLibrary>(defaults, key);
+    library->restore();
+    return library;
+}
+
 } // namespace
 
 class tst_MusicLibrary : public QObject
@@ -40,7 +48,7 @@ private slots:
     void titles();
     void malformedStoredValue_data();
     void malformedStoredValue();
-    void sharedDefaultsAndProperty();
+    void restoresItsOwnKeyWhenAsked();
 
 private:
     QString m_settingsPath;
@@ -63,8 +71,8 @@ void tst_MusicLibrary::noStoredKey()
 {
     Defaults defaults(m_settingsPath);
     defaults.setString(QStringLiteral("other"), QStringLiteral("x"));
-    MusicLibrary library(defaults);
-    QVERIFY(library.tracks().isEmpty());
+    const auto library = restoredLibrary(defaults);
+    QVERIFY(library->tracks().isEmpty());
 }
 
 void tst_MusicLibrary::restoresInOrderSkippingWhatDoesNotResolve()
@@ -92,9 +100,9 @@ void tst_MusicLibrary::restoresInOrderSkippingWhatDoesNotResolve()
                                    QByteArray(),
                                    bookmark(second),
                                });
-    MusicLibrary library(defaults);
+    const auto library = restoredLibrary(defaults);
 
-    const QList<Track> tracks = library.tracks();
+    const QList<Track> tracks = library->tracks();
     QCOMPARE(tracks.size(), 3);
     const QStringList paths{third, first, second};
     const QStringList titles{QStringLiteral("Zeta"), QStringLiteral("Canción"), QStringLiteral("Mi canción #1 100%")};
@@ -138,9 +146,9 @@ void tst_MusicLibrary::titles()
 
     Defaults defaults(m_settingsPath);
     defaults.setBytesList(key, {bookmark(path)});
-    MusicLibrary library(defaults);
-    QCOMPARE(library.tracks().size(), 1);
-    QCOMPARE(library.tracks().first().title, title);
+    const auto library = restoredLibrary(defaults);
+    QCOMPARE(library->tracks().size(), 1);
+    QCOMPARE(library->tracks().first().title, title);
 }
 
 void tst_MusicLibrary::malformedStoredValue_data()
@@ -167,7 +175,7 @@ void tst_MusicLibrary::malformedStoredValue()
         file.write("{\"" + key.toUtf8() + "\": " + value + "}");
         file.close();
         Defaults defaults(m_settingsPath);
-        return MusicLibrary(defaults).tracks().size();
+        return restoredLibrary(defaults)->tracks().size();
     };
 
     // The hand-written form is the stored one: a well-formed list of it restores the file.
@@ -176,20 +184,29 @@ void tst_MusicLibrary::malformedStoredValue()
     QCOMPARE(restoredFrom(storedValue), qsizetype(0));
 }
 
-void tst_MusicLibrary::sharedDefaultsAndProperty()
+void tst_MusicLibrary::restoresItsOwnKeyWhenAsked()
 {
     const QString path = m_dir->filePath(QStringLiteral("Compartida.wav"));
+    const QString other = m_dir->filePath(QStringLiteral("Otra.wav"));
     touch(path);
-    Defaults::shared().setBytesList(key, {bookmark(path)});
+    touch(other);
+    Defaults defaults(m_settingsPath);
+    const QString ownKey = QStringLiteral("otra.biblioteca");
+    defaults.setBytesList(ownKey, {bookmark(path)});
+    defaults.setBytesList(key, {bookmark(other)});
 
-    MusicLibrary library;
+    MusicLibrary library(defaults, ownKey);
+    QCOMPARE(library.bookmarksKey(), ownKey);
+    QVERIFY(library.tracks().isEmpty()); // nothing is read before restore()
+    QSignalSpy changed(&library, &MusicLibrary::tracksChanged);
+    library.restore();
+    QCOMPARE(changed.count(), 1);
     QCOMPARE(library.tracks().size(), 1);
     QCOMPARE(library.tracks().first().title, QStringLiteral("Compartida"));
     const QVariant property = library.property("tracks");
     QVERIFY(property.isValid());
     QCOMPARE(property.value<QList<Track>>(), library.tracks());
     QVERIFY(library.metaObject()->property(library.metaObject()->indexOfProperty("tracks")).hasNotifySignal());
-    Defaults::shared().remove(key);
 }
 
 ZZ_TEST_MAIN(tst_MusicLibrary)

@@ -2,6 +2,7 @@
 #include "catalog/DecodingError.h"
 #include "catalog/TransportError.h"
 #include "catalog/YouTubeMusicCatalog.h"
+#include "platform/Http.h"
 #include "platform/ServiceConfig.h"
 
 #include "CatalogReplies.h"
@@ -80,6 +81,8 @@ private slots:
     void failures();
 
 private:
+    Http m_http;
+    ServiceConfig m_config;
     QList<YouTubeMusicItem> searchFor(const QString &query);
 
     FakeHttpServer m_server;
@@ -87,10 +90,8 @@ private:
 
 void tst_YouTubeMusicCatalog::initTestCase()
 {
-    ServiceConfig config;
     // A trailing slash in the configuration must not double the path's.
-    config.catalogOrigin = m_server.origin() + QLatin1Char('/');
-    ServiceConfig::setShared(config);
+    m_config.catalogOrigin = m_server.origin() + QLatin1Char('/');
 }
 
 void tst_YouTubeMusicCatalog::init()
@@ -101,7 +102,7 @@ void tst_YouTubeMusicCatalog::init()
 
 QList<YouTubeMusicItem> tst_YouTubeMusicCatalog::searchFor(const QString &query)
 {
-    const auto outcome = waitForOutcome(YouTubeMusicCatalog().search(query));
+    const auto outcome = waitForOutcome(YouTubeMusicCatalog(m_http, m_config.catalogOrigin).search(query));
     if (!outcome.value)
         qWarning("the search threw");
     return outcome.value.value_or(QList<YouTubeMusicItem>{});
@@ -121,7 +122,7 @@ void tst_YouTubeMusicCatalog::request()
     QFETCH(QString, query);
     m_server.route(searchPath, FakeReply::json("{}"));
 
-    const auto outcome = waitForOutcome(YouTubeMusicCatalog().search(query));
+    const auto outcome = waitForOutcome(YouTubeMusicCatalog(m_http, m_config.catalogOrigin).search(query));
     QVERIFY(outcome.value);
     QVERIFY(outcome.value->isEmpty());
 
@@ -333,7 +334,7 @@ void tst_YouTubeMusicCatalog::failures()
     QFETCH(Outcome, outcome);
     m_server.route(searchPath, reply);
 
-    const auto result = waitForOutcome(YouTubeMusicCatalog().search(QStringLiteral("q")));
+    const auto result = waitForOutcome(YouTubeMusicCatalog(m_http, m_config.catalogOrigin).search(QStringLiteral("q")));
     switch (outcome) {
     case Outcome::Items:
         QVERIFY(result.value);

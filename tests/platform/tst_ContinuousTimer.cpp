@@ -27,6 +27,7 @@ void tst_ContinuousTimer::firesOnceAfterTheInterval()
     QVERIFY(spy.wait(2000));
     QVERIFY(elapsed.elapsed() >= 140);
     QVERIFY(!timer.isActive());
+    // A second firing must not come; only a fixed wait can show that.
     QTest::qWait(200);
     QCOMPARE(spy.count(), 1);
 
@@ -41,12 +42,14 @@ void tst_ContinuousTimer::restartReplacesAndStopCancels()
     QSignalSpy spy(&timer, &ContinuousTimer::timeout);
     timer.start(100ms);
     timer.start(400ms);
+    // The replaced 100 ms interval must not fire: a fixed wait past it and short of the new one shows that.
     QTest::qWait(250);
     QCOMPARE(spy.count(), 0);
     QVERIFY(spy.wait(1000));
 
     timer.start(100ms);
     timer.stop();
+    // A stopped timer must not fire: a fixed wait past its interval shows that.
     QTest::qWait(300);
     QCOMPARE(spy.count(), 1);
 }

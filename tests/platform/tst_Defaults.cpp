@@ -15,7 +15,7 @@ private slots:
     void wrongTypeReadsAsAbsent_data();
     void wrongTypeReadsAsAbsent();
     void changedNamesTheKey();
-    void sharedLivesUnderTheConfigHome();
+    void applicationFileLivesUnderTheConfigHome();
 
 private:
     QTemporaryDir m_dir;
@@ -116,9 +116,9 @@ void tst_Defaults::changedNamesTheKey()
     QVERIFY(!defaults.doubleValue(QStringLiteral("audioCrossfadeSeconds")).has_value());
 }
 
-void tst_Defaults::sharedLivesUnderTheConfigHome()
+void tst_Defaults::applicationFileLivesUnderTheConfigHome()
 {
-    QCOMPARE(Defaults::shared().filePath(),
+    QCOMPARE(Defaults(Defaults::applicationFilePath()).filePath(),
              IsolatedEnvironment::current().configHome() + QStringLiteral("/ZeduZizuz/defaults.json"));
 }
 

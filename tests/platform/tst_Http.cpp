@@ -17,9 +17,11 @@ private slots:
     void noResponse_data();
     void noResponse();
     void redirectsStayOnTheirOrigin();
+    void sessionGoneWhileWaiting();
 
 private:
     FakeHttpServer m_server;
+    Http m_http;
 };
 
 void tst_Http::sendsWhatItIsGiven_data()
@@ -43,7 +45,7 @@ void tst_Http::sendsWhatItIsGiven()
     QUrl url(m_server.origin() + QStringLiteral("/echo"));
     url.setQuery(QStringLiteral("q=C%2B%2B%20%26%20Me"), QUrl::StrictMode);
 
-    const HttpResponse response = QCoro::waitFor(Http::send(
+    const HttpResponse response = QCoro::waitFor(m_http.send(
         {method, url, {{"Content-Type", "application/json"}, {"X-Extra", "1"}}, "ZeduZizuzTest/1.0", body,
          std::chrono::milliseconds(5000)}));
 
@@ -79,7 +81,7 @@ void tst_Http::statusAndBodyOfAnyAnswer()
 
     const QByteArray body = status == 204 ? QByteArray() : QByteArray(R"({"message":"x"})");
     m_server.route(QStringLiteral("/status"), FakeReply::json(body, status));
-    const HttpResponse response = QCoro::waitFor(Http::get(QUrl(m_server.origin() + QStringLiteral("/status"))));
+    const HttpResponse response = QCoro::waitFor(m_http.get(QUrl(m_server.origin() + QStringLiteral("/status"))));
     QVERIFY(response.hasResponse());
     QCOMPARE(response.status, status);
     QCOMPARE(response.body, body);
@@ -103,7 +105,7 @@ void tst_Http::noResponse()
 
     m_server.route(QStringLiteral("/broken"), reply);
     const HttpResponse response = QCoro::waitFor(
-        Http::send({"GET", QUrl(m_server.origin() + QStringLiteral("/broken")), {}, {}, {},
+        m_http.send({"GET", QUrl(m_server.origin() + QStringLiteral("/broken")), {}, {}, {},
                     std::chrono::milliseconds(timeoutMs)}));
     QVERIFY(!response.hasResponse());
     QCOMPARE(response.status, 0);
@@ -121,14 +123,35 @@ void tst_Http::redirectsStayOnTheirOrigin()
                    {302, {{"Location", elsewhere.origin().toUtf8() + "/taken"}}, {}, 0, false});
 
     const HttpResponse same = QCoro::waitFor(
-        Http::get(QUrl(m_server.origin() + QStringLiteral("/moved")), {{"Authorization", "Bearer secret"}}));
+        m_http.get(QUrl(m_server.origin() + QStringLiteral("/moved")), {{"Authorization", "Bearer secret"}}));
     QCOMPARE(same.status, 200);
     QCOMPARE(same.body, QByteArray(R"({"here":true})"));
 
     const HttpResponse away = QCoro::waitFor(
-        Http::get(QUrl(m_server.origin() + QStringLiteral("/away")), {{"Authorization", "Bearer secret"}}));
+        m_http.get(QUrl(m_server.origin() + QStringLiteral("/away")), {{"Authorization", "Bearer secret"}}));
     QCOMPARE(away.status, 302);
     QVERIFY(elsewhere.requests().isEmpty());
+}
+
+void tst_Http::sessionGoneWhileWaiting()
+{
+    FakeReply slow = FakeReply::json("{}");
+    slow.delayMs = 1000;
+    m_server.clearRequests();
+    m_server.route(QStringLiteral("/slow"), slow);
+    auto http = std::make_unique<Http>();
+    bool ended = false;
+    int status = -1;
+    auto waiting = [](Http &session, QUrl url, bool &ended, int &status) -> QCoro::Task<> {
+        const HttpResponse response = co_await session.get(std::move(url));
+        status = response.status;
+        ended = true;
+    }(*http, QUrl(m_server.origin() + QStringLiteral("/slow")), ended, status);
+    QTRY_COMPARE(m_server.requests().size(), 1); // the request is under way
+    QVERIFY(!ended);
+    http.reset();
+    QVERIFY(ended);
+    QCOMPARE(status, 0);
 }
 
 ZZ_TEST_MAIN(tst_Http)

@@ -10,6 +10,7 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -265,12 +266,16 @@ void tst_Mpris::positionIsReadWhenAsked()
     m_mpris->update(info);
     QCOMPARE(property(playerInterface, "Position").toLongLong(), 10000000);
 
-    // Playing, with no source of its own: carried forward from the last report.
+    // Playing, with no source of its own: carried forward from the last report by the time since, which the
+    // clock started before the update bounds from above.
     info.playing = true;
+    QElapsedTimer sinceUpdate;
+    sinceUpdate.start();
     m_mpris->update(info);
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(property(playerInterface, "Position").toLongLong() >= 10250000, 10000);
     const qlonglong carried = property(playerInterface, "Position").toLongLong();
-    QVERIFY2(carried >= 10250000 && carried < 11500000, qPrintable(QString::number(carried)));
+    const qlonglong latest = 10000000 + sinceUpdate.nsecsElapsed() / 1000;
+    QVERIFY2(carried >= 10250000 && carried <= latest, qPrintable(QStringLiteral("%1 up to %2").arg(carried).arg(latest)));
 
     double engineTime = 42.5;
     m_mpris->setPositionProvider([&engineTime] { return engineTime; });
@@ -458,6 +463,7 @@ void tst_Mpris::seekedOnlyWhenThePositionJumps()
     NowPlaying info = song();
     info.playing = playing;
     m_mpris->update(info);
+    // The song's playing time in this case, against which the next report is judged: time itself is the input.
     QTest::qWait(waitMs);
     info.trackId = trackId;
     info.position = position;

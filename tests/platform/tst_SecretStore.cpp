@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 
 #include <QCoro/QCoroTask>
@@ -27,8 +28,6 @@ const char *nameOf(SecretStore::Outcome outcome)
         return "Unavailable";
     case SecretStore::Outcome::Refused:
         return "Refused";
-    case SecretStore::Outcome::TimedOut:
-        return "TimedOut";
     }
     return "?";
 }
@@ -40,10 +39,13 @@ int probe(int argc, char *argv[])
     SecretStore store(QStringLiteral("zeduzizuz.test.probe"), QStringLiteral("session"));
     const SecretStore::Outcome written = QCoro::waitFor(store.write(QStringLiteral("{}")));
     const SecretStore::ReadResult read = QCoro::waitFor(store.read());
-    const SecretStore::ReadResult waited = store.readWaiting(3s);
+    // A second read that runs alongside other work of the event loop.
+    bool ticked = false;
+    QTimer::singleShot(0, &app, [&ticked] { ticked = true; });
+    const SecretStore::ReadResult again = QCoro::waitFor(store.read());
     const SecretStore::Outcome removed = QCoro::waitFor(store.remove());
-    std::printf("write=%s read=%s readWaiting=%s remove=%s\n", nameOf(written), nameOf(read.outcome),
-                nameOf(waited.outcome), nameOf(removed));
+    std::printf("write=%s read=%s readAgain=%s ticked=%d remove=%s\n", nameOf(written), nameOf(read.outcome),
+                nameOf(again.outcome), int(ticked), nameOf(removed));
     return 0;
 }
 
@@ -82,7 +84,7 @@ class tst_SecretStore : public QObject
 private slots:
     void initTestCase();
     void writeReadReplaceRemove();
-    void boundedRead();
+    void readAnswersFromTheEventLoop();
     void keyringThatRefuses();
 
 private:
@@ -132,21 +134,31 @@ void tst_SecretStore::writeReadReplaceRemove()
     QCOMPARE(QCoro::waitFor(store.remove()), SecretStore::Outcome::Done);
 }
 
-void tst_SecretStore::boundedRead()
+void tst_SecretStore::readAnswersFromTheEventLoop()
 {
     SecretStore store(m_service, QStringLiteral("bounded"));
-    QCOMPARE(store.readWaiting(3s).outcome, SecretStore::Outcome::NotFound);
+    QCOMPARE(QCoro::waitFor(store.read()).outcome, SecretStore::Outcome::NotFound);
     QCOMPARE(QCoro::waitFor(store.write(QStringLiteral("t"))), SecretStore::Outcome::Done);
+
+    // The read does not hold the thread: the answer comes later, and events queued meanwhile run first.
+    bool ticked = false;
+    QTimer::singleShot(0, this, [&ticked] { ticked = true; });
     QElapsedTimer clock;
     clock.start();
-    const SecretStore::ReadResult read = store.readWaiting(3s);
+    QCoro::Task<SecretStore::ReadResult> reading = store.read();
+    QVERIFY(!reading.isReady());
+    QVERIFY(!ticked);
+    const SecretStore::ReadResult read = QCoro::waitFor(std::move(reading));
+    QVERIFY(ticked);
     QCOMPARE(read.outcome, SecretStore::Outcome::Done);
     QCOMPARE(read.text, QStringLiteral("t"));
     QVERIFY(clock.elapsed() < 3000);
 
-    // A limit that passes before any answer can come gives up and leaves the item alone.
-    QCOMPARE(store.readWaiting(0ms).outcome, SecretStore::Outcome::TimedOut);
-    QTest::qWait(200); // the late answer arrives and is dropped
+    // A read whose answer nobody waits for leaves the item alone.
+    {
+        QCoro::Task<SecretStore::ReadResult> dropped = store.read();
+        Q_UNUSED(dropped);
+    }
     QCOMPARE(QCoro::waitFor(store.read()).text, QStringLiteral("t"));
     QCOMPARE(QCoro::waitFor(store.remove()), SecretStore::Outcome::Done);
 }
@@ -171,7 +183,7 @@ void tst_SecretStore::keyringThatRefuses()
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitCode(), 0);
     const QString line = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
-    QCOMPARE(line, QStringLiteral("write=Refused read=NotFound readWaiting=NotFound remove=Done"));
+    QCOMPARE(line, QStringLiteral("write=Refused read=NotFound readAgain=NotFound ticked=1 remove=Done"));
 }
 
 int main(int argc, char *argv[])

@@ -40,8 +40,6 @@ void tst_ServiceConfig::fileThenEnvironment()
     QCOMPARE(config.backendKey, QStringLiteral("key-from-file"));
     QCOMPARE(config.previewsOrigin, QStringLiteral("https://itunes.apple.com"));
 
-    ServiceConfig::setShared(config);
-    QCOMPARE(ServiceConfig::shared().lyricsOrigin, QStringLiteral("http://127.0.0.1:5001"));
     qunsetenv("ZEDUZIZUZ_LYRICS_ORIGIN");
 }
 

@@ -5,6 +5,8 @@
 
 #include "TestMain.h"
 
+#include <QTemporaryDir>
+
 #include <gst/audio/audio.h>
 
 #include <cmath>
@@ -247,8 +249,10 @@ void tst_EqualizerFilter::withoutMixAudioPassesUnchanged()
 {
     QFETCH(bool, handed);
 
-    Defaults::shared().setBool(QStringLiteral("equalizerEnabled"), false);
-    Defaults::shared().setDoubleList(QStringLiteral("equalizerGains"), {12, 12, 12, 12, 12, 12, 12, 12, 12, 12});
+    QTemporaryDir dir;
+    Defaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    defaults.setBool(QStringLiteral("equalizerEnabled"), false);
+    defaults.setDoubleList(QStringLiteral("equalizerGains"), {12, 12, 12, 12, 12, 12, 12, 12, 12, 12});
     std::vector<float> input = sine(440, 44100, 2, 44100, 0.5);
     // Out-of-range samples show that nothing, not even the limiter, touches the audio.
     input[1000] = 1.5f;
@@ -256,7 +260,7 @@ void tst_EqualizerFilter::withoutMixAudioPassesUnchanged()
 
     SinePipeline pipeline(44100, 2);
     if (handed) {
-        const std::optional<AudioMix> mix = PlayerEqualizer::audioMix();
+        const std::optional<AudioMix> mix = PlayerEqualizer::audioMix(defaults);
         QVERIFY(!mix.has_value());
         QVERIFY(PlayerEqualizer::setAudioMix(pipeline.bin(), mix));
     }

@@ -110,7 +110,7 @@ private slots:
     void peakingResponse();
     void settingsRead_data();
     void settingsRead();
-    void prepareReadsTheSharedDefaults();
+    void mixFollowsTheDefaults();
     void designRateHasAFloor_data();
     void designRateHasAFloor();
     void oneStateRowPerChannel_data();
@@ -245,26 +245,26 @@ void tst_EqualizerTapContext::settingsRead()
         QCOMPARE(row.size(), std::size_t(gains.size()));
 }
 
-void tst_EqualizerTapContext::prepareReadsTheSharedDefaults()
+void tst_EqualizerTapContext::mixFollowsTheDefaults()
 {
-    Defaults &defaults = Defaults::shared();
+    Defaults defaults(m_dir.filePath(QStringLiteral("mix.json")));
     defaults.setBool(QStringLiteral("equalizerEnabled"), true);
     defaults.setDoubleList(QStringLiteral("equalizerGains"), {0, 0, 0, 0, 0, 12});
 
-    QVERIFY(PlayerEqualizer::audioMix().has_value());
+    QVERIFY(PlayerEqualizer::audioMix(defaults).has_value());
     EqualizerTapContext context;
-    context.prepare({48000, 2});
+    context.prepare({48000, 2}, Settings::read(defaults));
     QCOMPARE(context.coefficients().size(), std::size_t(6));
     QCOMPARE(context.coefficients()[5], EqualizerTapContext::peaking(1000, 12, 48000));
 
     // Switched off between building the mix and preparing: the filter keeps no band.
     defaults.setBool(QStringLiteral("equalizerEnabled"), false);
-    context.prepare({48000, 2});
+    context.prepare({48000, 2}, Settings::read(defaults));
     QVERIFY(context.coefficients().empty());
     QVERIFY(context.states().empty());
-    QVERIFY(!PlayerEqualizer::audioMix().has_value());
+    QVERIFY(!PlayerEqualizer::audioMix(defaults).has_value());
     defaults.remove(QStringLiteral("equalizerEnabled"));
-    QVERIFY(!PlayerEqualizer::audioMix().has_value());
+    QVERIFY(!PlayerEqualizer::audioMix(defaults).has_value());
 }
 
 void tst_EqualizerTapContext::designRateHasAFloor_data()

@@ -235,7 +235,9 @@ void tst_MediaEngine::failsOnce()
     const quint64 id = engine.load(url, headers);
     engine.play();
     QVERIFY(failed.wait(5000));
-    QTest::qWait(300); // a failing HTTP source reports several errors
+    // A failing HTTP source reports several errors; no second failure may follow: a short fixed wait lets
+    // the others come.
+    QTest::qWait(300);
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.first().first().toULongLong(), id);
     QVERIFY(ended.isEmpty());
@@ -340,6 +342,7 @@ void tst_MediaEngine::seekBeforeReadyWaits()
         engine.seek(seconds);
     QCOMPARE(engine.currentTime(), target);
     QVERIFY(seeked.wait(5000));
+    // The queued seeks make one: a short fixed wait gives a second completion the chance to show.
     QTest::qWait(100);
     QCOMPARE(seeked.size(), 1);
     QCOMPARE(seeked.first().at(0).toULongLong(), id);
@@ -363,6 +366,7 @@ void tst_MediaEngine::pauseHoldsThePosition()
     engine.pause();
     QVERIFY(!engine.isPlaying());
     const double pausedAt = engine.currentTime();
+    // Paused, the position must not move: a fixed wait shows that.
     QTest::qWait(400);
     QVERIFY2(std::abs(engine.currentTime() - pausedAt) < 0.05, qPrintable(QString::number(engine.currentTime())));
 
@@ -393,6 +397,7 @@ void tst_MediaEngine::unloadReleasesTheItem()
     // Neither the end of the released item nor the failure of one released before it was reported arrives.
     engine.load(QUrl::fromLocalFile(fixture("gone.wav")));
     engine.unload();
+    // Neither report may come: a fixed wait past the rest of the short file gives them the chance.
     QTest::qWait(1800);
     QVERIFY(ended.isEmpty());
     QVERIFY(failed.isEmpty());
@@ -458,6 +463,7 @@ void tst_MediaEngine::messagesOfAnEarlierItemAreDropped()
 
     QSignalSpy &outcome = secondFails ? failed : ended;
     QVERIFY(outcome.wait(5000));
+    // The first item's reports must not come: a short fixed wait gives them the chance.
     QTest::qWait(300);
     QCOMPARE(outcome.size(), 1);
     QCOMPARE(outcome.first().first().toULongLong(), secondId);
@@ -510,6 +516,8 @@ void tst_MediaEngine::audioSinkFactoryWrapsEachItemsSink()
     engine.play();
     QCOMPARE(taps.size(), size_t(2));
     QCOMPARE(engine.audioSink(), taps[1]->bin);
+    // The first tap must see nothing more once its pipeline is torn down: a short fixed wait lets the
+    // teardown finish before counting.
     QTest::qWait(300);
     const int firstCount = taps[0]->buffers;
     QVERIFY(ended.wait(5000));
@@ -582,9 +590,10 @@ void tst_MediaEngine::audioSinkFromTheEnvironment()
     engine.load(QUrl::fromLocalFile(fixture("long.wav")));
     engine.play();
     if (realTime) {
-        QTest::qWait(1500);
+        // Clocked: the position never runs ahead of the time since the load.
+        QTRY_VERIFY_WITH_TIMEOUT(engine.currentTime() > 1.0, 10000);
+        QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(ended.isEmpty());
-        QVERIFY(engine.currentTime() > 1.0 && engine.currentTime() < 2.5);
     } else {
         QVERIFY(ended.wait(5000));
         QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));

@@ -6,7 +6,6 @@
 #include "PlayerHarness.h"
 #include "TestMain.h"
 #include "platform/Defaults.h"
-#include "platform/ServiceConfig.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -145,17 +144,12 @@ void tst_MusicPlayer::initTestCase()
     m_streams.serve("/late.webm", fixture("long.webm"));
     m_streams.requireHeaders({{"User-Agent", userAgent}, {tokenName, tokenValue}});
 
-    ServiceConfig config;
-    config.catalogOrigin = QStringLiteral("http://127.0.0.1:9");
-    ServiceConfig::setShared(config);
 }
 
 void tst_MusicPlayer::init()
 {
     m_streams.clearRequests();
     m_open.clearRequests();
-    Defaults::shared().remove(QStringLiteral("equalizerEnabled"));
-    Defaults::shared().remove(QStringLiteral("equalizerGains"));
 }
 
 QList<MediaFileServer::Request> tst_MusicPlayer::requestsTo(const MediaFileServer &server, const QString &path) const
@@ -343,6 +337,7 @@ void tst_MusicPlayer::onlyTheLastOfTwoQuickPlaysStarts()
     QTRY_VERIFY_WITH_TIMEOUT(!player.loading(), 10000);
     // Wait until the first resolution has ended too: yt-dlp's answer is then in the cache.
     QTRY_VERIFY_WITH_TIMEOUT(harness.cache().value(*first.cloudID).has_value(), 10000);
+    // The late first answer must change nothing: a short fixed wait gives it the chance.
     QTest::qWait(300);
 
     QCOMPARE(player.track(), std::optional(second));
@@ -496,6 +491,7 @@ void tst_MusicPlayer::prefetchesTheNextSong()
     if (!prefetched.isEmpty())
         expected << *songs[prefetched].cloudID;
     QTRY_COMPARE_WITH_TIMEOUT(harness.ytdlp().runs(), expected, 5000);
+    // No further run may start: a fixed wait gives one the chance.
     QTest::qWait(400);
     QCOMPARE(harness.ytdlp().runs(), expected);
     QVERIFY(!player.isYouTubePlayback());
@@ -525,8 +521,8 @@ void tst_MusicPlayer::equalizerShapesThePlatformItem()
     const QList<double> cut(10, -12.0);
 
     // Off: the tone passes at its own level.
-    Defaults::shared().setBool(QStringLiteral("equalizerEnabled"), false);
-    Defaults::shared().setDoubleList(QStringLiteral("equalizerGains"), cut);
+    harness.defaults().setBool(QStringLiteral("equalizerEnabled"), false);
+    harness.defaults().setDoubleList(QStringLiteral("equalizerGains"), cut);
     player.play(song, {song});
     QTRY_VERIFY_WITH_TIMEOUT(!player.loading(), 10000);
     QVERIFY(flat.attach(harness.media->audioSink()));
@@ -534,11 +530,12 @@ void tst_MusicPlayer::equalizerShapesThePlatformItem()
     QVERIFY2(open > 0.1, qPrintable(QString::number(open)));
 
     // On, then reloaded into the playing item: every band cut by 12 dB.
-    Defaults::shared().setBool(QStringLiteral("equalizerEnabled"), true);
+    harness.defaults().setBool(QStringLiteral("equalizerEnabled"), true);
+    // The level must not change before the reload: a short fixed wait gives it the chance.
     QTest::qWait(200);
     QVERIFY2(std::abs(flat.settled() - open) < 0.1 * open, "settings alone change nothing until the reload");
     player.reloadEqualizer();
-    QTest::qWait(200);
+    QTRY_VERIFY_WITH_TIMEOUT(flat.level < 0.4 * open, 5000);
     const double reloaded = flat.settled();
     QVERIFY2(reloaded < 0.4 * open, qPrintable(QStringLiteral("%1 against %2").arg(reloaded).arg(open)));
 
@@ -551,9 +548,9 @@ void tst_MusicPlayer::equalizerShapesThePlatformItem()
     QVERIFY2(fresh.level < 0.4 * open, qPrintable(QString::number(fresh.level)));
 
     // Off again, reloaded: the tone is back.
-    Defaults::shared().setBool(QStringLiteral("equalizerEnabled"), false);
+    harness.defaults().setBool(QStringLiteral("equalizerEnabled"), false);
     player.reloadEqualizer();
-    QTest::qWait(200);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(fresh.level - open) < 0.1 * open, 5000);
     const double restored = fresh.settled();
     QVERIFY2(std::abs(restored - open) < 0.1 * open, qPrintable(QString::number(restored)));
 }
@@ -628,6 +625,7 @@ void tst_MusicPlayer::newSongPausesTheWebVideo()
 
     // The paused web video's reports no longer reach the player.
     page.position = 150;
+    // Its reports must not move the player: a short fixed wait lets a few of them come.
     QTest::qWait(200);
     QVERIFY(player.position() < 5);
     QVERIFY(player.isPlaying());
@@ -662,6 +660,7 @@ void tst_MusicPlayer::lateResolutionAfterThePlayerIsGone()
     AudioStreamCache &cache = harness->cache();
     harness->player.reset();
     QTRY_VERIFY_WITH_TIMEOUT(cache.value(*song.cloudID).has_value(), 5000);
+    // The late answer must start nothing: a short fixed wait gives it the chance.
     QTest::qWait(100);
     QVERIFY(requestsTo(m_streams, "/late.webm").isEmpty());
 }

@@ -4,7 +4,6 @@
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
 #include "TestMain.h"
-#include "platform/ServiceConfig.h"
 
 #include <QTemporaryDir>
 
@@ -73,9 +72,6 @@ void tst_MusicPlayerTogether::initTestCase()
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
     QVERIFY(AudioFixtures::write(m_dir.filePath("song.webm"), AudioFixtures::Format::WebmOpus, songLength));
     m_server.serve("/song.webm", m_dir.filePath("song.webm"));
-    ServiceConfig config;
-    config.catalogOrigin = QStringLiteral("http://127.0.0.1:9");
-    ServiceConfig::setShared(config);
 }
 
 void tst_MusicPlayerTogether::init()
@@ -244,6 +240,7 @@ void tst_MusicPlayerTogether::anotherSongStartsAtTheRoomsPosition()
         QVERIFY(!m_player->isYouTubePlayback());
         QCOMPARE(m_harness->media->isPlaying(), roomPlays);
         QTRY_VERIFY(m_harness->media->currentTime() >= 12.5);
+        // The position must not run off (nor move while paused): a fixed wait lets the engine go on.
         QTest::qWait(300);
         QVERIFY(m_harness->media->currentTime() < 14.5);
         if (!roomPlays)
@@ -317,7 +314,8 @@ void tst_MusicPlayerTogether::targetWaitsForItsSong()
     m_player->applyTogetherRoom(roomCopy(queue), 1, false, 30);
     m_player->play(local, {local});
     QTRY_VERIFY(m_harness->media->currentTime() > 0.3);
-    QTest::qWait(600); // the room's resolution has ended by now, for nothing
+    // The room's resolution must end for nothing: a fixed wait past its 0.4 s lets it end.
+    QTest::qWait(600);
     QCOMPARE(m_player->track(), std::optional(local));
     QVERIFY(m_player->isPlaying());
     QVERIFY(m_harness->media->currentTime() < 5);
@@ -351,6 +349,7 @@ void tst_MusicPlayerTogether::songWithoutIdentifierIsKeyedByItsId()
     QVERIFY(!m_player->isPlaying());
     QVERIFY(!m_harness->media->isPlaying());
     QCOMPARE(m_player->position(), 5.0);
+    // Paused, the engine must not move: a fixed wait shows that.
     QTest::qWait(500);
     QVERIFY(std::abs(m_harness->media->currentTime() - 5.0) < 0.05);
 }

@@ -4,7 +4,6 @@
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
 #include "TestMain.h"
-#include "platform/ServiceConfig.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -104,9 +103,6 @@ void tst_MusicPlayerTransport::initTestCase()
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
     QVERIFY(AudioFixtures::write(m_dir.filePath("long.wav"), Format::Wav, longLength));
     QVERIFY(AudioFixtures::write(m_dir.filePath("short.wav"), Format::Wav, shortLength));
-    ServiceConfig config;
-    config.catalogOrigin = QStringLiteral("http://127.0.0.1:9");
-    ServiceConfig::setShared(config);
 }
 
 QList<Track> tst_MusicPlayerTransport::songs(Engine engine, int count, const QString &file) const
@@ -167,13 +163,15 @@ void tst_MusicPlayerTransport::toggleFlipsTheEngine()
     if (engine == Engine::Platform) {
         QVERIFY(!harness.media->isPlaying());
         const double pausedAt = harness.media->currentTime();
+        // Paused, the engine must not move: a fixed wait shows that.
         QTest::qWait(400);
         QVERIFY(std::abs(harness.media->currentTime() - pausedAt) < 0.05);
         QVERIFY(std::abs(player.position() - pausedAt) < 0.05);
     } else {
         QCOMPARE(page.scripts.last(), QStringLiteral("player.pauseVideo()"));
         QCOMPARE(page.state, 2);
-        QTest::qWait(100); // the page's reports agree
+        // The page's reports agree: a short fixed wait lets a few of them come without undoing the pause.
+        QTest::qWait(100);
     }
     QVERIFY(!player.isPlaying());
 
@@ -190,6 +188,7 @@ void tst_MusicPlayerTransport::toggleFlipsTheEngine()
     // A snapshot read just before a command may still tell the old state once; the platform engine has none.
     if (engine == Engine::Platform)
         QCOMPARE(flips.size(), 2);
+    // No late report may undo the resume: a short fixed wait gives one the chance.
     QTest::qWait(100);
     QVERIFY(player.isPlaying());
 }
@@ -553,6 +552,7 @@ void tst_MusicPlayerTransport::sleepTimer()
     for (const int minutes : settings)
         player.setSleepTimer(minutes == cancel ? std::nullopt : std::optional(minutes));
     if (stillPlayingAfterMs > 0) {
+        // A replaced or cancelled timer must not pause: a fixed wait past it shows that.
         QTest::qWait(stillPlayingAfterMs);
         QVERIFY(player.isPlaying());
     }
@@ -562,11 +562,13 @@ void tst_MusicPlayerTransport::sleepTimer()
     if (engine == Engine::Platform) {
         QVERIFY(!harness.media->isPlaying());
         const double pausedAt = harness.media->currentTime();
+        // Paused, the engine must not move: a fixed wait shows that.
         QTest::qWait(300);
         QVERIFY(std::abs(harness.media->currentTime() - pausedAt) < 0.05);
     } else {
         QCOMPARE(page.scripts.last(), QStringLiteral("player.pauseVideo()"));
         QCOMPARE(page.state, 2);
+        // The page's reports must not undo the pause: a short fixed wait lets a few come.
         QTest::qWait(100);
     }
     QVERIFY(!player.isPlaying());
@@ -574,6 +576,7 @@ void tst_MusicPlayerTransport::sleepTimer()
     // It pauses once: playing again is left alone.
     player.setTogetherControlHandler({});
     player.toggle();
+    // The timer must not pause a second time: a fixed wait past its interval shows that.
     QTest::qWait(300);
     QVERIFY(player.isPlaying());
 }
@@ -585,6 +588,7 @@ void tst_MusicPlayerTransport::sleepTimerOfAbsurdLength()
     QVERIFY(start(harness, Engine::Platform, songs(Engine::Platform, 1)));
     // More nanoseconds than a 64-bit count holds: the longest wait, not a wrapped-around short one.
     player.setSleepTimer(INT_MAX);
+    // A wrapped-around count would fire at once: a short fixed wait shows it does not.
     QTest::qWait(300);
     QVERIFY(player.isPlaying());
     player.setSleepTimer(0);
@@ -660,6 +664,7 @@ void tst_MusicPlayerTransport::stopWhileResolvingStartsNothing()
     player.stop();
     QVERIFY(!player.loading());
     QTRY_VERIFY_WITH_TIMEOUT(harness.cache().value(*song.cloudID).has_value(), 5000);
+    // The finished resolution must start nothing: a short fixed wait gives it the chance.
     QTest::qWait(300);
     QCOMPARE(player.track(), std::nullopt);
     QVERIFY(!player.isPlaying());

@@ -74,14 +74,16 @@ private:
     static QString prepare(YTDLPEngine &engine) { return awaitTask(engine.prepare()); }
 
     FakeYtDlp m_fake;
+    Defaults m_defaults{Defaults::applicationFilePath()};
     double m_now = now;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 std::unique_ptr<YTDLPEngine> tst_YTDLPEngine::makeEngine(const QString &engineDirectory, QStringList candidates)
 {
-    return std::make_unique<YTDLPEngine>(YTDLPEngine::Configuration{
-        engineDirectory, [candidates] { return candidates; }, [this] { return m_now; }});
+    return std::make_unique<YTDLPEngine>(
+        YTDLPEngine::Configuration{engineDirectory, [candidates] { return candidates; }, [this] { return m_now; }},
+        m_defaults);
 }
 
 void tst_YTDLPEngine::init()
@@ -91,12 +93,12 @@ void tst_YTDLPEngine::init()
     m_fake.clearRuns();
     m_fake.setUpdateExitCode(1);
     // No update unless a test asks for one.
-    Defaults::shared().setDouble(YTDLPEngine::updateKey, now);
+    m_defaults.setDouble(YTDLPEngine::updateKey, now);
 }
 
 void tst_YTDLPEngine::firstRunInstallsCopyAndStartsUpdate()
 {
-    Defaults::shared().remove(YTDLPEngine::updateKey);
+    m_defaults.remove(YTDLPEngine::updateKey);
     const QString packaged = m_dir->filePath(QStringLiteral("package/yt-dlp"));
     m_fake.writeProgramTo(packaged);
     QCOMPARE(::chmod(QFile::encodeName(packaged).constData(), 0700), 0);
@@ -111,7 +113,7 @@ void tst_YTDLPEngine::firstRunInstallsCopyAndStartsUpdate()
     QCOMPARE(contentsOf(executable), m_fake.script());
     QCOMPARE(modeOf(executable), 0755);
     QVERIFY(engine->hasStartedUpdate());
-    QCOMPARE(Defaults::shared().doubleValue(YTDLPEngine::updateKey), std::optional(now));
+    QCOMPARE(m_defaults.doubleValue(YTDLPEngine::updateKey), std::optional(now));
 
     QVERIFY(ended.wait(10000));
     QCOMPARE(m_fake.updateCount(), 1);
@@ -137,7 +139,7 @@ void tst_YTDLPEngine::updateOutcome()
     QFETCH(int, exitCode);
     QFETCH(bool, replaced);
 
-    Defaults::shared().setDouble(YTDLPEngine::updateKey, now - 2 * 86400);
+    m_defaults.setDouble(YTDLPEngine::updateKey, now - 2 * 86400);
     m_fake.setUpdateExitCode(exitCode);
     const QString engineDirectory = m_dir->filePath(QStringLiteral("Engine"));
     auto engine = makeEngine(engineDirectory, {m_fake.program()});
@@ -158,7 +160,7 @@ void tst_YTDLPEngine::updateOutcome()
         QCOMPARE(modeOf(scratch), 0755);
     }
     // The attempt counts whatever its outcome.
-    QCOMPARE(Defaults::shared().doubleValue(YTDLPEngine::updateKey), std::optional(now));
+    QCOMPARE(m_defaults.doubleValue(YTDLPEngine::updateKey), std::optional(now));
 }
 
 void tst_YTDLPEngine::updateInterval_data()
@@ -180,9 +182,9 @@ void tst_YTDLPEngine::updateInterval()
     QFETCH(bool, updates);
 
     if (lastAttempt)
-        Defaults::shared().setDouble(YTDLPEngine::updateKey, *lastAttempt);
+        m_defaults.setDouble(YTDLPEngine::updateKey, *lastAttempt);
     else
-        Defaults::shared().remove(YTDLPEngine::updateKey);
+        m_defaults.remove(YTDLPEngine::updateKey);
     auto engine = makeEngine(m_dir->filePath(QStringLiteral("Engine")), {m_fake.program()});
     QSignalSpy ended(engine.get(), &YTDLPEngine::backgroundUpdateEnded);
 
@@ -190,11 +192,12 @@ void tst_YTDLPEngine::updateInterval()
 
     QCOMPARE(engine->hasStartedUpdate(), updates);
     if (updates) {
-        QCOMPARE(Defaults::shared().doubleValue(YTDLPEngine::updateKey), std::optional(now));
+        QCOMPARE(m_defaults.doubleValue(YTDLPEngine::updateKey), std::optional(now));
         QVERIFY(ended.wait(10000));
         QCOMPARE(m_fake.updateCount(), 1);
     } else {
-        QCOMPARE(Defaults::shared().doubleValue(YTDLPEngine::updateKey), lastAttempt);
+        QCOMPARE(m_defaults.doubleValue(YTDLPEngine::updateKey), lastAttempt);
+        // No update may start: a short fixed wait gives one the chance.
         QTest::qWait(200);
         QCOMPARE(m_fake.updateCount(), 0);
         QCOMPARE(ended.count(), 0);
@@ -203,7 +206,7 @@ void tst_YTDLPEngine::updateInterval()
 
 void tst_YTDLPEngine::atMostOneUpdatePerEngine()
 {
-    Defaults::shared().remove(YTDLPEngine::updateKey);
+    m_defaults.remove(YTDLPEngine::updateKey);
     const QString engineDirectory = m_dir->filePath(QStringLiteral("Engine"));
     auto engine = makeEngine(engineDirectory, {m_fake.program()});
     QSignalSpy ended(engine.get(), &YTDLPEngine::backgroundUpdateEnded);
@@ -213,9 +216,10 @@ void tst_YTDLPEngine::atMostOneUpdatePerEngine()
     // A day later, in the same process: no second update.
     m_now += 2 * 86400;
     prepare(*engine);
+    // No second update may start: a short fixed wait gives one the chance.
     QTest::qWait(200);
     QCOMPARE(m_fake.updateCount(), 1);
-    QCOMPARE(Defaults::shared().doubleValue(YTDLPEngine::updateKey), std::optional(now));
+    QCOMPARE(m_defaults.doubleValue(YTDLPEngine::updateKey), std::optional(now));
 
     // A new engine (a new process) updates again.
     auto next = makeEngine(engineDirectory, {m_fake.program()});
@@ -223,12 +227,12 @@ void tst_YTDLPEngine::atMostOneUpdatePerEngine()
     prepare(*next);
     QVERIFY(nextEnded.wait(10000));
     QCOMPARE(m_fake.updateCount(), 2);
-    QCOMPARE(Defaults::shared().doubleValue(YTDLPEngine::updateKey), std::optional(m_now));
+    QCOMPARE(m_defaults.doubleValue(YTDLPEngine::updateKey), std::optional(m_now));
 }
 
 void tst_YTDLPEngine::concurrentPreparesStartOneUpdate()
 {
-    Defaults::shared().remove(YTDLPEngine::updateKey);
+    m_defaults.remove(YTDLPEngine::updateKey);
     const QString engineDirectory = m_dir->filePath(QStringLiteral("Engine"));
     auto engine = makeEngine(engineDirectory, {m_fake.program()});
     QSignalSpy ended(engine.get(), &YTDLPEngine::backgroundUpdateEnded);
@@ -242,6 +246,7 @@ void tst_YTDLPEngine::concurrentPreparesStartOneUpdate()
     QCOMPARE(awaitTask(std::move(third)), executable);
 
     QVERIFY(ended.wait(10000));
+    // No second update may follow: a short fixed wait gives one the chance.
     QTest::qWait(200);
     QCOMPARE(ended.count(), 1);
     QCOMPARE(m_fake.updateCount(), 1);
@@ -397,7 +402,7 @@ void tst_YTDLPEngine::defaultLocations()
     YTDLPEngine::Configuration configuration = YTDLPEngine::defaultConfiguration();
     QCOMPARE(configuration.engineDirectory, IsolatedEnvironment::current().dataHome() + QStringLiteral("/ZeduZizuz/Engine"));
     configuration.engineDirectory = m_dir->filePath(QStringLiteral("Engine"));
-    YTDLPEngine engine(configuration);
+    YTDLPEngine engine(configuration, m_defaults);
     QString executable;
     try {
         executable = prepare(engine);

@@ -77,6 +77,10 @@ private:
 
     FakeHttpServer m_server;
     QByteArray m_audio = toneWav();
+    // The engine and cache the application would make, at their default places.
+    Defaults m_defaults{Defaults::applicationFilePath()};
+    YTDLPEngine m_engine{YTDLPEngine::defaultConfiguration(), m_defaults};
+    AudioStreamCache m_cache;
 };
 
 void tst_YTDLPIntegration::initTestCase()
@@ -88,13 +92,10 @@ void tst_YTDLPIntegration::initTestCase()
     qputenv("no_proxy", "127.0.0.1");
     qputenv("NO_PROXY", "127.0.0.1");
     // The engine's self-update must not run here.
-    Defaults::shared().setDouble(YTDLPEngine::updateKey, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+    m_defaults.setDouble(YTDLPEngine::updateKey, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
 
     m_server.route(QStringLiteral("/watch"), FakeReply{302, {{"Location", "/media/tone.wav"}}, {}, 0, false});
     m_server.route(QStringLiteral("/media/tone.wav"), FakeReply{200, {{"Content-Type", "audio/wav"}}, m_audio, 0, false});
-    ServiceConfig config;
-    config.catalogOrigin = m_server.origin();
-    ServiceConfig::setShared(config);
 }
 
 QString tst_YTDLPIntegration::interpreter() const
@@ -151,7 +152,7 @@ void tst_YTDLPIntegration::packagedProgramCanUpdateItself()
 
 void tst_YTDLPIntegration::resolvesAndDownloadsThroughTheRealProgram()
 {
-    YTDLPService service;
+    YTDLPService service(m_engine, m_cache, m_defaults, m_server.origin());
 
     const ResolvedAudioStream stream = awaitTask(service.resolve(videoID));
 
@@ -169,14 +170,14 @@ void tst_YTDLPIntegration::resolvesAndDownloadsThroughTheRealProgram()
     QFile original(packaged());
     QVERIFY(installed.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
     QCOMPARE(installed.readAll(), original.readAll());
-    QVERIFY(!YTDLPEngine::shared().hasStartedUpdate());
+    QVERIFY(!m_engine.hasStartedUpdate());
     QVERIFY(!QFile::exists(QFileInfo(copy).absolutePath() + QStringLiteral("/.yt-dlp-update")));
 
     // Cached now: a second resolution asks nothing of the server.
     const qsizetype requests = m_server.requests().size();
     QCOMPARE(awaitTask(service.resolve(videoID)), stream);
     QCOMPARE(m_server.requests().size(), requests);
-    QCOMPARE(AudioStreamCache::shared().value(videoID), std::optional(stream));
+    QCOMPARE(m_cache.value(videoID), std::optional(stream));
 
     const QString folder = Paths::applicationSupport() + QStringLiteral("/Downloads/guest");
     QVERIFY(QDir().mkpath(folder));

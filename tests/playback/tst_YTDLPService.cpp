@@ -85,7 +85,6 @@ class tst_YTDLPService : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void argumentsFollowQuality_data();
@@ -115,6 +114,7 @@ private:
     std::exception_ptr resolveError(ResolvedAudioStream *stream = nullptr);
 
     FakeYtDlp m_fake;
+    Defaults m_defaults{Defaults::applicationFilePath()};
     double m_now = now;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<YTDLPEngine> m_engine;
@@ -122,24 +122,19 @@ private:
     std::unique_ptr<YTDLPService> m_service;
 };
 
-void tst_YTDLPService::initTestCase()
-{
-    ServiceConfig config;
-    config.catalogOrigin = origin;
-    ServiceConfig::setShared(config);
-}
-
 void tst_YTDLPService::init()
 {
-    Defaults::shared().setDouble(YTDLPEngine::updateKey, now);
-    Defaults::shared().remove(QStringLiteral("audioQuality"));
+    m_defaults.setDouble(YTDLPEngine::updateKey, now);
+    m_defaults.remove(QStringLiteral("audioQuality"));
     m_now = now;
     m_dir = std::make_unique<QTemporaryDir>();
     const QStringList packaged = {m_fake.program()};
-    m_engine = std::make_unique<YTDLPEngine>(YTDLPEngine::Configuration{
-        m_dir->filePath(QStringLiteral("Engine")), [packaged] { return packaged; }, [this] { return m_now; }});
+    m_engine = std::make_unique<YTDLPEngine>(
+        YTDLPEngine::Configuration{m_dir->filePath(QStringLiteral("Engine")), [packaged] { return packaged; },
+                                   [this] { return m_now; }},
+        m_defaults);
     m_cache = std::make_unique<AudioStreamCache>([this] { return m_now; });
-    m_service = std::make_unique<YTDLPService>(*m_engine, *m_cache);
+    m_service = std::make_unique<YTDLPService>(*m_engine, *m_cache, m_defaults, origin);
     m_fake.clearRuns();
     useResponses({Response{goodOutput()}});
 }
@@ -186,7 +181,7 @@ void tst_YTDLPService::argumentsFollowQuality()
     QFETCH(QString, format);
 
     if (quality)
-        Defaults::shared().setString(QStringLiteral("audioQuality"), *quality);
+        m_defaults.setString(QStringLiteral("audioQuality"), *quality);
     useResponses({Response{"refused\n", 1}});
 
     QCOMPARE(describe(resolveError()), QStringLiteral("process:refused\n"));
@@ -485,8 +480,9 @@ void tst_YTDLPService::missingExecutable()
 {
     YTDLPEngine engine(YTDLPEngine::Configuration{m_dir->filePath(QStringLiteral("Other")),
                                                   [] { return QStringList{QStringLiteral("/nonexistent/yt-dlp")}; },
-                                                  [this] { return m_now; }});
-    YTDLPService service(engine, *m_cache);
+                                                  [this] { return m_now; }},
+                       m_defaults);
+    YTDLPService service(engine, *m_cache, m_defaults, origin);
     try {
         awaitTask(service.resolve(videoID));
         QFAIL("resolved without a program");
@@ -591,7 +587,7 @@ void tst_YTDLPService::resolutionOutlivesItsCaller()
     useResponses({Response{goodOutput(), 0, {}, 0.3}});
     {
         // The caller and the service value both go away while yt-dlp runs.
-        const YTDLPService service(*m_engine, *m_cache);
+        const YTDLPService service(*m_engine, *m_cache, m_defaults, origin);
         QCoro::Task<ResolvedAudioStream> task = service.resolve(videoID);
         QVERIFY(!task.isReady());
     }

@@ -100,6 +100,7 @@ private:
     // Lets one poll happen and answers it.
     void answerOnePoll(const QVariant &value);
 
+    ServiceConfig m_config;
     QPointer<YouTubePlaybackController> m_controller;
     FakeWebPage *m_page = nullptr;
     QStringList m_events;
@@ -107,10 +108,8 @@ private:
 
 void tst_YouTubePlaybackController::initTestCase()
 {
-    ServiceConfig config;
-    config.webPlayerOrigin = QStringLiteral("http://127.0.0.1:9");
-    config.embedOrigin = QStringLiteral("http://127.0.0.1:8");
-    ServiceConfig::setShared(config);
+    m_config.webPlayerOrigin = QStringLiteral("http://127.0.0.1:9");
+    m_config.embedOrigin = QStringLiteral("http://127.0.0.1:8");
 }
 
 void tst_YouTubePlaybackController::init()
@@ -127,15 +126,16 @@ void tst_YouTubePlaybackController::cleanup()
 void tst_YouTubePlaybackController::makeLoadedController()
 {
     m_page = new FakeWebPage;
-    m_controller = new YouTubePlaybackController(m_page, std::chrono::milliseconds(2));
-    m_controller->onProgress = [this](double position, double duration, bool playing) {
+    m_controller = new YouTubePlaybackController(m_page, m_config, std::chrono::milliseconds(2));
+    connect(m_controller, &YouTubePlaybackController::progress, this, [this](double position, double duration, bool playing) {
         m_events.append(QStringLiteral("progress %1/%2 %3")
                             .arg(position)
                             .arg(duration)
                             .arg(playing ? QStringLiteral("playing") : QStringLiteral("paused")));
-    };
-    m_controller->onEnded = [this] { m_events.append(QStringLiteral("ended")); };
-    m_controller->onError = [this](int code) { m_events.append(QStringLiteral("error %1").arg(code)); };
+    });
+    connect(m_controller, &YouTubePlaybackController::ended, this, [this] { m_events.append(QStringLiteral("ended")); });
+    connect(m_controller, &YouTubePlaybackController::errorOccurred, this,
+            [this](int code) { m_events.append(QStringLiteral("error %1").arg(code)); });
     emit m_page->loadFinished(true);
 }
 
@@ -152,7 +152,7 @@ void tst_YouTubePlaybackController::answerOnePoll(const QVariant &value)
 void tst_YouTubePlaybackController::loadsThePageFromTheConfiguredOrigins()
 {
     auto *page = new FakeWebPage;
-    YouTubePlaybackController controller(page, std::chrono::milliseconds(500));
+    YouTubePlaybackController controller(page, m_config, std::chrono::milliseconds(500));
 
     QCOMPARE(page->loads, 1);
     QCOMPARE(page->baseUrl, QUrl(QStringLiteral("http://127.0.0.1:9/")));
@@ -164,11 +164,12 @@ void tst_YouTubePlaybackController::loadsThePageFromTheConfiguredOrigins()
 void tst_YouTubePlaybackController::startsOnlyOnceThePageHasLoaded()
 {
     auto *page = new FakeWebPage;
-    YouTubePlaybackController controller(page, std::chrono::milliseconds(2));
+    YouTubePlaybackController controller(page, m_config, std::chrono::milliseconds(2));
 
     controller.play(QStringLiteral("first"));
     controller.play(QStringLiteral("second"));
     emit page->loadFinished(false);
+    // A page that failed to load is neither scripted nor read: a short fixed wait lets the timer tick.
     QTest::qWait(30);
     QCOMPARE(page->scripts, QStringList());
     QCOMPARE(page->snapshotRequests, 0); // the timer ticks, but an unloaded page is not read
@@ -386,10 +387,8 @@ void tst_YouTubePlaybackController::endedCallbackMayStartTheNextVideo()
 {
     makeLoadedController();
     m_controller->play(QStringLiteral("a"));
-    m_controller->onEnded = [this] {
-        m_events.append(QStringLiteral("ended"));
-        m_controller->play(QStringLiteral("b"));
-    };
+    // The recording receiver of makeLoadedController() comes first; this one starts the next video.
+    connect(m_controller, &YouTubePlaybackController::ended, this, [this] { m_controller->play(QStringLiteral("b")); });
 
     answerOnePoll(atState(1));
     answerOnePoll(atState(0));
@@ -419,8 +418,9 @@ void tst_YouTubePlaybackController::callbackMayDeleteTheController()
     QFETCH(QVariant, value);
     QFETCH(QStringList, events);
 
-    makeLoadedController();
-    // Captured state lives in the callbacks themselves, which are destroyed with the controller.
+    m_page = new FakeWebPage;
+    m_controller = new YouTubePlaybackController(m_page, m_config, std::chrono::milliseconds(2));
+    // The receivers' captured state lives in their connections, which go with the controller.
     auto record = [this, deletingCallback](const QString &name) {
         m_events.append(name);
         if (name == deletingCallback) {
@@ -428,9 +428,10 @@ void tst_YouTubePlaybackController::callbackMayDeleteTheController()
             m_page = nullptr;
         }
     };
-    m_controller->onProgress = [record](double, double, bool) { record(QStringLiteral("progress")); };
-    m_controller->onEnded = [record] { record(QStringLiteral("ended")); };
-    m_controller->onError = [record](int) { record(QStringLiteral("error")); };
+    connect(m_controller, &YouTubePlaybackController::progress, this, [record] { record(QStringLiteral("progress")); });
+    connect(m_controller, &YouTubePlaybackController::ended, this, [record] { record(QStringLiteral("ended")); });
+    connect(m_controller, &YouTubePlaybackController::errorOccurred, this, [record] { record(QStringLiteral("error")); });
+    emit m_page->loadFinished(true);
 
     answerOnePoll(value);
     QVERIFY(m_controller.isNull());

@@ -1,3 +1,4 @@
+#include "platform/ServiceConfig.h"
 #include "platform/WebPage.h"
 #include "playback/YouTubePlaybackController.h"
 #include "playback/YouTubePlaybackHost.h"
@@ -33,7 +34,7 @@ void tst_YouTubePlaybackHost::isOnePixelInTheWindow()
 {
     QQuickWindow window;
     YouTubePlaybackHost host(window.contentItem());
-    YouTubePlaybackController controller(new SilentPage, std::chrono::milliseconds(500));
+    YouTubePlaybackController controller(new SilentPage, ServiceConfig(), std::chrono::milliseconds(500));
     QSignalSpy changed(&host, &YouTubePlaybackHost::controllerChanged);
 
     host.setController(&controller);
@@ -50,7 +51,7 @@ void tst_YouTubePlaybackHost::isOnePixelInTheWindow()
 void tst_YouTubePlaybackHost::forgetsAControllerThatIsGone()
 {
     YouTubePlaybackHost host;
-    auto *controller = new YouTubePlaybackController(new SilentPage, std::chrono::milliseconds(500));
+    auto *controller = new YouTubePlaybackController(new SilentPage, ServiceConfig(), std::chrono::milliseconds(500));
     host.setController(controller);
     QSignalSpy changed(&host, &YouTubePlaybackHost::controllerChanged);
 

@@ -6,7 +6,6 @@
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
 #include "WebEngineTestMain.h"
-#include "platform/ServiceConfig.h"
 #include "playback/WebEnginePage.h"
 
 #include <QJsonArray>
@@ -60,18 +59,14 @@ void tst_MusicPlayerWebPlayer::initTestCase()
     m_streams.serve("/song.wav", m_dir.filePath("song.wav"));
     m_streams.requireHeaders({{"X-Zz-Token", "t"}});
     m_pages.route(QStringLiteral("/iframe_api"), {200, {{"Content-Type", "text/javascript"}}, fakeIframeApiScript(), 0, false});
-
-    ServiceConfig config;
-    config.catalogOrigin = QStringLiteral("http://127.0.0.1:9");
-    config.webPlayerOrigin = m_pages.origin();
-    config.embedOrigin = m_pages.origin();
-    ServiceConfig::setShared(config);
 }
 
 void tst_MusicPlayerWebPlayer::init()
 {
     PlayerHarness::Options options;
     options.page = new WebEnginePage;
+    options.config.webPlayerOrigin = m_pages.origin();
+    options.config.embedOrigin = m_pages.origin();
     options.pollInterval = 50ms;
     m_harness = std::make_unique<PlayerHarness>(options);
     m_player = m_harness->player.get();
@@ -157,6 +152,7 @@ void tst_MusicPlayerWebPlayer::transportDrivesTheWebPlayer()
     m_player->toggle();
     QVERIFY(!m_player->isPlaying());
     QTRY_COMPARE(evaluate(QStringLiteral("fakeYT.state")).toInt(), 2);
+    // The page's reports must not undo the pause: a short fixed wait lets a few come.
     QTest::qWait(200);
     QVERIFY(!m_player->isPlaying());
 
@@ -168,6 +164,7 @@ void tst_MusicPlayerWebPlayer::transportDrivesTheWebPlayer()
     QCOMPARE(m_player->position(), 30.0);
     QTRY_COMPARE(evaluate(QStringLiteral("fakeYT.time")).toDouble(), 30.0);
     QCOMPARE(calls("seekTo").last(), (QJsonArray{30, true}));
+    // The page's reports must not move the position back: a short fixed wait lets a few come.
     QTest::qWait(200);
     QCOMPARE(m_player->position(), 30.0);
 }

@@ -5,6 +5,7 @@
 
 #include "account/AccountStore.h"
 #include "account/BackendClient.h"
+#include "platform/Http.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -16,6 +17,8 @@
 class AccountHarness
 {
 public:
+    // The HTTP session of every client made here; outlives them all.
+    Http http;
     static inline const QUuid firstUser = QUuid(QStringLiteral("{0b7e5a3c-91d2-4f6e-8a1b-2c3d4e5f6a7b}"));
     static inline const QUuid secondUser = QUuid(QStringLiteral("{d4c3b2a1-0f9e-4d8c-b7a6-958473625140}"));
 
@@ -29,10 +32,11 @@ public:
     void setNow(const QDateTime &time) { *m_now = time; }
     void advance(std::chrono::milliseconds by) { *m_now = m_now->addMSecs(by.count()); }
 
-    BackendClient client() const { return BackendClient(backend.origin(), FakeBackend::key, timeout); }
+    BackendClient client() { return BackendClient(http, backend.origin(), FakeBackend::key, timeout); }
 
-    // Constructing the store restores whatever the scripted keychain holds.
-    std::unique_ptr<AccountStore> makeStore() const
+    // Constructing the store starts restoring whatever the scripted keychain holds; without a read delay
+    // the keychain answers at once, before the constructor returns.
+    std::unique_ptr<AccountStore> makeStore()
     {
         std::shared_ptr<QDateTime> clock = m_now;
         return std::make_unique<AccountStore>(client(), secrets, [clock] { return *clock; });

@@ -71,7 +71,7 @@ FakeBackend::FakeBackend()
 
 ServiceConfig FakeBackend::config() const
 {
-    ServiceConfig config = ServiceConfig::shared();
+    ServiceConfig config;
     config.backendURL = origin();
     config.backendKey = key;
     return config;

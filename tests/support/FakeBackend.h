@@ -69,9 +69,8 @@ public:
 
     FakeHttpServer &server() { return m_server; }
     QString origin() const { return m_server.origin(); }
-    // The service configuration pointing the backend at this fake.
+    // The default service configuration with the backend pointed at this fake.
     ServiceConfig config() const;
-    void install() const { ServiceConfig::setShared(config()); }
 
     // Teaches the fake one more kind of call (the calls above are known from the start).
     void addCall(const FakeBackendCall &call);

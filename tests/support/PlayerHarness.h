@@ -3,7 +3,7 @@
 #include "FakeCatalogYtDlp.h"
 #include "ScriptedWebPage.h"
 #include "platform/Defaults.h"
-#include "platform/Mpris.h"
+#include "platform/ServiceConfig.h"
 #include "playback/AudioStreamCache.h"
 #include "playback/MediaEngine.h"
 #include "playback/MusicPlayer.h"
@@ -21,9 +21,9 @@
 #include <memory>
 
 // A MusicPlayer on the real media engine (on the sink ZEDUZIZUZ_AUDIO_SINK names) with local stand-ins
-// for everything else: yt-dlp answered per video by a FakeCatalogYtDlp, a stream cache of its own, and
-// the web player on a ScriptedWebPage unless the test gives another page. Header-only: tests that use it
-// link zz_playback. The test keeps plain pointers to what the player owns.
+// for everything else: yt-dlp answered per video by a FakeCatalogYtDlp, a stream cache and user defaults
+// of its own, and the web player on a ScriptedWebPage unless the test gives another page. Header-only:
+// tests that use it link zz_playback. The test keeps plain pointers to what the player owns.
 class PlayerHarness
 {
 public:
@@ -31,8 +31,8 @@ public:
     {
         // Taken over by the web player; null: a ScriptedWebPage.
         WebPage *page = nullptr;
-        // Taken over by the player; null: no media controls.
-        Mpris *mpris = nullptr;
+        // The catalog's and the web player's addresses; the catalog leads nowhere unless a test says.
+        ServiceConfig config = localConfig();
         std::chrono::nanoseconds sleepMinute = std::chrono::minutes(1);
         std::chrono::milliseconds pollInterval{20};
     };
@@ -42,9 +42,17 @@ public:
     {
         FakeCatalogYtDlp ytdlp;
         QTemporaryDir engineDir;
+        Defaults defaults{engineDir.filePath(QStringLiteral("defaults.json"))};
         std::unique_ptr<YTDLPEngine> engine;
         AudioStreamCache cache;
     };
+
+    static ServiceConfig localConfig()
+    {
+        ServiceConfig config;
+        config.catalogOrigin = QStringLiteral("http://127.0.0.1:9");
+        return config;
+    }
 
     PlayerHarness()
         : PlayerHarness(Options())
@@ -56,27 +64,32 @@ public:
     {
         // The engine's clock stands still just after a recorded update attempt: no self-update ever runs.
         const double now = double(QDateTime::currentSecsSinceEpoch());
-        Defaults::shared().setDouble(YTDLPEngine::updateKey, now);
+        resolver->defaults.setDouble(YTDLPEngine::updateKey, now);
         const QStringList packaged{resolver->ytdlp.program()};
-        resolver->engine = std::make_unique<YTDLPEngine>(YTDLPEngine::Configuration{
-            resolver->engineDir.filePath(QStringLiteral("Engine")), [packaged] { return packaged; }, [now] { return now; }});
+        resolver->engine = std::make_unique<YTDLPEngine>(
+            YTDLPEngine::Configuration{resolver->engineDir.filePath(QStringLiteral("Engine")),
+                                       [packaged] { return packaged; }, [now] { return now; }},
+            resolver->defaults);
 
         media = new MediaEngine;
         scriptedPage = options.page ? nullptr : new ScriptedWebPage;
-        youtube = new YouTubePlaybackController(options.page ? options.page : scriptedPage, options.pollInterval);
+        youtube = new YouTubePlaybackController(options.page ? options.page : scriptedPage, options.config,
+                                                options.pollInterval);
 
-        MusicPlayer::Engines engines;
-        engines.media = media;
-        engines.youtube = youtube;
-        engines.mpris = options.mpris;
-        engines.resolver = YTDLPService(*resolver->engine, resolver->cache);
-        engines.streamCache = &resolver->cache;
-        engines.random = [this](quint32 bound) {
-            bounds.append(bound);
-            return draws.isEmpty() ? 0 : draws.takeFirst();
+        MusicPlayer::Engines engines{
+            .media = media,
+            .youtube = youtube,
+            .resolver = YTDLPService(*resolver->engine, resolver->cache, resolver->defaults,
+                                     options.config.catalogOrigin),
+            .streamCache = &resolver->cache,
+            .random =
+                [this](quint32 bound) {
+                    bounds.append(bound);
+                    return draws.isEmpty() ? 0 : draws.takeFirst();
+                },
+            .sleepMinute = options.sleepMinute,
         };
-        engines.sleepMinute = options.sleepMinute;
-        player = std::make_unique<MusicPlayer>(std::move(engines));
+        player = std::make_unique<MusicPlayer>(std::move(engines), resolver->defaults);
     }
 
     ~PlayerHarness()
@@ -114,6 +127,8 @@ public:
 
     FakeCatalogYtDlp &ytdlp() { return resolver->ytdlp; }
     AudioStreamCache &cache() { return resolver->cache; }
+    // The user defaults the player and its yt-dlp engine read.
+    Defaults &defaults() { return resolver->defaults; }
 
     std::shared_ptr<Resolver> resolver;
     MediaEngine *media = nullptr;

@@ -10,7 +10,6 @@ ScriptedSecretStore::ScriptedSecretStore(std::optional<QString> stored)
 
 SecretStore::ReadResult ScriptedSecretStore::answerRead()
 {
-    operations.append(QStringLiteral("read"));
     if (readOutcome != Outcome::Done)
         return {readOutcome, {}};
     if (!stored)
@@ -20,12 +19,14 @@ SecretStore::ReadResult ScriptedSecretStore::answerRead()
 
 QCoro::Task<SecretStore::ReadResult> ScriptedSecretStore::read()
 {
+    operations.append(QStringLiteral("read"));
+    if (readDelayMs > 0) {
+        const std::chrono::milliseconds delay(readDelayMs);
+        co_await QCoro::sleepFor(delay);
+    }
+    // What is stored when the answer leaves, as with a real keychain.
+    ++readsAnswered;
     co_return answerRead();
-}
-
-SecretStore::ReadResult ScriptedSecretStore::readWaiting(std::chrono::milliseconds)
-{
-    return answerRead();
 }
 
 QCoro::Task<SecretStore::Outcome> ScriptedSecretStore::write(QString text)

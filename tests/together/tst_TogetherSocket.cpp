@@ -35,6 +35,7 @@ void tst_TogetherSocket::framesWaitForTheHandshakeInOrder()
     socket.sendText(QStringLiteral("uno"));
     socket.open(hostURL(host));
     socket.sendText(QStringLiteral("dos"));
+    // Not a check: the opening gets under way against the paused host before the third frame is given.
     QTest::qWait(150);
     socket.sendText(QStringLiteral("tres ñ"));
     host.resume();
@@ -79,6 +80,7 @@ void tst_TogetherSocket::failedOpeningFailsEveryWaitingFrame()
 
     QTRY_COMPARE(sendFailures.size(), 3);
     QCOMPARE(receiveFailures.size(), 1);
+    // No further failure may follow: a short fixed wait gives one the chance.
     QTest::qWait(50);
     QCOMPARE(sendFailures.size(), 3);
     QCOMPARE(receiveFailures.size(), 1);

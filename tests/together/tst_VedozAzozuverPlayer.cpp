@@ -6,7 +6,6 @@
 #include "PlayerHarness.h"
 #include "TestMain.h"
 #include "TogetherRoomMessage.h"
-#include "platform/ServiceConfig.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -88,9 +87,6 @@ void tst_VedozAzozuverPlayer::initTestCase()
     QVERIFY(AudioFixtures::write(m_dir.filePath("song.webm"), AudioFixtures::Format::WebmOpus, songLength));
     m_server.serve("/first.webm", m_dir.filePath("song.webm"));
     m_server.serve("/second.webm", m_dir.filePath("song.webm"));
-    ServiceConfig config;
-    config.catalogOrigin = QStringLiteral("http://127.0.0.1:9");
-    ServiceConfig::setShared(config);
 }
 
 void tst_VedozAzozuverPlayer::init()
@@ -99,7 +95,7 @@ void tst_VedozAzozuverPlayer::init()
     m_harness = std::make_unique<PlayerHarness>();
     m_harness->ytdlp().setStream(firstID, m_server.url("/first.webm"), songLength, {});
     m_harness->ytdlp().setStream(secondID, m_server.url("/second.webm"), songLength, {});
-    m_store = std::make_unique<VedozAzozuverStore>();
+    m_store = std::make_unique<VedozAzozuverStore>(m_harness->defaults(), PlayerHarness::localConfig().catalogOrigin);
 }
 
 void tst_VedozAzozuverPlayer::cleanup()
@@ -220,6 +216,7 @@ void tst_VedozAzozuverPlayer::refusedCommandsLeaveThePlayerAlone()
     QCOMPARE(playing(), std::optional(firstID));
     QVERIFY(player.isPlaying());
     QCOMPARE(m_harness->media->currentItem(), item);
+    // Nothing may be sent to the host: a short fixed wait gives a stray action the chance to arrive.
     QTest::qWait(200);
     QVERIFY(actionsSent(*m_host).isEmpty());
 }

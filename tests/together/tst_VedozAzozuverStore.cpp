@@ -1,11 +1,11 @@
 #include "together/VedozAzozuverStore.h"
 
 #include "platform/Defaults.h"
-#include "platform/ServiceConfig.h"
 #include "playback/TogetherPlayerHooks.h"
 #include "together/TogetherOutgoingMessage.h"
 
 #include "FakeTogetherHost.h"
+#include "TestDefaults.h"
 #include "TestMain.h"
 #include "TogetherRoomMessage.h"
 
@@ -153,7 +153,6 @@ class tst_VedozAzozuverStore : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
 
     void greetingGoesFirstAndWaitsForTheHandshake();
     void welcome_data();
@@ -185,24 +184,18 @@ private slots:
     void goneObjectsAreLeftAlone();
 };
 
-void tst_VedozAzozuverStore::init()
-{
-    ServiceConfig config;
-    config.catalogOrigin = catalogOrigin;
-    ServiceConfig::setShared(config);
-}
-
 void tst_VedozAzozuverStore::greetingGoesFirstAndWaitsForTheHandshake()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     store.setHeartbeatInterval(40ms);
 
     host.pause();
     store.join(QStringLiteral(" %1 \n").arg(host.pipeLink(QStringLiteral("s1"), QStringLiteral("clave secreta"))), QStringLiteral(" Ana López "),
                &player);
     QCOMPARE(describe(store.status()), QStringLiteral("connecting"));
+    // While the host is paused no connection may complete; meanwhile the beats queue up behind the greeting.
     QTest::qWait(250);
     QCOMPARE(host.connectionCount(), 0);
     host.resume();
@@ -212,7 +205,7 @@ void tst_VedozAzozuverStore::greetingGoesFirstAndWaitsForTheHandshake()
     QCOMPARE(connection.path, QStringLiteral("/together"));
 
     const QList<QJsonObject> messages = connection.messages();
-    const QString clientId = Defaults::shared().stringValue(QStringLiteral("togetherClientID")).value_or(QString());
+    const QString clientId = testDefaults().stringValue(QStringLiteral("togetherClientID")).value_or(QString());
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$")).match(clientId).hasMatch());
     const QJsonObject hello{{QStringLiteral("type"), QStringLiteral("client_hello")},
                             {QStringLiteral("protocolVersion"), 1},
@@ -231,7 +224,8 @@ void tst_VedozAzozuverStore::greetingGoesFirstAndWaitsForTheHandshake()
         QVERIFY(ping >= previous);
         previous = ping;
     }
-    // A frame with non-ASCII text is written whole, not taken for a failed send.
+    // A frame with non-ASCII text is written whole, not taken for a failed send: a short fixed wait gives a
+    // failure the chance to show.
     QTest::qWait(50);
     QCOMPARE(describe(store.status()), QStringLiteral("connecting"));
 }
@@ -260,7 +254,7 @@ void tst_VedozAzozuverStore::welcome()
 
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
     QVERIFY(!player.handler);
 
@@ -276,7 +270,7 @@ void tst_VedozAzozuverStore::roomBecomesThePlayersQueue()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     Room room;
     room.queue = QJsonArray{entry(QStringLiteral("Aaaaaaaaaa1"), QStringLiteral("Canción"), {QStringLiteral("A"), QStringLiteral("B")},
                                   QStringLiteral("https://img.example/a.jpg")),
@@ -352,7 +346,7 @@ void tst_VedozAzozuverStore::roomIndexAndPosition()
 
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     Room room;
     room.queue = {};
     for (int i = 0; i < 5; ++i)
@@ -374,7 +368,7 @@ void tst_VedozAzozuverStore::roomBeforeWelcomeJoins()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
 
     host.send(0, Room().message());
@@ -415,7 +409,7 @@ void tst_VedozAzozuverStore::ownEntryDecidesTheStatus()
 
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
     // Pending at first, so that only the room can make it joined.
     host.send(0, welcomeMessage(participantId, true));
@@ -426,16 +420,21 @@ void tst_VedozAzozuverStore::ownEntryDecidesTheStatus()
     host.send(0, room.message());
     QTRY_VERIFY(store.room());
     QCOMPARE(describe(store.status()), status);
-    // A room is applied only while joined.
-    QTest::qWait(30);
-    QCOMPARE(player.applications.size(), applied ? 1 : 0);
+    // A room is applied only while joined; where it is not, a short fixed wait gives a stray application the
+    // chance to show.
+    if (applied) {
+        QTRY_COMPARE(player.applications.size(), 1);
+    } else {
+        QTest::qWait(30);
+        QCOMPARE(player.applications.size(), 0);
+    }
 }
 
 void tst_VedozAzozuverStore::roomOfAnotherSessionIsIgnored()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
     host.send(0, welcomeMessage(QStringLiteral("p2"), true));
     QTRY_COMPARE(describe(store.status()), QStringLiteral("waitingApproval"));
@@ -455,6 +454,7 @@ void tst_VedozAzozuverStore::roomOfAnotherSessionIsIgnored()
     QCOMPARE(statusChanges.size(), 0);
     QCOMPARE(roomChanges.size(), 0);
     QVERIFY(!store.room());
+    // Nothing may reach the player: a short fixed wait gives it the chance.
     QTest::qWait(30);
     QCOMPARE(player.applications.size(), 0);
 }
@@ -463,7 +463,7 @@ void tst_VedozAzozuverStore::emptyQueueLeavesThePlayerAlone()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
     host.send(0, welcomeMessage(QStringLiteral("p2"), true));
     QTRY_COMPARE(describe(store.status()), QStringLiteral("waitingApproval"));
@@ -474,6 +474,7 @@ void tst_VedozAzozuverStore::emptyQueueLeavesThePlayerAlone()
     QTRY_VERIFY(store.room());
     QCOMPARE(describe(store.status()), QStringLiteral("joined"));
     QVERIFY(store.room()->queue.isEmpty());
+    // Nothing may reach the player: a short fixed wait gives it the chance.
     QTest::qWait(30);
     QCOMPARE(player.applications.size(), 0);
 }
@@ -504,7 +505,7 @@ void tst_VedozAzozuverStore::hostDecisions()
 
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
     host.send(0, welcomeMessage(QStringLiteral("p2"), true));
     QTRY_COMPARE(describe(store.status()), QStringLiteral("waitingApproval"));
@@ -527,7 +528,7 @@ void tst_VedozAzozuverStore::unreadableFramesChangeNothing()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinRoom(store, host, &player));
     QTRY_COMPARE(player.applications.size(), 1);
 
@@ -561,7 +562,7 @@ void tst_VedozAzozuverStore::heartbeatGoesOnAfterKick()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     store.setHeartbeatInterval(50ms);
     QVERIFY(joinHost(store, host, &player));
     host.send(0, welcomeMessage());
@@ -590,7 +591,7 @@ void tst_VedozAzozuverStore::firstHeartbeatAfterFiveSeconds()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(joinHost(store, host, &player));
@@ -637,7 +638,7 @@ void tst_VedozAzozuverStore::control()
 
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
     Room room;
     room.allowControl = setup != QLatin1String("forbidden");
@@ -676,7 +677,7 @@ void tst_VedozAzozuverStore::refusedControlKeepsTheNoticeUntilTheNextJoin()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     Room room;
     room.allowControl = false;
     QVERIFY(joinRoom(store, host, &player, room));
@@ -700,7 +701,7 @@ void tst_VedozAzozuverStore::droppedConnection()
 {
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     store.setHeartbeatInterval(100ms);
     QStringList statuses;
     connect(&store, &VedozAzozuverStore::statusChanged, this, [&] { statuses.append(describe(store.status())); });
@@ -723,6 +724,7 @@ void tst_VedozAzozuverStore::droppedConnection()
 
     store.leave();
     QCOMPARE(describe(store.status()), QStringLiteral("idle"));
+    // Left for good: a fixed wait past a few beats gives a late failure the chance to show.
     QTest::qWait(250);
     QCOMPARE(describe(store.status()), QStringLiteral("idle"));
 }
@@ -730,7 +732,7 @@ void tst_VedozAzozuverStore::droppedConnection()
 void tst_VedozAzozuverStore::unreachableHost()
 {
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QStringList statuses;
     connect(&store, &VedozAzozuverStore::statusChanged, this, [&] { statuses.append(describe(store.status())); });
 
@@ -755,7 +757,7 @@ void tst_VedozAzozuverStore::leaveSaysGoodbyeAndCloses()
 
     FakeTogetherHost host;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
     host.send(0, identified ? welcomeMessage() : welcomeMessage(QJsonValue::Undefined));
     host.send(0, Room().message());
@@ -786,6 +788,7 @@ void tst_VedozAzozuverStore::leaveSaysGoodbyeAndCloses()
     const qsizetype sent = host.connection(0).texts.size();
     const int handlerChanges = player.handlerChanges;
     store.leave();
+    // Nothing may be sent or reported: a short fixed wait gives it the chance.
     QTest::qWait(100);
     QCOMPARE(host.connection(0).texts.size(), sent);
     QCOMPARE(host.connectionCount(), 1);
@@ -799,7 +802,7 @@ void tst_VedozAzozuverStore::joiningAnotherSessionLeavesTheFirst()
     FakeTogetherHost first;
     FakeTogetherHost second;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     Room room;
     room.allowControl = false;
     QVERIFY(joinRoom(store, first, &player, room));
@@ -841,13 +844,14 @@ void tst_VedozAzozuverStore::oldConnectionFailuresChangeNothing()
     FakeTogetherHost stalled;
     FakeTogetherHost second;
     FakePlayer player;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QStringList statuses;
     connect(&store, &VedozAzozuverStore::statusChanged, this, [&] { statuses.append(describe(store.status())); });
 
     // The first connection still waits for its handshake, its greeting queued, when the next join drops it.
     stalled.pause();
     store.join(stalled.pipeLink(QStringLiteral("s1"), QStringLiteral("k1")), QStringLiteral("Ana"), &player);
+    // Not a check: the first opening gets under way against the paused host.
     QTest::qWait(100);
     QVERIFY(joinHost(store, second, &player));
     stalled.resume();
@@ -856,6 +860,7 @@ void tst_VedozAzozuverStore::oldConnectionFailuresChangeNothing()
 
     // A leave while the old closing handshake may still be under way: the old end reports nothing either.
     store.leave();
+    // The old end must report nothing: a fixed wait gives its closing the time to finish.
     QTest::qWait(300);
     QCOMPARE(statuses, (QStringList{QStringLiteral("connecting"), QStringLiteral("idle"), QStringLiteral("connecting"), QStringLiteral("joined"),
                                     QStringLiteral("idle")}));
@@ -878,7 +883,7 @@ void tst_VedozAzozuverStore::invalidLinkKeepsTheSession()
     FakeTogetherHost host;
     FakePlayer player;
     FakePlayer other;
-    VedozAzozuverStore store;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
     store.setHeartbeatInterval(50ms);
     QVERIFY(joinRoom(store, host, &player));
 
@@ -904,7 +909,7 @@ void tst_VedozAzozuverStore::goneObjectsAreLeftAlone()
 {
     FakeTogetherHost host;
     auto player = std::make_unique<FakePlayer>();
-    auto store = std::make_unique<VedozAzozuverStore>();
+    auto store = std::make_unique<VedozAzozuverStore>(testDefaults(), catalogOrigin);
     QVERIFY(joinRoom(*store, host, player.get()));
     QTRY_COMPARE(player->applications.size(), 1);
 

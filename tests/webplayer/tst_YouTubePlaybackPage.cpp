@@ -50,16 +50,15 @@ private:
     int progressCount() const;
 
     FakeHttpServer m_server;
+    ServiceConfig m_config;
     QPointer<YouTubePlaybackController> m_controller;
     QStringList m_events;
 };
 
 void tst_YouTubePlaybackPage::initTestCase()
 {
-    ServiceConfig config;
-    config.webPlayerOrigin = m_server.origin();
-    config.embedOrigin = m_server.origin();
-    ServiceConfig::setShared(config);
+    m_config.webPlayerOrigin = m_server.origin();
+    m_config.embedOrigin = m_server.origin();
 }
 
 void tst_YouTubePlaybackPage::init()
@@ -78,19 +77,20 @@ void tst_YouTubePlaybackPage::cleanup()
 void tst_YouTubePlaybackPage::watch(YouTubePlaybackController *controller)
 {
     m_controller = controller;
-    controller->onProgress = [this](double position, double duration, bool playing) {
+    connect(controller, &YouTubePlaybackController::progress, this, [this](double position, double duration, bool playing) {
         m_events.append(QStringLiteral("progress %1/%2 %3")
                             .arg(position)
                             .arg(duration)
                             .arg(playing ? QStringLiteral("playing") : QStringLiteral("paused")));
-    };
-    controller->onEnded = [this] { m_events.append(QStringLiteral("ended")); };
-    controller->onError = [this](int code) { m_events.append(QStringLiteral("error %1").arg(code)); };
+    });
+    connect(controller, &YouTubePlaybackController::ended, this, [this] { m_events.append(QStringLiteral("ended")); });
+    connect(controller, &YouTubePlaybackController::errorOccurred, this,
+            [this](int code) { m_events.append(QStringLiteral("error %1").arg(code)); });
 }
 
 void tst_YouTubePlaybackPage::makeReadyController()
 {
-    watch(new YouTubePlaybackController(new WebEnginePage, 50ms));
+    watch(new YouTubePlaybackController(new WebEnginePage, m_config, 50ms));
     QSignalSpy loaded(m_controller->webView(), &WebPage::loadFinished);
     QVERIFY(loaded.wait(15000));
     QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("window.fakeYT !== undefined && fakeYT.ready")).toBool(), 15000);
@@ -130,7 +130,7 @@ void tst_YouTubePlaybackPage::startsTheLastVideoGivenBeforeThePageWasReady()
     // A slow API script holds the page's load back, and the player becomes ready only when told.
     m_server.route(QStringLiteral("/iframe_api"),
                    {200, {{"Content-Type", "text/javascript"}}, fakeIframeApiScript(true), 300, false});
-    watch(new YouTubePlaybackController);
+    watch(new YouTubePlaybackController(new WebEnginePage, m_config));
     m_controller->play(QStringLiteral("first"));
     m_controller->play(QStringLiteral("it's"));
 

@@ -4,8 +4,8 @@
 #include "PlayerHarness.h"
 #include "PrivateSessionBus.h"
 #include "TestMain.h"
+#include "app/MediaControls.h"
 #include "platform/Mpris.h"
-#include "platform/ServiceConfig.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -54,8 +54,8 @@ QString trackPath(const Track &track)
 
 } // namespace
 
-// The player's song, state and commands as the desktop's media controls meet them: over MPRIS2 on a bus
-// of the test's own.
+// The player's song, state and commands as the desktop's media controls meet them, wired as the
+// application wires them: over MPRIS2 on a bus of the test's own.
 class tst_MusicPlayerNowPlaying : public QObject
 {
     Q_OBJECT
@@ -87,6 +87,7 @@ private:
     PrivateSessionBus m_daemon;
     std::unique_ptr<QDBusConnection> m_serviceBus;
     std::unique_ptr<QDBusConnection> m_clientBus;
+    std::unique_ptr<Mpris> m_mpris;
     std::unique_ptr<PlayerHarness> m_harness;
     MusicPlayer *m_player = nullptr;
 };
@@ -96,9 +97,6 @@ void tst_MusicPlayerNowPlaying::initTestCase()
     QVERIFY(m_dir.isValid());
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
     QVERIFY(AudioFixtures::write(m_dir.filePath("song.wav"), AudioFixtures::Format::Wav, songLength));
-    ServiceConfig config;
-    config.catalogOrigin = QStringLiteral("http://127.0.0.1:9");
-    ServiceConfig::setShared(config);
 
     QVERIFY2(!m_daemon.address().isEmpty(), "dbus-daemon did not start");
     m_serviceBus = std::make_unique<QDBusConnection>(
@@ -111,15 +109,16 @@ void tst_MusicPlayerNowPlaying::initTestCase()
 
 void tst_MusicPlayerNowPlaying::init()
 {
-    PlayerHarness::Options options;
-    options.mpris = new Mpris(*m_serviceBus);
-    QCOMPARE(options.mpris->serviceName(), Mpris::busName);
-    m_harness = std::make_unique<PlayerHarness>(options);
+    m_mpris = std::make_unique<Mpris>(*m_serviceBus);
+    QCOMPARE(m_mpris->serviceName(), Mpris::busName);
+    m_harness = std::make_unique<PlayerHarness>();
     m_player = m_harness->player.get();
+    MediaControls::connect(*m_player, *m_mpris);
 }
 
 void tst_MusicPlayerNowPlaying::cleanup()
 {
+    m_mpris.reset();
     m_harness.reset();
     m_player = nullptr;
 }
@@ -254,7 +253,8 @@ void tst_MusicPlayerNowPlaying::positionFollowsTheEngine()
     }
     QVERIFY(start(songs(1)));
     for (int i = 0; i < 3; ++i) {
-        QTest::qWait(300);
+        const double from = m_harness->media->currentTime();
+        QTRY_VERIFY_WITH_TIMEOUT(m_harness->media->currentTime() > from + 0.3, 5000);
         // The bus round trip takes real time (much more under the sanitizers): the shown position must lie
         // between the engine's positions before and after the call.
         const double before = m_harness->media->currentTime();
@@ -358,7 +358,8 @@ void tst_MusicPlayerNowPlaying::propertiesChangedOnlyOnChanges()
 
     // Steady playback changes nothing a client is told of.
     recorder.changes.clear();
-    QTest::qWait(1000);
+    const double from = m_player->position();
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->position() > from + 1.0, 10000);
     property("PlaybackStatus"); // every signal sent before this answer has arrived
     QCOMPARE(recorder.changes.size(), 0);
 

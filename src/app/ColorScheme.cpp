@@ -1,0 +1,17 @@
+#include "app/ColorScheme.h"
+
+#include "platform/Defaults.h"
+
+ColorScheme colorSchemeForTheme(const QString &theme)
+{
+    if (theme == QLatin1String("Claro"))
+        return ColorScheme::Light;
+    if (theme == QLatin1String("Sistema"))
+        return ColorScheme::System;
+    return ColorScheme::Dark;
+}
+
+ColorScheme colorSchemeOf(const Defaults &defaults)
+{
+    return colorSchemeForTheme(defaults.stringValue(themeKey, defaultTheme));
+}

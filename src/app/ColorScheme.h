@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class Defaults;
+
+// The colours the window asks for, picked by the user's "theme" setting.
+enum class ColorScheme {
+    Dark,
+    Light,
+    System, // none asked for: the window follows the desktop's appearance
+};
+
+// The user default holding the theme, and the theme when it holds none.
+inline const QString themeKey = QStringLiteral("theme");
+inline const QString defaultTheme = QStringLiteral("Oscuro");
+
+// "Claro" is light and "Sistema" follows the desktop; any other text, "Oscuro" included, is dark. The
+// comparison is exact: the settings page writes one of the three.
+ColorScheme colorSchemeForTheme(const QString &theme);
+
+// The scheme of the theme stored in `defaults` (defaultTheme when none is).
+ColorScheme colorSchemeOf(const Defaults &defaults);

@@ -1,0 +1,219 @@
+#include "app/ZeduZizuzApp.h"
+
+#include "account/AccountStore.h"
+#include "account/BackendClient.h"
+#include "account/CloudSyncStore.h"
+#include "account/DownloadStore.h"
+#include "account/HistoryStore.h"
+#include "account/PlaylistStore.h"
+#include "app/MediaControls.h"
+#include "catalog/CatalogService.h"
+#include "catalog/LyricsService.h"
+#include "catalog/MusicLibrary.h"
+#include "platform/Defaults.h"
+#include "platform/Http.h"
+#include "platform/Mpris.h"
+#include "platform/NetworkPath.h"
+#include "platform/SecretStore.h"
+#include "platform/ServiceConfig.h"
+#include "playback/AudioStreamCache.h"
+#include "playback/MediaEngine.h"
+#include "playback/MusicPlayer.h"
+#include "playback/WebEnginePage.h"
+#include "playback/YTDLPEngine.h"
+#include "playback/YTDLPService.h"
+#include "playback/YouTubePlaybackController.h"
+#include "together/VedozAzozuverStore.h"
+
+// The settings object arrives with the views' module; until then the property holds null.
+Q_DECLARE_OPAQUE_POINTER(Settings *)
+
+struct ZeduZizuzApp::Parts
+{
+    // Layers, in the order they are made; destroyed in the reverse order, after every store.
+    std::unique_ptr<Defaults> defaults;
+    ServiceConfig config;
+    std::unique_ptr<Http> http;
+    std::shared_ptr<SecretStore> secrets;
+    std::unique_ptr<AudioStreamCache> streamCache;
+    std::unique_ptr<YTDLPEngine> ytdlpEngine;
+    std::optional<YTDLPService> ytdlp;
+    std::optional<CatalogService> catalog;
+    std::optional<LyricsService> lyrics;
+    std::optional<BackendClient> backend;
+    std::unique_ptr<Mpris> mpris;
+
+    // Stores: children of the application, in the order they are made.
+    MusicPlayer *player = nullptr;
+    MusicLibrary *library = nullptr;
+    AccountStore *account = nullptr;
+    CloudSyncStore *cloudSync = nullptr;
+    HistoryStore *history = nullptr;
+    PlaylistStore *playlists = nullptr;
+    DownloadStore *downloads = nullptr;
+    VedozAzozuverStore *together = nullptr;
+    Settings *settings = nullptr;
+    QList<QObject *> stores;
+};
+
+ZeduZizuzApp::ZeduZizuzApp(QObject *parent)
+    : ZeduZizuzApp(Platform{}, parent)
+{
+}
+
+ZeduZizuzApp::ZeduZizuzApp(Platform platform, QObject *parent)
+    : QObject(parent)
+    , m_parts(std::make_unique<Parts>())
+{
+    Parts &p = *m_parts;
+    const auto made = [&p](QObject *store, const char *name) {
+        store->setObjectName(QLatin1String(name));
+        p.stores.append(store);
+    };
+
+    // Layers. Nothing here sends a request or starts a process.
+    p.defaults = std::make_unique<Defaults>(Defaults::applicationFilePath());
+    p.config = ServiceConfig::load();
+    p.http = std::make_unique<Http>();
+    p.secrets = platform.sessionSecrets ? platform.sessionSecrets
+                                        : std::make_shared<SecretStore>(AccountStore::keychainService,
+                                                                        AccountStore::keychainAccount);
+    auto *network = new SystemNetworkPath;
+    auto *media = new MediaEngine;
+    p.streamCache = std::make_unique<AudioStreamCache>();
+    p.ytdlpEngine = std::make_unique<YTDLPEngine>(YTDLPEngine::defaultConfiguration(), *p.defaults);
+    p.ytdlp.emplace(*p.ytdlpEngine, *p.streamCache, *p.defaults, p.config.catalogOrigin);
+    WebPage *page = platform.webPage ? platform.webPage() : new WebEnginePage;
+    auto *webPlayer = new YouTubePlaybackController(page, p.config);
+    p.catalog.emplace(*p.http, p.config);
+    p.lyrics.emplace(*p.http, p.config);
+    p.backend.emplace(*p.http, p.config.backendURL, p.config.backendKey);
+    p.mpris = platform.mediaControlsBus ? std::make_unique<Mpris>(*platform.mediaControlsBus)
+                                        : std::make_unique<Mpris>();
+
+    // Stores, in their fixed order; none is given another store.
+    p.player = new MusicPlayer({media, webPlayer, *p.ytdlp, p.streamCache.get()}, *p.defaults, this);
+    made(p.player, "player");
+    p.library = new MusicLibrary(*p.defaults, libraryBookmarksKey, this);
+    made(p.library, "library");
+    p.library->restore();
+    p.account = new AccountStore(*p.backend, p.secrets, {}, this);
+    made(p.account, "account");
+    p.cloudSync = new CloudSyncStore(*p.backend, *p.catalog, this);
+    made(p.cloudSync, "cloudSync");
+    // History and playlists start as the guest's; the root view switches them to the signed-in user.
+    p.history = new HistoryStore(*p.defaults, this);
+    made(p.history, "history");
+    p.playlists = new PlaylistStore(*p.defaults, this);
+    made(p.playlists, "playlists");
+    p.downloads = new DownloadStore(network, *p.ytdlp, *p.defaults, this);
+    made(p.downloads, "downloads");
+    p.together = new VedozAzozuverStore(*p.defaults, p.config.catalogOrigin, this);
+    made(p.together, "together");
+
+    MediaControls::connect(*p.player, *p.mpris);
+    connect(p.defaults.get(), &Defaults::changed, this, [this](const QString &key) {
+        if (key == themeKey)
+            emit colorSchemeChanged();
+    });
+}
+
+ZeduZizuzApp::~ZeduZizuzApp()
+{
+    Parts &p = *m_parts;
+    // The media controls go first, so that no bus call reaches a player being torn down; then the
+    // stores, the last made first, while every layer they were given still exists.
+    p.mpris.reset();
+    while (!p.stores.isEmpty())
+        delete p.stores.takeLast();
+}
+
+Settings *ZeduZizuzApp::settings() const
+{
+    return m_parts->settings;
+}
+
+MusicPlayer *ZeduZizuzApp::player() const
+{
+    return m_parts->player;
+}
+
+MusicLibrary *ZeduZizuzApp::library() const
+{
+    return m_parts->library;
+}
+
+AccountStore *ZeduZizuzApp::account() const
+{
+    return m_parts->account;
+}
+
+CloudSyncStore *ZeduZizuzApp::cloudSync() const
+{
+    return m_parts->cloudSync;
+}
+
+HistoryStore *ZeduZizuzApp::history() const
+{
+    return m_parts->history;
+}
+
+PlaylistStore *ZeduZizuzApp::playlists() const
+{
+    return m_parts->playlists;
+}
+
+DownloadStore *ZeduZizuzApp::downloads() const
+{
+    return m_parts->downloads;
+}
+
+VedozAzozuverStore *ZeduZizuzApp::together() const
+{
+    return m_parts->together;
+}
+
+Defaults &ZeduZizuzApp::defaults() const
+{
+    return *m_parts->defaults;
+}
+
+const ServiceConfig &ZeduZizuzApp::serviceConfig() const
+{
+    return m_parts->config;
+}
+
+Http &ZeduZizuzApp::http() const
+{
+    return *m_parts->http;
+}
+
+const CatalogService &ZeduZizuzApp::catalog() const
+{
+    return *m_parts->catalog;
+}
+
+const LyricsService &ZeduZizuzApp::lyrics() const
+{
+    return *m_parts->lyrics;
+}
+
+Mpris &ZeduZizuzApp::mediaControls() const
+{
+    return *m_parts->mpris;
+}
+
+ColorScheme ZeduZizuzApp::colorScheme() const
+{
+    return colorSchemeOf(*m_parts->defaults);
+}
+
+QStringList ZeduZizuzApp::creationOrder() const
+{
+    QStringList names;
+    for (const QObject *store : m_parts->stores)
+        names.append(store->objectName());
+    return names;
+}
+
+#include "moc_ZeduZizuzApp.cpp"

@@ -1,0 +1,264 @@
+#include "app/ZeduZizuzApp.h"
+
+#include "AudioFixtures.h"
+#include "FakeBackend.h"
+#include "PrivateSessionBus.h"
+#include "ScriptedSecretStore.h"
+#include "ScriptedWebPage.h"
+#include "TestMain.h"
+#include "account/AccountStore.h"
+#include "account/CloudSyncStore.h"
+#include "account/DownloadStore.h"
+#include "account/FennSession.h"
+#include "account/HistoryStore.h"
+#include "account/PlaylistStore.h"
+#include "catalog/MusicLibrary.h"
+#include "platform/Defaults.h"
+#include "platform/Mpris.h"
+#include "playback/MusicPlayer.h"
+#include "together/VedozAzozuverStore.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <memory>
+
+namespace {
+
+const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QUuid user(QStringLiteral("{0b7e5a3c-91d2-4f6e-8a1b-2c3d4e5f6a7b}"));
+
+} // namespace
+
+// The application object as main builds it, in an environment of its own: a private bus for the media
+// controls, a scripted keychain and web page, the fake backend as the configured one, and stored
+// defaults as a previous run left them.
+class tst_ZeduZizuzApp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void storesOnceInTheirOrder_data();
+    void storesOnceInTheirOrder();
+    void libraryRestoredItsBookmarks();
+    void perUserStoresStartAsTheEmptyGuest();
+    void accountRestoresAgainstTheConfiguredBackend();
+    void mediaControlsShowThePlayer();
+    void togetherHasNoHoldOnThePlayer();
+    void colorSchemeFollowsTheTheme();
+
+private:
+    QVariant mprisProperty(const QString &name);
+
+    QTemporaryDir m_files;
+    FakeBackend m_backend;
+    PrivateSessionBus m_daemon;
+    std::unique_ptr<QDBusConnection> m_clientBus;
+    std::shared_ptr<ScriptedSecretStore> m_secrets = std::make_shared<ScriptedSecretStore>();
+    std::unique_ptr<ZeduZizuzApp> m_app;
+};
+
+void tst_ZeduZizuzApp::initTestCase()
+{
+    QVERIFY(m_files.isValid());
+    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+    // Every service the application knows leads to the fake backend or nowhere.
+    for (const char *name : {"ZEDUZIZUZ_CATALOG_ORIGIN", "ZEDUZIZUZ_PREVIEWS_ORIGIN", "ZEDUZIZUZ_LYRICS_ORIGIN",
+                             "ZEDUZIZUZ_WEB_PLAYER_ORIGIN", "ZEDUZIZUZ_EMBED_ORIGIN", "ZEDUZIZUZ_RELEASES_URL",
+                             "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN", "ZEDUZIZUZ_RECOGNITION_URL"})
+        qputenv(name, "http://127.0.0.1:9");
+    qputenv("ZEDUZIZUZ_BACKEND_URL", m_backend.origin().toUtf8());
+    qputenv("ZEDUZIZUZ_BACKEND_KEY", FakeBackend::key.toUtf8());
+
+    // What an earlier run left: two local files, one of them gone since; a guest history; a session.
+    QVERIFY(AudioFixtures::write(m_files.filePath(QStringLiteral("Guardada.wav")), AudioFixtures::Format::Wav, 30));
+    {
+        Defaults earlier(Defaults::applicationFilePath());
+        earlier.setBytesList(ZeduZizuzApp::libraryBookmarksKey,
+                             {m_files.filePath(QStringLiteral("Borrada.wav")).toUtf8(),
+                              m_files.filePath(QStringLiteral("Guardada.wav")).toUtf8()});
+        Track played;
+        played.id = QUuid::createUuid();
+        played.url = QUrl::fromLocalFile(m_files.filePath(QStringLiteral("Guardada.wav")));
+        played.title = QStringLiteral("Escuchada");
+        played.artist = QStringLiteral("Archivo local");
+        earlier.setBytes(HistoryStore::recordPrefix + QStringLiteral("guest"),
+                         QJsonDocument(Track::listToJson({played})).toJson(QJsonDocument::Compact));
+        earlier.setString(themeKey, QStringLiteral("Oscuro"));
+    }
+    const FennSession stored{QStringLiteral("acc-1"), QStringLiteral("ref-1"), user, QStringLiteral("ana@example.mx")};
+    m_secrets->stored = QString::fromUtf8(stored.toJsonText());
+    m_secrets->readDelayMs = 200;
+    m_backend.reply(FakeBackend::refreshGrant, FakeBackend::session("acc-2", "ref-2", user, "ana@example.mx"));
+
+    QVERIFY2(!m_daemon.address().isEmpty(), "dbus-daemon did not start");
+    m_clientBus = std::make_unique<QDBusConnection>(
+        QDBusConnection::connectToBus(m_daemon.address(), QStringLiteral("zz-controls")));
+    QVERIFY(m_clientBus->isConnected());
+
+    ZeduZizuzApp::Platform platform;
+    platform.mediaControlsBus = QDBusConnection::connectToBus(m_daemon.address(), QStringLiteral("zz-app"));
+    platform.webPage = [] { return new ScriptedWebPage; };
+    platform.sessionSecrets = m_secrets;
+    m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
+}
+
+void tst_ZeduZizuzApp::cleanupTestCase()
+{
+    m_app.reset();
+    QCOMPARE(m_backend.violations(), QStringList());
+}
+
+QVariant tst_ZeduZizuzApp::mprisProperty(const QString &name)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(Mpris::busName, Mpris::objectPath,
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << playerInterface << name;
+    // Asynchronous: the application answers from this thread's event loop.
+    QDBusPendingCall pending = m_clientBus->asyncCall(get, 5000);
+    QDBusPendingCallWatcher watcher(pending);
+    QSignalSpy finished(&watcher, &QDBusPendingCallWatcher::finished);
+    if (!pending.isFinished())
+        finished.wait(6000);
+    const QDBusMessage reply = pending.reply();
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return {};
+    return reply.arguments().value(0).value<QDBusVariant>().variant();
+}
+
+void tst_ZeduZizuzApp::storesOnceInTheirOrder_data()
+{
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QByteArray>("type");
+
+    QTest::newRow("player") << QByteArray("player") << QByteArray("MusicPlayer");
+    QTest::newRow("library") << QByteArray("library") << QByteArray("MusicLibrary");
+    QTest::newRow("account") << QByteArray("account") << QByteArray("AccountStore");
+    QTest::newRow("cloudSync") << QByteArray("cloudSync") << QByteArray("CloudSyncStore");
+    QTest::newRow("history") << QByteArray("history") << QByteArray("HistoryStore");
+    QTest::newRow("playlists") << QByteArray("playlists") << QByteArray("PlaylistStore");
+    QTest::newRow("downloads") << QByteArray("downloads") << QByteArray("DownloadStore");
+    QTest::newRow("together") << QByteArray("together") << QByteArray("VedozAzozuverStore");
+}
+
+void tst_ZeduZizuzApp::storesOnceInTheirOrder()
+{
+    QFETCH(QByteArray, property);
+    QFETCH(QByteArray, type);
+
+    QCOMPARE(m_app->creationOrder(), (QStringList{"player", "library", "account", "cloudSync", "history", "playlists",
+                                                   "downloads", "together"}));
+
+    // The property the views read gives the application's one store of its type.
+    auto *store = m_app->property(property.constData()).value<QObject *>();
+    QVERIFY(store);
+    QCOMPARE(QByteArray(store->metaObject()->className()), type);
+    QCOMPARE(store->objectName(), QString::fromLatin1(property));
+    QCOMPARE(store->parent(), m_app.get());
+    const QMetaObject *meta = m_app->metaObject();
+    QVERIFY(meta->property(meta->indexOfProperty(property.constData())).isConstant());
+    int sameType = 0;
+    for (QObject *child : m_app->children())
+        sameType += child->metaObject()->className() == type ? 1 : 0;
+    QCOMPARE(sameType, 1);
+}
+
+void tst_ZeduZizuzApp::libraryRestoredItsBookmarks()
+{
+    MusicLibrary *library = m_app->library();
+    QCOMPARE(library->bookmarksKey(), QStringLiteral("zeduzizuz.local-bookmarks"));
+    const QList<Track> tracks = library->tracks();
+    QCOMPARE(tracks.size(), 1);
+    const Track &track = tracks.first();
+    QCOMPARE(track.title, QStringLiteral("Guardada"));
+    QCOMPARE(track.url, QUrl::fromLocalFile(m_files.filePath(QStringLiteral("Guardada.wav"))));
+}
+
+void tst_ZeduZizuzApp::perUserStoresStartAsTheEmptyGuest()
+{
+    // Nothing per user is read until the root view activates the signed-in user, the guest included.
+    QVERIFY(m_app->history()->tracks().isEmpty());
+    QVERIFY(m_app->playlists()->playlists().isEmpty());
+    QVERIFY(m_app->downloads()->tracks().isEmpty());
+    QVERIFY(m_app->cloudSync()->favorites().isEmpty());
+
+    // They keep their records where the application's defaults are.
+    m_app->history()->activate(std::nullopt);
+    QCOMPARE(m_app->history()->tracks().size(), 1);
+    QCOMPARE(m_app->history()->tracks().first().title, QStringLiteral("Escuchada"));
+    m_app->history()->clear();
+    QVERIFY(!m_app->defaults().contains(HistoryStore::recordPrefix + QStringLiteral("guest")));
+}
+
+void tst_ZeduZizuzApp::accountRestoresAgainstTheConfiguredBackend()
+{
+    AccountStore *account = m_app->account();
+    // The keychain answers after a while; the renewal then goes to the configured backend.
+    QTRY_VERIFY_WITH_TIMEOUT(!account->restoring(), 5000);
+    QVERIFY(account->session());
+    QCOMPARE(account->session()->userID, user);
+    QTRY_COMPARE(m_backend.count(FakeBackend::refreshGrant), 1);
+    QTRY_VERIFY(account->profileLoaded());
+    QCOMPARE(account->session()->refreshToken, QStringLiteral("ref-2"));
+}
+
+void tst_ZeduZizuzApp::mediaControlsShowThePlayer()
+{
+    QVERIFY(m_app->mediaControls().isActive());
+    QCOMPARE(mprisProperty(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+
+    MusicPlayer *player = m_app->player();
+    const Track song = m_app->library()->tracks().first();
+    player->play(song, {song});
+    QTRY_COMPARE(mprisProperty(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    const QVariantMap metadata
+        = qdbus_cast<QVariantMap>(mprisProperty(QStringLiteral("Metadata")).value<QDBusArgument>());
+    QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Guardada"));
+    QCOMPARE(metadata.value(QStringLiteral("xesam:artist")).toStringList(),
+             QStringList{QStringLiteral("Archivo local")});
+
+    // And the other way: a command from the desktop drives the player.
+    QDBusMessage pause = QDBusMessage::createMethodCall(Mpris::busName, Mpris::objectPath, playerInterface,
+                                                        QStringLiteral("Pause"));
+    m_clientBus->asyncCall(pause, 5000);
+    QTRY_VERIFY(!player->isPlaying());
+    QTRY_COMPARE(mprisProperty(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
+
+    player->stop();
+    QTRY_COMPARE(mprisProperty(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+}
+
+void tst_ZeduZizuzApp::togetherHasNoHoldOnThePlayer()
+{
+    // The listening session reaches the player only once it is given it in join().
+    QVERIFY(!m_app->player()->togetherControlHandler());
+    QCOMPARE(m_app->together()->statusKind(), VedozAzozuverStore::StatusKind::Idle);
+}
+
+void tst_ZeduZizuzApp::colorSchemeFollowsTheTheme()
+{
+    QCOMPARE(m_app->colorScheme(), ColorScheme::Dark);
+    QSignalSpy changed(m_app.get(), &ZeduZizuzApp::colorSchemeChanged);
+    m_app->defaults().setString(themeKey, QStringLiteral("Claro"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(m_app->colorScheme(), ColorScheme::Light);
+    m_app->defaults().setString(QStringLiteral("otraClave"), QStringLiteral("Sistema"));
+    QCOMPARE(changed.count(), 1);
+    m_app->defaults().remove(themeKey);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(m_app->colorScheme(), ColorScheme::Dark);
+}
+
+ZZ_TEST_MAIN(tst_ZeduZizuzApp)
+#include "tst_ZeduZizuzApp.moc"

@@ -1,0 +1,50 @@
+# Fails when a C++ file under SOURCE_DIR includes a header of a folder it may not use. The folders are
+# layered platform ← catalog ← playback ← account, together, recognition, updater ← app ← ui: a file uses
+# its own folder and the folders before it. The four middle folders are siblings and never use each other.
+# Usage: cmake -DSOURCE_DIR=<src> -P CheckLayers.cmake
+
+if(NOT IS_DIRECTORY "${SOURCE_DIR}")
+  message(FATAL_ERROR "SOURCE_DIR is not a folder: '${SOURCE_DIR}'")
+endif()
+
+set(rank_platform 0)
+set(rank_catalog 1)
+set(rank_playback 2)
+set(rank_account 3)
+set(rank_together 3)
+set(rank_recognition 3)
+set(rank_updater 3)
+set(rank_app 4)
+set(rank_ui 5)
+
+file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
+list(SORT files)
+set(problems "")
+foreach(file IN LISTS files)
+  string(REGEX MATCH "^[^/]+" folder "${file}")
+  if(file STREQUAL folder OR NOT DEFINED rank_${folder})
+    list(APPEND problems "${file}: folder '${folder}' has no place in the layer order")
+    continue()
+  endif()
+  file(STRINGS "${SOURCE_DIR}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" header "${line}")
+    if(NOT header MATCHES "/")
+      continue() # beside the including file
+    endif()
+    string(REGEX MATCH "^[^/]+" used "${header}")
+    if(used STREQUAL folder OR NOT DEFINED rank_${used})
+      continue()
+    endif()
+    if(NOT rank_${used} LESS rank_${folder})
+      list(APPEND problems "${file} includes ${header}: ${folder} may not use ${used}")
+    endif()
+  endforeach()
+endforeach()
+
+list(LENGTH files checked)
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "layering broken:\n  ${text}")
+endif()
+message(STATUS "layering kept in ${checked} files")
