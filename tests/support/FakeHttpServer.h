@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSslConfiguration>
 #include <QString>
 
 #include <functional>
@@ -45,9 +46,11 @@ public:
     using Handler = std::function<FakeReply(const RecordedRequest &)>;
 
     FakeHttpServer();
+    // Speaks HTTPS with this configuration's certificate and key.
+    explicit FakeHttpServer(const QSslConfiguration &tls);
 
     quint16 port() const { return m_port; }
-    QString origin() const; // http://127.0.0.1:PORT
+    QString origin() const; // http://127.0.0.1:PORT, or https://
 
     // The reply for every request to this path (exact match, any method).
     void route(const QString &path, FakeReply reply);
@@ -59,12 +62,19 @@ public:
 
     const QList<RecordedRequest> &requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QString &path) const;
-    void clearRequests() { m_requests.clear(); }
+    // Requests whose client closed the connection before they were answered.
+    const QList<RecordedRequest> &abandoned() const { return m_abandoned; }
+    void clearRequests()
+    {
+        m_requests.clear();
+        m_abandoned.clear();
+    }
 
     static QByteArray statusLine(int status);
 
 signals:
     void requestReceived(const RecordedRequest &request);
+    void requestAbandoned(const RecordedRequest &request);
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -74,8 +84,10 @@ private:
     FakeReply replyFor(const RecordedRequest &request);
     void answer(QTcpSocket *socket, const FakeReply &reply, bool head);
 
+    QString m_scheme = QStringLiteral("http");
     quint16 m_port = 0;
     QHash<QString, QList<FakeReply>> m_routes;
     Handler m_fallback;
     QList<RecordedRequest> m_requests;
+    QList<RecordedRequest> m_abandoned;
 };
