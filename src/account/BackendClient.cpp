@@ -38,6 +38,7 @@ HttpRequest BackendClient::httpRequest(const BackendRequest &request) const
         http.headers.append({QByteArrayLiteral("Prefer"), request.prefer});
     http.body = request.body;
     http.timeout = m_timeout;
+    http.cancel = request.cancel;
     return http;
 }
 

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <memory>
 #include <utility>
 
 using BackendQuery = QList<std::pair<QString, QString>>;
@@ -23,6 +24,7 @@ struct BackendRequest
     QString accessToken; // sent as "Authorization: Bearer …" on "/rest/v1/" paths only
     QByteArray body; // JSON; empty sends no body and no "Content-Type"
     QByteArray prefer; // the "Prefer" header of upserts; empty sends none
+    std::shared_ptr<CancelToken> cancel{}; // aborts the call when it flips
 };
 
 // The backend's address, key and request conventions, shared by the account and cloud sync stores:

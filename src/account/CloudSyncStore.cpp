@@ -1,6 +1,7 @@
 #include "account/CloudSyncStore.h"
 
 #include "catalog/ServiceRequest.h"
+#include "platform/CancelToken.h"
 #include "platform/JsonReader.h"
 
 #include <QCollator>
@@ -97,12 +98,13 @@ QCoro::Task<std::optional<QList<FavoriteRow>>> fetchFavorites(BackendClient back
     co_return body ? decodeRows(*body, decodeFavoriteRow) : std::nullopt;
 }
 
-QCoro::Task<std::optional<QList<ArtistRow>>> fetchArtists(BackendClient backend, FennSession session)
+QCoro::Task<std::optional<QList<ArtistRow>>> fetchArtists(BackendClient backend, FennSession session,
+                                                          std::shared_ptr<CancelToken> cancel)
 {
     BackendQuery query{{QStringLiteral("select"), QStringLiteral("artist_id,name,thumbnail_url")}};
     query.append(ownRows(session));
     query.append({QStringLiteral("order"), QStringLiteral("weight.desc,added_at.desc")});
-    BackendRequest call{"GET", preferredArtistsPath, std::move(query), session.accessToken, {}, {}};
+    BackendRequest call{"GET", preferredArtistsPath, std::move(query), session.accessToken, {}, {}, std::move(cancel)};
     const std::optional<QByteArray> body = co_await request(std::move(backend), std::move(call));
     co_return body ? decodeRows(*body, decodeArtistRow) : std::nullopt;
 }
@@ -235,10 +237,14 @@ QCoro::Task<> CloudSyncStore::sync(std::optional<FennSession> session)
 
     QPointer<CloudSyncStore> self(this);
     changeRunningSyncs(+1);
-    // Both reads are under way before either is awaited; a failed one leaves the other to finish, unread.
+    // Both reads are under way before either is awaited. When the favorites fail, the artists read is
+    // called off and only awaited; when the artists fail, the favorite rows go unused.
+    auto stopArtists = std::make_shared<CancelToken>();
     auto favoritesRead = fetchFavorites(m_backend, *session);
-    auto artistsRead = fetchArtists(m_backend, *session);
+    auto artistsRead = fetchArtists(m_backend, *session, stopArtists);
     const std::optional<QList<FavoriteRow>> favoriteRows = co_await std::move(favoritesRead);
+    if (!favoriteRows)
+        stopArtists->cancel();
     const std::optional<QList<ArtistRow>> artistRows = co_await std::move(artistsRead);
     if (!self)
         co_return;

@@ -1,5 +1,7 @@
 #include "platform/Http.h"
 
+#include "platform/CancelToken.h"
+
 #include <QNetworkRequest>
 
 #include <QCoro/QCoroNetworkReply>
@@ -15,6 +17,39 @@ QByteArray HttpResponse::header(const QByteArray &name) const
     return {};
 }
 
+namespace {
+
+// Errors that end a transfer whose answer had begun: its head arrived, its body did not arrive whole.
+bool transferBroke(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProtocolFailure:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool HttpRequest::carriesCredentials() const
+{
+    for (const auto &pair : headers) {
+        if (pair.first.compare("apikey", Qt::CaseInsensitive) == 0
+            || pair.first.compare("Authorization", Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 Http::Http() = default;
 
 Http::~Http()
@@ -26,11 +61,18 @@ Http::~Http()
 
 QCoro::Task<HttpResponse> Http::send(HttpRequest request)
 {
+    if (request.cancel && request.cancel->isCancelled()) {
+        HttpResponse cancelled;
+        cancelled.error = QNetworkReply::OperationCanceledError;
+        co_return cancelled;
+    }
+
     QNetworkRequest networkRequest(request.url);
     networkRequest.setTransferTimeout(static_cast<int>(request.timeout.count()));
-    // Requests carry keys and tokens: a redirect to another origin comes back as its 3xx status instead of
-    // taking them there.
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                request.carriesCredentials() ? QNetworkRequest::SameOriginRedirectPolicy
+                                                             : QNetworkRequest::NoLessSafeRedirectPolicy);
+    networkRequest.setMaximumRedirectsAllowed(maxRedirects);
     if (!request.userAgent.isEmpty())
         networkRequest.setRawHeader("User-Agent", request.userAgent);
     for (const auto &[name, value] : request.headers)
@@ -42,13 +84,16 @@ QCoro::Task<HttpResponse> Http::send(HttpRequest request)
     else
         reply = m_manager.sendCustomRequest(networkRequest, request.method, request.body);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    if (request.cancel)
+        QObject::connect(request.cancel.get(), &CancelToken::cancelled, reply, &QNetworkReply::abort);
 
     co_await reply;
 
     HttpResponse response;
     response.error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
+    // A head without its whole body is no answer: what came of the body cannot be read as one.
+    if (status.isValid() && !transferBroke(response.error)) {
         response.status = status.toInt();
         response.body = reply->readAll();
         for (const auto &pair : reply->rawHeaderPairs())

@@ -9,7 +9,10 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <memory>
 #include <utility>
+
+class CancelToken;
 
 using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 
@@ -21,11 +24,18 @@ struct HttpRequest
     QByteArray userAgent; // sent as given; empty leaves the network layer's own
     QByteArray body;
     std::chrono::milliseconds timeout{60000};
+    // When it flips, the request is aborted (or never sent) and ends without an answer.
+    std::shared_ptr<CancelToken> cancel{};
+
+    // It carries the backend's key or a bearer token ("apikey" or "Authorization").
+    bool carriesCredentials() const;
 };
 
 struct HttpResponse
 {
-    int status = 0; // 0: no HTTP response arrived (transport failure, time-out, dropped connection)
+    // 0: no whole HTTP response arrived (transport failure, time-out, dropped connection, a body cut off
+    // before its announced end, a cancelled request)
+    int status = 0;
     QByteArray body;
     HttpHeaders headers;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
@@ -38,9 +48,15 @@ struct HttpResponse
 // of a reply comes from the HTTP status attribute: 4xx and 5xx are answers with a body, not transport
 // errors. A task reads nothing of the session after it has sent its request; requests still under way
 // when the session goes end without an answer.
+//
+// Redirects: a request that carries credentials follows one only within its origin, so that the key and
+// token never reach another host; any other request follows them to any host, never from https to http.
+// Either way at most maxRedirects in a row. A redirect not followed comes back as its 3xx answer.
 class Http
 {
 public:
+    static constexpr int maxRedirects = 5;
+
     Http();
     ~Http();
     Http(const Http &) = delete;

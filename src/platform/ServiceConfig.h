@@ -12,8 +12,10 @@ struct ServiceConfig
     QString lyricsOrigin = QStringLiteral("https://lrclib.net");              // ZEDUZIZUZ_LYRICS_ORIGIN
     QString webPlayerOrigin = QStringLiteral("https://www.youtube.com");      // ZEDUZIZUZ_WEB_PLAYER_ORIGIN
     QString embedOrigin = QStringLiteral("https://www.youtube.com");          // ZEDUZIZUZ_EMBED_ORIGIN
+    // No default address: without one the account features stay off.
     QString backendURL;                                                        // ZEDUZIZUZ_BACKEND_URL
-    QString backendKey;                                                        // ZEDUZIZUZ_BACKEND_KEY
+    // The backend's publishable key.
+    QString backendKey = QStringLiteral("ox_lpkjbrauvmn_Zs9CeWu1OmTf6OvQmMs7Cx_s0WoS7xE"); // ZEDUZIZUZ_BACKEND_KEY
     QString releasesURL;                                                       // ZEDUZIZUZ_RELEASES_URL
     QString contributorsOrigin = QStringLiteral("https://api.github.com");    // ZEDUZIZUZ_CONTRIBUTORS_ORIGIN
     QString recognitionURL = QStringLiteral("https://api.acoustid.org");      // ZEDUZIZUZ_RECOGNITION_URL

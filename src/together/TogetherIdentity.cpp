@@ -52,21 +52,23 @@ QString TogetherIdentity::displayName(const QString &given, const std::optional<
     return QStringLiteral("Mac");
 }
 
-std::optional<QString> TogetherIdentity::computerName(const QString &machineInfoPath)
+std::optional<QString> TogetherIdentity::computerName(const QString &machineInfoPath, const QString &hostName)
 {
-    QFile file(machineInfoPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::nullopt;
     std::optional<QString> name;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        const QString trimmed = line.trimmed();
-        if (!trimmed.startsWith(QStringLiteral("PRETTY_HOSTNAME=")))
-            continue;
-        // A later assignment overrides an earlier one, as when the file is sourced.
-        name = unquoted(trimmed.mid(16));
+    QFile file(machineInfoPath);
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        for (const QString &line : lines) {
+            const QString trimmed = line.trimmed();
+            if (!trimmed.startsWith(QStringLiteral("PRETTY_HOSTNAME=")))
+                continue;
+            // A later assignment overrides an earlier one, as when the file is sourced.
+            name = unquoted(trimmed.mid(16));
+        }
     }
-    if (!name || name->trimmed().isEmpty())
-        return std::nullopt;
-    return name;
+    if (name && !name->trimmed().isEmpty())
+        return name;
+    if (!hostName.trimmed().isEmpty())
+        return hostName;
+    return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QSysInfo>
 
 #include <optional>
 
@@ -16,6 +17,8 @@ struct TogetherIdentity
     // The given name as it stands when it has anything but white space, else the computer's name, else "Mac".
     static QString displayName(const QString &given, const std::optional<QString> &computerName);
 
-    // The computer's pretty host name (PRETTY_HOSTNAME in the machine-info file), or nothing when unset.
-    static std::optional<QString> computerName(const QString &machineInfoPath = QStringLiteral("/etc/machine-info"));
+    // The computer's pretty host name (PRETTY_HOSTNAME in the machine-info file), else its host name, or
+    // nothing when both are blank.
+    static std::optional<QString> computerName(const QString &machineInfoPath = QStringLiteral("/etc/machine-info"),
+                                               const QString &hostName = QSysInfo::machineHostName());
 };

@@ -1,6 +1,7 @@
 #include "together/TogetherJoinInfo.h"
 
 #include <QHash>
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QtNumeric>
@@ -45,12 +46,28 @@ QString writtenHost(const QString &text, const QUrl &url)
     if (end >= 0)
         authority.truncate(end);
     authority = authority.mid(authority.lastIndexOf(QLatin1Char('@')) + 1);
-    if (!authority.startsWith(QLatin1Char('['))) {
+    if (authority.startsWith(QLatin1Char('['))) {
+        // An IPv6 literal: the host is what the brackets hold (the parser gives it without them).
+        const qsizetype close = authority.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return parsed;
+        authority = authority.mid(1, close - 1);
+    } else {
         const qsizetype colon = authority.lastIndexOf(QLatin1Char(':'));
         if (colon >= 0)
             authority.truncate(colon);
     }
     return authority.compare(parsed, Qt::CaseInsensitive) == 0 ? authority : parsed;
+}
+
+// Brackets in a host only ever enclose the whole of it, once (an IPv6 literal).
+bool bracketsPaired(const QString &host)
+{
+    const qsizetype opening = host.count(QLatin1Char('['));
+    const qsizetype closing = host.count(QLatin1Char(']'));
+    if (opening == 0 && closing == 0)
+        return true;
+    return opening == 1 && closing == 1 && host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'));
 }
 
 std::optional<TogetherJoinInfo> decodeUrlForm(const QString &text, bool *stop)
@@ -81,7 +98,7 @@ std::optional<TogetherJoinInfo> decodeUrlForm(const QString &text, bool *stop)
 
     const QString sessionID = items.value(QStringLiteral("sid"));
     const QString key = items.value(QStringLiteral("key"));
-    if (host.isEmpty() || sessionID.isEmpty() || key.isEmpty() || !validPort(port))
+    if (host.isEmpty() || !bracketsPaired(host) || sessionID.isEmpty() || key.isEmpty() || !validPort(port))
         return std::nullopt;
     return TogetherJoinInfo{host, int(port), sessionID, key};
 }
@@ -94,7 +111,8 @@ std::optional<TogetherJoinInfo> decodePipeForm(QString text)
     if (pieces.size() != 4)
         return std::nullopt;
     const auto port = readStrictDecimal(pieces.at(1));
-    if (!port || !validPort(*port) || pieces.at(0).isEmpty() || pieces.at(2).isEmpty() || pieces.at(3).isEmpty())
+    if (!port || !validPort(*port) || pieces.at(0).isEmpty() || !bracketsPaired(pieces.at(0)) || pieces.at(2).isEmpty()
+        || pieces.at(3).isEmpty())
         return std::nullopt;
     return TogetherJoinInfo{pieces.at(0), int(*port), pieces.at(2), pieces.at(3)};
 }
@@ -139,11 +157,22 @@ std::optional<TogetherJoinInfo> TogetherJoinInfo::decode(const QString &text)
 
 std::optional<QUrl> TogetherJoinInfo::webSocketURL() const
 {
-    const QUrl url(QStringLiteral("ws://%1:%2/together").arg(host).arg(port), QUrl::StrictMode);
-    if (!url.isValid())
+    const bool bracketed = host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'));
+    const QString bare = bracketed ? host.mid(1, host.size() - 2) : host;
+    // An IPv6 literal's colons are told from the port's only by brackets; a zone's "%" is written "%25".
+    const bool literal = bracketed || bare.contains(QLatin1Char(':'));
+    const QString written =
+        literal ? QLatin1Char('[') + QString(bare).replace(QLatin1Char('%'), QStringLiteral("%25")) + QLatin1Char(']') : host;
+    const QUrl url(QStringLiteral("ws://%1:%2/together").arg(written).arg(port), QUrl::StrictMode);
+    if (!url.isValid() || url.port() != port)
         return std::nullopt;
     // A host text holding "/", "@" or the like would point the address somewhere other than the link says.
-    if (url.host().compare(host, Qt::CaseInsensitive) != 0 || url.port() != port)
+    if (literal) {
+        const QHostAddress given(bare);
+        if (given.protocol() != QAbstractSocket::IPv6Protocol || QHostAddress(url.host()) != given)
+            return std::nullopt;
+    } else if (url.host().compare(host, Qt::CaseInsensitive) != 0) {
         return std::nullopt;
+    }
     return url;
 }

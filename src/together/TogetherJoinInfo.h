@@ -17,7 +17,7 @@ struct TogetherJoinInfo
     // The link in the text, in its URL form or its pipe form ("host|port|sid|key"), or nothing.
     static std::optional<TogetherJoinInfo> decode(const QString &text);
 
-    // The host's WebSocket address, or nothing when the host does not make one.
+    // The host's WebSocket address (an IPv6 host in brackets), or nothing when the host does not make one.
     std::optional<QUrl> webSocketURL() const;
 
     friend bool operator==(const TogetherJoinInfo &, const TogetherJoinInfo &) = default;

@@ -127,6 +127,10 @@ private slots:
     void resyncKeepsEachSongsTrack();
     void viewCommands();
     void readsRunTogether();
+    void failedFavoritesReadAbortsArtistsRead_data();
+    void failedFavoritesReadAbortsArtistsRead();
+    void redirectsStayWithTheBackend_data();
+    void redirectsStayWithTheBackend();
     void syncingWhileAnySyncRuns();
     void requestsAsSent_data();
     void requestsAsSent();
@@ -431,6 +435,77 @@ void tst_CloudSyncStore::readsRunTogether()
     QVERIFY2(took < 2 * delay, qPrintable(QString::number(took)));
     QCOMPARE(describe(m_store->favorites()), QStringList{"s1111111111 | Uno | U | -"});
     QCOMPARE(describe(m_store->preferredArtists()), QStringList{"UC1 | Una | -"});
+}
+
+void tst_CloudSyncStore::failedFavoritesReadAbortsArtistsRead_data()
+{
+    QTest::addColumn<FakeReply>("favoritesReply");
+
+    QTest::newRow("favorites 500") << status(500);
+    QTest::newRow("favorites dropped") << FakeReply::dropped();
+    QTest::newRow("favorites not rows") << rows(R"({"song_id":"x"})");
+}
+
+void tst_CloudSyncStore::failedFavoritesReadAbortsArtistsRead()
+{
+    QFETCH(FakeReply, favoritesReply);
+    syncOver(libraryRows, R"([{"artist_id":"UCold","name":"Viejo"}])");
+    const QList<PreferredArtist> artists = m_store->preferredArtists();
+    m_harness->backend.reset();
+    // Far beyond the sync's own time-out: only an abort ends this read in time.
+    constexpr int artistsDelay = 60000;
+    QVERIFY(m_harness->timeout.count() < artistsDelay);
+    m_harness->backend.reply(FakeBackend::favoritesRead, favoritesReply);
+    m_harness->backend.reply(FakeBackend::preferredArtistsRead,
+                             rows(R"([{"artist_id":"UCnew","name":"Nuevo"}])", artistsDelay));
+
+    QElapsedTimer clock;
+    clock.start();
+    QCoro::waitFor(m_store->sync(first));
+    const qint64 took = clock.elapsed();
+
+    QVERIFY2(took < m_harness->timeout.count() / 2, qPrintable(QString::number(took)));
+    QCOMPARE(m_store->message(), std::optional<QString>(syncFailed));
+    QCOMPARE(m_store->preferredArtists(), artists);
+    QVERIFY(!m_store->syncing());
+    QCOMPARE(m_harness->backend.count(FakeBackend::preferredArtistsRead), 1);
+    // The client closed the artists read's connection before its answer.
+    QTRY_COMPARE(m_harness->backend.server().abandoned().size(), 1);
+    QCOMPARE(m_harness->backend.server().abandoned().first().path, QStringLiteral("/rest/v1/preferred_artists"));
+}
+
+void tst_CloudSyncStore::redirectsStayWithTheBackend_data()
+{
+    QTest::addColumn<bool>("elsewhere");
+
+    QTest::newRow("within the backend") << false;
+    QTest::newRow("to another host") << true;
+}
+
+void tst_CloudSyncStore::redirectsStayWithTheBackend()
+{
+    QFETCH(bool, elsewhere);
+    FakeHttpServer other;
+    other.setFallback([](const RecordedRequest &) { return FakeReply::json("[]"); });
+    const QString favoritesAddress = m_harness->backend.origin()
+        + QStringLiteral("/rest/v1/favorites?select=song_id,title,artists,thumbnail_url&user_id=eq.") + firstUserText;
+    const QString target = elsewhere ? other.origin() + QStringLiteral("/rest/v1/favorites") : favoritesAddress;
+    m_harness->backend.replySequence(FakeBackend::favoritesRead,
+                                     {{302, {{"Location", target.toUtf8()}}, {}, 0, false},
+                                      rows(R"([{"song_id":"s1111111111","title":"Uno","artists":"U"}])")});
+
+    QCoro::waitFor(m_store->sync(first));
+
+    if (elsewhere) {
+        // The key and the token never reach the other host.
+        QVERIFY(other.requests().isEmpty());
+        QCOMPARE(m_store->message(), std::optional<QString>(syncFailed));
+        QVERIFY(m_store->favorites().isEmpty());
+    } else {
+        QCOMPARE(m_harness->backend.count(FakeBackend::favoritesRead), 2);
+        QCOMPARE(m_store->message(), std::nullopt);
+        QCOMPARE(describe(m_store->favorites()), QStringList{"s1111111111 | Uno | U | -"});
+    }
 }
 
 void tst_CloudSyncStore::syncingWhileAnySyncRuns()

@@ -5,6 +5,7 @@
 #include "platform/ServiceConfig.h"
 
 #include "CatalogReplies.h"
+#include "CutOffServer.h"
 #include "FakeHttpServer.h"
 #include "TaskOutcome.h"
 #include "TestMain.h"
@@ -110,6 +111,8 @@ private slots:
     void previewMapping();
     void fallbackErrors_data();
     void fallbackErrors();
+    void previewsFollowRedirectToAnotherHost();
+    void previewBodyCutOffIsATransportFailure();
     void resolve_data();
     void resolve();
     void resolveRejects_data();
@@ -315,6 +318,38 @@ void tst_CatalogService::fallbackErrors()
         break;
     }
     QCOMPARE(m_previews.requests().size(), previewReply.dropConnection ? 2 : 1);
+}
+
+void tst_CatalogService::previewsFollowRedirectToAnotherHost()
+{
+    FakeHttpServer mirror;
+    mirror.route(previewPath, FakeReply::json(previewAnswer({previewResult("Uno", "https://audio.example/1.m4a")})));
+    m_catalog.route(catalogPath, FakeReply::json("{}", 503));
+    m_previews.setFallback([&mirror](const RecordedRequest &request) -> FakeReply {
+        return {302, {{"Location", mirror.origin().toUtf8() + request.path.toUtf8() + '?' + request.rawQuery}}, {}, 0, false};
+    });
+
+    const auto outcome = waitForOutcome(CatalogService(m_http, m_config).search(QStringLiteral("uno")));
+
+    QVERIFY(outcome.value);
+    QCOMPARE(outcome.value->size(), 1);
+    QCOMPARE(outcome.value->first().title, QStringLiteral("Uno"));
+    QCOMPARE(mirror.requests().size(), 1);
+    QCOMPARE(mirror.requests().first().rawQuery, m_previews.requests().first().rawQuery);
+}
+
+void tst_CatalogService::previewBodyCutOffIsATransportFailure()
+{
+    CutOffServer previews(previewAnswer({previewResult("Uno", "https://audio.example/1.m4a")}));
+    ServiceConfig config = m_config;
+    config.previewsOrigin = previews.origin();
+    m_catalog.route(catalogPath, FakeReply::json("{}", 503));
+
+    const auto outcome = waitForOutcome(CatalogService(m_http, config).search(QStringLiteral("uno")));
+
+    QCOMPARE(previews.requestCount(), 1);
+    QVERIFY(!outcome.errorAs<DecodingError>());
+    QVERIFY(outcome.errorAs<TransportError>());
 }
 
 void tst_CatalogService::resolve_data()

@@ -4,6 +4,7 @@
 #include "platform/Http.h"
 #include "platform/ServiceConfig.h"
 
+#include "CutOffServer.h"
 #include "FakeHttpServer.h"
 #include "TaskOutcome.h"
 #include "TestMain.h"
@@ -39,6 +40,8 @@ private slots:
     void requests();
     void outcomes_data();
     void outcomes();
+    void followsRedirectToAnotherHost();
+    void bodyCutOffIsATransportFailure();
 
 private:
     Http m_http;
@@ -184,6 +187,39 @@ void tst_LyricsService::outcomes()
         break;
     }
     QCOMPARE(m_server.requests().size(), requestCount);
+}
+
+void tst_LyricsService::followsRedirectToAnotherHost()
+{
+    FakeHttpServer mirror;
+    mirror.route(getPath, record(R"("Hola")"));
+    m_server.setFallback([&mirror](const RecordedRequest &request) -> FakeReply {
+        return {301, {{"Location", mirror.origin().toUtf8() + request.path.toUtf8() + '?' + request.rawQuery}}, {}, 0, false};
+    });
+
+    const auto outcome
+        = waitForOutcome(LyricsService(m_http, m_config).fetch(trackWithAlbum(QStringLiteral("Biblioteca"))));
+
+    QVERIFY(outcome.value);
+    QCOMPARE(outcome.value->plain, QStringLiteral("Hola"));
+    QCOMPARE(m_server.requests().size(), 1);
+    QCOMPARE(mirror.requests().size(), 1);
+    QCOMPARE(mirror.requests().first().rawQuery, m_server.requests().first().rawQuery);
+}
+
+void tst_LyricsService::bodyCutOffIsATransportFailure()
+{
+    // Every answer is cut: both lookups fail over to the search, whose failure is thrown.
+    CutOffServer server(R"([{"plainLyrics":"Letra","syncedLyrics":null}])");
+    ServiceConfig config = m_config;
+    config.lyricsOrigin = server.origin();
+
+    const auto outcome
+        = waitForOutcome(LyricsService(m_http, config).fetch(trackWithAlbum(QStringLiteral("Biblioteca"))));
+
+    QCOMPARE(server.requestCount(), 3);
+    QVERIFY(!outcome.errorAs<DecodingError>());
+    QVERIFY(outcome.errorAs<TransportError>());
 }
 
 ZZ_TEST_MAIN(tst_LyricsService)

@@ -6,6 +6,7 @@
 #include "platform/ServiceConfig.h"
 
 #include "CatalogReplies.h"
+#include "CutOffServer.h"
 #include "FakeHttpServer.h"
 #include "TaskOutcome.h"
 #include "TestMain.h"
@@ -79,6 +80,8 @@ private slots:
     void nestedRowFollowsItsParent();
     void failures_data();
     void failures();
+    void followsRedirectToAnotherHost();
+    void bodyCutOffIsATransportFailure();
 
 private:
     Http m_http;
@@ -352,6 +355,39 @@ void tst_YouTubeMusicCatalog::failures()
         QVERIFY(result.errorAs<DecodingError>());
         break;
     }
+}
+
+void tst_YouTubeMusicCatalog::followsRedirectToAnotherHost()
+{
+    FakeHttpServer mirror;
+    mirror.route(searchPath, FakeReply::json(answerWithRows({listItem(goodRow())})));
+    // 307 keeps the method and the body.
+    m_server.route(searchPath, {307, {{"Location", mirror.origin().toUtf8() + "/youtubei/v1/search?prettyPrint=false"}},
+                                {}, 0, false});
+
+    const auto result = waitForOutcome(YouTubeMusicCatalog(m_http, m_config.catalogOrigin).search(QStringLiteral("q")));
+
+    QVERIFY(result.value);
+    QCOMPARE(*result.value, QList<YouTubeMusicItem>{goodItem()});
+    QCOMPARE(mirror.requests().size(), 1);
+    const RecordedRequest &first = m_server.requests().first();
+    const RecordedRequest &moved = mirror.requests().first();
+    QCOMPARE(moved.method, QByteArray("POST"));
+    QCOMPARE(moved.body, first.body);
+    QCOMPARE(moved.header("X-YouTube-Client-Name"), QByteArray("67"));
+}
+
+void tst_YouTubeMusicCatalog::bodyCutOffIsATransportFailure()
+{
+    // Half of a good answer would read as broken JSON: the cut must show as the transfer's failure.
+    CutOffServer server(answerWithRows({listItem(goodRow())}));
+
+    const auto result = waitForOutcome(YouTubeMusicCatalog(m_http, server.origin()).search(QStringLiteral("q")));
+
+    QCOMPARE(server.requestCount(), 1);
+    QVERIFY(!result.errorAs<DecodingError>());
+    QVERIFY(result.errorAs<TransportError>());
+    QVERIFY(result.errorAs<TransportError>()->error() != QNetworkReply::NoError);
 }
 
 ZZ_TEST_MAIN(tst_YouTubeMusicCatalog)

@@ -1,15 +1,36 @@
 #include "platform/Http.h"
 
+#include "CutOffServer.h"
 #include "FakeHttpServer.h"
+#include "LoopbackTls.h"
 #include "TestMain.h"
+#include "platform/CancelToken.h"
+
+#include <QElapsedTimer>
 
 #include <QCoro/QCoroTask>
+
+namespace {
+
+FakeReply redirectTo(const QString &address, int status = 302)
+{
+    return {status, {{"Location", address.toUtf8()}}, {}, 0, false};
+}
+
+// Records how a request ended, for tests that act while it is under way.
+QCoro::Task<> sendInto(Http &http, HttpRequest request, std::optional<HttpResponse> &outcome)
+{
+    outcome = co_await http.send(std::move(request));
+}
+
+} // namespace
 
 class tst_Http : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void sendsWhatItIsGiven_data();
     void sendsWhatItIsGiven();
     void statusAndBodyOfAnyAnswer_data();
@@ -17,12 +38,22 @@ private slots:
     void noResponse_data();
     void noResponse();
     void redirectsStayOnTheirOrigin();
+    void redirectRules_data();
+    void redirectRules();
+    void bodyCutOffIsNoAnswer();
+    void cancelledBeforeSending();
+    void cancelAbortsTheRequest();
     void sessionGoneWhileWaiting();
 
 private:
     FakeHttpServer m_server;
     Http m_http;
 };
+
+void tst_Http::initTestCase()
+{
+    LoopbackTls::trustInClients();
+}
 
 void tst_Http::sendsWhatItIsGiven_data()
 {
@@ -131,6 +162,128 @@ void tst_Http::redirectsStayOnTheirOrigin()
         m_http.get(QUrl(m_server.origin() + QStringLiteral("/away")), {{"Authorization", "Bearer secret"}}));
     QCOMPARE(away.status, 302);
     QVERIFY(elsewhere.requests().isEmpty());
+}
+
+void tst_Http::redirectRules_data()
+{
+    QTest::addColumn<QByteArray>("credential"); // header name; empty: none
+    QTest::addColumn<QString>("from");          // "http" or "https"
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("hops");
+    QTest::addColumn<bool>("followed");
+
+    QTest::newRow("to another host") << QByteArray() << "http" << "http" << 1 << true;
+    QTest::newRow("five hops between hosts") << QByteArray() << "http" << "http" << 5 << true;
+    QTest::newRow("six hops") << QByteArray() << "http" << "http" << 6 << false;
+    QTest::newRow("https to another https host") << QByteArray() << "https" << "https" << 1 << true;
+    QTest::newRow("http up to https") << QByteArray() << "http" << "https" << 1 << true;
+    QTest::newRow("https down to http") << QByteArray() << "https" << "http" << 1 << false;
+    QTest::newRow("apikey to another host") << QByteArray("apikey") << "http" << "http" << 1 << false;
+    QTest::newRow("Authorization to another host") << QByteArray("Authorization") << "https" << "https" << 1 << false;
+}
+
+void tst_Http::redirectRules()
+{
+    QFETCH(QByteArray, credential);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(int, hops);
+    QFETCH(bool, followed);
+
+    // Two hosts of each scheme; the hops alternate between the two of `to`, from the first of `from`.
+    FakeHttpServer plainA, plainB;
+    FakeHttpServer secureA(LoopbackTls::serverConfiguration()), secureB(LoopbackTls::serverConfiguration());
+    FakeHttpServer &start = from == QLatin1String("https") ? secureA : plainA;
+    FakeHttpServer *hosts[2] = {to == QLatin1String("https") ? &secureB : &plainB,
+                                to == QLatin1String("https") ? &secureA : &plainA};
+    // The first hop always leaves the starting host; the others bounce between the two target hosts.
+    if (&start == hosts[0])
+        std::swap(hosts[0], hosts[1]);
+    start.route(QStringLiteral("/hop0"), redirectTo(hosts[0]->origin() + QStringLiteral("/hop1"), 301));
+    for (int hop = 1; hop < hops; ++hop) {
+        FakeHttpServer &here = *hosts[(hop - 1) % 2];
+        FakeHttpServer &next = *hosts[hop % 2];
+        here.route(QStringLiteral("/hop%1").arg(hop), redirectTo(next.origin() + QStringLiteral("/hop%1").arg(hop + 1),
+                                                                 hop % 2 ? 307 : 302));
+    }
+    FakeHttpServer &last = *hosts[(hops - 1) % 2];
+    last.route(QStringLiteral("/hop%1").arg(hops), FakeReply::json(R"({"arrived":true})"));
+
+    HttpHeaders headers{{"X-Client", "zz"}};
+    if (!credential.isEmpty())
+        headers.append({credential, "secret"});
+    const HttpResponse response = QCoro::waitFor(m_http.get(QUrl(start.origin() + QStringLiteral("/hop0")), headers));
+
+    const QList<RecordedRequest> arrivals = last.requestsTo(QStringLiteral("/hop%1").arg(hops));
+    if (followed) {
+        QCOMPARE(response.status, 200);
+        QCOMPARE(response.body, QByteArray(R"({"arrived":true})"));
+        QCOMPARE(arrivals.size(), 1);
+        QCOMPARE(arrivals.first().header("X-Client"), QByteArray("zz"));
+    } else {
+        // The redirect not taken is the answer; what it pointed at saw nothing.
+        QVERIFY2(response.status >= 300 && response.status < 400, qPrintable(QString::number(response.status)));
+        QVERIFY(arrivals.isEmpty());
+        if (hops == 1)
+            QVERIFY(hosts[0]->requests().isEmpty());
+    }
+}
+
+void tst_Http::bodyCutOffIsNoAnswer()
+{
+    const QByteArray whole(4000, 'x');
+    CutOffServer server(whole);
+
+    QElapsedTimer clock;
+    clock.start();
+    const HttpResponse response = QCoro::waitFor(m_http.send(
+        {"GET", QUrl(server.origin() + QStringLiteral("/rows")), {}, {}, {}, std::chrono::milliseconds(20000)}));
+
+    QCOMPARE(server.requestCount(), 1);
+    QVERIFY(!response.hasResponse());
+    QVERIFY(response.body.isEmpty());
+    QVERIFY(response.error != QNetworkReply::NoError);
+    // Ended by the closed connection, not by the time-out.
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void tst_Http::cancelledBeforeSending()
+{
+    m_server.clearRequests();
+    m_server.route(QStringLiteral("/never"), FakeReply::json("{}"));
+    auto token = std::make_shared<CancelToken>();
+    token->cancel();
+
+    const HttpResponse response = QCoro::waitFor(m_http.send(
+        {"GET", QUrl(m_server.origin() + QStringLiteral("/never")), {}, {}, {}, std::chrono::milliseconds(5000), token}));
+
+    QCOMPARE(response.status, 0);
+    QCOMPARE(response.error, QNetworkReply::OperationCanceledError);
+    QVERIFY(m_server.requests().isEmpty());
+}
+
+void tst_Http::cancelAbortsTheRequest()
+{
+    FakeReply slow = FakeReply::json("{}");
+    slow.delayMs = 20000;
+    m_server.clearRequests();
+    m_server.route(QStringLiteral("/slow"), slow);
+    auto token = std::make_shared<CancelToken>();
+    std::optional<HttpResponse> outcome;
+    auto running = sendInto(m_http, {"GET", QUrl(m_server.origin() + QStringLiteral("/slow")), {}, {}, {},
+                                     std::chrono::milliseconds(30000), token},
+                            outcome);
+    QTRY_COMPARE(m_server.requests().size(), 1);
+    QVERIFY(!outcome);
+
+    token->cancel();
+
+    QTRY_VERIFY(outcome.has_value());
+    QCOMPARE(outcome->status, 0);
+    QCOMPARE(outcome->error, QNetworkReply::OperationCanceledError);
+    // The connection was closed under the server's pending answer.
+    QTRY_COMPARE(m_server.abandoned().size(), 1);
+    QCOMPARE(m_server.abandoned().first().path, QStringLiteral("/slow"));
 }
 
 void tst_Http::sessionGoneWhileWaiting()

@@ -21,6 +21,8 @@ void tst_ServiceConfig::publicDefaultsWithoutConfiguration()
     QCOMPARE(config.previewsOrigin, QStringLiteral("https://itunes.apple.com"));
     QCOMPARE(config.lyricsOrigin, QStringLiteral("https://lrclib.net"));
     QVERIFY(config.backendURL.isEmpty());
+    QCOMPARE(config.backendKey, QStringLiteral("ox_lpkjbrauvmn_Zs9CeWu1OmTf6OvQmMs7Cx_s0WoS7xE"));
+    QCOMPARE(config.backendKey.size(), 46);
 }
 
 void tst_ServiceConfig::fileThenEnvironment()
@@ -40,7 +42,11 @@ void tst_ServiceConfig::fileThenEnvironment()
     QCOMPARE(config.backendKey, QStringLiteral("key-from-file"));
     QCOMPARE(config.previewsOrigin, QStringLiteral("https://itunes.apple.com"));
 
+    qputenv("ZEDUZIZUZ_BACKEND_KEY", "key-from-environment");
+    QCOMPARE(ServiceConfig::load().backendKey, QStringLiteral("key-from-environment"));
+
     qunsetenv("ZEDUZIZUZ_LYRICS_ORIGIN");
+    qunsetenv("ZEDUZIZUZ_BACKEND_KEY");
 }
 
 ZZ_TEST_MAIN(tst_ServiceConfig)

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtEndian>
 
 #include <cmath>
@@ -62,13 +63,17 @@ class tst_YTDLPIntegration : public QObject
 
 private slots:
     void initTestCase();
-    void launcherIsExecutable();
-    void launcherRefusesUpdates_data();
-    void launcherRefusesUpdates();
+    void packagedProgramIsExecutable();
+    void packagedProgramAnswersItsVersion();
+    void packagedProgramCanUpdateItself();
     void resolvesAndDownloadsThroughTheRealProgram();
 
 private:
-    QString launcher() const { return Paths::resourceDir() + QStringLiteral("/yt-dlp"); }
+    QString packaged() const { return Paths::resourceDir() + QStringLiteral("/yt-dlp"); }
+    // The Python the packaged program names on its first line.
+    QString interpreter() const;
+    // Runs Python code with the packaged program's yt_dlp package importable from the zip, first.
+    QByteArray runWithPackagedModules(const QString &code) const;
 
     FakeHttpServer m_server;
     QByteArray m_audio = toneWav();
@@ -80,7 +85,7 @@ private:
 
 void tst_YTDLPIntegration::initTestCase()
 {
-    QVERIFY2(QFileInfo(QStringLiteral("/usr/bin/yt-dlp")).isExecutable(), "the yt-dlp package is not installed");
+    QVERIFY2(QFileInfo(packaged()).isFile(), qPrintable(packaged() + QStringLiteral(" was not built")));
     // Whatever yt-dlp might try beyond this machine goes to a closed local port instead.
     for (const char *name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
         qputenv(name, "http://127.0.0.1:9");
@@ -93,36 +98,56 @@ void tst_YTDLPIntegration::initTestCase()
     m_server.route(QStringLiteral("/media/tone.wav"), FakeReply{200, {{"Content-Type", "audio/wav"}}, m_audio, 0, false});
 }
 
-void tst_YTDLPIntegration::launcherIsExecutable()
+QString tst_YTDLPIntegration::interpreter() const
 {
-    QVERIFY2(QFileInfo(launcher()).isFile(), qPrintable(launcher()));
-    QCOMPARE(modeOf(launcher()) & 0111, 0111);
+    QFile file(packaged());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = file.readLine().trimmed();
+    return line.startsWith("#!") ? QString::fromLocal8Bit(line.mid(2)) : QString();
 }
 
-void tst_YTDLPIntegration::launcherRefusesUpdates_data()
+QByteArray tst_YTDLPIntegration::runWithPackagedModules(const QString &code) const
 {
-    QTest::addColumn<QStringList>("arguments");
-
-    QTest::newRow("--update-to stable@latest") << QStringList{QStringLiteral("--update-to"), QStringLiteral("stable@latest")};
-    QTest::newRow("--update-to=nightly") << QStringList{QStringLiteral("--update-to=nightly")};
-    QTest::newRow("among other options") << QStringList{QStringLiteral("--no-warnings"), QStringLiteral("--update-to"),
-                                                        QStringLiteral("stable")};
-    QTest::newRow("-U") << QStringList{QStringLiteral("-U")};
-    QTest::newRow("--update") << QStringList{QStringLiteral("--update")};
-}
-
-void tst_YTDLPIntegration::launcherRefusesUpdates()
-{
-    QFETCH(QStringList, arguments);
-
     QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(launcher(), arguments);
-    QVERIFY(process.waitForFinished(10000));
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Isolated: neither the environment nor the user's own packages pick the modules.
+    process.start(interpreter(), {QStringLiteral("-I"), QStringLiteral("-c"),
+                                  QStringLiteral("import sys; sys.path.insert(0, sys.argv[1])\n") + code, packaged()});
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return "<failed>";
+    return process.readAllStandardOutput();
+}
+
+void tst_YTDLPIntegration::packagedProgramIsExecutable()
+{
+    QCOMPARE(modeOf(packaged()) & 0111, 0111);
+    QVERIFY2(QFileInfo(interpreter()).isExecutable(), qPrintable(interpreter()));
+}
+
+void tst_YTDLPIntegration::packagedProgramAnswersItsVersion()
+{
+    QProcess process;
+    process.start(packaged(), {QStringLiteral("--version")});
+    QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 1);
-    // Refused by the launcher itself: yt-dlp never started.
-    QVERIFY2(process.readAll().contains("cannot update itself"), "not the launcher's refusal");
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray version = process.readAllStandardOutput().trimmed();
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}\\.\\d{2}\\.\\d{2}")).match(QString::fromUtf8(version)).hasMatch(), version);
+    // The version is that of the package inside the zip.
+    QCOMPARE(runWithPackagedModules(QStringLiteral("import yt_dlp.version; print(yt_dlp.version.__version__)")).trimmed(), version);
+}
+
+void tst_YTDLPIntegration::packagedProgramCanUpdateItself()
+{
+    // Imported from the zip, yt-dlp knows itself as its own zip build and finds nothing against an update;
+    // Debian's markings would name the package manager instead.
+    const QByteArray answer = runWithPackagedModules(QStringLiteral(
+        "import os, yt_dlp.update\n"
+        "print(os.path.realpath(yt_dlp.__file__).startswith(os.path.realpath(sys.argv[1]) + os.sep))\n"
+        "print(yt_dlp.update.detect_variant())\n"
+        "print(repr(yt_dlp.update.is_non_updateable()))"));
+    QCOMPARE(answer, QByteArray("True\nzip\nNone\n"));
 }
 
 void tst_YTDLPIntegration::resolvesAndDownloadsThroughTheRealProgram()
@@ -138,13 +163,13 @@ void tst_YTDLPIntegration::resolvesAndDownloadsThroughTheRealProgram()
     QVERIFY(!pages.isEmpty());
     QCOMPARE(pages.first().rawQuery, QByteArray("v=") + videoID.toLatin1());
 
-    // The launcher was installed as the writable copy and run from there; no update was started.
+    // The packaged program was installed as the writable copy and run from there; no update was started.
     const QString copy = IsolatedEnvironment::current().dataHome() + QStringLiteral("/ZeduZizuz/Engine/yt-dlp");
     QCOMPARE(modeOf(copy), 0755);
     QFile installed(copy);
-    QFile packaged(launcher());
-    QVERIFY(installed.open(QIODevice::ReadOnly) && packaged.open(QIODevice::ReadOnly));
-    QCOMPARE(installed.readAll(), packaged.readAll());
+    QFile original(packaged());
+    QVERIFY(installed.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+    QCOMPARE(installed.readAll(), original.readAll());
     QVERIFY(!m_engine.hasStartedUpdate());
     QVERIFY(!QFile::exists(QFileInfo(copy).absolutePath() + QStringLiteral("/.yt-dlp-update")));
 

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+
 namespace {
 
 QByteArray methodName(QHttpServerRequest::Method method)
@@ -155,18 +157,22 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     const FakeReply reply = replyFor(recorded);
     const bool head = recorded.method == "HEAD";
     QPointer<QTcpSocket> guarded(socket);
-    if (reply.delayMs > 0) {
-        QTimer::singleShot(reply.delayMs, this, [this, guarded, reply, head] {
-            if (guarded)
-                answer(guarded, reply, head);
-        });
-    } else {
-        // Answer from the event loop: closing the socket inside the server's own read handler is unsafe.
-        QTimer::singleShot(0, this, [this, guarded, reply, head] {
-            if (guarded)
-                answer(guarded, reply, head);
-        });
-    }
+    auto answered = std::make_shared<bool>(false);
+    connect(socket, &QTcpSocket::disconnected, this, [this, answered, recorded] {
+        if (*answered)
+            return;
+        *answered = true;
+        m_abandoned.append(recorded);
+        emit requestAbandoned(recorded);
+    });
+    // Answered from the event loop even without a delay: closing the socket inside the server's own read
+    // handler is unsafe.
+    QTimer::singleShot(reply.delayMs, this, [this, guarded, answered, reply, head] {
+        if (!guarded || *answered)
+            return;
+        *answered = true;
+        answer(guarded, reply, head);
+    });
     return true;
 }
 

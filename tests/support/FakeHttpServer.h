@@ -62,12 +62,19 @@ public:
 
     const QList<RecordedRequest> &requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QString &path) const;
-    void clearRequests() { m_requests.clear(); }
+    // Requests whose client closed the connection before they were answered.
+    const QList<RecordedRequest> &abandoned() const { return m_abandoned; }
+    void clearRequests()
+    {
+        m_requests.clear();
+        m_abandoned.clear();
+    }
 
     static QByteArray statusLine(int status);
 
 signals:
     void requestReceived(const RecordedRequest &request);
+    void requestAbandoned(const RecordedRequest &request);
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -82,4 +89,5 @@ private:
     QHash<QString, QList<FakeReply>> m_routes;
     Handler m_fallback;
     QList<RecordedRequest> m_requests;
+    QList<RecordedRequest> m_abandoned;
 };

@@ -5,6 +5,7 @@
 #include "TestMain.h"
 
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 class tst_TogetherIdentity : public QObject
@@ -20,7 +21,7 @@ private slots:
     void displayName();
     void computerName_data();
     void computerName();
-    void missingMachineInfoGivesNoName();
+    void hostNameComesFromTheSystem();
 
 private:
     QTemporaryDir m_dir;
@@ -105,44 +106,67 @@ void tst_TogetherIdentity::displayName()
 
 void tst_TogetherIdentity::computerName_data()
 {
+    QTest::addColumn<bool>("hasMachineInfo");
     QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("hostName");
     QTest::addColumn<QString>("expected"); // empty: no name
 
-    QTest::newRow("double quotes") << QByteArray("PRETTY_HOSTNAME=\"Laptop de Ana\"\n") << "Laptop de Ana";
-    QTest::newRow("escaped quote") << QByteArray("PRETTY_HOSTNAME=\"Juan\\\"s \\\\ PC\"\n") << "Juan\"s \\ PC";
-    QTest::newRow("single quotes") << QByteArray("PRETTY_HOSTNAME='Mi equipo'\n") << "Mi equipo";
-    QTest::newRow("bare") << QByteArray("PRETTY_HOSTNAME=Escritorio") << "Escritorio";
-    QTest::newRow("UTF-8 among other keys")
-        << QByteArray("# comment\nICON_NAME=computer-laptop\nPRETTY_HOSTNAME=\"Computadora de Jos\xc3\xa9\"\nCHASSIS=laptop\n")
-        << "Computadora de José";
-    QTest::newRow("later assignment wins") << QByteArray("PRETTY_HOSTNAME=Uno\nPRETTY_HOSTNAME=Dos\n") << "Dos";
-    QTest::newRow("key absent") << QByteArray("ICON_NAME=computer\nCHASSIS=desktop\n") << "";
-    QTest::newRow("commented out") << QByteArray("#PRETTY_HOSTNAME=Viejo\n") << "";
-    QTest::newRow("empty value") << QByteArray("PRETTY_HOSTNAME=\n") << "";
-    QTest::newRow("blank quoted value") << QByteArray("PRETTY_HOSTNAME=\"  \"\n") << "";
-    QTest::newRow("similar key") << QByteArray("PRETTY_HOSTNAME_OLD=Viejo\n") << "";
+    auto row = [](const char *name, const QByteArray &contents, const QString &expected, const QString &hostName = QString()) {
+        QTest::newRow(name) << true << contents << hostName << expected;
+    };
+    row("double quotes", "PRETTY_HOSTNAME=\"Laptop de Ana\"\n", "Laptop de Ana");
+    row("escaped quote", "PRETTY_HOSTNAME=\"Juan\\\"s \\\\ PC\"\n", "Juan\"s \\ PC");
+    row("single quotes", "PRETTY_HOSTNAME='Mi equipo'\n", "Mi equipo");
+    row("bare", "PRETTY_HOSTNAME=Escritorio", "Escritorio");
+    row("UTF-8 among other keys",
+        "# comment\nICON_NAME=computer-laptop\nPRETTY_HOSTNAME=\"Computadora de Jos\xc3\xa9\"\nCHASSIS=laptop\n",
+        "Computadora de José");
+    row("later assignment wins", "PRETTY_HOSTNAME=Uno\nPRETTY_HOSTNAME=Dos\n", "Dos");
+    row("key absent", "ICON_NAME=computer\nCHASSIS=desktop\n", "");
+    row("commented out", "#PRETTY_HOSTNAME=Viejo\n", "");
+    row("empty value", "PRETTY_HOSTNAME=\n", "");
+    row("blank quoted value", "PRETTY_HOSTNAME=\"  \"\n", "");
+    row("similar key", "PRETTY_HOSTNAME_OLD=Viejo\n", "");
+
+    // The host name stands in when the pretty name is missing or blank.
+    row("pretty name before host name", "PRETTY_HOSTNAME=\"Laptop de Ana\"\n", "Laptop de Ana", "ana-laptop");
+    row("key absent: host name", "ICON_NAME=computer\n", "ana-laptop", "ana-laptop");
+    row("empty value: host name", "PRETTY_HOSTNAME=\n", "ana-laptop", "ana-laptop");
+    row("blank quoted value: host name", "PRETTY_HOSTNAME=\"  \"\n", "ana-laptop", "ana-laptop");
+    row("blank host name", "ICON_NAME=computer\n", "", " \t");
+    QTest::newRow("no file: host name") << false << QByteArray() << "ana-laptop" << "ana-laptop";
+    QTest::newRow("no file, no host name") << false << QByteArray() << "" << "";
 }
 
 void tst_TogetherIdentity::computerName()
 {
+    QFETCH(bool, hasMachineInfo);
     QFETCH(QByteArray, contents);
+    QFETCH(QString, hostName);
     QFETCH(QString, expected);
 
-    const QString path = m_dir.filePath(QStringLiteral("machine-info"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(contents);
-    file.close();
+    QString path = m_dir.filePath(QStringLiteral("absent/machine-info"));
+    if (hasMachineInfo) {
+        path = m_dir.filePath(QStringLiteral("machine-info"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(contents);
+        file.close();
+    }
 
-    const auto name = TogetherIdentity::computerName(path);
+    const auto name = TogetherIdentity::computerName(path, hostName);
     QCOMPARE(name.has_value(), !expected.isEmpty());
     if (name)
         QCOMPARE(*name, expected);
+    // What a guest who gave no name is called.
+    QCOMPARE(TogetherIdentity::displayName(QString(), name), expected.isEmpty() ? QStringLiteral("Mac") : expected);
 }
 
-void tst_TogetherIdentity::missingMachineInfoGivesNoName()
+void tst_TogetherIdentity::hostNameComesFromTheSystem()
 {
-    QVERIFY(!TogetherIdentity::computerName(m_dir.filePath(QStringLiteral("absent/machine-info"))));
+    const QString system = QSysInfo::machineHostName();
+    const auto name = TogetherIdentity::computerName(m_dir.filePath(QStringLiteral("absent/machine-info")));
+    QCOMPARE(name, system.trimmed().isEmpty() ? std::nullopt : std::optional(system));
 }
 
 ZZ_TEST_MAIN(tst_TogetherIdentity)

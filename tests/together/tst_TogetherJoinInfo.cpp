@@ -94,6 +94,23 @@ void tst_TogetherJoinInfo::decode_data()
     none("port item zero", QStringLiteral("http://10.0.0.5:9000/?sid=s&key=k&port=0"));
     none("no session", QStringLiteral("http://10.0.0.5:9000/?key=k"));
 
+    // IPv6 hosts: brackets in a URL are the parser's and not the host's; a bracket needs its pair.
+    link("bracketed IPv6 host", QStringLiteral("http://[2001:db8::5]:9000/?sid=s&key=k"), QStringLiteral("2001:db8::5"), 9000);
+    link("bracketed IPv6 host, default port", QStringLiteral("wss://[2001:db8::5]/?sid=s&key=k"), QStringLiteral("2001:db8::5"), 443);
+    link("bracketed IPv6 host keeps its case", QStringLiteral("ws://user@[2001:DB8::5]:9000/?sid=s&key=k"), QStringLiteral("2001:DB8::5"),
+         9000);
+    link("IPv6 host item", QStringLiteral("zeduzizuz://together?host=%5B2001:db8::5%5D&port=8765&sid=s&key=k"),
+         QStringLiteral("[2001:db8::5]"), 8765);
+    link("unbracketed IPv6 host in pipes", QStringLiteral("2001:db8::5|8765|s|k"), QStringLiteral("2001:db8::5"), 8765);
+    link("bracketed IPv6 host in pipes", QStringLiteral("[2001:db8::5]|8765|s|k"), QStringLiteral("[2001:db8::5]"), 8765);
+    none("URL with an opening bracket alone", QStringLiteral("http://[2001:db8::5:9000/?sid=s&key=k"));
+    none("URL with a closing bracket alone", QStringLiteral("http://2001:db8::5]:9000/?sid=s&key=k"));
+    none("host item with an opening bracket alone", QStringLiteral("zeduzizuz://together?host=%5B2001:db8::5&sid=s&key=k"));
+    none("pipes with an opening bracket alone", QStringLiteral("[2001:db8::5|8765|s|k"));
+    none("pipes with a closing bracket alone", QStringLiteral("2001:db8::5]|8765|s|k"));
+    none("pipes with doubled brackets", QStringLiteral("[[2001:db8::5]]|8765|s|k"));
+    none("pipes with brackets inside the host", QStringLiteral("h[1]|8765|s|k"));
+
     // An unaccepted scheme goes to the pipe form.
     link("unaccepted scheme read as pipes", QStringLiteral("ftp://h|1|s|k"), QStringLiteral("ftp://h"), 1);
     none("unaccepted scheme with a full query", QStringLiteral("ftp://h/?host=h&sid=s&key=k"));
@@ -124,12 +141,21 @@ void tst_TogetherJoinInfo::webSocketURL_data()
     QTest::newRow("https is still ws") << "https://h:8443/?sid=s&key=k" << "ws://h:8443/together";
     QTest::newRow("custom scheme default port") << "zeduzizuz://together?host=10.0.0.5&sid=s&key=k" << "ws://10.0.0.5:80/together";
     QTest::newRow("host name") << "phone.local|9|s|k" << "ws://phone.local:9/together";
+    QTest::newRow("bracketed IPv6 host keeps its brackets") << "http://[2001:db8::5]:9000/?sid=s&key=k" << "ws://[2001:db8::5]:9000/together";
+    QTest::newRow("IPv6 loopback") << "ws://[::1]:9000/?sid=s&key=k" << "ws://[::1]:9000/together";
+    QTest::newRow("IPv6 host in capitals") << "http://[2001:DB8::5]:9000/?sid=s&key=k" << "ws://[2001:db8::5]:9000/together";
+    QTest::newRow("unbracketed IPv6 host in pipes gets brackets") << "2001:db8::5|8765|s|k" << "ws://[2001:db8::5]:8765/together";
+    QTest::newRow("bracketed IPv6 host in pipes") << "[2001:db8::5]|8765|s|k" << "ws://[2001:db8::5]:8765/together";
+    QTest::newRow("IPv6 host item") << "zeduzizuz://together?host=2001:db8::5&sid=s&key=k" << "ws://[2001:db8::5]:80/together";
+    QTest::newRow("IPv6 host with a zone") << "http://[fe80::1%25eth0]:9000/?sid=s&key=k" << "ws://[fe80::1%25eth0]:9000/together";
     // Hosts that do not make an address of their own.
     QTest::newRow("scheme read as host") << "ftp://h|1|s|k" << "";
     QTest::newRow("host with a slash") << "zeduzizuz://together?host=10.0.0.5%2Fx&sid=s&key=k" << "";
     QTest::newRow("host with user information") << "zeduzizuz://together?host=a%4010.0.0.5&sid=s&key=k" << "";
     QTest::newRow("host with a space") << "zeduzizuz://together?host=a%20b&sid=s&key=k" << "";
-    QTest::newRow("IPv6 host gets no brackets") << "http://[::1]:9000/?sid=s&key=k" << "";
+    QTest::newRow("brackets around a name") << "[phone.local]|9|s|k" << "";
+    QTest::newRow("name with a colon") << "phone:local|9|s|k" << "";
+    QTest::newRow("IPv6 host with a slash") << "zeduzizuz://together?host=::1%2Fx&sid=s&key=k" << "";
 }
 
 void tst_TogetherJoinInfo::webSocketURL()
