@@ -11,6 +11,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
 
 const QString PlaylistBackup::defaultFileName = QStringLiteral("ZeduZizuz-playlists.json");
 
@@ -99,7 +102,9 @@ QCoro::Task<bool> PlaylistBackup::write(QString path, QByteArray data)
     QFuture<bool> writing = QtConcurrent::run([path = std::move(path), data = std::move(data)] {
         return writeFile(path, data);
     });
-    co_return co_await writing;
+    const bool written = co_await writing;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_return written;
 }
 
 QCoro::Task<std::optional<QList<FennPlaylist>>> PlaylistBackup::read(QString path)
@@ -111,5 +116,7 @@ QCoro::Task<std::optional<QList<FennPlaylist>>> PlaylistBackup::read(QString pat
                 return std::nullopt;
             return decode(*data);
         });
-    co_return co_await reading;
+    auto playlists = co_await reading;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_return playlists;
 }

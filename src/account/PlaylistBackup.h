@@ -33,7 +33,8 @@ public:
     // Blocking: nothing for a file that cannot be read or is larger than maximumFileSize.
     static std::optional<QByteArray> readFile(const QString &path);
 
-    // The same off the calling thread.
+    // The same off the calling thread. The answer always comes from the event loop, also when the work
+    // ended at once, so that whatever the caller does right after the call happens first.
     static QCoro::Task<bool> write(QString path, QByteArray data);
     static QCoro::Task<std::optional<QList<FennPlaylist>>> read(QString path);
 };
