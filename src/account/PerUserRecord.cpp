@@ -39,6 +39,12 @@ void copyValue(Defaults &defaults, const QString &from, const QString &to)
 
 } // namespace
 
+QByteArray PerUserRecord::encode(const QJsonArray &array)
+{
+    // A compact document holds "/" only inside strings, so the escape can be applied to the bytes.
+    return QJsonDocument(array).toJson(QJsonDocument::Compact).replace("/", "\\/");
+}
+
 QString PerUserRecord::ownerText(const std::optional<QUuid> &userID)
 {
     if (!userID || userID->isNull())
@@ -101,7 +107,7 @@ void PerUserRecord::save(const QJsonArray &array)
 {
     if (!storedRecordIsReadable())
         keepStoredRecordAside();
-    const QByteArray data = QJsonDocument(array).toJson(QJsonDocument::Compact);
+    const QByteArray data = encode(array);
     m_defaults.setBytes(key(), data);
     m_knownReadable = data;
 }

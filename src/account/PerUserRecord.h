@@ -23,6 +23,10 @@ public:
     static const QString guestOwner;
     static const QString asideSuffix;
 
+    // The stored form of an array, also the playlist backup's: compact JSON with every "/" written as "\/".
+    // Readers take either form, as JSON allows both.
+    static QByteArray encode(const QJsonArray &array);
+
     // The user's canonical UUID text (upper-case), or "guest" when nobody is signed in (absent or null UUID).
     static QString ownerText(const std::optional<QUuid> &userID);
 

@@ -26,6 +26,8 @@ public:
     explicit PlaylistStore(Defaults &defaults, QObject *parent = nullptr);
 
     const QList<FennPlaylist> &playlists() const { return m_playlists; }
+    // Whose playlists these are: the user's canonical id, or "guest".
+    QString owner() const { return m_record.owner(); }
     PlaylistListModel *playlistModel() const { return m_playlistModel; }
     // The songs of that playlist as a list model; null for an unknown playlist.
     Q_INVOKABLE TrackListModel *tracksOf(const QUuid &playlistID) const;

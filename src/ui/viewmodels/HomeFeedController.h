@@ -1,0 +1,147 @@
+#pragma once
+
+#include "account/FennSession.h"
+#include "app/ZeduZizuzApp.h"
+#include "account/PreferredArtist.h"
+#include "catalog/Track.h"
+#include "ui/models/ArtistHomeSection.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QUuid>
+#include <QtQml/qqml.h>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class ArtistSectionListModel;
+class TrackListModel;
+
+// The home feed: `HomeFeedController { app: App }`. Loads when the screen is complete and again whenever the
+// load key (the user and the preferred artists' ids) changes; keeps what the searches found for the
+// screen's lifetime only. A load that a newer one has replaced writes nothing.
+class HomeFeedController : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_MOC_INCLUDE("catalog/TrackListModel.h")
+    Q_MOC_INCLUDE("ui/models/ArtistSectionListModel.h")
+    Q_PROPERTY(ZeduZizuzApp *app READ app WRITE setApp NOTIFY appChanged)
+    Q_PROPERTY(QString greeting READ greeting NOTIFY greetingChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    // While loading finds no quick picks yet, the carousel's placeholder stands in.
+    Q_PROPERTY(bool showsCarouselPlaceholder READ showsCarouselPlaceholder NOTIFY showsCarouselPlaceholderChanged)
+    Q_PROPERTY(TrackListModel *quickPicks READ quickPickModel CONSTANT)
+    // The first quick picks, for the carousel.
+    Q_PROPERTY(TrackListModel *carousel READ carouselModel CONSTANT)
+    Q_PROPERTY(ArtistSectionListModel *personalized READ personalizedModel CONSTANT)
+    Q_PROPERTY(TrackListModel *continueListening READ continueListeningModel CONSTANT)
+    Q_PROPERTY(TrackListModel *newReleases READ newReleaseModel CONSTANT)
+    Q_PROPERTY(TrackListModel *popularPlaylists READ popularPlaylistModel CONSTANT)
+
+public:
+    using Search = std::function<QCoro::Task<QList<Track>>(QString)>;
+    // A whole number drawn uniformly from 0 up to, not including, the bound.
+    using RandomIndex = std::function<qsizetype(qsizetype bound)>;
+    using Clock = std::function<QDateTime()>;
+
+    // What the feed reads; the application's stores and catalog, or a test's stand-ins.
+    struct Sources
+    {
+        Search search;
+        std::function<std::optional<FennSession>()> session;
+        std::function<QList<PreferredArtist>()> preferredArtists;
+        std::function<QList<Track>()> history;
+        RandomIndex randomIndex;
+        Clock clock;
+    };
+
+    static constexpr qsizetype maximumArtistSections = 4;
+    static constexpr qsizetype quickPickLimit = 20;
+    static constexpr qsizetype sectionTrackLimit = 10;
+    static constexpr qsizetype releaseLimit = 10;
+    static constexpr qsizetype playlistLimit = 10;
+    static constexpr qsizetype carouselLimit = 5;
+    static constexpr qsizetype continueListeningLimit = 12;
+    static const QString fallbackQuickPickQuery;
+    static const QString newReleasesQuery;
+    static const QString popularPlaylistsQuery;
+
+    explicit HomeFeedController(QObject *parent = nullptr);
+    // Reads `sources` from the start; loads at componentComplete() like the screen's.
+    explicit HomeFeedController(Sources sources, QObject *parent = nullptr);
+    ~HomeFeedController() override;
+
+    // The user's canonical id (or "guest"), "|", and the preferred artists' ids joined with ",".
+    static QString homeLoadKey(const std::optional<QUuid> &userID, const QList<PreferredArtist> &artists);
+    // By the local hour of `now`: "¡Buenos días" before 12, "¡Buenas tardes" before 20, "¡Buenas noches" after;
+    // then ", " and the e-mail's text before its first "@" when that is not empty; then "!".
+    static QString greeting(const QDateTime &now, const std::optional<QString> &email);
+    // The history's first songs, or the quick picks' when the history is empty.
+    static QList<Track> continueListening(const QList<Track> &history, const QList<Track> &quickPicks);
+    // A uniform shuffle (Fisher-Yates, from the back) and its first four entries.
+    static QList<PreferredArtist> pickArtists(QList<PreferredArtist> artists, const RandomIndex &randomIndex);
+
+    ZeduZizuzApp *app() const { return m_app; }
+    void setApp(ZeduZizuzApp *app);
+
+    QString greeting() const;
+    bool loading() const { return m_loading; }
+    bool showsCarouselPlaceholder() const;
+    // The key of the last load started; empty before the first.
+    QString loadKey() const { return m_loadKey; }
+
+    TrackListModel *quickPickModel() const { return m_quickPicks; }
+    TrackListModel *carouselModel() const { return m_carousel; }
+    ArtistSectionListModel *personalizedModel() const { return m_personalized; }
+    TrackListModel *continueListeningModel() const { return m_continueListening; }
+    TrackListModel *newReleaseModel() const { return m_newReleases; }
+    TrackListModel *popularPlaylistModel() const { return m_popularPlaylists; }
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+public slots:
+    // Something the feed reads has changed: the greeting and "Continuar escuchando" follow, and a new load
+    // key starts a load.
+    void sourcesChanged();
+
+signals:
+    void appChanged();
+    void greetingChanged();
+    void loadingChanged();
+    void showsCarouselPlaceholderChanged();
+    // The last write of a load, also one that found nothing.
+    void loaded();
+
+private:
+    QCoro::Task<> load(quint64 generation);
+    bool isCurrent(quint64 generation) const { return generation == m_generation; }
+    std::optional<QUuid> userID() const;
+    void setLoading(bool loading);
+    void setQuickPicks(const QList<Track> &tracks);
+    void updateContinueListening();
+    void updatePlaceholder();
+
+    Sources m_sources;
+    QPointer<ZeduZizuzApp> m_app;
+    QList<QMetaObject::Connection> m_appConnections;
+    bool m_complete = false;
+    QString m_loadKey;
+    quint64 m_generation = 0;
+    bool m_loading = true;
+    bool m_showsPlaceholder = true;
+    TrackListModel *m_quickPicks;
+    TrackListModel *m_carousel;
+    ArtistSectionListModel *m_personalized;
+    TrackListModel *m_continueListening;
+    TrackListModel *m_newReleases;
+    TrackListModel *m_popularPlaylists;
+};

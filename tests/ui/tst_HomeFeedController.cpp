@@ -1,0 +1,504 @@
+#include "catalog/TrackListModel.h"
+#include "ui/models/ArtistSectionListModel.h"
+#include "ui/viewmodels/HomeFeedController.h"
+
+#include "TestMain.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <coroutine>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+Track song(const QString &title)
+{
+    return {QUuid::createUuid(), QUrl(QStringLiteral("https://media.test/%1.m4a").arg(title)), title,
+            QStringLiteral("Artista"), QStringLiteral("Álbum"), std::nullopt, false, std::nullopt};
+}
+
+QList<Track> songs(const QString &stem, int count)
+{
+    QList<Track> list;
+    for (int i = 0; i < count; ++i)
+        list.append(song(stem + QString::number(i)));
+    return list;
+}
+
+QStringList titles(const QList<Track> &tracks)
+{
+    QStringList list;
+    for (const Track &track : tracks)
+        list.append(track.title);
+    return list;
+}
+
+PreferredArtist artist(const QString &id, const QString &name)
+{
+    return {id, name, std::nullopt};
+}
+
+// One search the fake catalog has been asked. The search resumes inside answer() or fail(), so that once
+// those return, everything the answer sets off has happened.
+struct PendingSearch
+{
+    QString query;
+    QList<Track> result;
+    bool fails = false;
+    bool answered = false;
+    std::coroutine_handle<> waiting;
+
+    void finish()
+    {
+        answered = true;
+        if (const auto resuming = std::exchange(waiting, {}))
+            resuming.resume();
+    }
+};
+
+struct AnswerOf
+{
+    PendingSearch *pending;
+
+    bool await_ready() const noexcept { return pending->answered; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { pending->waiting = handle; }
+    void await_resume() const noexcept {}
+};
+
+// A catalog that answers each search only when the test says so, in any order.
+class ScriptedCatalog
+{
+public:
+    HomeFeedController::Search search()
+    {
+        return [this](QString query) { return run(std::move(query)); };
+    }
+
+    QStringList queries() const
+    {
+        QStringList list;
+        for (const auto &pending : m_searches)
+            list.append(pending->query);
+        return list;
+    }
+
+    // The oldest unanswered search for that text.
+    std::shared_ptr<PendingSearch> find(const QString &query) const
+    {
+        for (const auto &pending : m_searches) {
+            if (pending->query == query && !pending->answered)
+                return pending;
+        }
+        return {};
+    }
+
+    bool answer(const QString &query, const QList<Track> &tracks)
+    {
+        const auto pending = find(query);
+        if (!pending)
+            return false;
+        pending->result = tracks;
+        pending->finish();
+        return true;
+    }
+
+    bool fail(const QString &query)
+    {
+        const auto pending = find(query);
+        if (!pending)
+            return false;
+        pending->fails = true;
+        pending->finish();
+        return true;
+    }
+
+private:
+    QCoro::Task<QList<Track>> run(QString query)
+    {
+        auto pending = std::make_shared<PendingSearch>();
+        pending->query = query;
+        m_searches.append(pending);
+        co_await AnswerOf{pending.get()};
+        if (pending->fails)
+            throw std::runtime_error("no network");
+        co_return pending->result;
+    }
+
+    QList<std::shared_ptr<PendingSearch>> m_searches;
+};
+
+const QUuid someUser = QUuid(QStringLiteral("{0b7e5a3c-91d2-4f6e-8a1b-2c3d4e5f6a7b}"));
+
+} // namespace
+
+class tst_HomeFeedController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadKey_data();
+    void loadKey();
+    void greeting_data();
+    void greeting();
+    void continueListening_data();
+    void continueListening();
+    void pickingShufflesFromTheBack();
+
+    void signedOutWithoutArtistsAsksForTheFallback();
+    void sectionsComeInPickedOrderWhateverOrderTheyFinish();
+    void nothingIsWrittenBeforeEveryArtistSearchEnds();
+    void manyResultsAreCut();
+    void failuresEndLoadingWithEmptyLists();
+    void aSupersededLoadWritesNothing();
+    void renamingAnArtistDoesNotLoadAgain();
+    void historyFeedsContinueListening();
+
+private:
+    struct Feed
+    {
+        ScriptedCatalog catalog;
+        std::optional<FennSession> session;
+        QList<PreferredArtist> artists;
+        QList<Track> history;
+        QDateTime now = QDateTime(QDate(2026, 3, 14), QTime(15, 0));
+        // Always the first index: the shuffle becomes a fixed rotation.
+        qsizetype fixedIndex = 0;
+        std::unique_ptr<HomeFeedController> controller;
+
+        Feed()
+        {
+            controller = std::make_unique<HomeFeedController>(HomeFeedController::Sources{
+                catalog.search(),
+                [this] { return session; },
+                [this] { return artists; },
+                [this] { return history; },
+                [this](qsizetype bound) { return std::min(fixedIndex, bound - 1); },
+                [this] { return now; },
+            });
+        }
+    };
+};
+
+void tst_HomeFeedController::loadKey_data()
+{
+    QTest::addColumn<std::optional<QUuid>>("user");
+    QTest::addColumn<QList<PreferredArtist>>("artists");
+    QTest::addColumn<QString>("key");
+
+    QTest::newRow("guest, no artists") << std::optional<QUuid>() << QList<PreferredArtist>() << QStringLiteral("guest|");
+    QTest::newRow("user, upper-case")
+        << std::optional<QUuid>(someUser) << QList<PreferredArtist>() << QStringLiteral("0B7E5A3C-91D2-4F6E-8A1B-2C3D4E5F6A7B|");
+    QTest::newRow("ids in list order, not names")
+        << std::optional<QUuid>() << QList<PreferredArtist>{artist("UC2", "Beta"), artist("UC1", "Alfa")}
+        << QStringLiteral("guest|UC2,UC1");
+}
+
+void tst_HomeFeedController::loadKey()
+{
+    QFETCH(std::optional<QUuid>, user);
+    QFETCH(QList<PreferredArtist>, artists);
+    QFETCH(QString, key);
+    QCOMPARE(HomeFeedController::homeLoadKey(user, artists), key);
+}
+
+void tst_HomeFeedController::greeting_data()
+{
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<std::optional<QString>>("email");
+    QTest::addColumn<QString>("greeting");
+
+    const std::optional<QString> none;
+    QTest::newRow("midnight") << QTime(0, 0) << none << QStringLiteral("¡Buenos días!");
+    QTest::newRow("11:59") << QTime(11, 59) << none << QStringLiteral("¡Buenos días!");
+    QTest::newRow("12:00") << QTime(12, 0) << none << QStringLiteral("¡Buenas tardes!");
+    QTest::newRow("19:59") << QTime(19, 59) << none << QStringLiteral("¡Buenas tardes!");
+    QTest::newRow("20:00") << QTime(20, 0) << none << QStringLiteral("¡Buenas noches!");
+    QTest::newRow("23:59") << QTime(23, 59) << none << QStringLiteral("¡Buenas noches!");
+    QTest::newRow("e-mail") << QTime(15, 0) << std::optional<QString>(QStringLiteral("ana.ruiz@correo.mx"))
+                            << QStringLiteral("¡Buenas tardes, ana.ruiz!");
+    QTest::newRow("first @ only") << QTime(15, 0) << std::optional<QString>(QStringLiteral("a@b@c"))
+                                  << QStringLiteral("¡Buenas tardes, a!");
+    QTest::newRow("no @") << QTime(9, 0) << std::optional<QString>(QStringLiteral("ana"))
+                          << QStringLiteral("¡Buenos días, ana!");
+    QTest::newRow("leading @") << QTime(15, 0) << std::optional<QString>(QStringLiteral("@correo.mx"))
+                               << QStringLiteral("¡Buenas tardes!");
+    QTest::newRow("empty e-mail") << QTime(21, 0) << std::optional<QString>(QString()) << QStringLiteral("¡Buenas noches!");
+}
+
+void tst_HomeFeedController::greeting()
+{
+    QFETCH(QTime, time);
+    QFETCH(std::optional<QString>, email);
+    QFETCH(QString, greeting);
+    QCOMPARE(HomeFeedController::greeting(QDateTime(QDate(2026, 3, 14), time), email), greeting);
+}
+
+void tst_HomeFeedController::continueListening_data()
+{
+    QTest::addColumn<int>("historyCount");
+    QTest::addColumn<int>("quickPickCount");
+    QTest::addColumn<QString>("firstTitle");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("history first") << 15 << 20 << QStringLiteral("h0") << 12;
+    QTest::newRow("short history, quick picks unused") << 3 << 20 << QStringLiteral("h0") << 3;
+    QTest::newRow("empty history") << 0 << 20 << QStringLiteral("q0") << 12;
+    QTest::newRow("nothing at all") << 0 << 0 << QString() << 0;
+}
+
+void tst_HomeFeedController::continueListening()
+{
+    QFETCH(int, historyCount);
+    QFETCH(int, quickPickCount);
+    QFETCH(QString, firstTitle);
+    QFETCH(int, count);
+    const QList<Track> history = songs(QStringLiteral("h"), historyCount);
+    const QList<Track> quickPicks = songs(QStringLiteral("q"), quickPickCount);
+    const QList<Track> result = HomeFeedController::continueListening(history, quickPicks);
+    QCOMPARE(result.size(), count);
+    if (count > 0) {
+        QCOMPARE(result.first().title, firstTitle);
+        QCOMPARE(result, (historyCount > 0 ? history : quickPicks).first(count));
+    }
+}
+
+void tst_HomeFeedController::pickingShufflesFromTheBack()
+{
+    const QList<PreferredArtist> five{artist("1", "A"), artist("2", "B"), artist("3", "C"), artist("4", "D"),
+                                      artist("5", "E")};
+    const auto names = [](const QList<PreferredArtist> &list) {
+        QStringList result;
+        for (const PreferredArtist &entry : list)
+            result.append(entry.name);
+        return result;
+    };
+
+    QList<qsizetype> bounds;
+    const auto keep = [&bounds](qsizetype bound) {
+        bounds.append(bound);
+        return bound - 1;
+    };
+    QCOMPARE(names(HomeFeedController::pickArtists(five, keep)), QStringList({"A", "B", "C", "D"}));
+    QCOMPARE(bounds, QList<qsizetype>({5, 4, 3, 2}));
+
+    const auto front = [](qsizetype) { return qsizetype(0); };
+    QCOMPARE(names(HomeFeedController::pickArtists(five, front)), QStringList({"B", "C", "D", "E"}));
+    const QList<PreferredArtist> three = five.first(3);
+    QCOMPARE(names(HomeFeedController::pickArtists(three, front)), QStringList({"B", "C", "A"}));
+    QVERIFY(HomeFeedController::pickArtists({}, front).isEmpty());
+}
+
+void tst_HomeFeedController::signedOutWithoutArtistsAsksForTheFallback()
+{
+    Feed feed;
+    HomeFeedController &home = *feed.controller;
+    QVERIFY(home.loading());
+    QVERIFY(home.showsCarouselPlaceholder());
+    QVERIFY(feed.catalog.queries().isEmpty()); // nothing before the screen is complete
+
+    home.componentComplete();
+    QCOMPARE(home.loadKey(), QStringLiteral("guest|"));
+    QCOMPARE(feed.catalog.queries(), QStringList({HomeFeedController::fallbackQuickPickQuery,
+                                                  HomeFeedController::newReleasesQuery,
+                                                  HomeFeedController::popularPlaylistsQuery}));
+    QCOMPARE(home.greeting(), QStringLiteral("¡Buenas tardes!"));
+
+    QSignalSpy loaded(&home, &HomeFeedController::loaded);
+    QVERIFY(feed.catalog.answer(HomeFeedController::popularPlaylistsQuery, songs("p", 3)));
+    QVERIFY(feed.catalog.answer(HomeFeedController::newReleasesQuery, songs("n", 2)));
+    QVERIFY(feed.catalog.answer(HomeFeedController::fallbackQuickPickQuery, songs("q", 4)));
+    QCOMPARE(loaded.count(), 1);
+    QVERIFY(!home.loading());
+    QVERIFY(!home.showsCarouselPlaceholder());
+    QCOMPARE(titles(home.quickPickModel()->tracks()), titles(songs("q", 4)));
+    QCOMPARE(titles(home.newReleaseModel()->tracks()), titles(songs("n", 2)));
+    QCOMPARE(titles(home.popularPlaylistModel()->tracks()), titles(songs("p", 3)));
+    QCOMPARE(home.personalizedModel()->rowCount(), 0);
+}
+
+void tst_HomeFeedController::sectionsComeInPickedOrderWhateverOrderTheyFinish()
+{
+    Feed feed;
+    feed.session = FennSession{QString(), QString(), someUser, QStringLiteral("ana@correo.mx")};
+    // Five artists; the rotation picks B, C, D, E and leaves A out.
+    feed.artists = {artist("1", "A"), artist("2", "B"), artist("3", "C"), artist("4", "D"), artist("5", "E")};
+    HomeFeedController &home = *feed.controller;
+    home.componentComplete();
+    QCOMPARE(home.greeting(), QStringLiteral("¡Buenas tardes, ana!"));
+    QCOMPARE(feed.catalog.queries(),
+             QStringList({"B C D E", HomeFeedController::newReleasesQuery, HomeFeedController::popularPlaylistsQuery,
+                          "B", "C", "D", "E"}));
+
+    QSignalSpy loaded(&home, &HomeFeedController::loaded);
+    QVERIFY(feed.catalog.answer("E", songs("e", 12)));
+    QVERIFY(feed.catalog.fail("C"));
+    QVERIFY(feed.catalog.answer("D", songs("d", 1)));
+    QVERIFY(feed.catalog.answer("B", {}));
+    QVERIFY(feed.catalog.answer("B C D E", songs("q", 2)));
+    QVERIFY(feed.catalog.answer(HomeFeedController::newReleasesQuery, {}));
+    QVERIFY(feed.catalog.answer(HomeFeedController::popularPlaylistsQuery, {}));
+    QCOMPARE(loaded.count(), 1);
+
+    const QList<ArtistHomeSection> sections = home.personalizedModel()->sections();
+    QCOMPARE(sections.size(), 2);
+    QCOMPARE(sections.at(0).artist, QStringLiteral("D"));
+    QCOMPARE(titles(sections.at(0).tracks), titles(songs("d", 1)));
+    QCOMPARE(sections.at(1).artist, QStringLiteral("E"));
+    QCOMPARE(titles(sections.at(1).tracks), titles(songs("e", 10)));
+    const QModelIndex first = home.personalizedModel()->index(0);
+    QCOMPARE(first.data(ArtistSectionListModel::TitleRole).toString(), QStringLiteral("Porque te gusta D"));
+    auto *firstTracks = first.data(ArtistSectionListModel::TracksRole).value<TrackListModel *>();
+    QVERIFY(firstTracks);
+    QCOMPARE(firstTracks->count(), 1);
+}
+
+void tst_HomeFeedController::nothingIsWrittenBeforeEveryArtistSearchEnds()
+{
+    Feed feed;
+    feed.artists = {artist("1", "Uno"), artist("2", "Dos")};
+    HomeFeedController &home = *feed.controller;
+    home.componentComplete();
+    QSignalSpy loadingChanged(&home, &HomeFeedController::loadingChanged);
+
+    QVERIFY(feed.catalog.answer("Dos Uno", songs("q", 3)));
+    QVERIFY(feed.catalog.answer(HomeFeedController::newReleasesQuery, songs("n", 3)));
+    QVERIFY(feed.catalog.answer(HomeFeedController::popularPlaylistsQuery, songs("p", 3)));
+    QVERIFY(feed.catalog.answer("Uno", songs("u", 3)));
+    // One artist search still runs: no list has been written.
+    QVERIFY(home.quickPickModel()->tracks().isEmpty());
+    QVERIFY(home.newReleaseModel()->tracks().isEmpty());
+    QVERIFY(home.popularPlaylistModel()->tracks().isEmpty());
+    QCOMPARE(home.personalizedModel()->rowCount(), 0);
+    QVERIFY(home.loading());
+    QCOMPARE(loadingChanged.count(), 0);
+
+    QVERIFY(feed.catalog.answer("Dos", songs("d", 3)));
+    QVERIFY(!home.loading());
+    QCOMPARE(home.quickPickModel()->count(), 3);
+    QCOMPARE(home.personalizedModel()->rowCount(), 2);
+    QCOMPARE(home.personalizedModel()->sections().at(0).artist, QStringLiteral("Dos"));
+}
+
+void tst_HomeFeedController::manyResultsAreCut()
+{
+    Feed feed;
+    HomeFeedController &home = *feed.controller;
+    home.componentComplete();
+    QSignalSpy loaded(&home, &HomeFeedController::loaded);
+    const QList<Track> quick = songs("q", 25);
+    QVERIFY(feed.catalog.answer(HomeFeedController::fallbackQuickPickQuery, quick));
+    QVERIFY(feed.catalog.answer(HomeFeedController::newReleasesQuery, songs("n", 25)));
+    QVERIFY(feed.catalog.answer(HomeFeedController::popularPlaylistsQuery, songs("p", 11)));
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(home.quickPickModel()->tracks(), quick.first(20));
+    QCOMPARE(home.carouselModel()->tracks(), quick.first(5));
+    QCOMPARE(home.continueListeningModel()->tracks(), quick.first(12));
+    QCOMPARE(titles(home.newReleaseModel()->tracks()), titles(songs("n", 10)));
+    QCOMPARE(titles(home.popularPlaylistModel()->tracks()), titles(songs("p", 10)));
+}
+
+void tst_HomeFeedController::failuresEndLoadingWithEmptyLists()
+{
+    Feed feed;
+    feed.artists = {artist("1", "Uno")};
+    HomeFeedController &home = *feed.controller;
+    home.componentComplete();
+    QSignalSpy loaded(&home, &HomeFeedController::loaded);
+    for (const QString &query : feed.catalog.queries())
+        QVERIFY(feed.catalog.fail(query));
+    QCOMPARE(loaded.count(), 1);
+    QVERIFY(!home.loading());
+    QVERIFY(!home.showsCarouselPlaceholder());
+    QCOMPARE(home.quickPickModel()->count(), 0);
+    QCOMPARE(home.newReleaseModel()->count(), 0);
+    QCOMPARE(home.popularPlaylistModel()->count(), 0);
+    QCOMPARE(home.personalizedModel()->rowCount(), 0);
+    QCOMPARE(home.continueListeningModel()->count(), 0);
+}
+
+void tst_HomeFeedController::aSupersededLoadWritesNothing()
+{
+    Feed feed;
+    HomeFeedController &home = *feed.controller;
+    home.componentComplete();
+    QSignalSpy loaded(&home, &HomeFeedController::loaded);
+
+    // A first load finishes, then the user signs in: the second load keeps the first one's lists meanwhile.
+    QVERIFY(feed.catalog.answer(HomeFeedController::fallbackQuickPickQuery, songs("guest", 6)));
+    QVERIFY(feed.catalog.answer(HomeFeedController::newReleasesQuery, songs("n", 1)));
+    QVERIFY(feed.catalog.answer(HomeFeedController::popularPlaylistsQuery, songs("p", 1)));
+    QCOMPARE(loaded.count(), 1);
+
+    feed.session = FennSession{QString(), QString(), someUser, QStringLiteral("ana@correo.mx")};
+    home.sourcesChanged();
+    QVERIFY(home.loading());
+    QVERIFY(!home.showsCarouselPlaceholder()); // the earlier quick picks stay on screen
+    // Then the preferred artists arrive: a third load replaces the second before either has answered.
+    feed.artists = {artist("1", "Uno")};
+    home.sourcesChanged();
+    QCOMPARE(home.loadKey(), QStringLiteral("0B7E5A3C-91D2-4F6E-8A1B-2C3D4E5F6A7B|1"));
+
+    // The second load answers first, whole: it writes nothing and loading stays on.
+    QVERIFY(feed.catalog.answer(HomeFeedController::fallbackQuickPickQuery, songs("stale", 3)));
+    QVERIFY(feed.catalog.answer(HomeFeedController::newReleasesQuery, {}));
+    QVERIFY(feed.catalog.answer(HomeFeedController::popularPlaylistsQuery, {}));
+    QCOMPARE(loaded.count(), 1);
+    QVERIFY(home.loading());
+    QCOMPARE(titles(home.quickPickModel()->tracks()), titles(songs("guest", 6)));
+    QCOMPARE(home.newReleaseModel()->count(), 1);
+
+    // With one artist the quick-pick query is that artist's name; it was asked before the artist's own search.
+    QVERIFY(feed.catalog.answer("Uno", songs("fresh", 4)));
+    QVERIFY(feed.catalog.answer(HomeFeedController::newReleasesQuery, songs("n2-", 2)));
+    QVERIFY(feed.catalog.answer(HomeFeedController::popularPlaylistsQuery, songs("p2-", 2)));
+    QCOMPARE(loaded.count(), 1);
+    QVERIFY(feed.catalog.answer("Uno", songs("u", 2)));
+    QCOMPARE(loaded.count(), 2);
+    QVERIFY(!home.loading());
+    QCOMPARE(titles(home.quickPickModel()->tracks()), titles(songs("fresh", 4)));
+    QCOMPARE(titles(home.newReleaseModel()->tracks()), titles(songs("n2-", 2)));
+    QCOMPARE(home.personalizedModel()->rowCount(), 1);
+    QCOMPARE(titles(home.personalizedModel()->sections().at(0).tracks), titles(songs("u", 2)));
+}
+
+void tst_HomeFeedController::renamingAnArtistDoesNotLoadAgain()
+{
+    Feed feed;
+    feed.artists = {artist("1", "Uno"), artist("2", "Dos")};
+    HomeFeedController &home = *feed.controller;
+    home.componentComplete();
+    const qsizetype searches = feed.catalog.queries().size();
+    QCOMPARE(searches, 5);
+
+    feed.artists[0].name = QStringLiteral("Uno (nuevo nombre)");
+    home.sourcesChanged();
+    QCOMPARE(feed.catalog.queries().size(), searches);
+
+    std::swap(feed.artists[0], feed.artists[1]);
+    home.sourcesChanged();
+    QCOMPARE(home.loadKey(), QStringLiteral("guest|2,1"));
+    QCOMPARE(feed.catalog.queries().size(), 2 * searches);
+}
+
+void tst_HomeFeedController::historyFeedsContinueListening()
+{
+    Feed feed;
+    HomeFeedController &home = *feed.controller;
+    home.componentComplete();
+    QSignalSpy loaded(&home, &HomeFeedController::loaded);
+    QVERIFY(feed.catalog.answer(HomeFeedController::fallbackQuickPickQuery, songs("q", 3)));
+    QVERIFY(feed.catalog.answer(HomeFeedController::newReleasesQuery, {}));
+    QVERIFY(feed.catalog.answer(HomeFeedController::popularPlaylistsQuery, {}));
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(titles(home.continueListeningModel()->tracks()), titles(songs("q", 3)));
+
+    feed.history = songs("h", 14);
+    home.sourcesChanged();
+    QCOMPARE(home.continueListeningModel()->tracks(), feed.history.first(12));
+    QCOMPARE(feed.catalog.queries().size(), 3); // the history is not part of the key
+}
+
+ZZ_TEST_MAIN(tst_HomeFeedController)
+#include "tst_HomeFeedController.moc"
