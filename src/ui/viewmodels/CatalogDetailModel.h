@@ -69,7 +69,7 @@ signals:
 private:
     QCoro::Task<> run(quint64 generation, QString query, QString albumFilter, std::shared_ptr<CancelToken> cancel);
 
-    QPointer<ZeduZizuzApp> m_app;
+    ZeduZizuzApp *m_app = nullptr;
     std::shared_ptr<CatalogSearch> m_catalog;
     QString m_query;
     QString m_albumFilter;

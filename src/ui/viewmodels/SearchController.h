@@ -126,11 +126,11 @@ private:
     void setError(const std::optional<QString> &error);
     void updateState();
 
-    QPointer<ZeduZizuzApp> m_app;
+    ZeduZizuzApp *m_app = nullptr;
     std::shared_ptr<CatalogSearch> m_catalog;
     std::shared_ptr<Pause> m_pause;
-    QPointer<Settings> m_settings;
-    QPointer<TrackListModel> m_library;
+    Settings *m_settings = nullptr;
+    TrackListModel *m_library = nullptr;
     bool m_started = false;
 
     QString m_query;
