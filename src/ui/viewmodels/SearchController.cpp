@@ -185,11 +185,7 @@ void SearchController::sourceChanged()
         m_online = online;
         emit onlineChanged();
     }
-    // Whatever the other source found goes, before the new one is asked.
-    supersede();
-    showFound({}, {});
-    setError(std::nullopt);
-    setLoading(false);
+    // A run for the other source ends here; a local search clears what the catalog found.
     restart();
 }
 
