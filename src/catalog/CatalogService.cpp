@@ -60,7 +60,7 @@ std::optional<QUrl> CatalogService::watchAddress(const QString &catalogOrigin, c
     return VideoID::watchAddress(catalogOrigin, videoID);
 }
 
-QCoro::Task<QList<Track>> CatalogService::search(QString query) const
+QCoro::Task<QList<Track>> CatalogService::search(QString query, std::shared_ptr<CancelToken> cancel) const
 {
     // Copied before the first suspension: the service value may be gone by the time the answers arrive.
     Http *http = m_http;
@@ -71,14 +71,14 @@ QCoro::Task<QList<Track>> CatalogService::search(QString query) const
     try {
         const YouTubeMusicCatalog catalog(*http, catalogOrigin);
         QString catalogQuery = query;
-        auto searching = catalog.search(std::move(catalogQuery));
+        auto searching = catalog.search(std::move(catalogQuery), cancel);
         items = co_await std::move(searching);
     } catch (...) {
         // Any failure of the catalog only selects the previews.
         catalogFailed = true;
     }
     if (catalogFailed || items.isEmpty()) {
-        auto previews = searchPreviews(http, std::move(previewsOrigin), std::move(query));
+        auto previews = searchPreviews(http, std::move(previewsOrigin), std::move(query), std::move(cancel));
         co_return co_await std::move(previews);
     }
 
@@ -94,7 +94,8 @@ QCoro::Task<QList<Track>> CatalogService::search(QString query) const
     co_return tracks;
 }
 
-QCoro::Task<QList<Track>> CatalogService::searchPreviews(Http *http, QString previewsOrigin, QString query)
+QCoro::Task<QList<Track>> CatalogService::searchPreviews(Http *http, QString previewsOrigin, QString query,
+                                                        std::shared_ptr<CancelToken> cancel)
 {
     HttpRequest request;
     request.method = "GET";
@@ -106,6 +107,7 @@ QCoro::Task<QList<Track>> CatalogService::searchPreviews(Http *http, QString pre
                                            {QStringLiteral("limit"), QStringLiteral("50")}});
     request.userAgent = "ZeduZizuz/1.0.8";
     request.timeout = std::chrono::seconds(60);
+    request.cancel = std::move(cancel);
     auto sending = http->send(std::move(request));
     const HttpResponse response = co_await std::move(sending);
 
@@ -144,10 +146,11 @@ Track CatalogService::resolve(const QString &title, const QString &artist, const
             cloudID};
 }
 
-QCoro::Task<QList<ArtistSuggestion>> CatalogService::artistSuggestions(QString query) const
+QCoro::Task<QList<ArtistSuggestion>> CatalogService::artistSuggestions(QString query,
+                                                                      std::shared_ptr<CancelToken> cancel) const
 {
     const YouTubeMusicCatalog catalog(*m_http, m_catalogOrigin);
-    auto searching = catalog.search(std::move(query));
+    auto searching = catalog.search(std::move(query), std::move(cancel));
     const QList<YouTubeMusicItem> items = co_await std::move(searching);
 
     QList<ArtistSuggestion> suggestions;

@@ -10,8 +10,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 
+class CancelToken;
 class Http;
 struct ServiceConfig;
 
@@ -29,7 +31,8 @@ public:
 
     // Catalog songs in the answer's order, or preview clips when the catalog search fails or finds
     // nothing. Throws only what the preview search throws: CatalogError, TransportError, DecodingError.
-    QCoro::Task<QList<Track>> search(QString query) const;
+    // When `cancel` flips, the request under way is aborted and no other is sent (TransportError).
+    QCoro::Task<QList<Track>> search(QString query, std::shared_ptr<CancelToken> cancel = {}) const;
 
     // A catalog track from stored fields, without network access. Empty title or artist take the
     // placeholder texts. Throws CatalogError when cloudID is empty or does not form a watch address.
@@ -37,11 +40,12 @@ public:
                   const QString &cloudID) const;
 
     // Each artist of the catalog rows once, with the name and cover of its first row. No preview
-    // fallback: throws what the catalog search throws.
-    QCoro::Task<QList<ArtistSuggestion>> artistSuggestions(QString query) const;
+    // fallback: throws what the catalog search throws. `cancel` as for search().
+    QCoro::Task<QList<ArtistSuggestion>> artistSuggestions(QString query, std::shared_ptr<CancelToken> cancel = {}) const;
 
 private:
-    static QCoro::Task<QList<Track>> searchPreviews(Http *http, QString previewsOrigin, QString query);
+    static QCoro::Task<QList<Track>> searchPreviews(Http *http, QString previewsOrigin, QString query,
+                                                     std::shared_ptr<CancelToken> cancel);
     static std::optional<QUrl> watchAddress(const QString &catalogOrigin, const QString &videoID);
 
     Http *m_http;

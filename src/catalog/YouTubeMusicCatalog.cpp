@@ -90,9 +90,11 @@ YouTubeMusicCatalog::YouTubeMusicCatalog(Http &http, QString origin)
 {
 }
 
-QCoro::Task<QList<YouTubeMusicItem>> YouTubeMusicCatalog::search(QString query) const
+QCoro::Task<QList<YouTubeMusicItem>> YouTubeMusicCatalog::search(QString query,
+                                                                 std::shared_ptr<CancelToken> cancel) const
 {
     HttpRequest request = searchRequest(m_origin, query);
+    request.cancel = std::move(cancel);
     auto sending = m_http->send(std::move(request));
     const HttpResponse response = co_await std::move(sending);
 

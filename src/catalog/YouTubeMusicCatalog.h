@@ -9,8 +9,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 
+class CancelToken;
 class Http;
 
 // The client of the catalog's search service. Keeps no state between searches: every search is one
@@ -23,8 +25,9 @@ public:
 
     // The song rows of the answer in walk order, each video once (its first row).
     // Throws CatalogService::CatalogError (no answer of status 200, or a top level that is not an object),
-    // TransportError (no HTTP answer) or DecodingError (a body that is not JSON).
-    QCoro::Task<QList<YouTubeMusicItem>> search(QString query) const;
+    // TransportError (no HTTP answer) or DecodingError (a body that is not JSON). When `cancel` flips the
+    // request is aborted and the search throws TransportError.
+    QCoro::Task<QList<YouTubeMusicItem>> search(QString query, std::shared_ptr<CancelToken> cancel = {}) const;
 
 private:
     static void collectRenderers(const QJsonValue &value, QList<QJsonObject> &result);

@@ -1,6 +1,7 @@
 #include "catalog/CatalogService.h"
 #include "catalog/DecodingError.h"
 #include "catalog/TransportError.h"
+#include "platform/CancelToken.h"
 #include "platform/Http.h"
 #include "platform/ServiceConfig.h"
 
@@ -120,6 +121,8 @@ private slots:
     void artistSuggestions();
     void artistSuggestionsWithoutFallback_data();
     void artistSuggestionsWithoutFallback();
+    void callingOffAbortsTheRequest_data();
+    void callingOffAbortsTheRequest();
 
 private:
     Http m_http;
@@ -462,6 +465,48 @@ void tst_CatalogService::artistSuggestionsWithoutFallback()
         QVERIFY(outcome.errorAs<DecodingError>());
         break;
     }
+    QVERIFY(m_previews.requests().isEmpty());
+}
+
+void tst_CatalogService::callingOffAbortsTheRequest_data()
+{
+    QTest::addColumn<bool>("songs");
+    QTest::addColumn<bool>("beforeSending");
+
+    QTest::newRow("songs, under way") << true << false;
+    QTest::newRow("artists, under way") << false << false;
+    QTest::newRow("songs, called off before") << true << true;
+}
+
+void tst_CatalogService::callingOffAbortsTheRequest()
+{
+    QFETCH(bool, songs);
+    QFETCH(bool, beforeSending);
+    FakeReply slow = FakeReply::json(multiShelfAnswer());
+    slow.delayMs = 30000;
+    m_catalog.route(catalogPath, slow);
+    m_previews.route(previewPath, FakeReply::json(previewAnswer({previewResult("Uno", "https://audio.example/1.m4a")})));
+
+    auto cancel = std::make_shared<CancelToken>();
+    if (beforeSending)
+        cancel->cancel();
+    else
+        connect(&m_catalog, &FakeHttpServer::requestReceived, cancel.get(), &CancelToken::cancel);
+    const CatalogService service(m_http, m_config);
+    bool failedInTransport = false;
+    if (songs) {
+        const auto outcome = waitForOutcome(service.search(QStringLiteral("luna"), cancel));
+        failedInTransport = !outcome.value && outcome.errorAs<TransportError>();
+    } else {
+        const auto outcome = waitForOutcome(service.artistSuggestions(QStringLiteral("luna"), cancel));
+        failedInTransport = !outcome.value && outcome.errorAs<TransportError>();
+    }
+    QVERIFY(failedInTransport);
+    if (beforeSending)
+        QVERIFY(m_catalog.requests().isEmpty());
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(m_catalog.abandoned().size(), 1, 10000);
+    // A search called off does not go on to the previews.
     QVERIFY(m_previews.requests().isEmpty());
 }
 

@@ -4,7 +4,9 @@
 #include "catalog/TrackListModel.h"
 #include "platform/Defaults.h"
 #include "playback/MusicPlayer.h"
+#include "platform/Settings.h"
 #include "ui/App.h"
+#include "ui/viewmodels/SearchController.h"
 
 #include "FakeBackend.h"
 #include "WebEngineTestMain.h"
@@ -75,6 +77,7 @@ private slots:
     void listViewFollowsAPlaylist();
     void listViewKeepsItsPlace();
     void accountCallsAnswerTheScreen();
+    void viewModelsWorkWithTheApp();
 
 private:
     std::unique_ptr<QObject> create(QQmlEngine &engine, const QByteArray &qml, const QVariantMap &properties = {});
@@ -294,6 +297,42 @@ AccountCommands {
 
     account.signOut();
     QVERIFY(!account.property("hasSession").toBool());
+}
+
+void tst_AppModule::viewModelsWorkWithTheApp()
+{
+    m_app->settings()->setSearchSource(QStringLiteral("online"));
+    const QByteArray qml = R"(
+import QtQml
+import ZeduZizuz
+
+QtObject {
+    property SearchController search: SearchController { app: App; query: " " }
+    property CatalogDetailModel page: CatalogDetailModel {
+        app: App
+        query: "YouTube Music Zoé"
+        albumFilter: "YouTube Music"
+    }
+}
+)";
+    QQmlEngine engine;
+    const auto root = create(engine, qml);
+    QVERIFY(root);
+    auto *search = root->property("search").value<QObject *>();
+    QVERIFY(search);
+    QCOMPARE(search->property("online").toBool(), true);
+    QCOMPARE(search->property("contentState").value<SearchController::ContentState>(),
+             SearchController::ContentState::NoResults);
+    QMetaObject::invokeMethod(search, "toggleSource");
+    QCOMPARE(m_app->settings()->searchSource(), QStringLiteral("local"));
+    QCOMPARE(search->property("online").toBool(), false);
+    m_app->settings()->setSearchSource(QStringLiteral("online"));
+
+    // Its search goes to the configured catalog, a closed local port: the page ends empty.
+    auto *page = root->property("page").value<QObject *>();
+    QVERIFY(page);
+    QVERIFY(page->property("loading").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!page->property("loading").toBool(), 20000);
 }
 
 ZZ_WEBENGINE_TEST_MAIN(tst_AppModule)

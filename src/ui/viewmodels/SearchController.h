@@ -1,0 +1,149 @@
+#pragma once
+
+#include "catalog/ArtistSuggestion.h"
+#include "catalog/Track.h"
+#include "ui/viewmodels/AlbumEntry.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqml.h>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class AlbumListModel;
+class ArtistListModel;
+class CancelToken;
+class CatalogSearch;
+class Pause;
+class Settings;
+class TrackListModel;
+class ZeduZizuzApp;
+
+// The search screen's logic: the typed text, the source it searches (the "searchSource" setting), a
+// quiet time before the catalog is asked, the songs and artists asked for together, and which of the
+// screen's five contents shows. A newer text, a cleared field or a source switch supersedes the search
+// under way: its requests are aborted and it writes nothing.
+class SearchController : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(ZeduZizuzApp *app READ app WRITE setApp NOTIFY appChanged)
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    Q_PROPERTY(bool online READ online NOTIFY onlineChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY errorChanged)
+    Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
+    Q_PROPERTY(ContentState contentState READ contentState NOTIFY contentStateChanged)
+    // The online songs of the last completed search, all of them.
+    Q_PROPERTY(TrackListModel *results READ results CONSTANT)
+    // The library's songs that match the text as typed; follows the library.
+    Q_PROPERTY(TrackListModel *localResults READ localResults CONSTANT)
+    // The first artists and albums of the last completed search.
+    Q_PROPERTY(ArtistListModel *artists READ artists CONSTANT)
+    Q_PROPERTY(AlbumListModel *albums READ albums CONSTANT)
+
+public:
+    // What the screen shows under the search box, first match wins in this order.
+    enum class ContentState {
+        Searching,
+        Failure,
+        Explore,
+        NoResults,
+        Results,
+    };
+    Q_ENUM(ContentState)
+
+    static constexpr std::chrono::milliseconds quietTime{350};
+    static constexpr int shownArtists = 10;
+    static constexpr int shownAlbums = 10;
+    static const QString connectionMessage;
+
+    // For QML: works with what `app` gives once the component is complete.
+    explicit SearchController(QObject *parent = nullptr);
+    // Starts at once with these; `settings` and `library` must outlive the controller.
+    SearchController(std::shared_ptr<CatalogSearch> catalog, std::shared_ptr<Pause> pause, Settings *settings,
+                     TrackListModel *library, QObject *parent = nullptr);
+    ~SearchController() override;
+
+    // One entry per distinct (album, artist) pair, letter case ignored, in the songs' order; songs
+    // without an album give none.
+    static QList<AlbumEntry> deriveAlbums(const QList<Track> &tracks);
+    // The songs whose "title artist album" contains the query as typed, letter case ignored, accents
+    // significant, both sides in composed form. None for an empty query.
+    static QList<Track> localMatches(const QList<Track> &tracks, const QString &query);
+
+    ZeduZizuzApp *app() const { return m_app; }
+    void setApp(ZeduZizuzApp *app);
+    QString query() const { return m_query; }
+    void setQuery(const QString &query);
+    bool online() const { return m_online; }
+    bool loading() const { return m_loading; }
+    bool hasError() const { return m_error.has_value(); }
+    QString errorText() const { return m_error.value_or(QString()); }
+    ContentState contentState() const { return m_state; }
+    TrackListModel *results() const { return m_results; }
+    TrackListModel *localResults() const { return m_localResults; }
+    ArtistListModel *artists() const { return m_artists; }
+    AlbumListModel *albums() const { return m_albums; }
+
+    // Empties the field.
+    Q_INVOKABLE void clear();
+    // Online becomes local and anything else online, through the setting.
+    Q_INVOKABLE void toggleSource();
+    // The picture of the first album card of the current songs with exactly this name and artist; empty
+    // when there is none or it is not a web address.
+    Q_INVOKABLE QUrl albumArtwork(const QString &album, const QString &artist) const;
+
+    void classBegin() override;
+    void componentComplete() override;
+
+signals:
+    void appChanged();
+    void queryChanged();
+    void onlineChanged();
+    void loadingChanged();
+    void errorChanged();
+    void contentStateChanged();
+
+private:
+    void start();
+    void sourceChanged();
+    void restart();
+    void supersede();
+    QCoro::Task<> run(quint64 generation, QString query, std::shared_ptr<CancelToken> cancel);
+    void showFound(const QList<Track> &tracks, const QList<ArtistSuggestion> &artists);
+    void updateLocalResults();
+    void setLoading(bool loading);
+    void setError(const std::optional<QString> &error);
+    void updateState();
+
+    ZeduZizuzApp *m_app = nullptr;
+    std::shared_ptr<CatalogSearch> m_catalog;
+    std::shared_ptr<Pause> m_pause;
+    Settings *m_settings = nullptr;
+    TrackListModel *m_library = nullptr;
+    bool m_started = false;
+
+    QString m_query;
+    bool m_online = true;
+    bool m_loading = false;
+    std::optional<QString> m_error;
+    ContentState m_state = ContentState::Explore;
+    QList<Track> m_found;
+    quint64 m_generation = 0;
+    std::shared_ptr<CancelToken> m_cancel;
+
+    TrackListModel *m_results;
+    TrackListModel *m_localResults;
+    ArtistListModel *m_artists;
+    AlbumListModel *m_albums;
+};

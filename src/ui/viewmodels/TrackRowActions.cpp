@@ -1,0 +1,74 @@
+#include "ui/viewmodels/TrackRowActions.h"
+
+#include "account/PlaylistStore.h"
+#include "catalog/TrackListModel.h"
+
+TrackRowActions::TrackRowActions(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void TrackRowActions::setTracks(TrackListModel *tracks)
+{
+    if (m_tracks == tracks)
+        return;
+    m_tracks = tracks;
+    emit tracksChanged();
+}
+
+void TrackRowActions::setPlaylists(PlaylistStore *playlists)
+{
+    if (m_playlists == playlists)
+        return;
+    disconnect(m_playlistsWatch);
+    m_playlists = playlists;
+    if (playlists)
+        m_playlistsWatch = connect(playlists, &PlaylistStore::playlistsChanged, this, &TrackRowActions::hasPlaylistsChanged);
+    emit playlistsChanged();
+    emit hasPlaylistsChanged();
+}
+
+bool TrackRowActions::hasPlaylists() const
+{
+    return m_playlists && !m_playlists->playlists().isEmpty();
+}
+
+void TrackRowActions::setRemoveText(const QString &text)
+{
+    if (m_removeText == text)
+        return;
+    m_removeText = text;
+    emit removeTextChanged();
+}
+
+void TrackRowActions::setRemoveNameTemplate(const QString &text)
+{
+    if (m_removeNameTemplate == text)
+        return;
+    m_removeNameTemplate = text;
+    emit removeNameTemplateChanged();
+}
+
+std::optional<Track> TrackRowActions::find(const QUuid &trackID) const
+{
+    if (!m_tracks || trackID.isNull())
+        return std::nullopt;
+    for (const Track &track : m_tracks->tracks()) {
+        if (track.id == trackID)
+            return track;
+    }
+    return std::nullopt;
+}
+
+void TrackRowActions::addToPlaylist(const QUuid &trackID, const QUuid &playlistID)
+{
+    const std::optional<Track> track = find(trackID);
+    if (track && m_playlists)
+        m_playlists->add(*track, playlistID);
+}
+
+QString TrackRowActions::removeName(const QString &title) const
+{
+    // One substitution: markers inside the title stay as typed.
+    return m_removeNameTemplate.arg(title);
+}
