@@ -92,10 +92,15 @@ QCoro::Task<HttpResponse> Http::send(HttpRequest request)
     HttpResponse response;
     response.error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // A head without its whole body is no answer: what came of the body cannot be read as one.
-    if (status.isValid() && !transferBroke(response.error)) {
+    const QByteArray body = reply->readAll();
+    // A head without its whole body is no answer: what came of the body cannot be read as one. A body that
+    // came whole is an answer even when the connection broke afterwards (after a redirect Qt may report an
+    // unknown network error on a reply it received completely).
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    const bool whole = announced.isValid() && body.size() == announced.toLongLong();
+    if (status.isValid() && (!transferBroke(response.error) || whole)) {
         response.status = status.toInt();
-        response.body = reply->readAll();
+        response.body = body;
         for (const auto &pair : reply->rawHeaderPairs())
             response.headers.append({pair.first, pair.second});
     }
