@@ -6,7 +6,10 @@
 #include "account/DownloadStore.h"
 #include "account/HistoryStore.h"
 #include "account/PlaylistStore.h"
+#include "app/FavoriteToggle.h"
 #include "app/MediaControls.h"
+#include "app/RootTasks.h"
+#include "app/ShuffleController.h"
 #include "catalog/CatalogService.h"
 #include "catalog/LyricsService.h"
 #include "catalog/MusicLibrary.h"
@@ -18,6 +21,7 @@
 #include "platform/SecretStore.h"
 #include "platform/ServiceConfig.h"
 #include "platform/Settings.h"
+#include "platform/SystemLoopClock.h"
 #include "playback/AudioStreamCache.h"
 #include "playback/MediaEngine.h"
 #include "playback/MusicPlayer.h"
@@ -32,6 +36,8 @@
 #include "together/VedozAzozuverStore.h"
 #include "updater/MacUpdateStore.h"
 #include "updater/MacUpdater.h"
+
+#include <QGuiApplication>
 
 struct ZeduZizuzApp::Parts
 {
@@ -61,6 +67,10 @@ struct ZeduZizuzApp::Parts
     QList<QObject *> stores;
     // The views' settings, over the defaults; not a store.
     Settings *settings = nullptr;
+    // The shell's helpers over the stores.
+    RootTasks *rootTasks = nullptr;
+    FavoriteToggle *favoriteToggle = nullptr;
+    ShuffleController *shuffler = nullptr;
 };
 
 ZeduZizuzApp::ZeduZizuzApp(QObject *parent)
@@ -122,6 +132,20 @@ ZeduZizuzApp::ZeduZizuzApp(Platform platform, QObject *parent)
 
     p.settings = new Settings(*p.defaults, this);
 
+    p.rootTasks = new RootTasks({*p.account, *p.cloudSync, *p.history, *p.playlists, *p.downloads, *p.player,
+                                 *p.together, *p.updates},
+                                std::make_shared<SystemLoopClock>(),
+                                QGuiApplication::applicationState() == Qt::ApplicationActive, this);
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(gui, &QGuiApplication::applicationStateChanged, p.rootTasks, &RootTasks::setApplicationState);
+    p.favoriteToggle = new FavoriteToggle(*p.account, *p.cloudSync, this);
+    MusicPlayer *player = p.player;
+    p.shuffler = new ShuffleController({*p.history, *p.cloudSync, *p.library}, *p.catalog,
+                                       [player](const Track &track, const QList<Track> &queue) {
+                                           player->play(track, queue);
+                                       },
+                                       {}, this);
+
     MediaControls::connect(*p.player, *p.mpris);
     connect(p.defaults.get(), &Defaults::changed, this, [this](const QString &key) {
         if (key == themeKey)
@@ -135,6 +159,10 @@ ZeduZizuzApp::~ZeduZizuzApp()
     // The media controls go first, so that no bus call reaches a player being torn down; then the
     // stores, the last made first, while every layer they were given still exists.
     p.mpris.reset();
+    // The root view's work ends first: the listening session is left while its store still exists.
+    delete p.rootTasks;
+    delete p.favoriteToggle;
+    delete p.shuffler;
     while (!p.stores.isEmpty())
         delete p.stores.takeLast();
     delete p.settings;
@@ -188,6 +216,21 @@ VedozAzozuverStore *ZeduZizuzApp::together() const
 MacUpdateStore *ZeduZizuzApp::updates() const
 {
     return m_parts->updates;
+}
+
+RootTasks *ZeduZizuzApp::rootTasks() const
+{
+    return m_parts->rootTasks;
+}
+
+FavoriteToggle *ZeduZizuzApp::favoriteToggle() const
+{
+    return m_parts->favoriteToggle;
+}
+
+ShuffleController *ZeduZizuzApp::shuffler() const
+{
+    return m_parts->shuffler;
 }
 
 MusicRecognitionStore *ZeduZizuzApp::createRecognitionStore(QObject *owner)

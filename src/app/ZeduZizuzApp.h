@@ -14,6 +14,7 @@ class AccountStore;
 class CatalogService;
 class CloudSyncStore;
 class Defaults;
+class FavoriteToggle;
 class DownloadStore;
 class HistoryStore;
 class Http;
@@ -24,8 +25,10 @@ class MusicLibrary;
 class MusicPlayer;
 class MusicRecognitionStore;
 class PlaylistStore;
+class RootTasks;
 class SecretStore;
 class Settings;
+class ShuffleController;
 class VedozAzozuverStore;
 class WebPage;
 struct ServiceConfig;
@@ -46,6 +49,9 @@ class ZeduZizuzApp : public QObject
     Q_PROPERTY(DownloadStore *downloads READ downloads CONSTANT)
     Q_PROPERTY(VedozAzozuverStore *together READ together CONSTANT)
     Q_PROPERTY(MacUpdateStore *updates READ updates CONSTANT)
+    Q_PROPERTY(RootTasks *rootTasks READ rootTasks CONSTANT)
+    Q_PROPERTY(FavoriteToggle *favoriteToggle READ favoriteToggle CONSTANT)
+    Q_PROPERTY(ShuffleController *shuffler READ shuffler CONSTANT)
 
 public:
     // The user default the local library keeps its file bookmarks under.
@@ -77,6 +83,10 @@ public:
     DownloadStore *downloads() const;
     VedozAzozuverStore *together() const;
     MacUpdateStore *updates() const;
+    // The root view's background work; the root view starts it, and it stops before the stores go.
+    RootTasks *rootTasks() const;
+    FavoriteToggle *favoriteToggle() const;
+    ShuffleController *shuffler() const;
 
     // A new recognition store for one presentation of the recognition screen: the desktop's microphone, and
     // the configured lookup service through the application's HTTP session. `owner` (the view presenting it)

@@ -1,4 +1,5 @@
 #include "app/FennFont.h"
+#include "app/RootTasks.h"
 #include "app/ZeduZizuzApp.h"
 #include "ui/App.h"
 
@@ -40,6 +41,9 @@ int main(int argc, char *argv[])
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &application,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml")));
+    // The root view is up: its background work starts; it ends with the application, before the stores.
+    if (!engine.rootObjects().isEmpty())
+        zeduzizuz.rootTasks()->start();
 
     return QGuiApplication::exec();
 }

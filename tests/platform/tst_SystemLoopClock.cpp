@@ -1,0 +1,53 @@
+#include "platform/SystemLoopClock.h"
+
+#include "TestMain.h"
+
+#include <QElapsedTimer>
+
+using namespace std::chrono_literals;
+
+class tst_SystemLoopClock : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void wakesAtTheDeadline();
+    void goneContextCallsItOff();
+};
+
+void tst_SystemLoopClock::wakesAtTheDeadline()
+{
+    SystemLoopClock clock;
+    QObject context;
+    const LoopClock::Instant start = clock.now();
+    LoopClock::Instant woke{};
+    int wakes = 0;
+    clock.wakeAt(start + 150ms, &context, [&] {
+        woke = clock.now();
+        ++wakes;
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(wakes, 1, 3000);
+    QVERIFY(woke >= start + 150ms);
+    // The alarm's timer is gone once it rang.
+    QTRY_VERIFY(context.children().isEmpty());
+
+    // A deadline already past rings from the event loop, not inside wakeAt.
+    clock.wakeAt(start, &context, [&] { ++wakes; });
+    QCOMPARE(wakes, 1);
+    QTRY_COMPARE(wakes, 2);
+}
+
+void tst_SystemLoopClock::goneContextCallsItOff()
+{
+    SystemLoopClock clock;
+    int wakes = 0;
+    auto context = std::make_unique<QObject>();
+    clock.wakeAt(clock.now() + 50ms, context.get(), [&] { ++wakes; });
+    context.reset();
+    // Only a wait longer than the alarm's can show that it did not ring.
+    QTest::qWait(200);
+    QCOMPARE(wakes, 0);
+}
+
+ZZ_TEST_MAIN(tst_SystemLoopClock)
+#include "tst_SystemLoopClock.moc"
