@@ -11,7 +11,7 @@ Item {
     property int tab: FennTab.Home
     property bool showPlayer: false
     property bool showRecognition: false
-    readonly property int overlay: App.accountOverlay.kind
+    property int overlay: App.accountOverlay.kind
 
     width: 390
     height: 844
@@ -111,18 +111,20 @@ Item {
         objectName: "syncingLayer"
         shown: root.overlay === AccountOverlay.Syncing
 
-        ColumnLayout {
-            anchors.centerIn: parent
-            spacing: 8
+        Item {
+            Column {
+                anchors.centerIn: parent
+                spacing: 8
 
-            BusyIndicator {
-                Layout.alignment: Qt.AlignHCenter
-                running: true
-            }
-            Label {
-                Layout.alignment: Qt.AlignHCenter
-                text: qsTr("Sincronizando tu cuenta…")
-                color: FennTheme.primary
+                BusyIndicator {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    running: true
+                }
+                Label {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: qsTr("Sincronizando tu cuenta…")
+                    color: FennTheme.primary
+                }
             }
         }
     }

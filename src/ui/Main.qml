@@ -29,6 +29,7 @@ ApplicationWindow {
     palette.placeholderText: FennTheme.muted
 
     FennRootView {
+        objectName: "rootView"
         anchors.fill: parent
     }
 }

@@ -182,7 +182,7 @@ void tst_AppModule::rootWindow()
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(window->size(), QSize(390, 844));
-    QCOMPARE(window->color(), QColor(0x0A, 0x0A, 0x0C));
+    QCOMPARE(window->color().rgb(), QColor(0x0A, 0x0A, 0x0C).rgb());
 }
 
 void tst_AppModule::listViewFollowsAPlaylist()

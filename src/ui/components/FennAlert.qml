@@ -26,6 +26,7 @@ Popup {
     anchors.centerIn: parent
     width: 260
     modal: true
+    focus: true
     dim: true
     padding: 20
     closePolicy: Popup.CloseOnEscape

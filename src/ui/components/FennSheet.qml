@@ -16,6 +16,7 @@ Popup {
     parent: T.Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    focus: true
     dim: true
     padding: 0
     closePolicy: Popup.CloseOnEscape
