@@ -118,6 +118,14 @@ void AccountStore::setOnboarded(bool onboarded)
     emit onboardedChanged();
 }
 
+void AccountStore::setOnboardedKnown(bool known)
+{
+    if (known == m_onboardedKnown)
+        return;
+    m_onboardedKnown = known;
+    emit onboardedKnownChanged();
+}
+
 void AccountStore::setProfileLoaded(bool profileLoaded)
 {
     if (profileLoaded == m_profileLoaded)
@@ -220,6 +228,7 @@ void AccountStore::signOut()
     setSession(std::nullopt);
     setAvatarURL(std::nullopt);
     setOnboarded(false);
+    setOnboardedKnown(false);
     setProfileLoaded(false);
     setMessage(std::nullopt);
 }
@@ -395,6 +404,7 @@ QCoro::Task<> AccountStore::loadProfile()
     const Profile row = rows->isEmpty() ? Profile{} : rows->first();
     setAvatarURL(row.avatarURL);
     setOnboarded(row.onboarded.value_or(false));
+    setOnboardedKnown(true);
     setProfileLoaded(true);
 }
 
@@ -474,6 +484,7 @@ QCoro::Task<bool> AccountStore::completeOnboarding(QList<ArtistSuggestion> artis
     if (!self || account != m_account || !isWriteSuccess(marked))
         co_return false;
     setOnboarded(true);
+    setOnboardedKnown(true);
     co_return true;
 }
 

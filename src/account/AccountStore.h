@@ -34,6 +34,9 @@ class AccountStore : public QObject
     Q_PROPERTY(QString avatarURL READ avatarURLText NOTIFY avatarURLChanged)
     Q_PROPERTY(bool hasAvatarURL READ hasAvatarURL NOTIFY avatarURLChanged)
     Q_PROPERTY(bool onboarded READ onboarded NOTIFY onboardedChanged)
+    // Whether `onboarded` is the profile's own answer: a load that succeeded, or an onboarding saved in this
+    // run. A failed load leaves it as it was, so a failure never reads as "not onboarded".
+    Q_PROPERTY(bool onboardedKnown READ onboardedKnown NOTIFY onboardedKnownChanged)
     Q_PROPERTY(bool profileLoaded READ profileLoaded NOTIFY profileLoadedChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     // The last user-facing text, empty when there is none; the sign-in screen resets it.
@@ -62,6 +65,7 @@ public:
     const std::optional<FennSession> &session() const { return m_session; }
     const std::optional<QString> &avatarURL() const { return m_avatarURL; }
     bool onboarded() const { return m_onboarded; }
+    bool onboardedKnown() const { return m_onboardedKnown; }
     bool profileLoaded() const { return m_profileLoaded; }
     bool loading() const { return m_loading; }
     bool restoring() const { return m_restoring; }
@@ -102,6 +106,7 @@ signals:
     void sessionChanged();
     void avatarURLChanged();
     void onboardedChanged();
+    void onboardedKnownChanged();
     void profileLoadedChanged();
     void loadingChanged();
     void messageChanged();
@@ -123,6 +128,7 @@ private:
     void setSession(std::optional<FennSession> session);
     void setAvatarURL(std::optional<QString> avatarURL);
     void setOnboarded(bool onboarded);
+    void setOnboardedKnown(bool known);
     void setProfileLoaded(bool profileLoaded);
     void setLoading(bool loading);
     QDateTime now() const;
@@ -134,6 +140,7 @@ private:
     std::optional<FennSession> m_session;
     std::optional<QString> m_avatarURL;
     bool m_onboarded = false;
+    bool m_onboardedKnown = false;
     bool m_profileLoaded = false;
     bool m_loading = false;
     bool m_restoring = false;

@@ -15,3 +15,16 @@ ColorScheme colorSchemeOf(const Defaults &defaults)
 {
     return colorSchemeForTheme(defaults.stringValue(themeKey, defaultTheme));
 }
+
+bool isDarkScheme(ColorScheme scheme, bool desktopDark)
+{
+    switch (scheme) {
+    case ColorScheme::Dark:
+        return true;
+    case ColorScheme::Light:
+        return false;
+    case ColorScheme::System:
+        return desktopDark;
+    }
+    return true;
+}

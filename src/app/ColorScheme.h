@@ -21,3 +21,7 @@ ColorScheme colorSchemeForTheme(const QString &theme);
 
 // The scheme of the theme stored in `defaults` (defaultTheme when none is).
 ColorScheme colorSchemeOf(const Defaults &defaults);
+
+// Whether the window draws dark: the scheme asked for, or with System the desktop's preference (desktopDark;
+// a desktop without one counts as light).
+bool isDarkScheme(ColorScheme scheme, bool desktopDark);

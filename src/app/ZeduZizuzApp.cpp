@@ -10,14 +10,21 @@
 #include "app/MediaControls.h"
 #include "app/RootTasks.h"
 #include "app/ShuffleController.h"
+#include "app/AccountOverlay.h"
+#include "app/ArtworkCache.h"
+#include "app/ArtworkService.h"
+#include "app/WindowPrivacyShield.h"
 #include "catalog/CatalogService.h"
 #include "catalog/LyricsService.h"
 #include "catalog/MusicLibrary.h"
 #include "platform/AppVersion.h"
+#include "platform/ColorSchemePortal.h"
 #include "platform/Defaults.h"
 #include "platform/Http.h"
+#include "platform/LinuxCaptureGuard.h"
 #include "platform/Mpris.h"
 #include "platform/NetworkPath.h"
+#include "platform/Paths.h"
 #include "platform/SecretStore.h"
 #include "platform/ServiceConfig.h"
 #include "platform/Settings.h"
@@ -53,6 +60,12 @@ struct ZeduZizuzApp::Parts
     std::optional<LyricsService> lyrics;
     std::optional<BackendClient> backend;
     std::unique_ptr<Mpris> mpris;
+    ArtworkCache artworkCache;
+    std::unique_ptr<ArtworkService> artwork;
+    std::unique_ptr<ColorSchemePortal> portal;
+    LinuxCaptureGuard captureGuard;
+    std::unique_ptr<WindowPrivacyShield> shield;
+    bool lastDark = true;
 
     // Stores: children of the application, in the order they are made.
     MusicPlayer *player = nullptr;
@@ -71,6 +84,7 @@ struct ZeduZizuzApp::Parts
     RootTasks *rootTasks = nullptr;
     FavoriteToggle *favoriteToggle = nullptr;
     ShuffleController *shuffler = nullptr;
+    AccountOverlay *overlay = nullptr;
 };
 
 ZeduZizuzApp::ZeduZizuzApp(QObject *parent)
@@ -107,6 +121,11 @@ ZeduZizuzApp::ZeduZizuzApp(Platform platform, QObject *parent)
     p.backend.emplace(*p.http, p.config.backendURL, p.config.backendKey);
     p.mpris = platform.mediaControlsBus ? std::make_unique<Mpris>(*platform.mediaControlsBus)
                                         : std::make_unique<Mpris>();
+    p.artwork = std::make_unique<ArtworkService>(p.artworkCache, Paths::cacheFolder(QStringLiteral("artwork")));
+    // Asks without waiting: the window starts light-or-dark by the setting and follows the answer.
+    p.portal = platform.desktopBus ? std::make_unique<ColorSchemePortal>(*platform.desktopBus)
+                                   : std::make_unique<ColorSchemePortal>();
+    p.shield = std::make_unique<WindowPrivacyShield>(*p.defaults, p.captureGuard);
 
     // Stores, in their fixed order; none is given another store.
     p.player = new MusicPlayer({media, webPlayer, *p.ytdlp, p.streamCache.get()}, *p.defaults, this);
@@ -145,12 +164,28 @@ ZeduZizuzApp::ZeduZizuzApp(Platform platform, QObject *parent)
                                            player->play(track, queue);
                                        },
                                        {}, this);
+    p.overlay = new AccountOverlay(*p.account, backendConfigured(), this);
 
     MediaControls::connect(*p.player, *p.mpris);
-    connect(p.defaults.get(), &Defaults::changed, this, [this](const QString &key) {
-        if (key == themeKey)
-            emit colorSchemeChanged();
+    p.lastDark = isDark();
+    const auto schemeMayHaveChanged = [this] {
+        const bool dark = isDark();
+        if (dark == m_parts->lastDark)
+            return;
+        m_parts->lastDark = dark;
+        emit darkChanged();
+    };
+    connect(p.defaults.get(), &Defaults::changed, this, [this, schemeMayHaveChanged](const QString &key) {
+        if (key != themeKey)
+            return;
+        emit colorSchemeChanged();
+        schemeMayHaveChanged();
     });
+    connect(p.portal.get(), &ColorSchemePortal::darkChanged, this, schemeMayHaveChanged);
+    // The overlay destroys the onboarding screen when the profile turns onboarded, so its completion (the
+    // sync that loads the chosen artists) runs here, with the session as it is now.
+    connect(p.overlay, &AccountOverlay::onboardingCompleted, this,
+            [this] { m_parts->cloudSync->sync(m_parts->account->session()); });
 }
 
 ZeduZizuzApp::~ZeduZizuzApp()
@@ -163,6 +198,7 @@ ZeduZizuzApp::~ZeduZizuzApp()
     delete p.rootTasks;
     delete p.favoriteToggle;
     delete p.shuffler;
+    delete p.overlay;
     while (!p.stores.isEmpty())
         delete p.stores.takeLast();
     delete p.settings;
@@ -238,6 +274,36 @@ MusicRecognitionStore *ZeduZizuzApp::createRecognitionStore(QObject *owner)
     Parts &p = *m_parts;
     return new MusicRecognitionStore(std::make_unique<DesktopMicrophoneAccess>(), std::make_unique<GstAudioCapture>(),
                                      std::make_unique<AcoustIdMatcher>(*p.http, p.config), owner);
+}
+
+AccountOverlay *ZeduZizuzApp::accountOverlay() const
+{
+    return m_parts->overlay;
+}
+
+bool ZeduZizuzApp::backendConfigured() const
+{
+    return !m_parts->config.backendURL.isEmpty();
+}
+
+ArtworkCache &ZeduZizuzApp::artworkCache() const
+{
+    return m_parts->artworkCache;
+}
+
+ArtworkService &ZeduZizuzApp::artworkService() const
+{
+    return *m_parts->artwork;
+}
+
+WindowPrivacyShield &ZeduZizuzApp::privacyShield() const
+{
+    return *m_parts->shield;
+}
+
+bool ZeduZizuzApp::isDark() const
+{
+    return isDarkScheme(colorScheme(), m_parts->portal->isDark());
 }
 
 Defaults &ZeduZizuzApp::defaults() const

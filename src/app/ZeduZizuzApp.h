@@ -10,7 +10,10 @@
 #include <memory>
 #include <optional>
 
+class AccountOverlay;
 class AccountStore;
+class ArtworkCache;
+class ArtworkService;
 class CatalogService;
 class CloudSyncStore;
 class Defaults;
@@ -31,6 +34,7 @@ class Settings;
 class ShuffleController;
 class VedozAzozuverStore;
 class WebPage;
+class WindowPrivacyShield;
 struct ServiceConfig;
 
 // The composition root: creates every layer and store once, in their fixed order, hands each what it
@@ -52,6 +56,11 @@ class ZeduZizuzApp : public QObject
     Q_PROPERTY(RootTasks *rootTasks READ rootTasks CONSTANT)
     Q_PROPERTY(FavoriteToggle *favoriteToggle READ favoriteToggle CONSTANT)
     Q_PROPERTY(ShuffleController *shuffler READ shuffler CONSTANT)
+    // The window draws dark: the "theme" setting, and with "Sistema" the desktop's preference.
+    Q_PROPERTY(bool dark READ isDark NOTIFY darkChanged)
+    Q_PROPERTY(AccountOverlay *accountOverlay READ accountOverlay CONSTANT)
+    // Whether a backend is configured: without one there is no account to sign in to.
+    Q_PROPERTY(bool backendConfigured READ backendConfigured CONSTANT)
 
 public:
     // The user default the local library keeps its file bookmarks under.
@@ -67,6 +76,8 @@ public:
         std::function<WebPage *()> webPage;
         // The keychain item of the account's session; null: the desktop keychain's.
         std::shared_ptr<SecretStore> sessionSecrets;
+        // Where the desktop portal is asked for the colour scheme; none: the session bus.
+        std::optional<QDBusConnection> desktopBus;
     };
 
     explicit ZeduZizuzApp(QObject *parent = nullptr);
@@ -87,6 +98,8 @@ public:
     RootTasks *rootTasks() const;
     FavoriteToggle *favoriteToggle() const;
     ShuffleController *shuffler() const;
+    AccountOverlay *accountOverlay() const;
+    bool backendConfigured() const;
 
     // A new recognition store for one presentation of the recognition screen: the desktop's microphone, and
     // the configured lookup service through the application's HTTP session. `owner` (the view presenting it)
@@ -100,15 +113,21 @@ public:
     const CatalogService &catalog() const;
     const LyricsService &lyrics() const;
     Mpris &mediaControls() const;
+    ArtworkCache &artworkCache() const;
+    ArtworkService &artworkService() const;
+    // Keeps the window out of screen capture when the user asks; the view hands it the window.
+    WindowPrivacyShield &privacyShield() const;
 
     // The window's colours as the "theme" setting asks for them now.
     ColorScheme colorScheme() const;
+    bool isDark() const;
 
     // The object names of the stores in the order they were created.
     QStringList creationOrder() const;
 
 signals:
     void colorSchemeChanged();
+    void darkChanged();
 
 private:
     struct Parts;

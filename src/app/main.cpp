@@ -4,6 +4,10 @@
 #include "ui/App.h"
 
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QQuickWindow>
+#include <QTranslator>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QtQml/QQmlExtensionPlugin>
@@ -11,9 +15,42 @@
 
 #include <QCoro/QCoroQml>
 
+#include <cstdio>
+
 #include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
+
+namespace {
+
+// Qt's own texts (dialog buttons, file dialogs, errors) in the application's language.
+void installQtTranslations(QGuiApplication &application)
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char *name : {"qtbase_es", "qtdeclarative_es"}) {
+        auto *translator = new QTranslator(&application);
+        if (translator->load(QLatin1String(name), folder))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
+}
+
+// For the start-up bench: print once the first frame is on screen, then end.
+void exitAfterFirstFrame(QQmlApplicationEngine &engine)
+{
+    const QList<QObject *> roots = engine.rootObjects();
+    auto *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+    if (!window)
+        return;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
+        std::fputs("first-frame\n", stdout);
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    }, Qt::QueuedConnection);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -29,6 +66,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("ZeduZizuz"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("ZeduZizuz"));
     QGuiApplication::setDesktopFileName(QStringLiteral("ziv.idudavore.dovad"));
+    installQtTranslations(application);
 
     ZeduZizuzApp zeduzizuz;
     // After every store exists.
@@ -38,9 +76,13 @@ int main(int argc, char *argv[])
     QCoro::Qml::registerTypes();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;
+    // The module's files in its subfolders import it by name.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &application,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml")));
+    if (qEnvironmentVariableIsSet("ZEDUZIZUZ_EXIT_AFTER_FIRST_FRAME"))
+        exitAfterFirstFrame(engine);
     // The root view is up: its background work starts; it ends with the application, before the stores.
     if (!engine.rootObjects().isEmpty())
         zeduzizuz.rootTasks()->start();

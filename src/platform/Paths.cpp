@@ -23,6 +23,12 @@ QString configFile(const QString &name)
         + name;
 }
 
+QString cacheFolder(const QString &name)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/ZeduZizuz/")
+        + name;
+}
+
 QString resourceDir()
 {
     const QString fromEnvironment = qEnvironmentVariable("ZEDUZIZUZ_RESOURCE_DIR");

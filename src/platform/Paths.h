@@ -11,6 +11,8 @@ QString applicationSupport();
 QString downloads();
 // $XDG_CONFIG_HOME/ZeduZizuz/<name>.
 QString configFile(const QString &name);
+// $XDG_CACHE_HOME/ZeduZizuz/<name>: files that can be fetched again; not created here.
+QString cacheFolder(const QString &name);
 // The read-only resources shipped with the program: ZEDUZIZUZ_RESOURCE_DIR when set, else
 // share/zeduzizuz under the install prefix, else the build tree's resources folder.
 QString resourceDir();

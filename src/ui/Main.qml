@@ -1,10 +1,35 @@
 import QtQuick
+import QtQuick.Controls.Basic
+import ZeduZizuz
 
-// The one window. The shell fills it.
-Window {
+// The one window, fixed at 390 × 844: the root view in the brand font, orange for controls.
+ApplicationWindow {
     width: 390
     height: 844
+    minimumWidth: 390
+    maximumWidth: 390
+    minimumHeight: 844
+    maximumHeight: 844
     visible: true
     title: "ZeduZizuz"
-    color: "#0A0A0C"
+    color: FennTheme.background
+    font: FennTheme.fennBody
+
+    // The Basic style has no accent role: it draws progress, sliders and busy indicators with `dark` and
+    // selections with `highlight`.
+    palette.highlight: FennTheme.orange
+    palette.dark: FennTheme.orange
+    palette.highlightedText: FennTheme.black
+    palette.window: FennTheme.background
+    palette.windowText: FennTheme.primary
+    palette.base: FennTheme.card
+    palette.text: FennTheme.primary
+    palette.button: FennTheme.card
+    palette.buttonText: FennTheme.primary
+    palette.placeholderText: FennTheme.muted
+
+    FennRootView {
+        objectName: "rootView"
+        anchors.fill: parent
+    }
 }

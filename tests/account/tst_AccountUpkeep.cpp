@@ -77,6 +77,7 @@ void tst_AccountUpkeep::nothingWithoutSession()
     QVERIFY(store->profileLoaded());
     QCOMPARE(store->avatarURL(), std::nullopt);
     QVERIFY(!store->onboarded());
+    QVERIFY(!store->onboardedKnown());
 }
 
 void tst_AccountUpkeep::refreshWhenDue_data()
@@ -394,6 +395,8 @@ void tst_AccountUpkeep::profileLoad()
     QCOMPARE(store->avatarURL(), avatarURL);
     QCOMPARE(store->onboarded(), onboarded);
     QVERIFY(store->profileLoaded());
+    // Known from the sign-in's load; a failed reload does not make it unknown again.
+    QVERIFY(store->onboardedKnown());
 }
 
 void tst_AccountUpkeep::failedFirstProfileLoad()
@@ -403,6 +406,14 @@ void tst_AccountUpkeep::failedFirstProfileLoad()
     QVERIFY(harness.signIn(*store, AccountHarness::firstUser, "acc-A", "ref-A", "a@example.mx",
                            FakeReply{500, {}, "boom", 0, false}));
     QVERIFY(store->profileLoaded());
+    QVERIFY(!store->onboarded());
+    // A failure is no answer: "not onboarded" must not be read from it.
+    QVERIFY(!store->onboardedKnown());
+
+    // The next load that succeeds gives the answer.
+    harness.backend.reply(FakeBackend::profilesRead, FakeBackend::profileRow(std::nullopt, false));
+    QCoro::waitFor(store->loadProfile());
+    QVERIFY(store->onboardedKnown());
     QVERIFY(!store->onboarded());
     QCOMPARE(store->avatarURL(), std::nullopt);
 }
@@ -425,6 +436,7 @@ void tst_AccountUpkeep::signOutForgetsLocally()
     QVERIFY(!store->property("hasSession").toBool());
     QCOMPARE(store->avatarURL(), std::nullopt);
     QVERIFY(!store->onboarded());
+    QVERIFY(!store->onboardedKnown());
     QVERIFY(!store->profileLoaded());
     QCOMPARE(store->message(), std::nullopt);
     QVERIFY(!harness.secrets->stored);

@@ -217,6 +217,8 @@ void tst_AccountWrites::onboarding()
 
     QCOMPARE(QCoro::waitFor(m_store->completeOnboarding(artists)), done);
     QCOMPARE(m_store->onboarded(), done);
+    if (done)
+        QVERIFY(m_store->onboardedKnown());
     QCOMPARE(m_harness->backend.violations(), QStringList());
 
     const auto chosen = m_harness->backend.requests(FakeBackend::preferredArtistsUpsert);

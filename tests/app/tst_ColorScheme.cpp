@@ -18,6 +18,8 @@ class tst_ColorScheme : public QObject
 private slots:
     void fromTheStoredTheme_data();
     void fromTheStoredTheme();
+    void darkness_data();
+    void darkness();
 };
 
 void tst_ColorScheme::fromTheStoredTheme_data()
@@ -50,6 +52,28 @@ void tst_ColorScheme::fromTheStoredTheme()
     QCOMPARE(colorSchemeOf(defaults), scheme);
     if (stored && stored->typeId() == QMetaType::QString)
         QCOMPARE(colorSchemeForTheme(stored->toString()), scheme);
+}
+
+void tst_ColorScheme::darkness_data()
+{
+    QTest::addColumn<ColorScheme>("scheme");
+    QTest::addColumn<bool>("desktopDark");
+    QTest::addColumn<bool>("dark");
+
+    QTest::newRow("dark, desktop light") << ColorScheme::Dark << false << true;
+    QTest::newRow("dark, desktop dark") << ColorScheme::Dark << true << true;
+    QTest::newRow("light, desktop dark") << ColorScheme::Light << true << false;
+    QTest::newRow("light, desktop light") << ColorScheme::Light << false << false;
+    QTest::newRow("system, desktop dark") << ColorScheme::System << true << true;
+    QTest::newRow("system, desktop light or none") << ColorScheme::System << false << false;
+}
+
+void tst_ColorScheme::darkness()
+{
+    QFETCH(ColorScheme, scheme);
+    QFETCH(bool, desktopDark);
+    QFETCH(bool, dark);
+    QCOMPARE(isDarkScheme(scheme, desktopDark), dark);
 }
 
 ZZ_TEST_MAIN(tst_ColorScheme)

@@ -62,6 +62,7 @@ private slots:
     void mediaControlsShowThePlayer();
     void togetherHasNoHoldOnThePlayer();
     void colorSchemeFollowsTheTheme();
+    void darknessFollowsTheThemeAndTheDesktop();
     void recognitionStoreIsNewForEachPresentation();
 
 private:
@@ -120,6 +121,8 @@ void tst_ZeduZizuzApp::initTestCase()
     platform.mediaControlsBus = QDBusConnection::connectToBus(m_daemon.address(), QStringLiteral("zz-app"));
     platform.webPage = [] { return new ScriptedWebPage; };
     platform.sessionSecrets = m_secrets;
+    // A bus without a desktop portal: "Sistema" reads as light.
+    platform.desktopBus = QDBusConnection::connectToBus(m_daemon.address(), QStringLiteral("zz-desktop"));
     m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
 }
 
@@ -269,6 +272,21 @@ void tst_ZeduZizuzApp::colorSchemeFollowsTheTheme()
     m_app->defaults().remove(themeKey);
     QCOMPARE(changed.count(), 2);
     QCOMPARE(m_app->colorScheme(), ColorScheme::Dark);
+}
+
+void tst_ZeduZizuzApp::darknessFollowsTheThemeAndTheDesktop()
+{
+    QVERIFY(m_app->isDark());
+    QSignalSpy changed(m_app.get(), &ZeduZizuzApp::darkChanged);
+    m_app->defaults().setString(themeKey, QStringLiteral("Sistema"));
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!m_app->isDark());
+    // Light to light: nothing to recolour.
+    m_app->defaults().setString(themeKey, QStringLiteral("Claro"));
+    QCOMPARE(changed.count(), 1);
+    m_app->defaults().remove(themeKey);
+    QCOMPARE(changed.count(), 2);
+    QVERIFY(m_app->isDark());
 }
 
 void tst_ZeduZizuzApp::recognitionStoreIsNewForEachPresentation()

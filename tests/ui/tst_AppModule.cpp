@@ -9,6 +9,7 @@
 #include "ui/viewmodels/SearchController.h"
 
 #include "FakeBackend.h"
+#include "ScriptedSecretStore.h"
 #include "WebEngineTestMain.h"
 
 #include <QDir>
@@ -99,7 +100,10 @@ void tst_AppModule::initTestCase()
     qputenv("ZEDUZIZUZ_BACKEND_URL", m_backend->origin().toUtf8());
     qputenv("ZEDUZIZUZ_BACKEND_KEY", FakeBackend::key.toUtf8());
     QCoro::Qml::registerTypes();
-    m_app = std::make_unique<ZeduZizuzApp>();
+    // The session's keychain item stays in memory: the desktop keychain's item belongs to its own test.
+    ZeduZizuzApp::Platform platform;
+    platform.sessionSecrets = std::make_shared<ScriptedSecretStore>();
+    m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
     App::setInstance(m_app.get());
 }
 
@@ -185,7 +189,7 @@ void tst_AppModule::rootWindow()
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(window->size(), QSize(390, 844));
-    QCOMPARE(window->color(), QColor(0x0A, 0x0A, 0x0C));
+    QCOMPARE(window->color().rgb(), QColor(0x0A, 0x0A, 0x0C).rgb());
 }
 
 void tst_AppModule::listViewFollowsAPlaylist()

@@ -1,0 +1,40 @@
+import QtQuick
+import ZeduZizuz
+
+// The application icon scaled to fit; without it, the note symbol in black on an orange rounded shape as
+// large as the symbol. The caller gives the frame.
+Item {
+    id: logo
+
+    // The icon among the resources; tests point it elsewhere to see the fallback.
+    property url source: "qrc:/qt/qml/ZeduZizuz/AppIcon.svg"
+
+    Image {
+        id: icon
+        anchors.fill: parent
+        source: logo.source
+        sourceSize.width: logo.width * 2
+        sourceSize.height: logo.height * 2
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+        visible: status === Image.Ready
+    }
+
+    Rectangle {
+        anchors.centerIn: parent
+        visible: icon.status !== Image.Ready
+        width: note.implicitWidth
+        height: note.implicitHeight
+        radius: 11
+        color: FennTheme.orange
+        antialiasing: true
+
+        Symbol {
+            id: note
+            name: "music.note"
+            font.pixelSize: FennTheme.headline.pixelSize
+            font.bold: true
+            color: FennTheme.black
+        }
+    }
+}

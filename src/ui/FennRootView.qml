@@ -1,0 +1,162 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import ZeduZizuz
+
+// The window's whole content, back to front: the background, the hidden web player, the privacy shield, the
+// tab column, and the account overlay. The full player and the song recognition are sheets over it.
+Item {
+    id: root
+
+    property int tab: FennTab.Home
+    property bool showPlayer: false
+    property bool showRecognition: false
+    property int overlay: App.accountOverlay.kind
+
+    width: 390
+    height: 844
+
+    Rectangle {
+        anchors.fill: parent
+        color: FennTheme.background
+    }
+
+    YouTubePlaybackHost {
+        objectName: "webPlayerHost"
+        width: 1
+        height: 1
+        opacity: 0.01
+        controller: App.player.youtube
+        Accessible.ignored: true
+    }
+
+    PrivacyShieldItem {
+        objectName: "privacyShield"
+        width: 0
+        height: 0
+        app: App
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Only the selected tab's screen exists: leaving a tab destroys its screen and its state.
+        Loader {
+            objectName: "tabScreen"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            sourceComponent: [homeScreen, searchScreen, libraryScreen, settingsScreen][root.tab]
+        }
+
+        Loader {
+            id: miniPlayerSlot
+            objectName: "miniPlayerSlot"
+            Layout.fillWidth: true
+            active: App.player.hasTrack
+            visible: active
+            sourceComponent: MiniPlayer {}
+        }
+
+        BottomNavigation {
+            objectName: "bottomNavigation"
+            Layout.fillWidth: true
+            selection: root.tab
+            onSelectionChanged: root.tab = selection
+            onOpenRecognition: root.showRecognition = true
+        }
+    }
+
+    Connections {
+        target: miniPlayerSlot.item as MiniPlayer
+
+        function onOpen() {
+            root.showPlayer = true
+        }
+        function onOpenArtist() {
+            root.tab = FennTab.Search
+        }
+    }
+
+    Component {
+        id: homeScreen
+        HomeScreen {}
+    }
+    Component {
+        id: searchScreen
+        SearchScreen {}
+    }
+    Component {
+        id: libraryScreen
+        LibraryScreen {}
+    }
+    Component {
+        id: settingsScreen
+        SettingsScreen {}
+    }
+
+    AccountLayer {
+        objectName: "signInLayer"
+        shown: root.overlay === AccountOverlay.SignIn
+        fades: true
+
+        AuthScreen {
+            anchors.centerIn: parent
+            width: 390
+            height: 844
+        }
+    }
+
+    AccountLayer {
+        objectName: "syncingLayer"
+        shown: root.overlay === AccountOverlay.Syncing
+
+        Item {
+            Column {
+                anchors.centerIn: parent
+                spacing: 8
+
+                BusyIndicator {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    running: true
+                }
+                Label {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: qsTr("Sincronizando tu cuenta…")
+                    color: FennTheme.primary
+                }
+            }
+        }
+    }
+
+    AccountLayer {
+        objectName: "onboardingLayer"
+        shown: root.overlay === AccountOverlay.Onboarding
+        fades: true
+
+        // Its completion (the sync that loads the chosen artists) is the application's: this screen is
+        // destroyed as the profile turns onboarded.
+        ArtistOnboardingScreen {
+            anchors.centerIn: parent
+            width: 390
+            height: 844
+        }
+    }
+
+    FennSheet {
+        objectName: "fullPlayerSheet"
+        presented: root.showPlayer
+        onDismissed: root.showPlayer = false
+        content: FullPlayerScreen {}
+    }
+
+    FennSheet {
+        objectName: "recognitionSheet"
+        presented: root.showRecognition
+        onDismissed: root.showRecognition = false
+        content: MusicRecognitionScreen {
+            width: 390
+            height: 650
+        }
+    }
+}

@@ -1,0 +1,43 @@
+import QtQuick
+import ZeduZizuz
+
+// A song's cover in a size × size square with corners of size × 0.22: the orange placeholder with the note
+// until the picture is there, which the application's artwork service loads for the song's address.
+Item {
+    id: artwork
+
+    property track track
+    property bool hasTrack: false
+    property real size: 52
+
+    width: size
+    height: size
+
+    ArtworkLoader {
+        id: loader
+        app: App
+        address: artwork.hasTrack && artwork.track.hasArtworkURL ? artwork.track.artworkURL : ""
+        target: picture
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        visible: !loader.hasImage
+        radius: artwork.size * 0.22
+        color: Qt.alpha(FennTheme.orange, 0.22)
+        antialiasing: true
+
+        Symbol {
+            anchors.centerIn: parent
+            name: "music.note"
+            color: FennTheme.orange
+        }
+    }
+
+    RoundedImage {
+        id: picture
+        anchors.fill: parent
+        visible: loader.hasImage
+        radius: artwork.size * 0.22
+    }
+}

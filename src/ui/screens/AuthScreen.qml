@@ -1,0 +1,8 @@
+import QtQuick
+
+// Not built yet.
+Item {
+    objectName: "AuthScreen"
+    implicitWidth: 390
+    implicitHeight: 844
+}

@@ -1,0 +1,84 @@
+#include "ui/viewmodels/ArtworkLoader.h"
+
+#include "app/ArtworkService.h"
+#include "app/ZeduZizuzApp.h"
+
+#include <QPointer>
+
+ArtworkLoader::ArtworkLoader(QObject *parent)
+    : QObject(parent)
+    , m_complete(false)
+{
+}
+
+ArtworkLoader::ArtworkLoader(ArtworkService &service, QObject *parent)
+    : QObject(parent)
+    , m_service(&service)
+{
+}
+
+void ArtworkLoader::setApp(ZeduZizuzApp *app)
+{
+    if (app == m_app)
+        return;
+    m_app = app;
+    m_service = app ? &app->artworkService() : nullptr;
+    emit appChanged();
+    restart();
+}
+
+void ArtworkLoader::setTarget(RoundedImage *target)
+{
+    if (target == m_target)
+        return;
+    m_target = target;
+    if (m_target)
+        m_target->setImage(m_image);
+    emit targetChanged();
+}
+
+void ArtworkLoader::setAddress(const QUrl &address)
+{
+    if (address == m_address)
+        return;
+    m_address = address;
+    emit addressChanged();
+    restart();
+}
+
+void ArtworkLoader::componentComplete()
+{
+    m_complete = true;
+    restart();
+}
+
+void ArtworkLoader::restart()
+{
+    // The placeholder shows at once, whatever is still on its way for the old address.
+    ++m_generation;
+    setImage({});
+    if (!m_complete || !m_service || m_address.isEmpty())
+        return;
+    load(m_address, m_generation);
+}
+
+QCoro::Task<> ArtworkLoader::load(QUrl address, quint64 generation)
+{
+    QPointer<ArtworkLoader> self(this);
+    ArtworkService *service = m_service;
+    QCoro::Task<std::optional<QImage>> loading = service->load(std::move(address));
+    const std::optional<QImage> image = co_await std::move(loading);
+    if (!self || generation != m_generation || !image)
+        co_return;
+    setImage(*image);
+}
+
+void ArtworkLoader::setImage(const QImage &image)
+{
+    if (image.isNull() && m_image.isNull())
+        return;
+    m_image = image;
+    if (m_target)
+        m_target->setImage(image);
+    emit imageChanged();
+}

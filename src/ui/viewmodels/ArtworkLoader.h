@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ui/RoundedImage.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+class ArtworkService;
+class RoundedImage;
+class ZeduZizuzApp;
+
+// The picture of one artwork view: emptied at once when the address changes, then loaded through the
+// application's artwork service. A picture that arrives for an address no longer shown is dropped.
+class ArtworkLoader : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(ZeduZizuzApp *app READ app WRITE setApp NOTIFY appChanged)
+    Q_PROPERTY(QUrl address READ address WRITE setAddress NOTIFY addressChanged)
+    Q_PROPERTY(QImage image READ image NOTIFY imageChanged)
+    // The item that draws the picture (or nothing, for the placeholder behind it).
+    Q_PROPERTY(RoundedImage *target READ target WRITE setTarget NOTIFY targetChanged)
+    Q_PROPERTY(bool hasImage READ hasImage NOTIFY imageChanged)
+
+public:
+    explicit ArtworkLoader(QObject *parent = nullptr);
+    // Tests: the service directly.
+    explicit ArtworkLoader(ArtworkService &service, QObject *parent = nullptr);
+
+    ZeduZizuzApp *app() const { return m_app; }
+    void setApp(ZeduZizuzApp *app);
+    QUrl address() const { return m_address; }
+    void setAddress(const QUrl &address);
+    QImage image() const { return m_image; }
+    RoundedImage *target() const { return m_target; }
+    void setTarget(RoundedImage *target);
+    bool hasImage() const { return !m_image.isNull(); }
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void appChanged();
+    void addressChanged();
+    void imageChanged();
+    void targetChanged();
+
+private:
+    void restart();
+    QCoro::Task<> load(QUrl address, quint64 generation);
+    void setImage(const QImage &image);
+
+    ZeduZizuzApp *m_app = nullptr;
+    ArtworkService *m_service = nullptr;
+    QUrl m_address;
+    QImage m_image;
+    QPointer<RoundedImage> m_target;
+    quint64 m_generation = 0;
+    bool m_complete = true;
+};
