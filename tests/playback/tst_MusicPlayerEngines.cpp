@@ -1,6 +1,7 @@
 #include "playback/MusicPlayer.h"
 
 #include "AudioFixtures.h"
+#include "MediaFileServer.h"
 #include "PlayerHarness.h"
 #include "TestMain.h"
 
@@ -18,6 +19,7 @@ class tst_MusicPlayerEngines : public QObject
 private slots:
     void initTestCase();
     void playSeekAndEnd();
+    void nextIntoAPrefetchedSongRunsNoProcess();
 
 private:
     QTemporaryDir m_dir;
@@ -55,6 +57,35 @@ void tst_MusicPlayerEngines::playSeekAndEnd()
     QTRY_VERIFY_WITH_TIMEOUT(harness.media->currentItem() > item, 5000);
     QCOMPARE(player.track(), std::optional(queue.at(1)));
     QTRY_VERIFY_WITH_TIMEOUT(harness.media->currentTime() > 0.1 && player.isPlaying(), 10000);
+}
+
+void tst_MusicPlayerEngines::nextIntoAPrefetchedSongRunsNoProcess()
+{
+    PlayerHarness harness;
+    MusicPlayer &player = *harness.player;
+    MediaFileServer server;
+    server.serve("/a.wav", m_dir.filePath("song.wav"));
+    server.serve("/b.wav", m_dir.filePath("song.wav"));
+    const Track first = PlayerHarness::catalogTrack(QStringLiteral("Prefetch0A1"), "Primera");
+    const Track second = PlayerHarness::catalogTrack(QStringLiteral("Prefetch0B2"), "Segunda");
+    harness.ytdlp().setStream(*first.cloudID, server.url("/a.wav"), 3, {});
+    harness.ytdlp().setStream(*second.cloudID, server.url("/b.wav"), 3, {});
+
+    player.play(first, {first, second});
+    QTRY_VERIFY_WITH_TIMEOUT(!player.loading() && !player.isYouTubePlayback() && player.isPlaying(), 10000);
+    // The start of the first song resolved the second ahead.
+    QTRY_VERIFY_WITH_TIMEOUT(harness.cache().value(*second.cloudID).has_value(), 10000);
+    const QStringList runs = harness.ytdlp().runs();
+    QCOMPARE(runs, (QStringList{*first.cloudID, *second.cloudID}));
+
+    player.next();
+    QTRY_VERIFY_WITH_TIMEOUT(!player.loading(), 5000);
+    QCOMPARE(player.track(), std::optional(second));
+    QVERIFY(!player.isYouTubePlayback());
+    QTRY_VERIFY_WITH_TIMEOUT(harness.media->currentTime() > 0.1, 10000);
+    // The second song started from the cache, and the first, prefetched again, is still there: no yt-dlp
+    // process ran at all.
+    QCOMPARE(harness.ytdlp().runs(), runs);
 }
 
 ZZ_TEST_MAIN(tst_MusicPlayerEngines)
