@@ -29,6 +29,16 @@ void connect(MusicPlayer &player, Mpris &mpris)
     QObject::connect(&mpris, &Mpris::nextRequested, target, &MusicPlayer::next, Qt::QueuedConnection);
     QObject::connect(&mpris, &Mpris::previousRequested, target, &MusicPlayer::previous, Qt::QueuedConnection);
     QObject::connect(&mpris, &Mpris::seekRequested, target, &MusicPlayer::seek, Qt::QueuedConnection);
+    // The player's stop() would empty the queue: a desktop stop pauses and rewinds, so that play resumes
+    // the same song from its start.
+    QObject::connect(
+        &mpris, &Mpris::stopRequested, target,
+        [target] {
+            if (target->isPlaying())
+                target->toggle();
+            target->seek(0);
+        },
+        Qt::QueuedConnection);
 
     mpris.setPositionProvider([target] { return target->reportedPosition(); });
     QObject::connect(target, &QObject::destroyed, &mpris, [controls = &mpris] {

@@ -178,3 +178,16 @@ void Mpris::setPosition(const QDBusObjectPath &track, qlonglong position)
         return;
     emit seekRequested(double(position) / 1e6);
 }
+
+void Mpris::seekBy(qlonglong offset)
+{
+    if (!m_info)
+        return;
+    const qlonglong target = positionMicroseconds() + offset;
+    // Past the end is the next song, as MPRIS2 asks; the length must be known to tell.
+    if (const qlonglong length = microseconds(m_info->duration); length > 0 && target > length) {
+        emit nextRequested();
+        return;
+    }
+    emit seekRequested(target < 0 ? 0.0 : double(target) / 1e6);
+}

@@ -47,7 +47,10 @@ signals:
     void pauseRequested();
     void nextRequested();
     void previousRequested();
+    // To a position in the current song, in seconds, never below 0.
     void seekRequested(double seconds);
+    // Pause and go back to the start of the song, so that a play resumes it from there.
+    void stopRequested();
 
 private:
     friend class MprisRootAdaptor;
@@ -61,6 +64,7 @@ private:
 
     void playPause();
     void setPosition(const QDBusObjectPath &track, qlonglong position);
+    void seekBy(qlonglong offset);
 
     QDBusConnection m_bus;
     QString m_serviceName;

@@ -52,3 +52,13 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &TrackId, qlonglong P
 {
     m_mpris->setPosition(TrackId, Position);
 }
+
+void MprisPlayerAdaptor::Stop()
+{
+    emit m_mpris->stopRequested();
+}
+
+void MprisPlayerAdaptor::Seek(qlonglong Offset)
+{
+    m_mpris->seekBy(Offset);
+}

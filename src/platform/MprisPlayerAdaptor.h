@@ -6,16 +6,16 @@
 
 class Mpris;
 
-// org.mpris.MediaPlayer2.Player: state and transport. Stop, relative Seek and OpenUri are accepted and do
-// nothing, and rate and volume are fixed: the player has no such commands.
+// org.mpris.MediaPlayer2.Player: state and transport. OpenUri is accepted and does nothing; rate and volume
+// stay at 1.0, and a client's write of either is accepted and ignored: the player has no such controls.
 class MprisPlayerAdaptor : public QDBusAbstractAdaptor
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
-    Q_PROPERTY(double Rate READ rate)
+    Q_PROPERTY(double Rate READ rate WRITE ignoreRate)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
-    Q_PROPERTY(double Volume READ volume)
+    Q_PROPERTY(double Volume READ volume WRITE ignoreVolume)
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(double MinimumRate READ rate)
     Q_PROPERTY(double MaximumRate READ rate)
@@ -33,6 +33,8 @@ public:
     double rate() const { return 1.0; }
     QVariantMap metadata() const;
     double volume() const { return 1.0; }
+    void ignoreRate(double) {}
+    void ignoreVolume(double) {}
     qlonglong position() const;
     bool yes() const { return true; }
 
@@ -41,9 +43,9 @@ public slots:
     void Previous();
     void Pause();
     void PlayPause();
-    void Stop() {}
+    void Stop();
     void Play();
-    void Seek(qlonglong) {}
+    void Seek(qlonglong Offset);
     void SetPosition(const QDBusObjectPath &TrackId, qlonglong Position);
     void OpenUri(const QString &) {}
 

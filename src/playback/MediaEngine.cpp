@@ -155,7 +155,7 @@ struct MediaEngine::BusContext
 };
 
 MediaEngine::MediaEngine(QObject *parent)
-    : QObject(parent)
+    : PlaybackBackend(parent)
     , m_relay(std::make_shared<Relay>())
 {
     m_relay->engine = this;
@@ -180,6 +180,24 @@ MediaEngine::~MediaEngine()
 void MediaEngine::setAudioSinkFactory(AudioSinkFactory factory)
 {
     m_sinkFactory = std::move(factory);
+}
+
+void MediaEngine::setAudioSinkRefresher(AudioSinkRefresher refresher)
+{
+    m_sinkRefresher = std::move(refresher);
+}
+
+quint64 MediaEngine::start(const PlaybackItem &item)
+{
+    const quint64 id = load(item.url, item.headers);
+    play();
+    return id;
+}
+
+void MediaEngine::reloadAudioEffects()
+{
+    if (GstElement *sink = audioSink(); sink && m_sinkRefresher)
+        m_sinkRefresher(sink);
 }
 
 GstElement *MediaEngine::makeAudioSink()

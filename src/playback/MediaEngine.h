@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playback/PlaybackBackend.h"
+
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -16,7 +18,7 @@ typedef struct _GstMessage GstMessage;
 // The platform media player: one GStreamer playbin per item. Loading an item releases the previous
 // pipeline; every item has its own id, and the signals carry it so that callers can drop what belongs to
 // an item that is no longer theirs. Lives on the GUI thread.
-class MediaEngine : public QObject
+class MediaEngine : public PlaybackBackend
 {
     Q_OBJECT
 public:
@@ -24,12 +26,16 @@ public:
     // sink, for example a bin that runs other elements before it; the sink itself adds nothing. Null (the
     // sink released) lets the item play on a plain sink.
     using AudioSinkFactory = std::function<GstElement *(GstElement *sink)>;
+    // Hands new settings to a sink the factory made.
+    using AudioSinkRefresher = std::function<void(GstElement *sink)>;
 
     explicit MediaEngine(QObject *parent = nullptr);
     ~MediaEngine() override;
 
     // Used for items loaded afterwards.
     void setAudioSinkFactory(AudioSinkFactory factory);
+    // Called by reloadAudioEffects() with the current item's sink.
+    void setAudioSinkRefresher(AudioSinkRefresher refresher);
 
     // Makes a new paused item for a local file or an http(s) address and returns its id (never 0). Every
     // HTTP request of the item, range requests after a seek included, carries the header fields (name →
@@ -44,18 +50,25 @@ public:
     quint64 currentItem() const { return m_nextId - 1; }
 
     void play();
-    void pause();
+    void pause() override;
     // Whether the current item was asked to play. It turns false at the end of the item and on failure;
     // while the item waits for data it stays true.
     bool isPlaying() const;
 
     // Seeks the current item; a seek asked before the item is ready waits for it, and of several waiting
     // seeks the last one is made. Negative and non-finite positions are ignored.
-    void seek(double seconds);
-    // Seconds; the target of a seek that has not completed yet; 0 without an item.
-    double currentTime() const;
+    void seek(double seconds) override;
+    // currentTime(): seconds; the target of a seek that has not completed yet; 0 without an item.
     // Seconds, once known.
     std::optional<double> duration() const;
+
+    // The backend: an item is an address (its video identifier is not used).
+    quint64 start(const PlaybackItem &item) override;
+    void release() override { unload(); }
+    void resume() override { play(); }
+    double currentTime() const override;
+    std::optional<double> currentDuration() const override { return duration(); }
+    void reloadAudioEffects() override;
 
     // The audio sink of the current item, as the factory made it; null without a playable item. Owned by
     // the item's pipeline.
@@ -63,9 +76,6 @@ public:
 
 signals:
     void seekCompleted(quint64 item, double seconds);
-    // Once per item, for the first error.
-    void itemFailed(quint64 item, const QString &detail);
-    void itemEnded(quint64 item);
 
 private:
     struct Item;
@@ -83,6 +93,7 @@ private:
     std::unique_ptr<Item> m_item;
     std::shared_ptr<Relay> m_relay;
     AudioSinkFactory m_sinkFactory;
+    AudioSinkRefresher m_sinkRefresher;
     quint64 m_nextId = 1;
     bool m_gstReady = false;
     QThreadPool m_releasePool; // old pipelines are torn down here, off the GUI thread and side by side

@@ -1,6 +1,5 @@
 #include "playback/MusicPlayer.h"
 
-#include "catalog/VideoID.h"
 #include "platform/NowPlaying.h"
 #include "platform/UuidText.h"
 #include "playback/AudioStreamCache.h"
@@ -8,7 +7,6 @@
 #include "playback/PlayerEqualizer.h"
 #include "playback/YouTubePlaybackController.h"
 
-#include <QJsonObject>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QtNumeric>
@@ -20,16 +18,10 @@
 namespace {
 
 constexpr int timeObserverIntervalMs = 250;
-constexpr int repeatOne = 2;
 
 // A room that plays tolerates more drift than a paused one, whose position the listener sees standing.
 constexpr double playingDriftLimit = 2.0;
 constexpr double pausedDriftLimit = 0.2;
-
-bool isCatalogVideo(const std::optional<QString> &cloudID)
-{
-    return cloudID && cloudID->size() == VideoID::length;
-}
 
 QList<QString> presentCloudIDs(const QList<Track> &tracks)
 {
@@ -41,44 +33,79 @@ QList<QString> presentCloudIDs(const QList<Track> &tracks)
     return ids;
 }
 
+// The service value lives in the frame: the caller's copy may be gone before the runs end.
+QCoro::Task<ResolvedAudioStream> resolveWith(YTDLPService resolver, QString videoID)
+{
+    QCoro::Task<ResolvedAudioStream> resolution = resolver.resolve(std::move(videoID));
+    co_return co_await std::move(resolution);
+}
+
+MusicPlayer::Backends backendsOf(MusicPlayer::Engines engines, const Defaults &defaults)
+{
+    Q_ASSERT(engines.media && engines.youtube && engines.streamCache);
+    // The mix is in place in each item's sink before its first buffer.
+    engines.media->setAudioSinkFactory([&defaults](GstElement *sink) {
+        GstElement *bin = PlayerEqualizer::makeEqualizerSinkBin(sink);
+        if (bin)
+            PlayerEqualizer::setAudioMix(bin, PlayerEqualizer::audioMix(defaults));
+        return bin;
+    });
+    engines.media->setAudioSinkRefresher(
+        [&defaults](GstElement *sink) { PlayerEqualizer::setAudioMix(sink, PlayerEqualizer::audioMix(defaults)); });
+    AudioStreamCache *cache = engines.streamCache;
+    return {
+        .platform = engines.media,
+        .web = engines.youtube,
+        .resolve = [resolver = engines.resolver](QString videoID) { return resolveWith(resolver, std::move(videoID)); },
+        .forgetStream = [cache](const QString &videoID) { cache->remove(videoID); },
+        .random = std::move(engines.random),
+        .sleepMinute = engines.sleepMinute,
+    };
+}
+
 } // namespace
 
 MusicPlayer::MusicPlayer(Engines engines, const Defaults &defaults, QObject *parent)
+    : MusicPlayer(backendsOf(std::move(engines), defaults), parent)
+{
+}
+
+MusicPlayer::MusicPlayer(Backends backends, QObject *parent)
     : QObject(parent)
-    , m_media(engines.media)
-    , m_youtube(engines.youtube)
-    , m_defaults(defaults)
-    , m_resolver(std::move(engines.resolver))
-    , m_streamCache(engines.streamCache)
-    , m_random(std::move(engines.random))
-    , m_sleepMinute(engines.sleepMinute)
+    , m_platform(backends.platform)
+    , m_web(backends.web)
+    , m_resolve(std::move(backends.resolve))
+    , m_forgetStream(std::move(backends.forgetStream))
+    , m_random(std::move(backends.random))
+    , m_sleepMinute(backends.sleepMinute)
     , m_queueModel(new TrackListModel(this))
 {
-    Q_ASSERT(m_media && m_youtube && m_streamCache);
+    Q_ASSERT(m_platform && m_web && m_resolve);
     if (!m_random)
         m_random = [](quint32 bound) { return QRandomGenerator::global()->bounded(bound); };
-    m_media->setParent(this);
-    m_youtube->setParent(this);
-
-    m_media->setAudioSinkFactory(&PlayerEqualizer::makeEqualizerSinkBin);
-    connect(m_media, &MediaEngine::itemFailed, this, [this](quint64 item, const QString &) { itemFailed(item); });
-    connect(m_media, &MediaEngine::itemEnded, this, &MusicPlayer::itemEnded);
+    m_platform->setParent(this);
+    m_web->setParent(this);
 
     m_timeObserver.setInterval(timeObserverIntervalMs);
     connect(&m_timeObserver, &QTimer::timeout, this, &MusicPlayer::timeTick);
     connect(&m_sleepTimer, &ContinuousTimer::timeout, this, &MusicPlayer::sleepTimerFired);
 
-    connectWebPlayer();
+    connectBackends();
 }
 
 MusicPlayer::~MusicPlayer()
 {
-    // The engines go first, while everything their last reports could reach still exists.
-    disconnect(m_youtube, nullptr, this, nullptr);
-    delete m_youtube;
-    delete m_media;
+    // The backends go first, while everything their last reports could reach still exists.
+    disconnect(m_web, nullptr, this, nullptr);
+    disconnect(m_platform, nullptr, this, nullptr);
+    delete m_web;
+    delete m_platform;
 }
 
+YouTubePlaybackController *MusicPlayer::youtube() const
+{
+    return qobject_cast<YouTubePlaybackController *>(m_web);
+}
 
 QString MusicPlayer::togetherKey(const Track &track)
 {
@@ -90,43 +117,51 @@ std::optional<QString> MusicPlayer::currentCloudID() const
     return m_track ? m_track->cloudID : std::nullopt;
 }
 
-// Engines and their reports
+// Backends and their reports
 
-void MusicPlayer::connectWebPlayer()
+void MusicPlayer::connectBackends()
 {
-    // Reports of a web video count only while the web player is the engine of the current song.
-    connect(m_youtube, &YouTubePlaybackController::progress, this, [this](double position, double duration, bool playing) {
-        if (!webPlayerIsCurrent())
-            return;
-        setPosition(position);
-        setDuration(duration);
-        setPlaying(playing);
-        updateNowPlaying();
-    });
-    connect(m_youtube, &YouTubePlaybackController::ended, this, [this] {
-        if (webPlayerIsCurrent())
+    connect(m_platform, &PlaybackBackend::itemFailed, this, [this](quint64 item, const QString &) { itemFailed(item); });
+    connect(m_platform, &PlaybackBackend::itemEnded, this, &MusicPlayer::itemEnded);
+    connect(m_web, &PlaybackBackend::itemProgress, this, &MusicPlayer::webProgress);
+    connect(m_web, &PlaybackBackend::itemEnded, this, [this](quint64 item) {
+        if (item == m_webItem && webPlayerIsCurrent())
             endOfItem(false);
     });
-    connect(m_youtube, &YouTubePlaybackController::errorOccurred, this, [this] {
-        if (!webPlayerIsCurrent())
-            return;
-        setLoading(false);
-        setPlaying(false);
-        setPlaybackError(failureText);
-        updateNowPlaying();
-    });
+    connect(m_web, &PlaybackBackend::itemFailed, this, [this](quint64 item, const QString &) { webFailed(item); });
 }
 
-// After stop() the web player stays the named engine, but its paused video is no song of the player.
+// Reports of a web video count only while it is the web player's video of the current song. After stop()
+// the web player stays the named engine, but its paused video is no song of the player.
 bool MusicPlayer::webPlayerIsCurrent() const
 {
     return m_isYouTubePlayback && m_track.has_value();
 }
 
+void MusicPlayer::webProgress(quint64 item, double position, double duration, bool playing)
+{
+    if (item != m_webItem || !webPlayerIsCurrent())
+        return;
+    setPosition(position);
+    setDuration(duration);
+    setPlaying(playing);
+    updateNowPlaying();
+}
+
+void MusicPlayer::webFailed(quint64 item)
+{
+    if (item != m_webItem || !webPlayerIsCurrent())
+        return;
+    setLoading(false);
+    setPlaying(false);
+    setPlaybackError(failureText);
+    updateNowPlaying();
+}
+
 double MusicPlayer::reportedPosition() const
 {
     if (!m_isYouTubePlayback && m_observedItem != 0 && m_observedItem == m_platformItem)
-        return m_media->currentTime();
+        return m_platform->currentTime();
     return m_position;
 }
 
@@ -144,20 +179,23 @@ void MusicPlayer::play(const Track &track, const QList<Track> &queue)
     const quint64 generation = ++m_playGeneration;
     setQueue(songs);
     setTrack(song);
+    // The media controls learn the new song with its own (still unknown) length and its start, never the
+    // previous song's.
+    setPosition(0);
+    setDuration(0);
     updateNowPlaying();
     setPlaybackError(std::nullopt);
     removeObservers();
     // Released, not paused: nothing may resume the previous song while this one resolves.
-    m_media->unload();
+    m_platform->release();
     m_platformItem = 0;
     setYouTubePlayback(false);
-    m_youtube->pause();
+    m_web->pause();
+    m_webItem = 0;
 
-    if (isCatalogVideo(song.cloudID)) {
+    if (PlaybackQueue::isCatalogVideo(song.cloudID)) {
         setLoading(true);
         setPlaying(false);
-        setPosition(0);
-        setDuration(0);
         const QString videoID = *song.cloudID;
         QMetaObject::invokeMethod(
             this, [this, videoID, generation] { resolveAndStart(videoID, generation); }, Qt::QueuedConnection);
@@ -171,11 +209,11 @@ QCoro::Task<> MusicPlayer::resolveAndStart(QString videoID, quint64 generation)
     if (generation != m_playGeneration || currentCloudID() != videoID)
         co_return;
     QPointer<MusicPlayer> self(this);
-    const YTDLPService resolver = m_resolver;
+    const Resolve resolve = m_resolve;
     std::optional<ResolvedAudioStream> stream;
     try {
-        QString id = videoID;
-        stream = co_await resolver.resolve(std::move(id));
+        QCoro::Task<ResolvedAudioStream> resolution = resolve(videoID);
+        stream = co_await std::move(resolution);
     } catch (...) {
         // Whatever failed, the web player takes the song over, without a message.
     }
@@ -190,12 +228,9 @@ QCoro::Task<> MusicPlayer::resolveAndStart(QString videoID, quint64 generation)
 void MusicPlayer::startPlatform(const QUrl &url, const QMap<QString, QString> &headers,
                                 std::optional<double> expectedDuration, std::optional<QString> fallbackVideoID)
 {
-    const quint64 item = m_media->load(url, headers);
-    // Reading the settings costs next to nothing; the mix is in place before the first buffer.
-    PlayerEqualizer::setAudioMix(m_media->audioSink(), PlayerEqualizer::audioMix(m_defaults));
+    const quint64 item = m_platform->start(PlaybackItem::address(url, headers));
     m_platformItem = item;
     observe(item, std::move(fallbackVideoID));
-    m_media->play();
 
     setLoading(false);
     setPlaying(true);
@@ -214,10 +249,10 @@ void MusicPlayer::startYouTubeFallback(const QString &videoID)
         return;
     removeObservers();
     if (m_platformItem)
-        m_media->pause();
+        m_platform->pause();
     setLoading(false);
     setYouTubePlayback(true);
-    m_youtube->play(videoID);
+    m_webItem = m_web->start(PlaybackItem::video(videoID));
     setPlaying(true);
     setPlaybackError(std::nullopt);
     updateNowPlaying();
@@ -250,7 +285,8 @@ void MusicPlayer::itemFailed(quint64 item)
             return;
         const QString videoID = *m_observedFallback;
         // The stream's address is spent: the next start of the song asks yt-dlp again.
-        m_streamCache->remove(videoID);
+        if (m_forgetStream)
+            m_forgetStream(videoID);
         startYouTubeFallback(videoID);
         return;
     }
@@ -271,9 +307,10 @@ void MusicPlayer::timeTick()
 {
     if (m_observedItem == 0)
         return;
-    const double now = m_media->currentTime();
+    const double now = m_platform->currentTime();
     setPosition(std::isfinite(now) ? now : 0);
-    if (const std::optional<double> length = m_media->duration(); length && std::isfinite(*length) && *length > 0)
+    if (const std::optional<double> length = m_platform->currentDuration();
+        length && std::isfinite(*length) && *length > 0)
         setDuration(*length);
     updateNowPlaying();
 }
@@ -297,21 +334,15 @@ void MusicPlayer::setPlatformRunning(bool running)
 
 void MusicPlayer::prefetchNextTrack()
 {
-    if (!m_track || m_queue.isEmpty())
-        return;
-    const qsizetype index = m_queue.indexOf(*m_track);
-    if (index < 0 || m_queue.size() < 2)
-        return;
-    const Track &following = m_queue.at((index + 1) % m_queue.size());
-    if (!isCatalogVideo(following.cloudID) || following.cloudID == m_track->cloudID)
-        return;
-    prefetch(m_resolver, *following.cloudID);
+    if (const std::optional<QString> videoID = PlaybackQueue::prefetchVideo(m_queue, m_track))
+        prefetch(m_resolve, *videoID);
 }
 
-QCoro::Task<> MusicPlayer::prefetch(YTDLPService resolver, QString videoID)
+QCoro::Task<> MusicPlayer::prefetch(Resolve resolve, QString videoID)
 {
     try {
-        co_await resolver.resolve(std::move(videoID));
+        QCoro::Task<ResolvedAudioStream> resolution = resolve(std::move(videoID));
+        co_await std::move(resolution);
     } catch (...) {
         // Only a head start: the song resolves again when it is played.
     }
@@ -321,7 +352,7 @@ void MusicPlayer::reloadEqualizer()
 {
     if (m_platformItem == 0)
         return;
-    PlayerEqualizer::setAudioMix(m_media->audioSink(), PlayerEqualizer::audioMix(m_defaults));
+    m_platform->reloadAudioEffects();
 }
 
 // Transport
@@ -346,18 +377,18 @@ void MusicPlayer::toggle()
         if (m_platformItem == 0)
             return;
         if (wasPlaying)
-            m_media->pause();
+            m_platform->pause();
         else
-            m_media->play();
+            m_platform->resume();
         setPlaying(!wasPlaying);
         updateNowPlaying();
         setPlatformRunning(!wasPlaying);
         return;
     }
     if (wasPlaying)
-        m_youtube->pause();
+        m_web->pause();
     else
-        m_youtube->resume();
+        m_web->resume();
     setPlaying(!wasPlaying);
     updateNowPlaying();
 }
@@ -373,9 +404,9 @@ void MusicPlayer::seek(double seconds)
         return;
     if (!m_isYouTubePlayback) {
         if (m_platformItem != 0)
-            m_media->seek(seconds);
+            m_platform->seek(seconds);
     } else {
-        m_youtube->seek(seconds);
+        m_web->seek(seconds);
     }
     setPosition(seconds);
 }
@@ -396,21 +427,8 @@ void MusicPlayer::previous()
 
 void MusicPlayer::move(int step)
 {
-    if (!m_track || m_queue.isEmpty())
-        return;
-    const qsizetype index = m_queue.indexOf(*m_track);
-    if (index < 0)
-        return;
-    const qsizetype count = m_queue.size();
-    qsizetype target = 0;
-    if (m_shuffleEnabled && count >= 2) {
-        // One of the other songs, each as likely; the direction plays no part.
-        const qsizetype drawn = std::min<qsizetype>(m_random(quint32(count - 1)), count - 2);
-        target = drawn < index ? drawn : drawn + 1;
-    } else {
-        target = ((index + step) % count + count) % count;
-    }
-    play(m_queue.at(target), m_queue);
+    if (const std::optional<qsizetype> target = PlaybackQueue::move(m_queue, m_track, step, m_shuffleEnabled, m_random))
+        play(m_queue.at(*target), m_queue);
 }
 
 void MusicPlayer::endOfItem(bool platform)
@@ -419,7 +437,7 @@ void MusicPlayer::endOfItem(bool platform)
         setPlaying(false);
         setPlatformRunning(false);
     }
-    if (m_repeatMode == repeatOne) {
+    if (PlaybackQueue::endOfItem(m_repeatMode) == PlaybackQueue::EndAction::RepeatSong) {
         seek(0);
         if (!m_isPlaying)
             toggle();
@@ -443,9 +461,9 @@ void MusicPlayer::setSleepTimer(std::optional<int> minutes)
 void MusicPlayer::sleepTimerFired()
 {
     if (m_isYouTubePlayback)
-        m_youtube->pause();
+        m_web->pause();
     else if (m_platformItem != 0)
-        m_media->pause();
+        m_platform->pause();
     setPlaying(false);
     if (!m_isYouTubePlayback)
         setPlatformRunning(false);
@@ -455,8 +473,8 @@ void MusicPlayer::stop()
 {
     ++m_playGeneration;
     if (m_platformItem != 0)
-        m_media->pause();
-    m_youtube->pause();
+        m_platform->pause();
+    m_web->pause();
     removeObservers();
     setTrack(std::nullopt);
     setQueue({});

@@ -4,6 +4,9 @@
 #include "catalog/TrackListModel.h"
 #include "platform/ContinuousTimer.h"
 #include "platform/NowPlaying.h"
+#include "playback/PlaybackBackend.h"
+#include "playback/PlaybackQueue.h"
+#include "playback/ResolvedAudioStream.h"
 #include "playback/TogetherPlayerHooks.h"
 #include "playback/YTDLPService.h"
 #include "playback/YouTubePlaybackController.h"
@@ -26,10 +29,12 @@ class Defaults;
 class MediaEngine;
 
 // The one player of the application: the current song, its queue and the playback state the screens
-// show. A catalog song plays as a resolved audio stream on the media engine, through the equalizer, and
-// falls back to the hidden web player when its stream cannot be resolved or fails; every other song plays
-// from its own address. Announces what the desktop's media controls should show (nowPlayingChanged);
-// whoever publishes it drives the player through its transport commands. Lives on the GUI thread.
+// show. A catalog song plays as a resolved audio stream on the platform backend (the media engine, through
+// the equalizer), and falls back to the web backend (the hidden web player) when its stream cannot be
+// resolved or fails; every other song plays from its own address. The player coordinates: the queue's
+// decisions are PlaybackQueue's, the sound is the backends'. Announces what the desktop's media controls
+// should show (nowPlayingChanged); whoever publishes it drives the player through its transport commands.
+// Lives on the GUI thread.
 class MusicPlayer : public QObject, public TogetherPlayerHooks
 {
     Q_OBJECT
@@ -51,7 +56,10 @@ class MusicPlayer : public QObject, public TogetherPlayerHooks
 public:
     static inline const QString failureText = QStringLiteral("No se pudo reproducir esta canción en este momento.");
 
-    // What the player plays on. The player takes over the QObjects given; none may be null.
+    // Turns a catalog video identifier into a stream, or throws.
+    using Resolve = std::function<QCoro::Task<ResolvedAudioStream>(QString videoID)>;
+
+    // The application's engines. The player takes over the QObjects given; none may be null.
     struct Engines
     {
         MediaEngine *media;
@@ -60,13 +68,27 @@ public:
         // The cache the resolver fills; a stream that fails is removed from it. Must outlive the player.
         AudioStreamCache *streamCache;
         // A number drawn uniformly from 0 to bound - 1; empty: the system's generator.
-        std::function<quint32(quint32 bound)> random = {};
+        PlaybackQueue::Random random = {};
         // How long one minute of the sleep timer lasts.
         std::chrono::nanoseconds sleepMinute = std::chrono::minutes(1);
     };
 
-    // Reads the equalizer's settings from `defaults`, which must outlive the player.
+    // What the player needs, as seams. The player takes over the backends; neither may be null.
+    struct Backends
+    {
+        PlaybackBackend *platform;
+        PlaybackBackend *web;
+        Resolve resolve;
+        // Drops the cached stream of a video whose stream failed.
+        std::function<void(const QString &videoID)> forgetStream = {};
+        PlaybackQueue::Random random = {};
+        std::chrono::nanoseconds sleepMinute = std::chrono::minutes(1);
+    };
+
+    // Puts the equalizer, reading its settings from `defaults` (which must outlive the player), in the
+    // media engine's audio path.
     MusicPlayer(Engines engines, const Defaults &defaults, QObject *parent = nullptr);
+    explicit MusicPlayer(Backends backends, QObject *parent = nullptr);
     ~MusicPlayer() override;
 
     const std::optional<Track> &track() const { return m_track; }
@@ -79,7 +101,8 @@ public:
     const std::optional<QString> &playbackError() const { return m_playbackError; }
     bool shuffleEnabled() const { return m_shuffleEnabled; }
     int repeatMode() const { return m_repeatMode; }
-    YouTubePlaybackController *youtube() const { return m_youtube; }
+    // The web player whose page the window hosts; null when the web backend is another.
+    YouTubePlaybackController *youtube() const;
     const ControlHandler &togetherControlHandler() const { return m_togetherControlHandler; }
 
     Track trackOrEmpty() const { return m_track.value_or(Track()); }
@@ -142,7 +165,7 @@ private:
         bool playing = false;
     };
 
-    void connectWebPlayer();
+    void connectBackends();
     bool webPlayerIsCurrent() const;
 
     QCoro::Task<> resolveAndStart(QString videoID, quint64 generation);
@@ -152,10 +175,12 @@ private:
     void observe(quint64 item, std::optional<QString> fallbackVideoID);
     void removeObservers();
     void prefetchNextTrack();
-    static QCoro::Task<> prefetch(YTDLPService resolver, QString videoID);
+    static QCoro::Task<> prefetch(Resolve resolve, QString videoID);
 
     void itemFailed(quint64 item);
     void itemEnded(quint64 item);
+    void webProgress(quint64 item, double position, double duration, bool playing);
+    void webFailed(quint64 item);
     void timeTick();
     void setPlatformRunning(bool running);
     void endOfItem(bool platform);
@@ -177,16 +202,17 @@ private:
     void setLoading(bool loading);
     void setPlaybackError(const std::optional<QString> &error);
 
-    MediaEngine *m_media = nullptr;
-    YouTubePlaybackController *m_youtube = nullptr;
-    const Defaults &m_defaults;
-    YTDLPService m_resolver;
-    AudioStreamCache *m_streamCache = nullptr;
-    std::function<quint32(quint32)> m_random;
+    PlaybackBackend *m_platform = nullptr;
+    PlaybackBackend *m_web = nullptr;
+    Resolve m_resolve;
+    std::function<void(const QString &)> m_forgetStream;
+    PlaybackQueue::Random m_random;
     std::chrono::nanoseconds m_sleepMinute;
 
-    // The media engine's item last started for a song that can still play; 0 for none.
+    // The platform backend's item last started for a song that can still play; 0 for none.
     quint64 m_platformItem = 0;
+    // The web backend's item of the current song; 0 for none.
+    quint64 m_webItem = 0;
     // The item whose reports are acted on, and the video it plays on the stream path; 0 for none.
     quint64 m_observedItem = 0;
     std::optional<QString> m_observedFallback;

@@ -13,7 +13,13 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <QTimer>
+
+#include <memory>
 #include <stdexcept>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -103,15 +109,36 @@ YTDLPService::StreamPayload YTDLPService::StreamPayload::printed(const QByteArra
     return payload;
 }
 
-QCoro::Task<QByteArray> YTDLPService::run(YTDLPEngine *engine, QStringList arguments)
+QCoro::Task<QByteArray> YTDLPService::run(YTDLPEngine *engine, QStringList arguments,
+                                          std::optional<std::chrono::milliseconds> silenceLimit)
 {
     QPointer<YTDLPEngine> guardedEngine(engine);
     if (!guardedEngine)
         throw YTDLPError::missingExecutable();
     const QString executable = co_await guardedEngine->prepare();
 
-    QScopedPointer<QProcess, QScopedPointerDeleteLater> process(new QProcess);
+    // Shared with the silence watch: whichever lets go last deletes it, from the event loop.
+    const std::shared_ptr<QProcess> process(new QProcess, [](QProcess *finished) { finished->deleteLater(); });
     process->setProcessChannelMode(QProcess::MergedChannels);
+    // Its own process group, so that a kill reaches whatever it started (Python helpers, a shell's children).
+    process->setChildProcessModifier([] { ::setpgid(0, 0); });
+    auto silenced = std::make_shared<bool>(false);
+    if (silenceLimit) {
+        auto *watch = new QTimer(process.get());
+        watch->setSingleShot(true);
+        watch->setInterval(*silenceLimit);
+        QObject::connect(watch, &QTimer::timeout, watch, [running = std::weak_ptr<QProcess>(process), silenced] {
+            const std::shared_ptr<QProcess> target = running.lock();
+            if (!target || target->state() == QProcess::NotRunning)
+                return;
+            *silenced = true;
+            if (const qint64 pid = target->processId(); pid > 0)
+                ::kill(-pid_t(pid), SIGKILL);
+            target->kill();
+        });
+        QObject::connect(process.get(), &QProcess::readyReadStandardOutput, watch, [watch] { watch->start(); });
+        QObject::connect(process.get(), &QProcess::started, watch, [watch] { watch->start(); });
+    }
     process->setStandardInputFile(QProcess::nullDevice());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
@@ -120,6 +147,8 @@ QCoro::Task<QByteArray> YTDLPService::run(YTDLPEngine *engine, QStringList argum
     const bool started = co_await YTDLPEngine::waitForExit(process.get());
     if (!started)
         throw std::runtime_error("yt-dlp could not be started: " + process->errorString().toStdString());
+    if (*silenced)
+        throw std::runtime_error("yt-dlp printed nothing for too long and was stopped");
     const QByteArray output = process->readAll();
     if (process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0)
         co_return output;
@@ -131,6 +160,7 @@ QCoro::Task<ResolvedAudioStream> YTDLPService::resolve(QString videoID) const
     // Copied before the first suspension: the service value may be gone by the time the runs end.
     YTDLPEngine *engine = m_engine;
     AudioStreamCache *cache = m_cache;
+    const std::chrono::milliseconds silenceLimit = m_silenceLimit;
     if (!VideoID::isValid(videoID))
         throw YTDLPError::invalidOutput();
     if (std::optional<ResolvedAudioStream> cached = cache->value(videoID))
@@ -154,7 +184,7 @@ QCoro::Task<ResolvedAudioStream> YTDLPService::resolve(QString videoID) const
             arguments << QStringLiteral("--extractor-args") << attempt.extractorArguments;
         arguments << page;
         try {
-            const QByteArray output = co_await run(engine, std::move(arguments));
+            const QByteArray output = co_await run(engine, std::move(arguments), silenceLimit);
             const StreamPayload payload = StreamPayload::printed(output);
             const std::optional<QUrl> url = streamAddress(payload.url);
             if (!url)
@@ -185,7 +215,7 @@ QCoro::Task<QUrl> YTDLPService::download(QString videoID, QUrl destinationTempla
                              QStringLiteral("--print"),
                              QStringLiteral("after_move:filepath"),
                              watchPage(m_catalogOrigin, videoID)};
-    const QByteArray output = co_await run(engine, std::move(arguments));
+    const QByteArray output = co_await run(engine, std::move(arguments), std::nullopt);
 
     const QStringList lines = outputLines(output);
     if (lines.isEmpty())

@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <optional>
 
 class AudioStreamCache;
@@ -30,15 +31,23 @@ public:
     // `defaults` at each run.
     YTDLPService(YTDLPEngine &engine, AudioStreamCache &cache, const Defaults &defaults, QString catalogOrigin);
 
+    // How long a resolution run may print nothing before it is killed and counts as a failed attempt.
+    static constexpr std::chrono::milliseconds defaultSilenceLimit{60000};
+
     // A still-valid cached stream, or the first of up to three yt-dlp runs that gives a usable one (then
     // cached). Throws the last attempt's error; an identifier that is not 11 characters of [A-Za-z0-9_-]
-    // fails with YTDLPError::invalidOutput without running anything.
+    // fails with YTDLPError::invalidOutput without running anything. A run silent for the silence limit
+    // is killed with everything it started, and the next attempt runs. Nothing cancels a resolution: one
+    // whose caller moved on still fills the cache.
     QCoro::Task<ResolvedAudioStream> resolve(QString videoID) const;
 
     // One yt-dlp run that writes the song's audio file from the output template (a file URL whose path may
     // hold yt-dlp fields such as "%(ext)s"). Returns the file URL of the finished file, which is an
     // existing regular file inside the template's folder; anything else is YTDLPError::invalidOutput.
     QCoro::Task<QUrl> download(QString videoID, QUrl destinationTemplate) const;
+
+    // For the copies made from this one afterwards too.
+    void setSilenceLimit(std::chrono::milliseconds limit) { m_silenceLimit = limit; }
 
 private:
     struct StreamPayload
@@ -53,10 +62,13 @@ private:
     static QString preferredFormat(const Defaults &defaults);
     static QString watchPage(const QString &catalogOrigin, const QString &videoID);
     static QStringList outputLines(const QByteArray &output);
-    static QCoro::Task<QByteArray> run(YTDLPEngine *engine, QStringList arguments);
+    // Without a silence limit the run may take as long as it needs (a download prints nothing until it ends).
+    static QCoro::Task<QByteArray> run(YTDLPEngine *engine, QStringList arguments,
+                                       std::optional<std::chrono::milliseconds> silenceLimit);
 
     YTDLPEngine *m_engine;
     AudioStreamCache *m_cache;
     const Defaults *m_defaults;
     QString m_catalogOrigin;
+    std::chrono::milliseconds m_silenceLimit = defaultSilenceLimit;
 };

@@ -76,7 +76,7 @@ bool fitsInInt(double number)
 
 YouTubePlaybackController::YouTubePlaybackController(WebPage *page, const ServiceConfig &config,
                                                      std::chrono::milliseconds pollInterval, QObject *parent)
-    : QObject(parent)
+    : PlaybackBackend(parent)
     , m_webView(page)
     , m_webPlayerOrigin(config.webPlayerOrigin)
     , m_embedOrigin(config.embedOrigin)
@@ -101,11 +101,26 @@ void YouTubePlaybackController::play(const QString &videoID)
 {
     m_pendingVideoID = videoID;
     ++m_generation;
+    m_reportedPosition = 0;
+    m_reportedDuration = 0;
     m_awaitingNewVideo = true;
     m_endReported = false;
     if (!m_ready)
         return;
     m_webView->runJavaScript(QStringLiteral("loadFennVideo('") + escapedVideoID(videoID) + QStringLiteral("')"));
+}
+
+quint64 YouTubePlaybackController::start(const PlaybackItem &item)
+{
+    play(item.videoID);
+    return m_generation;
+}
+
+std::optional<double> YouTubePlaybackController::currentDuration() const
+{
+    if (m_reportedDuration > 0)
+        return m_reportedDuration;
+    return std::nullopt;
 }
 
 void YouTubePlaybackController::seek(double seconds)
@@ -164,7 +179,11 @@ void YouTubePlaybackController::report(const QVariantMap &snapshot)
 
     // The page hands each error over once, so it is never held back.
     if (error != 0) {
+        QPointer<YouTubePlaybackController> self(this);
+        const quint64 generation = m_generation;
         emit errorOccurred(error);
+        if (self && self->m_generation == generation)
+            emit itemFailed(generation, QStringLiteral("web player error %1").arg(error));
         return;
     }
 
@@ -180,8 +199,16 @@ void YouTubePlaybackController::report(const QVariantMap &snapshot)
     // A receiver may start another video or delete this controller.
     QPointer<YouTubePlaybackController> self(this);
     const quint64 generation = m_generation;
+    m_reportedPosition = position;
+    m_reportedDuration = duration;
     emit progress(position, duration, state == 1);
+    if (!self || m_generation != generation)
+        return;
+    emit itemProgress(generation, position, duration, state == 1);
     if (!self || m_generation != generation || !reportEnd)
         return;
     emit ended();
+    if (!self || m_generation != generation)
+        return;
+    emit itemEnded(generation);
 }

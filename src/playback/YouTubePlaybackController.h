@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playback/PlaybackBackend.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -13,8 +15,9 @@ class WebPage;
 
 // The hidden web player: a small page of ours around the video site's iframe player. Videos are started
 // and sought by evaluating script in the page; position, duration, play state, end and errors are learnt
-// by polling the page's snapshot function.
-class YouTubePlaybackController : public QObject
+// by polling the page's snapshot function. As a playback backend, each play() is an item, and its reports
+// come tagged with it as well.
+class YouTubePlaybackController : public PlaybackBackend
 {
     Q_OBJECT
 public:
@@ -32,9 +35,16 @@ public:
     // Starts the video now, or once the page has loaded when it has not yet.
     void play(const QString &videoID);
     // Moves the playback position. Non-finite values are ignored.
-    void seek(double seconds);
-    void pause();
-    void resume();
+    void seek(double seconds) override;
+    void pause() override;
+    void resume() override;
+
+    // The backend: an item is a catalog video (its address is not used). Position and duration are those
+    // of the last report.
+    quint64 start(const PlaybackItem &item) override;
+    void release() override { pause(); }
+    double currentTime() const override { return m_reportedPosition; }
+    std::optional<double> currentDuration() const override;
 
 signals:
     // Emitted from the poll, on this object's thread. Progress comes with every snapshot that carries no
@@ -61,4 +71,6 @@ private:
     // The page may still show the previous video's end just after play().
     bool m_awaitingNewVideo = false;
     bool m_endReported = false;
+    double m_reportedPosition = 0;
+    double m_reportedDuration = 0;
 };

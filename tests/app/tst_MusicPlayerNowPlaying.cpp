@@ -24,6 +24,7 @@ namespace {
 
 const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 constexpr double songLength = 30.0;
+constexpr double shorterLength = 12.0;
 
 // What a client of the bus sees of the player's property changes.
 class BusSignals : public QObject
@@ -31,8 +32,10 @@ class BusSignals : public QObject
     Q_OBJECT
 public:
     QList<QVariantMap> changes;
+    QList<qlonglong> seeks;
 
 public slots:
+    void seeked(qlonglong position) { seeks.append(position); }
     void propertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &)
     {
         if (interface == QLatin1String("org.mpris.MediaPlayer2.Player"))
@@ -73,6 +76,8 @@ private slots:
     void commandsTakenByTheSession();
     void propertiesChangedOnlyOnChanges();
     void playerctlShowsAndToggles();
+    void playerctlSeeksAndStops();
+    void lengthFollowsTheNewSong();
 
 private:
     QDBusMessage call(const QString &method, const QVariantList &arguments = {});
@@ -97,6 +102,7 @@ void tst_MusicPlayerNowPlaying::initTestCase()
     QVERIFY(m_dir.isValid());
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
     QVERIFY(AudioFixtures::write(m_dir.filePath("song.wav"), AudioFixtures::Format::Wav, songLength));
+    QVERIFY(AudioFixtures::write(m_dir.filePath("shorter.wav"), AudioFixtures::Format::Wav, shorterLength));
 
     QVERIFY2(!m_daemon.address().isEmpty(), "dbus-daemon did not start");
     m_serviceBus = std::make_unique<QDBusConnection>(
@@ -391,6 +397,75 @@ void tst_MusicPlayerNowPlaying::playerctlShowsAndToggles()
     QTRY_VERIFY(m_player->isPlaying());
     QVERIFY(m_harness->media->isPlaying());
     QCOMPARE(playerctl({"status"}), QStringLiteral("Playing"));
+}
+
+void tst_MusicPlayerNowPlaying::playerctlSeeksAndStops()
+{
+    const QList<Track> queue = songs(2);
+    QVERIFY(start(queue, 1));
+
+    // Forward 10 s from where it plays.
+    const double before = m_player->position();
+    playerctl({"position", "10+"});
+    QTRY_VERIFY(m_player->position() >= before + 10);
+    QVERIFY(m_player->position() < before + 11);
+    QTRY_VERIFY(m_harness->media->currentTime() >= before + 10);
+    // Back past the start: to the start.
+    playerctl({"position", "25-"});
+    QTRY_VERIFY(m_player->position() < 1);
+    // Forward past the end: the next song.
+    playerctl({"position", "60+"});
+    QTRY_COMPARE(m_player->track(), std::optional(queue.at(0)));
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->position() > 0.3, 10000);
+
+    // Stop pauses at the start of the same song; play resumes it from there.
+    playerctl({"stop"});
+    QTRY_VERIFY(!m_player->isPlaying());
+    QCOMPARE(m_player->track(), std::optional(queue.at(0)));
+    QCOMPARE(m_player->queue(), queue);
+    QTRY_VERIFY(m_harness->media->currentTime() < 0.05);
+    QCOMPARE(playerctl({"status"}), QStringLiteral("Paused"));
+    playerctl({"play"});
+    QTRY_VERIFY(m_player->isPlaying());
+    QCOMPARE(m_player->track(), std::optional(queue.at(0)));
+    QTRY_VERIFY(m_player->position() > 0.2);
+    QVERIFY(m_player->position() < 3);
+    QCOMPARE(playerctl({"status"}), QStringLiteral("Playing"));
+    QCOMPARE(playerctl({"volume"}).toDouble(), 1.0);
+}
+
+void tst_MusicPlayerNowPlaying::lengthFollowsTheNewSong()
+{
+    BusSignals recorder;
+    QVERIFY(m_clientBus->connect(Mpris::busName, Mpris::objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                 QStringLiteral("PropertiesChanged"), &recorder,
+                                 SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
+    QVERIFY(m_clientBus->connect(Mpris::busName, Mpris::objectPath, playerInterface, QStringLiteral("Seeked"),
+                                 &recorder, SLOT(seeked(qlonglong))));
+    QList<Track> queue = songs(2);
+    queue[1].url = QUrl::fromLocalFile(m_dir.filePath("shorter.wav"));
+    QVERIFY(start(queue));
+    m_player->seek(20);
+    QTRY_VERIFY(m_player->position() > 20.2);
+    property("PlaybackStatus"); // every signal sent before this answer has arrived
+    QCOMPARE(recorder.seeks.size(), 1);
+    recorder.changes.clear();
+
+    m_player->next();
+    // Known at the new song's first time report; until then the length is absent, never the previous one's.
+    QTRY_COMPARE(metadata().value("mpris:length").toLongLong(), qlonglong(shorterLength * 1e6));
+    QTRY_COMPARE(playerctl({"metadata", "mpris:length"}), QString::number(qlonglong(shorterLength * 1e6)));
+    property("PlaybackStatus");
+    QVERIFY(!recorder.changes.isEmpty());
+    const QVariantMap first = qdbus_cast<QVariantMap>(recorder.changes.first().value("Metadata").value<QDBusArgument>());
+    QCOMPARE(first.value("xesam:title").toString(), queue.at(1).title);
+    QVERIFY(!first.contains("mpris:length"));
+    for (const QVariantMap &change : std::as_const(recorder.changes)) {
+        const QVariantMap map = qdbus_cast<QVariantMap>(change.value("Metadata").value<QDBusArgument>());
+        QVERIFY(map.value("mpris:length", qlonglong(shorterLength * 1e6)).toLongLong() == qlonglong(shorterLength * 1e6));
+    }
+    // A new song is no seek within one.
+    QCOMPARE(recorder.seeks.size(), 1);
 }
 
 ZZ_TEST_MAIN(tst_MusicPlayerNowPlaying)

@@ -75,6 +75,7 @@ public:
         connect(mpris, &Mpris::previousRequested, this, [this] { entries << "previous"; });
         connect(mpris, &Mpris::seekRequested, this,
                 [this](double seconds) { entries << "seek " + QString::number(seconds); });
+        connect(mpris, &Mpris::stopRequested, this, [this] { entries << "stop"; });
     }
     QStringList entries;
 };
@@ -305,9 +306,17 @@ void tst_Mpris::commandsFromAClient_data()
     QTest::newRow("next") << QStringList{"next"} << true << QStringList{"next"};
     QTest::newRow("previous") << QStringList{"previous"} << false << QStringList{"previous"};
     QTest::newRow("to a position") << QStringList{"position", "42.5"} << true << QStringList{"seek 42.5"};
-    QTest::newRow("stop") << QStringList{"stop"} << true << QStringList{};
-    QTest::newRow("relative seek") << QStringList{"position", "5+"} << true << QStringList{};
-    QTest::newRow("past the end") << QStringList{"position", "300"} << true << QStringList{};
+    QTest::newRow("stop") << QStringList{"stop"} << true << QStringList{"stop"};
+    // Relative to the position (10 s, paused so that it stands still).
+    QTest::newRow("forward") << QStringList{"position", "5+"} << false << QStringList{"seek 15"};
+    QTest::newRow("back") << QStringList{"position", "2.5-"} << false << QStringList{"seek 7.5"};
+    QTest::newRow("back before the start") << QStringList{"position", "30-"} << false << QStringList{"seek 0"};
+    QTest::newRow("forward to the very end") << QStringList{"position", "205.5+"} << false
+                                             << QStringList{"seek 215.5"};
+    QTest::newRow("forward past the end") << QStringList{"position", "206+"} << false << QStringList{"next"};
+    QTest::newRow("to a position past the end") << QStringList{"position", "300"} << true << QStringList{};
+    // The player has neither: a write changes nothing and is no command.
+    QTest::newRow("volume") << QStringList{"volume", "0.3"} << true << QStringList{};
 }
 
 void tst_Mpris::commandsFromAClient()
@@ -326,6 +335,8 @@ void tst_Mpris::commandsFromAClient()
     QCOMPARE(exitCode, 0);
     roundTrip();
     QCOMPARE(log.entries, expected);
+    QCOMPARE(property(playerInterface, "Volume").toDouble(), 1.0);
+    QCOMPARE(property(playerInterface, "Rate").toDouble(), 1.0);
 }
 
 void tst_Mpris::setPositionOnlyForTheCurrentSong_data()

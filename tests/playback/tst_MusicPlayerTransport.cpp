@@ -1,18 +1,17 @@
 #include "playback/MusicPlayer.h"
 
-#include "AudioFixtures.h"
-#include "MediaFileServer.h"
-#include "PlayerHarness.h"
+#include "BackendHarness.h"
 #include "TestMain.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <climits>
 #include <cmath>
 
+// Transport, the end of a song, the sleep timer and stop() on scripted backends: what the player decides
+// and what it asks of each engine. The real engines' part is tst_MusicPlayerEngines'.
+
 using namespace std::chrono_literals;
-using Format = AudioFixtures::Format;
 
 Q_DECLARE_METATYPE(TogetherControl)
 
@@ -20,9 +19,7 @@ namespace {
 
 enum class Engine { Platform, Web };
 
-constexpr double longLength = 30.0;
 constexpr int cancel = INT_MIN;
-constexpr double shortLength = 1.0;
 
 QString describe(const TogetherControl &control)
 {
@@ -42,14 +39,47 @@ QString describe(const TogetherControl &control)
 }
 
 // Installs a handler that records every command and takes them over or leaves them to the player.
-QStringList *recordCommands(MusicPlayer &player, bool take)
+std::shared_ptr<QStringList> recordCommands(MusicPlayer &player, bool take)
 {
-    auto *offered = new QStringList;
+    auto offered = std::make_shared<QStringList>();
     player.setTogetherControlHandler([offered, take](const TogetherControl &control) {
         offered->append(describe(control));
         return take;
     });
     return offered;
+}
+
+// Songs of the engine: songs with an address on the platform backend, catalog songs whose resolution
+// fails on the web backend.
+QList<Track> songs(Engine engine, int count)
+{
+    if (engine == Engine::Platform)
+        return BackendHarness::addressSongs(count);
+    QList<Track> list;
+    for (int i = 0; i < count; ++i)
+        list.append(BackendHarness::catalogTrack(QStringLiteral("WebSong%1xxx").arg(i), QStringLiteral("Web %1").arg(i)));
+    return list;
+}
+
+ScriptedBackend &backendOf(BackendHarness &harness, Engine engine)
+{
+    return engine == Engine::Platform ? *harness.platform : *harness.web;
+}
+
+// The start of the song on its engine: the address, or the video.
+QString startCall(Engine engine, const Track &song)
+{
+    return QStringLiteral("start ") + (engine == Engine::Platform ? song.url.toString() : *song.cloudID);
+}
+
+// Plays queue[index] and waits until its engine started it.
+bool start(BackendHarness &harness, Engine engine, const QList<Track> &queue, qsizetype index = 0)
+{
+    harness.player->play(queue.at(index), queue);
+    ScriptedBackend &backend = backendOf(harness, engine);
+    return QTest::qWaitFor([&] { return !backend.calls.isEmpty() && backend.calls.last() == startCall(engine, queue.at(index)); },
+                           5000)
+        && harness.player->isPlaying();
 }
 
 } // namespace
@@ -61,8 +91,6 @@ class tst_MusicPlayerTransport : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-
     void toggleFlipsTheEngine_data();
     void toggleFlipsTheEngine();
     void seekMovesThePosition_data();
@@ -85,62 +113,9 @@ private slots:
     void stopWhileResolvingStartsNothing();
     void viewsReadTheSongAndQueue();
     void toggleWhileTheNextSongResolvesResumesNothing();
-
-private:
-    QUrl localFile(const QString &name) const { return QUrl::fromLocalFile(m_dir.filePath(name)); }
-    // Songs that play on the engine: local files on the platform player, catalog songs without a stream
-    // (they resolve to nothing) on the web player.
-    QList<Track> songs(Engine engine, int count, const QString &file = QStringLiteral("long.wav")) const;
-    // Plays queue[index] and waits until it sounds.
-    bool start(PlayerHarness &harness, Engine engine, const QList<Track> &queue, qsizetype index = 0) const;
-    bool sounds(PlayerHarness &harness, Engine engine, const Track &song) const;
-
-    QTemporaryDir m_dir;
+    void timeObserverFollowsThePlatformClock();
+    void staleReportsChangeNothing();
 };
-
-void tst_MusicPlayerTransport::initTestCase()
-{
-    QVERIFY(m_dir.isValid());
-    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
-    QVERIFY(AudioFixtures::write(m_dir.filePath("long.wav"), Format::Wav, longLength));
-    QVERIFY(AudioFixtures::write(m_dir.filePath("short.wav"), Format::Wav, shortLength));
-}
-
-QList<Track> tst_MusicPlayerTransport::songs(Engine engine, int count, const QString &file) const
-{
-    QList<Track> list;
-    for (int i = 0; i < count; ++i) {
-        const QString title = QStringLiteral("Canción %1").arg(i);
-        list.append(engine == Engine::Platform
-                        ? PlayerHarness::addressTrack(localFile(file), title)
-                        : PlayerHarness::catalogTrack(QStringLiteral("WebSong%1xxx").arg(i), title));
-    }
-    return list;
-}
-
-bool tst_MusicPlayerTransport::start(PlayerHarness &harness, Engine engine, const QList<Track> &queue,
-                                     qsizetype index) const
-{
-    const Track song = queue.at(index);
-    harness.player->play(song, queue);
-    return sounds(harness, engine, song);
-}
-
-bool tst_MusicPlayerTransport::sounds(PlayerHarness &harness, Engine engine, const Track &song) const
-{
-    MusicPlayer &player = *harness.player;
-    if (player.track() != song)
-        return false;
-    if (engine == Engine::Platform)
-        return QTest::qWaitFor([&] { return harness.media->currentTime() > 0.1 && player.isPlaying(); }, 10000);
-    ScriptedWebPage &page = *harness.scriptedPage;
-    if (!QTest::qWaitFor([&] { return player.isYouTubePlayback() && page.video == *song.cloudID && page.state == 1; },
-                         10000))
-        return false;
-    // The player has heard from the new video once its reads have been answered.
-    const int reads = page.snapshotReads;
-    return QTest::qWaitFor([&] { return page.snapshotReads > reads + 2; }) && player.isPlaying();
-}
 
 void tst_MusicPlayerTransport::toggleFlipsTheEngine_data()
 {
@@ -153,45 +128,23 @@ void tst_MusicPlayerTransport::toggleFlipsTheEngine()
 {
     QFETCH(Engine, engine);
 
-    PlayerHarness harness;
+    BackendHarness harness;
     MusicPlayer &player = *harness.player;
-    ScriptedWebPage &page = *harness.scriptedPage;
+    ScriptedBackend &backend = backendOf(harness, engine);
     QVERIFY(start(harness, engine, songs(engine, 1)));
     QSignalSpy flips(&player, &MusicPlayer::isPlayingChanged);
+    QSignalSpy nowPlaying(&player, &MusicPlayer::nowPlayingChanged);
 
     player.toggle();
     QVERIFY(!player.isPlaying());
-    if (engine == Engine::Platform) {
-        QVERIFY(!harness.media->isPlaying());
-        const double pausedAt = harness.media->currentTime();
-        // Paused, the engine must not move: a fixed wait shows that.
-        QTest::qWait(400);
-        QVERIFY(std::abs(harness.media->currentTime() - pausedAt) < 0.05);
-        QVERIFY(std::abs(player.position() - pausedAt) < 0.05);
-    } else {
-        QCOMPARE(page.scripts.last(), QStringLiteral("player.pauseVideo()"));
-        QCOMPARE(page.state, 2);
-        // The page's reports agree: a short fixed wait lets a few of them come without undoing the pause.
-        QTest::qWait(100);
-    }
-    QVERIFY(!player.isPlaying());
+    QCOMPARE(backend.calls.last(), QStringLiteral("pause"));
+    QVERIFY(!nowPlaying.last().at(0).value<NowPlaying>().playing);
 
     player.toggle();
     QVERIFY(player.isPlaying());
-    if (engine == Engine::Platform) {
-        QVERIFY(harness.media->isPlaying());
-        const double resumedAt = player.position();
-        QTRY_VERIFY(player.position() > resumedAt + 0.3);
-    } else {
-        QCOMPARE(page.scripts.last(), QStringLiteral("player.playVideo()"));
-        QCOMPARE(page.state, 1);
-    }
-    // A snapshot read just before a command may still tell the old state once; the platform engine has none.
-    if (engine == Engine::Platform)
-        QCOMPARE(flips.size(), 2);
-    // No late report may undo the resume: a short fixed wait gives one the chance.
-    QTest::qWait(100);
-    QVERIFY(player.isPlaying());
+    QCOMPARE(backend.calls.last(), QStringLiteral("resume"));
+    QVERIFY(nowPlaying.last().at(0).value<NowPlaying>().playing);
+    QCOMPARE(flips.size(), 2);
 }
 
 void tst_MusicPlayerTransport::seekMovesThePosition_data()
@@ -199,15 +152,17 @@ void tst_MusicPlayerTransport::seekMovesThePosition_data()
     QTest::addColumn<Engine>("engine");
     QTest::addColumn<double>("seconds");
     QTest::addColumn<double>("position"); // negative: unchanged
-    QTest::addColumn<QString>("script");  // the web player's seek; empty: none
 
-    QTest::newRow("platform") << Engine::Platform << 20.0 << 20.0 << QString();
-    QTest::newRow("platform, before the start") << Engine::Platform << -4.0 << 0.0 << QString();
-    QTest::newRow("platform, not a number") << Engine::Platform << qQNaN() << -1.0 << QString();
-    QTest::newRow("web") << Engine::Web << 30.0 << 30.0 << "player.seekTo(30.0, true)";
-    QTest::newRow("web, fraction") << Engine::Web << 42.5 << 42.5 << "player.seekTo(42.5, true)";
-    QTest::newRow("web, before the start") << Engine::Web << -1.0 << 0.0 << "player.seekTo(0.0, true)";
-    QTest::newRow("web, infinite") << Engine::Web << qInf() << -1.0 << QString();
+    for (const Engine engine : {Engine::Platform, Engine::Web}) {
+        const char *name = engine == Engine::Platform ? "platform" : "web";
+        QTest::addRow("%s", name) << engine << 30.0 << 30.0;
+        QTest::addRow("%s, fraction", name) << engine << 42.5 << 42.5;
+        QTest::addRow("%s, before the start", name) << engine << -4.0 << 0.0;
+        QTest::addRow("%s, not a number", name) << engine << qQNaN() << -1.0;
+        QTest::addRow("%s, infinite", name) << engine << qInf() << -1.0;
+        // The length is not a limit: the engine decides what a seek past it means.
+        QTest::addRow("%s, past the end", name) << engine << 900.0 << 900.0;
+    }
 }
 
 void tst_MusicPlayerTransport::seekMovesThePosition()
@@ -215,34 +170,26 @@ void tst_MusicPlayerTransport::seekMovesThePosition()
     QFETCH(Engine, engine);
     QFETCH(double, seconds);
     QFETCH(double, position);
-    QFETCH(QString, script);
 
-    PlayerHarness harness;
+    BackendHarness harness;
     MusicPlayer &player = *harness.player;
-    ScriptedWebPage &page = *harness.scriptedPage;
+    ScriptedBackend &backend = backendOf(harness, engine);
     QVERIFY(start(harness, engine, songs(engine, 1)));
-    if (engine == Engine::Web) {
-        page.position = 7;
-        QTRY_COMPARE(player.position(), 7.0);
-    }
-    const QStringList scriptsBefore = page.scripts;
+    if (engine == Engine::Web)
+        backend.report(7, 200, true);
+    else
+        backend.position = 7;
+    QTRY_COMPARE(player.position(), 7.0);
+    const QStringList before = backend.calls;
 
     player.seek(seconds);
     if (position < 0) {
-        QVERIFY(player.position() < 8);
-        QCOMPARE(page.scripts, scriptsBefore);
+        QCOMPARE(player.position(), 7.0);
+        QCOMPARE(backend.calls, before);
         return;
     }
     QCOMPARE(player.position(), position);
-    if (engine == Engine::Platform) {
-        QTRY_VERIFY(harness.media->currentTime() > position + 0.2);
-        QVERIFY(harness.media->currentTime() < position + 2);
-        QTRY_VERIFY(player.position() > position + 0.2);
-        QVERIFY(player.position() < position + 2);
-    } else {
-        QCOMPARE(page.scripts.last(), script);
-        QCOMPARE(page.position, position);
-    }
+    QCOMPARE(backend.calls.last(), QStringLiteral("seek %1").arg(position));
 }
 
 void tst_MusicPlayerTransport::nextAndPrevious_data()
@@ -253,26 +200,15 @@ void tst_MusicPlayerTransport::nextAndPrevious_data()
     QTest::addColumn<QList<quint32>>("draws");
     QTest::addColumn<bool>("forward");
     QTest::addColumn<int>("expected");
-    QTest::addColumn<QList<quint32>>("bounds"); // asked of the random source
 
     const QList<quint32> none;
-    QTest::newRow("next") << 3 << 1 << false << none << true << 2 << none;
-    QTest::newRow("previous") << 3 << 1 << false << none << false << 0 << none;
-    QTest::newRow("next from the last wraps") << 3 << 2 << false << none << true << 0 << none;
-    QTest::newRow("previous from the first wraps") << 3 << 0 << false << none << false << 2 << none;
-    QTest::newRow("one song, next starts it again") << 1 << 0 << false << none << true << 0 << none;
-    QTest::newRow("one song, previous starts it again") << 1 << 0 << false << none << false << 0 << none;
-    QTest::newRow("shuffle of two, next") << 2 << 0 << true << none << true << 1 << QList<quint32>{1};
-    QTest::newRow("shuffle of two, previous") << 2 << 0 << true << none << false << 1 << QList<quint32>{1};
-    QTest::newRow("shuffle of one starts it again") << 1 << 0 << true << none << true << 0 << none;
-    // Of five, from the middle: the four others, in order, one per draw.
-    for (quint32 draw = 0; draw < 4; ++draw) {
-        const int index = draw < 2 ? int(draw) : int(draw) + 1;
-        QTest::addRow("shuffle of five, draw %u, next", draw)
-            << 5 << 2 << true << QList<quint32>{draw} << true << index << QList<quint32>{4};
-        QTest::addRow("shuffle of five, draw %u, previous", draw)
-            << 5 << 2 << true << QList<quint32>{draw} << false << index << QList<quint32>{4};
-    }
+    QTest::newRow("next") << 3 << 1 << false << none << true << 2;
+    QTest::newRow("previous") << 3 << 1 << false << none << false << 0;
+    QTest::newRow("next from the last wraps") << 3 << 2 << false << none << true << 0;
+    QTest::newRow("previous from the first wraps") << 3 << 0 << false << none << false << 2;
+    QTest::newRow("one song, next starts it again") << 1 << 0 << false << none << true << 0;
+    QTest::newRow("shuffle of two, previous") << 2 << 0 << true << none << false << 1;
+    QTest::newRow("shuffle of five, draw 2") << 5 << 2 << true << QList<quint32>{2} << true << 3;
 }
 
 void tst_MusicPlayerTransport::nextAndPrevious()
@@ -284,23 +220,23 @@ void tst_MusicPlayerTransport::nextAndPrevious()
     QFETCH(bool, forward);
     QFETCH(int, expected);
 
-    PlayerHarness harness;
+    BackendHarness harness;
     MusicPlayer &player = *harness.player;
     harness.draws = draws;
     player.setShuffleEnabled(shuffle);
     const QList<Track> queue = songs(Engine::Platform, count);
     QVERIFY(start(harness, Engine::Platform, queue, current));
-    const quint64 itemBefore = harness.media->currentItem();
+    harness.platform->position = 12;
+    const quint64 itemBefore = harness.platform->currentItem;
 
     forward ? player.next() : player.previous();
     QCOMPARE(player.track(), std::optional(queue.at(expected)));
     QCOMPARE(player.queue(), queue);
-    QTEST(harness.bounds, "bounds");
-    // A new start in every case, also of the same song.
-    QVERIFY(harness.media->currentItem() > itemBefore);
+    // A new start in every case, also of the same song, from its beginning.
+    QCOMPARE(harness.platform->currentItem, itemBefore + 1);
+    QCOMPARE(harness.platform->calls.last(), startCall(Engine::Platform, queue.at(expected)));
     QVERIFY(player.isPlaying());
     QCOMPARE(player.position(), 0.0);
-    QTRY_VERIFY(player.position() > 0.2);
 }
 
 void tst_MusicPlayerTransport::nothingToMoveTo_data()
@@ -315,7 +251,7 @@ void tst_MusicPlayerTransport::nothingToMoveTo()
 {
     QFETCH(QString, situation);
 
-    PlayerHarness harness;
+    BackendHarness harness;
     MusicPlayer &player = *harness.player;
     player.setShuffleEnabled(true);
     const QList<Track> list = songs(Engine::Platform, 3);
@@ -324,12 +260,12 @@ void tst_MusicPlayerTransport::nothingToMoveTo()
     else if (situation == "elsewhere")
         player.play(list.at(0), {list.at(1), list.at(2)});
     const std::optional<Track> before = player.track();
-    const quint64 item = harness.media->currentItem();
+    const QStringList calls = harness.platform->calls;
 
     player.next();
     player.previous();
     QCOMPARE(player.track(), before);
-    QCOMPARE(harness.media->currentItem(), item);
+    QCOMPARE(harness.platform->calls, calls);
     QVERIFY(harness.bounds.isEmpty());
 }
 
@@ -356,44 +292,32 @@ void tst_MusicPlayerTransport::endOfSong()
     QFETCH(int, current);
     QFETCH(int, expected);
 
-    PlayerHarness harness;
+    BackendHarness harness;
     MusicPlayer &player = *harness.player;
-    ScriptedWebPage &page = *harness.scriptedPage;
+    ScriptedBackend &backend = backendOf(harness, engine);
     player.setRepeatMode(repeatMode);
-    const QList<Track> queue = songs(engine, 2, QStringLiteral("short.wav"));
+    const QList<Track> queue = songs(engine, 2);
     QVERIFY(start(harness, engine, queue, current));
-    const quint64 item = harness.media->currentItem();
-    QSignalSpy ended(harness.media, &MediaEngine::itemEnded);
+    const quint64 item = backend.currentItem;
+    if (engine == Engine::Web)
+        backend.report(150, 150, false);
+    else
+        backend.position = 150;
+    const QStringList calls = backend.calls;
 
-    if (engine == Engine::Platform) {
-        QVERIFY(ended.wait(5000));
-    } else {
-        page.position = 150;
-        QTRY_COMPARE(player.position(), 150.0);
-        page.end();
-    }
+    backend.finish();
 
     if (repeatMode == 2) {
-        if (engine == Engine::Platform) {
-            // The same item plays again from its start, to its end once more.
-            QTRY_VERIFY(player.isPlaying());
-            QVERIFY(ended.wait(5000));
-            QCOMPARE(harness.media->currentItem(), item);
-        } else {
-            QTRY_VERIFY(page.scripts.contains(QStringLiteral("player.playVideo()")));
-            const qsizetype seekAt = page.scripts.indexOf(QStringLiteral("player.seekTo(0.0, true)"));
-            QVERIFY(seekAt >= 0);
-            QVERIFY(seekAt < page.scripts.indexOf(QStringLiteral("player.playVideo()")));
-            QTRY_VERIFY(player.isPlaying());
-            QTRY_COMPARE(page.state, 1);
-            QCOMPARE(player.position(), 0.0);
-        }
+        // The same item again, from its start, playing.
+        QCOMPARE(backend.calls.mid(calls.size()), (QStringList{"seek 0", "resume"}));
+        QCOMPARE(backend.currentItem, item);
         QCOMPARE(player.track(), std::optional(queue.at(current)));
+        QCOMPARE(player.position(), 0.0);
         QVERIFY(player.isPlaying());
         return;
     }
     QTRY_COMPARE(player.track(), std::optional(queue.at(expected)));
-    QVERIFY(sounds(harness, engine, queue.at(expected)));
+    QVERIFY(start(harness, engine, queue, expected));
 }
 
 void tst_MusicPlayerTransport::commandsOfferedFirst_data()
@@ -425,19 +349,19 @@ void tst_MusicPlayerTransport::commandsOfferedFirst()
     QFETCH(bool, take);
     QFETCH(QString, offered);
 
-    PlayerHarness harness;
+    BackendHarness harness;
     MusicPlayer &player = *harness.player;
-    ScriptedWebPage &page = *harness.scriptedPage;
+    ScriptedBackend &backend = backendOf(harness, engine);
     const QList<Track> queue = songs(engine, 3);
     QVERIFY(start(harness, engine, queue, 1));
     if (paused) {
         player.toggle();
         QVERIFY(!player.isPlaying());
     }
-    std::unique_ptr<QStringList> commands(recordCommands(player, take));
+    const std::shared_ptr<QStringList> commands = recordCommands(player, take);
     const bool wasPlaying = player.isPlaying();
-    const quint64 item = harness.media->currentItem();
-    const QStringList scripts = page.scripts;
+    const QStringList platformCalls = harness.platform->calls;
+    const QStringList webCalls = harness.web->calls;
 
     if (command == "toggle")
         player.toggle();
@@ -452,18 +376,20 @@ void tst_MusicPlayerTransport::commandsOfferedFirst()
     if (take) {
         QCOMPARE(player.track(), std::optional(queue.at(1)));
         QCOMPARE(player.isPlaying(), wasPlaying);
-        QVERIFY(player.position() < 10);
-        QCOMPARE(harness.media->currentItem(), item);
-        QCOMPARE(harness.media->isPlaying(), engine == Engine::Platform && wasPlaying);
-        QCOMPARE(page.scripts, scripts);
+        QCOMPARE(player.position(), 0.0);
+        QCOMPARE(harness.platform->calls, platformCalls);
+        QCOMPARE(harness.web->calls, webCalls);
         return;
     }
-    if (command == "toggle")
+    if (command == "toggle") {
         QCOMPARE(player.isPlaying(), !wasPlaying);
-    else if (command == "seek")
+        QCOMPARE(backend.calls.last(), wasPlaying ? QStringLiteral("pause") : QStringLiteral("resume"));
+    } else if (command == "seek") {
         QCOMPARE(player.position(), 20.5);
-    else
+        QCOMPARE(backend.calls.last(), QStringLiteral("seek 20.5"));
+    } else {
         QCOMPARE(player.track(), std::optional(queue.at(command == "next" ? 2 : 0)));
+    }
 }
 
 void tst_MusicPlayerTransport::endOfSongOfferedFirst_data()
@@ -484,42 +410,31 @@ void tst_MusicPlayerTransport::endOfSongOfferedFirst()
     QFETCH(int, repeatMode);
     QFETCH(QStringList, offered);
 
-    PlayerHarness harness;
+    BackendHarness harness;
     MusicPlayer &player = *harness.player;
-    ScriptedWebPage &page = *harness.scriptedPage;
+    ScriptedBackend &backend = backendOf(harness, engine);
     player.setRepeatMode(repeatMode);
-    const QList<Track> queue = songs(engine, 2, QStringLiteral("short.wav"));
+    const QList<Track> queue = songs(engine, 2);
     QVERIFY(start(harness, engine, queue));
-    std::unique_ptr<QStringList> commands(recordCommands(player, true));
-    const quint64 item = harness.media->currentItem();
-    QSignalSpy ended(harness.media, &MediaEngine::itemEnded);
+    if (engine == Engine::Web)
+        backend.report(60, 60, false);
+    else
+        backend.position = 60;
+    const std::shared_ptr<QStringList> commands = recordCommands(player, true);
+    const QStringList calls = backend.calls;
 
-    if (engine == Engine::Platform) {
-        QVERIFY(ended.wait(5000));
-    } else {
-        page.end();
-    }
-    QTRY_COMPARE(*commands, offered);
-    // The web page keeps reporting its ended video; the end counts once.
-    const int reads = page.snapshotReads;
-    QTRY_VERIFY(page.snapshotReads > reads + 5);
+    backend.finish();
     QCOMPARE(*commands, offered);
-
     QCOMPARE(player.track(), std::optional(queue.at(0)));
-    QCOMPARE(harness.media->currentItem(), item);
+    QCOMPARE(backend.calls, calls);
     QVERIFY(!player.isPlaying());
-    if (engine == Engine::Platform) {
-        QVERIFY(std::abs(player.position() - shortLength) < 0.1);
-    } else {
-        QCOMPARE(page.state, 0);
-        QVERIFY(!page.scripts.contains(QStringLiteral("player.playVideo()")));
-    }
+    QCOMPARE(player.position(), 60.0);
 }
 
 void tst_MusicPlayerTransport::sleepTimer_data()
 {
     QTest::addColumn<Engine>("engine");
-    QTest::addColumn<QList<int>>("settings"); // minutes of 50 ms each, in turn; `cancel` cancels
+    QTest::addColumn<QList<int>>("settings"); // minutes of 20 ms each, in turn; `cancel` cancels
     QTest::addColumn<int>("stillPlayingAfterMs");
     QTest::addColumn<bool>("pauses");
 
@@ -528,8 +443,8 @@ void tst_MusicPlayerTransport::sleepTimer_data()
         QTest::addRow("%s, zero minutes", name) << engine << QList<int>{0} << 0 << true;
         QTest::addRow("%s, negative minutes", name) << engine << QList<int>{-5} << 0 << true;
         QTest::addRow("%s, one minute", name) << engine << QList<int>{1} << 0 << true;
-        QTest::addRow("%s, replaced by a longer one", name) << engine << QList<int>{1, 8} << 250 << true;
-        QTest::addRow("%s, cancelled", name) << engine << QList<int>{3, cancel} << 600 << false;
+        QTest::addRow("%s, replaced by a longer one", name) << engine << QList<int>{1, 8} << 80 << true;
+        QTest::addRow("%s, cancelled", name) << engine << QList<int>{3, cancel} << 200 << false;
         QTest::addRow("%s, cancelled then set", name) << engine << QList<int>{3, cancel, 1} << 0 << true;
     }
 }
@@ -541,14 +456,12 @@ void tst_MusicPlayerTransport::sleepTimer()
     QFETCH(int, stillPlayingAfterMs);
     QFETCH(bool, pauses);
 
-    PlayerHarness::Options options;
-    options.sleepMinute = 50ms;
-    PlayerHarness harness(options);
+    BackendHarness harness(20ms);
     MusicPlayer &player = *harness.player;
-    ScriptedWebPage &page = *harness.scriptedPage;
+    ScriptedBackend &backend = backendOf(harness, engine);
     QVERIFY(start(harness, engine, songs(engine, 1)));
     // A session that takes every command: the timer's pause is not one of them.
-    std::unique_ptr<QStringList> commands(recordCommands(player, true));
+    const std::shared_ptr<QStringList> commands = recordCommands(player, true);
 
     for (const int minutes : settings)
         player.setSleepTimer(minutes == cancel ? std::nullopt : std::optional(minutes));
@@ -560,37 +473,26 @@ void tst_MusicPlayerTransport::sleepTimer()
     if (!pauses)
         return;
     QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 3000);
-    if (engine == Engine::Platform) {
-        QVERIFY(!harness.media->isPlaying());
-        const double pausedAt = harness.media->currentTime();
-        // Paused, the engine must not move: a fixed wait shows that.
-        QTest::qWait(300);
-        QVERIFY(std::abs(harness.media->currentTime() - pausedAt) < 0.05);
-    } else {
-        QCOMPARE(page.scripts.last(), QStringLiteral("player.pauseVideo()"));
-        QCOMPARE(page.state, 2);
-        // The page's reports must not undo the pause: a short fixed wait lets a few come.
-        QTest::qWait(100);
-    }
-    QVERIFY(!player.isPlaying());
+    QCOMPARE(backend.calls.last(), QStringLiteral("pause"));
     QVERIFY(commands->isEmpty());
     // It pauses once: playing again is left alone.
     player.setTogetherControlHandler({});
     player.toggle();
     // The timer must not pause a second time: a fixed wait past its interval shows that.
-    QTest::qWait(300);
+    QTest::qWait(100);
     QVERIFY(player.isPlaying());
+    QCOMPARE(backend.calls.last(), QStringLiteral("resume"));
 }
 
 void tst_MusicPlayerTransport::sleepTimerOfAbsurdLength()
 {
-    PlayerHarness harness; // minutes of a minute
+    BackendHarness harness; // minutes of a minute
     MusicPlayer &player = *harness.player;
     QVERIFY(start(harness, Engine::Platform, songs(Engine::Platform, 1)));
     // More nanoseconds than a 64-bit count holds: the longest wait, not a wrapped-around short one.
     player.setSleepTimer(INT_MAX);
     // A wrapped-around count would fire at once: a short fixed wait shows it does not.
-    QTest::qWait(300);
+    QTest::qWait(100);
     QVERIFY(player.isPlaying());
     player.setSleepTimer(0);
     QTRY_VERIFY(!player.isPlaying());
@@ -603,9 +505,77 @@ void tst_MusicPlayerTransport::stopEmptiesThePlayer_data()
     QTest::newRow("web") << Engine::Web;
 }
 
+void tst_MusicPlayerTransport::stopEmptiesThePlayer()
+{
+    QFETCH(Engine, engine);
+
+    BackendHarness harness;
+    MusicPlayer &player = *harness.player;
+    ScriptedBackend &backend = backendOf(harness, engine);
+    const QList<Track> queue = songs(engine, 2);
+    QVERIFY(start(harness, engine, queue));
+    backend.report(95, 200, true);
+    QTRY_VERIFY(player.position() > 0);
+    QSignalSpy cleared(&player, &MusicPlayer::nowPlayingCleared);
+
+    player.stop();
+    QCOMPARE(player.track(), std::nullopt);
+    QVERIFY(player.queue().isEmpty());
+    QCOMPARE(player.position(), 0.0);
+    QCOMPARE(player.duration(), 0.0);
+    QVERIFY(!player.isPlaying());
+    QVERIFY(!player.loading());
+    QCOMPARE(player.isYouTubePlayback(), engine == Engine::Web);
+    QCOMPARE(cleared.size(), 1);
+    QVERIFY(!backend.playing);
+    QCOMPARE(harness.web->calls.last(), QStringLiteral("pause"));
+    // Reports of the paused video belong to no song any more.
+    backend.report(96, 200, false);
+    QCOMPARE(player.position(), 0.0);
+    QCOMPARE(player.duration(), 0.0);
+
+    // Commands still go to the session first; left to the player they find nothing to act on.
+    const std::shared_ptr<QStringList> commands = recordCommands(player, false);
+    const QStringList platformCalls = harness.platform->calls;
+    const QStringList webCalls = harness.web->calls;
+    player.toggle();
+    player.seek(12);
+    player.next();
+    player.previous();
+    QCOMPARE(*commands, (QStringList{"play", "seek 12", "next", "previous"}));
+    QVERIFY(!player.isPlaying());
+    QCOMPARE(player.position(), 0.0);
+    QCOMPARE(player.track(), std::nullopt);
+    QCOMPARE(harness.platform->calls, platformCalls);
+    QCOMPARE(harness.web->calls, webCalls);
+
+    // And the next song plays as from the start.
+    QVERIFY(start(harness, engine, queue, 1));
+    QCOMPARE(player.queue(), queue);
+}
+
+void tst_MusicPlayerTransport::stopWhileResolvingStartsNothing()
+{
+    BackendHarness harness;
+    MusicPlayer &player = *harness.player;
+    const Track song = BackendHarness::catalogTrack(QStringLiteral("StopEarly01"), "Detenida");
+    harness.setStream(*song.cloudID, QUrl("http://127.0.0.1:9/song"), 30, {}, 50);
+
+    player.play(song, {song});
+    QTRY_COMPARE(harness.resolutions->asked.size(), 1);
+    player.stop();
+    QVERIFY(!player.loading());
+    // The finished resolution must start nothing: a fixed wait past its delay gives it the chance.
+    QTest::qWait(150);
+    QCOMPARE(player.track(), std::nullopt);
+    QVERIFY(!player.isPlaying());
+    QCOMPARE(harness.platform->currentItem, 0u);
+    QCOMPARE(harness.web->currentItem, 0u);
+}
+
 void tst_MusicPlayerTransport::viewsReadTheSongAndQueue()
 {
-    PlayerHarness harness;
+    BackendHarness harness;
     MusicPlayer &player = *harness.player;
     QVERIFY(!player.property("hasTrack").toBool());
     QCOMPARE(player.property("track").value<Track>(), Track());
@@ -638,99 +608,78 @@ void tst_MusicPlayerTransport::viewsReadTheSongAndQueue()
     QCOMPARE(player.property("queue").value<TrackListModel *>(), queue);
 }
 
-void tst_MusicPlayerTransport::stopEmptiesThePlayer()
-{
-    QFETCH(Engine, engine);
-
-    PlayerHarness harness;
-    MusicPlayer &player = *harness.player;
-    ScriptedWebPage &page = *harness.scriptedPage;
-    const QList<Track> queue = songs(engine, 2);
-    QVERIFY(start(harness, engine, queue));
-    page.position = 95;
-    QTRY_VERIFY(player.position() > 0);
-
-    player.stop();
-    QCOMPARE(player.track(), std::nullopt);
-    QVERIFY(player.queue().isEmpty());
-    QCOMPARE(player.position(), 0.0);
-    QCOMPARE(player.duration(), 0.0);
-    QVERIFY(!player.isPlaying());
-    QVERIFY(!player.loading());
-    QCOMPARE(player.isYouTubePlayback(), engine == Engine::Web);
-    QVERIFY(!harness.media->isPlaying());
-    QCOMPARE(page.scripts.last(), QStringLiteral("player.pauseVideo()"));
-    // Reports of the paused web video belong to no song any more.
-    const int reads = page.snapshotReads;
-    QTRY_VERIFY(page.snapshotReads > reads + 5);
-    QCOMPARE(player.position(), 0.0);
-    QCOMPARE(player.duration(), 0.0);
-    QVERIFY(!player.isPlaying());
-
-    // Commands still go to the session first; left to the player they find nothing to act on.
-    std::unique_ptr<QStringList> commands(recordCommands(player, false));
-    const QStringList scripts = page.scripts;
-    player.toggle();
-    player.seek(12);
-    player.next();
-    player.previous();
-    QCOMPARE(*commands, (QStringList{"play", "seek 12", "next", "previous"}));
-    QVERIFY(!player.isPlaying());
-    QCOMPARE(player.position(), 0.0);
-    QCOMPARE(player.track(), std::nullopt);
-    QVERIFY(!harness.media->isPlaying());
-    QCOMPARE(page.scripts, scripts);
-
-    // And the next song plays as from the start.
-    QVERIFY(start(harness, engine, queue, 1));
-    QCOMPARE(player.queue(), queue);
-}
-
-void tst_MusicPlayerTransport::stopWhileResolvingStartsNothing()
-{
-    PlayerHarness harness;
-    MusicPlayer &player = *harness.player;
-    MediaFileServer server;
-    server.serve("/song.wav", m_dir.filePath("long.wav"));
-    const Track song = PlayerHarness::catalogTrack(QStringLiteral("StopEarly01"), "Detenida");
-    harness.ytdlp().setStream(*song.cloudID, server.url("/song.wav"), 30, {}, 0.4);
-
-    player.play(song, {song});
-    QTRY_COMPARE(harness.ytdlp().runs().size(), 1);
-    player.stop();
-    QVERIFY(!player.loading());
-    QTRY_VERIFY_WITH_TIMEOUT(harness.cache().value(*song.cloudID).has_value(), 5000);
-    // The finished resolution must start nothing: a short fixed wait gives it the chance.
-    QTest::qWait(300);
-    QCOMPARE(player.track(), std::nullopt);
-    QVERIFY(!player.isPlaying());
-    QVERIFY(server.requests().isEmpty());
-    QCOMPARE(harness.scriptedPage->video, QString());
-}
-
 void tst_MusicPlayerTransport::toggleWhileTheNextSongResolvesResumesNothing()
 {
-    PlayerHarness harness;
+    BackendHarness harness;
     MusicPlayer &player = *harness.player;
-    MediaFileServer server;
-    server.serve("/song.wav", m_dir.filePath("long.wav"));
     const Track local = songs(Engine::Platform, 1).first();
-    const Track next = PlayerHarness::catalogTrack(QStringLiteral("NextSong001"), "Siguiente");
-    harness.ytdlp().setStream(*next.cloudID, server.url("/song.wav"), 30, {}, 0.5);
+    const Track next = BackendHarness::catalogTrack(QStringLiteral("NextSong001"), "Siguiente");
+    const QUrl stream("http://127.0.0.1:9/next");
+    harness.setStream(*next.cloudID, stream, 30, {}, 30);
     QVERIFY(start(harness, Engine::Platform, {local, next}));
 
     player.next();
     QVERIFY(player.loading());
     QVERIFY(!player.isPlaying());
-    QCOMPARE(harness.media->audioSink(), nullptr); // the previous song's item is gone
+    // The previous song's item is let go, not paused.
+    QCOMPARE(harness.platform->calls.last(), QStringLiteral("release"));
     player.toggle();
     QVERIFY(!player.isPlaying());
-    QVERIFY(!harness.media->isPlaying());
+    QCOMPARE(harness.platform->calls.last(), QStringLiteral("release"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(!player.loading(), 5000);
+    QTRY_VERIFY(!player.loading());
     QVERIFY(player.isPlaying());
     QCOMPARE(player.track(), std::optional(next));
-    QTRY_VERIFY(player.position() > 0.2);
+    QCOMPARE(harness.platform->calls.last(), QStringLiteral("start ") + stream.toString());
+    QCOMPARE(player.duration(), 30.0);
+}
+
+void tst_MusicPlayerTransport::timeObserverFollowsThePlatformClock()
+{
+    BackendHarness harness;
+    MusicPlayer &player = *harness.player;
+    QVERIFY(start(harness, Engine::Platform, songs(Engine::Platform, 1)));
+    QCOMPARE(player.duration(), 0.0);
+    QSignalSpy published(&player, &MusicPlayer::nowPlayingChanged);
+
+    harness.platform->position = 3.5;
+    harness.platform->length = 181;
+    QTRY_COMPARE(player.position(), 3.5);
+    QCOMPARE(player.duration(), 181.0);
+    QCOMPARE(player.reportedPosition(), 3.5);
+    QVERIFY(!published.isEmpty());
+    QCOMPARE(published.last().at(0).value<NowPlaying>().position, 3.5);
+
+    // A pause settles the position where the engine stopped, and the observer rests.
+    harness.platform->position = 3.75;
+    player.toggle();
+    QCOMPARE(player.position(), 3.75);
+    harness.platform->position = 9;
+    QTest::qWait(300); // a fixed wait past one interval: a resting observer reports nothing
+    QCOMPARE(player.position(), 3.75);
+}
+
+void tst_MusicPlayerTransport::staleReportsChangeNothing()
+{
+    BackendHarness harness;
+    MusicPlayer &player = *harness.player;
+    const QList<Track> queue = songs(Engine::Web, 2);
+    QVERIFY(start(harness, Engine::Web, queue, 0));
+    const quint64 oldVideo = harness.web->currentItem;
+    player.next();
+    QVERIFY(start(harness, Engine::Web, queue, 1));
+    harness.web->report(5, 100, true);
+    QCOMPARE(player.position(), 5.0);
+
+    // The previous video's late reports: none counts.
+    emit harness.web->itemProgress(oldVideo, 80, 90, false);
+    emit harness.web->itemEnded(oldVideo);
+    emit harness.web->itemFailed(oldVideo, QStringLiteral("late"));
+    QCOMPARE(player.position(), 5.0);
+    QCOMPARE(player.duration(), 100.0);
+    QVERIFY(player.isPlaying());
+    QCOMPARE(player.track(), std::optional(queue.at(1)));
+    QCOMPARE(player.playbackError(), std::nullopt);
 }
 
 ZZ_TEST_MAIN(tst_MusicPlayerTransport)

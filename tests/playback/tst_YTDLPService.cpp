@@ -15,7 +15,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
+#include <csignal>
 #include <stdexcept>
+
+#include <unistd.h>
 
 using Response = FakeYtDlp::Response;
 
@@ -108,6 +112,8 @@ private slots:
     void downloadNeedsFileTemplate();
     void waitingDoesNotBlock();
     void resolutionOutlivesItsCaller();
+    void silentAttemptIsKilled();
+    void quietForLessThanTheLimitIsNotKilled();
 
 private:
     void useResponses(const QList<Response> &responses) { m_fake.setResponses(responses); }
@@ -592,6 +598,66 @@ void tst_YTDLPService::resolutionOutlivesItsCaller()
         QVERIFY(!task.isReady());
     }
     QTRY_COMPARE_WITH_TIMEOUT(m_cache->value(videoID), std::optional(goodStream()), 10000);
+    QCOMPARE(m_fake.runCount(), 1);
+}
+
+// The processes this test process started directly.
+static QList<pid_t> childProcesses()
+{
+    QList<pid_t> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid ...: the name may hold spaces, so read after its closing parenthesis.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toInt() == ::getpid())
+            children.append(pid);
+    }
+    return children;
+}
+
+void tst_YTDLPService::silentAttemptIsKilled()
+{
+    awaitTask(m_engine->prepare());
+    // The first attempt hangs without a word (its shell waits on a child of its own); the second answers.
+    useResponses({Response{goodOutput(), 0, {}, 40}, Response{goodOutput()}});
+    m_service->setSilenceLimit(std::chrono::milliseconds(400));
+
+    QElapsedTimer timer;
+    timer.start();
+    QCoro::Task<ResolvedAudioStream> task = m_service->resolve(videoID);
+    QList<pid_t> children;
+    QTRY_VERIFY((children = childProcesses()).size() == 1);
+    const pid_t hanging = children.first();
+    // The run leads a process group of its own, which holds its child too while it hangs.
+    QCOMPARE(::getpgid(hanging), hanging);
+    QTRY_VERIFY(m_fake.runCount() == 1);
+
+    const ResolvedAudioStream stream = awaitTask(std::move(task));
+    QCOMPARE(stream, goodStream());
+    QCOMPARE(m_fake.runCount(), 2);
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(m_cache->value(videoID), std::optional(goodStream()));
+    // Nothing of the killed run is left: neither the run nor the child it was waiting on.
+    QTRY_VERIFY(::kill(-hanging, 0) == -1 && errno == ESRCH);
+    QTRY_VERIFY(childProcesses().isEmpty());
+}
+
+void tst_YTDLPService::quietForLessThanTheLimitIsNotKilled()
+{
+    awaitTask(m_engine->prepare());
+    // Silent for less than the limit: the run ends on its own.
+    useResponses({Response{goodOutput(), 0, {}, 0.3}});
+    m_service->setSilenceLimit(std::chrono::milliseconds(1500));
+    ResolvedAudioStream stream;
+    QCOMPARE(describe(resolveError(&stream)), QStringLiteral("none"));
     QCOMPARE(m_fake.runCount(), 1);
 }
 

@@ -1,0 +1,92 @@
+#include "playback/MusicPlayer.h"
+
+#include "AudioFixtures.h"
+#include "MediaFileServer.h"
+#include "PlayerHarness.h"
+#include "TestMain.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+// The transport end to end on the real media engine: a song sounds, a seek moves the engine's clock, the
+// end of the item starts the next song. Decisions are tested on scripted backends (tst_MusicPlayerTransport).
+class tst_MusicPlayerEngines : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void playSeekAndEnd();
+    void nextIntoAPrefetchedSongRunsNoProcess();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void tst_MusicPlayerEngines::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+    QVERIFY(AudioFixtures::write(m_dir.filePath("song.wav"), AudioFixtures::Format::Wav, 3.0));
+}
+
+void tst_MusicPlayerEngines::playSeekAndEnd()
+{
+    PlayerHarness harness;
+    MusicPlayer &player = *harness.player;
+    const QUrl file = QUrl::fromLocalFile(m_dir.filePath("song.wav"));
+    const QList<Track> queue{PlayerHarness::addressTrack(file, "Uno"), PlayerHarness::addressTrack(file, "Dos")};
+
+    player.play(queue.at(0), queue);
+    QTRY_VERIFY_WITH_TIMEOUT(harness.media->currentTime() > 0.1 && player.position() > 0, 10000);
+    QTRY_COMPARE(player.duration(), 3.0);
+
+    player.toggle();
+    QVERIFY(!harness.media->isPlaying());
+    player.toggle();
+    QVERIFY(harness.media->isPlaying());
+
+    player.seek(2.0);
+    QCOMPARE(player.position(), 2.0);
+    QTRY_VERIFY(harness.media->currentTime() > 2.1);
+    QVERIFY(harness.media->currentTime() < 3.0);
+
+    const quint64 item = harness.media->currentItem();
+    QTRY_VERIFY_WITH_TIMEOUT(harness.media->currentItem() > item, 5000);
+    QCOMPARE(player.track(), std::optional(queue.at(1)));
+    QTRY_VERIFY_WITH_TIMEOUT(harness.media->currentTime() > 0.1 && player.isPlaying(), 10000);
+}
+
+void tst_MusicPlayerEngines::nextIntoAPrefetchedSongRunsNoProcess()
+{
+    PlayerHarness harness;
+    MusicPlayer &player = *harness.player;
+    MediaFileServer server;
+    server.serve("/a.wav", m_dir.filePath("song.wav"));
+    server.serve("/b.wav", m_dir.filePath("song.wav"));
+    const Track first = PlayerHarness::catalogTrack(QStringLiteral("Prefetch0A1"), "Primera");
+    const Track second = PlayerHarness::catalogTrack(QStringLiteral("Prefetch0B2"), "Segunda");
+    harness.ytdlp().setStream(*first.cloudID, server.url("/a.wav"), 3, {});
+    harness.ytdlp().setStream(*second.cloudID, server.url("/b.wav"), 3, {});
+
+    player.play(first, {first, second});
+    QTRY_VERIFY_WITH_TIMEOUT(!player.loading() && !player.isYouTubePlayback() && player.isPlaying(), 10000);
+    // The start of the first song resolved the second ahead.
+    QTRY_VERIFY_WITH_TIMEOUT(harness.cache().value(*second.cloudID).has_value(), 10000);
+    const QStringList runs = harness.ytdlp().runs();
+    QCOMPARE(runs, (QStringList{*first.cloudID, *second.cloudID}));
+
+    player.next();
+    QTRY_VERIFY_WITH_TIMEOUT(!player.loading(), 5000);
+    QCOMPARE(player.track(), std::optional(second));
+    QVERIFY(!player.isYouTubePlayback());
+    QTRY_VERIFY_WITH_TIMEOUT(harness.media->currentTime() > 0.1, 10000);
+    // The second song started from the cache, and the first, prefetched again, is still there: no yt-dlp
+    // process ran at all.
+    QCOMPARE(harness.ytdlp().runs(), runs);
+}
+
+ZZ_TEST_MAIN(tst_MusicPlayerEngines)
+#include "tst_MusicPlayerEngines.moc"

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "ScriptedBackend.h"
+#include "catalog/Track.h"
+#include "playback/MusicPlayer.h"
+#include "playback/ResolvedAudioStream.h"
+#include "playback/YTDLPError.h"
+
+#include <QHash>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+// A MusicPlayer on two ScriptedBackends, with a resolver answered from a table: everything the player
+// decides, nothing that sounds, in milliseconds. Header-only: tests that use it link zz_playback.
+class BackendHarness
+{
+public:
+    struct Resolutions
+    {
+        // Video → its stream; a video without one fails.
+        QHash<QString, ResolvedAudioStream> streams;
+        // Video → milliseconds a resolution of it takes (else the next turn of the event loop).
+        QHash<QString, int> delays;
+        // Every resolution asked for, in order, and every stream forgotten.
+        QStringList asked;
+        QStringList forgotten;
+    };
+
+    explicit BackendHarness(std::chrono::nanoseconds sleepMinute = std::chrono::minutes(1))
+        : resolutions(std::make_shared<Resolutions>())
+    {
+        platform = new ScriptedBackend;
+        web = new ScriptedBackend;
+        std::shared_ptr<Resolutions> table = resolutions;
+        MusicPlayer::Backends backends{
+            .platform = platform,
+            .web = web,
+            .resolve = [table](QString videoID) { return resolve(table, std::move(videoID)); },
+            .forgetStream = [table](const QString &videoID) { table->forgotten.append(videoID); },
+            .random =
+                [this](quint32 bound) {
+                    bounds.append(bound);
+                    return draws.isEmpty() ? 0 : draws.takeFirst();
+                },
+            .sleepMinute = sleepMinute,
+        };
+        player = std::make_unique<MusicPlayer>(std::move(backends));
+    }
+
+    static Track catalogTrack(const QString &videoID, const QString &title)
+    {
+        Track track;
+        track.id = QUuid::createUuid();
+        track.url = QUrl(QStringLiteral("https://catalog.invalid/watch?v=") + videoID);
+        track.title = title;
+        track.artist = QStringLiteral("Artista de ") + title;
+        track.album = QStringLiteral("Álbum de ") + title;
+        track.cloudID = videoID;
+        return track;
+    }
+
+    static Track addressTrack(const QString &title, std::optional<QString> cloudID = std::nullopt)
+    {
+        Track track;
+        track.id = QUuid::createUuid();
+        track.url = QUrl(QStringLiteral("file:///music/") + title + QStringLiteral(".wav"));
+        track.title = title;
+        track.artist = QStringLiteral("Artista de ") + title;
+        track.album = QStringLiteral("Álbum de ") + title;
+        track.cloudID = std::move(cloudID);
+        return track;
+    }
+
+    // Songs that play on the platform backend from their own address.
+    static QList<Track> addressSongs(int count)
+    {
+        QList<Track> list;
+        for (int i = 0; i < count; ++i)
+            list.append(addressTrack(QStringLiteral("Canción %1").arg(i)));
+        return list;
+    }
+
+    void setStream(const QString &videoID, const QUrl &url, std::optional<double> duration = std::nullopt,
+                   const QMap<QString, QString> &headers = {}, int delayMs = 0)
+    {
+        resolutions->streams.insert(videoID, ResolvedAudioStream{url, duration, headers});
+        resolutions->delays.insert(videoID, delayMs);
+    }
+
+    std::shared_ptr<Resolutions> resolutions;
+    ScriptedBackend *platform = nullptr;
+    ScriptedBackend *web = nullptr;
+    QList<quint32> draws;
+    QList<quint32> bounds;
+    std::unique_ptr<MusicPlayer> player;
+
+private:
+    static QCoro::Task<ResolvedAudioStream> resolve(std::shared_ptr<Resolutions> table, QString videoID)
+    {
+        table->asked.append(videoID);
+        QTimer delay;
+        delay.setSingleShot(true);
+        delay.start(table->delays.value(videoID, 0));
+        co_await qCoro(&delay, &QTimer::timeout);
+        const auto found = table->streams.constFind(videoID);
+        if (found == table->streams.constEnd())
+            throw YTDLPError::invalidOutput();
+        co_return *found;
+    }
+};
