@@ -116,7 +116,8 @@ void FullPlayerModel::refresh()
     time.position = m_sources.position ? m_sources.position() : 0;
     time.duration = m_sources.duration ? m_sources.duration() : 0;
     time.progress = time.duration > 0 ? time.position / time.duration : 0;
-    time.sliderMaximum = std::max(time.duration, 1.0);
+    // Written so that a duration that is not a number still gives a usable range.
+    time.sliderMaximum = time.duration > 1 ? time.duration : 1.0;
     if (!(time == m_time)) {
         m_time = time;
         emit timeChanged();
