@@ -1,0 +1,192 @@
+#include "ui/viewmodels/EqualizerModel.h"
+
+#include "app/ZeduZizuzApp.h"
+#include "platform/Settings.h"
+#include "playback/MusicPlayer.h"
+
+#include <array>
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+struct Preset
+{
+    const char *name;
+    std::array<double, EqualizerModel::bandCount> gains;
+};
+
+const std::array<Preset, 6> presetTable = {{
+    {"Plano", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {"Graves", {7, 6, 5, 3, 1, 0, -1, -2, -2, -2}},
+    {"Agudos", {-2, -2, -1, 0, 1, 2, 4, 5, 6, 7}},
+    {"Voz", {-3, -2, 0, 3, 5, 5, 3, 1, -1, -2}},
+    {"Rock", {5, 4, 2, 0, -1, 1, 3, 4, 5, 4}},
+    {"Pop", {-1, 2, 4, 5, 3, 0, -1, -1, 1, 2}},
+}};
+
+} // namespace
+
+EqualizerModel::EqualizerModel(QObject *parent)
+    : QObject(parent)
+{
+}
+
+EqualizerModel::EqualizerModel(Settings &settings, std::function<void()> reloadEqualizer, QObject *parent)
+    : QObject(parent)
+    , m_reloadEqualizer(std::move(reloadEqualizer))
+{
+    setSettings(&settings);
+}
+
+EqualizerModel::~EqualizerModel()
+{
+    if (m_shown)
+        close();
+}
+
+QList<double> EqualizerModel::presetGains(const QString &name)
+{
+    for (const Preset &preset : presetTable) {
+        if (name == QLatin1String(preset.name))
+            return QList<double>(preset.gains.cbegin(), preset.gains.cend());
+    }
+    return QList<double>(bandCount, 0.0);
+}
+
+QString EqualizerModel::gainLabel(double gain)
+{
+    // QString::asprintf rounds halves and negative zero differently from C's printf.
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.0f", gain);
+    return QString::fromLatin1(text);
+}
+
+void EqualizerModel::setApp(ZeduZizuzApp *app)
+{
+    if (app == m_app)
+        return;
+    m_app = app;
+    if (app) {
+        QPointer<MusicPlayer> player = app->player();
+        m_reloadEqualizer = [player] {
+            if (player)
+                player->reloadEqualizer();
+        };
+        setSettings(app->settings());
+    } else {
+        m_reloadEqualizer = {};
+        setSettings(nullptr);
+    }
+    emit appChanged();
+}
+
+void EqualizerModel::setSettings(Settings *settings)
+{
+    for (const auto &connection : std::as_const(m_settingsConnections))
+        disconnect(connection);
+    m_settingsConnections.clear();
+    m_settings = settings;
+    if (settings) {
+        m_settingsConnections = {
+            connect(settings, &Settings::equalizerEnabledChanged, this, &EqualizerModel::enabledChanged),
+            connect(settings, &Settings::equalizerPresetChanged, this, &EqualizerModel::presetChanged),
+        };
+    }
+    emit enabledChanged();
+    emit presetChanged();
+}
+
+bool EqualizerModel::enabled() const
+{
+    return m_settings && m_settings->equalizerEnabled();
+}
+
+QString EqualizerModel::preset() const
+{
+    return m_settings ? m_settings->equalizerPreset() : QStringLiteral("Plano");
+}
+
+int EqualizerModel::presetIndex() const
+{
+    return int(presets().indexOf(preset()));
+}
+
+QStringList EqualizerModel::gainLabels() const
+{
+    QStringList labels;
+    for (const double gain : m_gains)
+        labels.append(gainLabel(gain));
+    return labels;
+}
+
+QStringList EqualizerModel::presets()
+{
+    QStringList names;
+    for (const Preset &preset : presetTable)
+        names.append(QLatin1String(preset.name));
+    return names;
+}
+
+QStringList EqualizerModel::frequencies()
+{
+    return {QStringLiteral("31"), QStringLiteral("62"), QStringLiteral("125"), QStringLiteral("250"),
+            QStringLiteral("500"), QStringLiteral("1K"), QStringLiteral("2K"), QStringLiteral("4K"),
+            QStringLiteral("8K"), QStringLiteral("16K")};
+}
+
+void EqualizerModel::componentComplete()
+{
+    restore();
+}
+
+void EqualizerModel::restore()
+{
+    if (!m_settings)
+        return;
+    m_shown = true;
+    const QList<double> stored = m_settings->equalizerGains();
+    setGains(stored.size() == bandCount ? stored : presetGains(m_settings->equalizerPreset()));
+}
+
+void EqualizerModel::setEnabledByUser(bool enabled)
+{
+    if (m_settings)
+        m_settings->setEqualizerEnabled(enabled);
+}
+
+void EqualizerModel::choosePreset(const QString &name)
+{
+    if (!m_settings || name == m_settings->equalizerPreset())
+        return;
+    m_settings->setEqualizerPreset(name);
+    setGains(presetGains(name));
+}
+
+void EqualizerModel::moveGain(int band, double gain)
+{
+    if (band < 0 || band >= m_gains.size())
+        return;
+    QList<double> gains = m_gains;
+    gains[band] = gain;
+    setGains(gains);
+}
+
+void EqualizerModel::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (m_reloadEqualizer)
+        m_reloadEqualizer();
+}
+
+void EqualizerModel::setGains(const QList<double> &gains)
+{
+    if (gains == m_gains)
+        return;
+    m_gains = gains;
+    emit gainsChanged();
+    if (m_settings)
+        m_settings->setEqualizerGains(m_gains);
+}

@@ -1,0 +1,130 @@
+#include "ui/viewmodels/LyricsModel.h"
+
+#include "app/ZeduZizuzApp.h"
+#include "catalog/LyricsService.h"
+
+#include <QQuickTextDocument>
+#include <QTextBlock>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <utility>
+
+const QString LyricsModel::loadingMessage = QStringLiteral("Buscando letra…");
+const QString LyricsModel::notFoundMessage = QStringLiteral("Letra no disponible");
+
+LyricsModel::LyricsModel(QObject *parent)
+    : LyricsModel(Fetch{}, parent)
+{
+}
+
+LyricsModel::LyricsModel(Fetch fetch, QObject *parent)
+    : QObject(parent)
+    , m_fetch(std::move(fetch))
+{
+}
+
+// The running lookup checks its QPointer and writes nothing once the sheet has gone.
+LyricsModel::~LyricsModel() = default;
+
+void LyricsModel::applyLineSpacing(QTextDocument *document, double spacing)
+{
+    if (!document)
+        return;
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        format.setLineHeight(spacing, QTextBlockFormat::LineDistanceHeight);
+        QTextCursor blockCursor(block);
+        blockCursor.setBlockFormat(format);
+    }
+    cursor.endEditBlock();
+}
+
+void LyricsModel::applyLineSpacing(QQuickTextDocument *document)
+{
+    if (document)
+        applyLineSpacing(document->textDocument(), lineSpacing);
+}
+
+void LyricsModel::setApp(ZeduZizuzApp *app)
+{
+    if (app == m_app)
+        return;
+    m_app = app;
+    m_fetch = {};
+    if (app) {
+        // The service's lookups do not use it after they start, and the application outlives the sheet.
+        const LyricsService *lyrics = &app->lyrics();
+        m_fetch = [lyrics](Track track) { return lyrics->fetch(std::move(track)); };
+    }
+    emit appChanged();
+}
+
+void LyricsModel::setTrack(const Track &track)
+{
+    if (track == m_track)
+        return;
+    m_track = track;
+    emit trackChanged();
+    if (m_complete && m_runningFor != track.id)
+        start();
+}
+
+LyricsModel::State LyricsModel::state() const
+{
+    if (m_loading)
+        return State::Loading;
+    return m_lyrics ? State::Text : State::NotFound;
+}
+
+QString LyricsModel::text() const
+{
+    return m_loading || !m_lyrics ? QString() : m_lyrics->plain;
+}
+
+void LyricsModel::componentComplete()
+{
+    m_complete = true;
+    start();
+}
+
+void LyricsModel::start()
+{
+    m_runningFor = m_track.id;
+    run(++m_generation, m_track.id.isNull() ? std::nullopt : std::optional<Track>(m_track));
+}
+
+QCoro::Task<> LyricsModel::run(quint64 generation, std::optional<Track> track)
+{
+    QPointer<LyricsModel> self(this);
+    // The previous song's lyrics never stand under the new one.
+    setOutcome(true, std::nullopt);
+    if (!track || !m_fetch) {
+        setOutcome(false, std::nullopt);
+        emit finished();
+        co_return;
+    }
+    std::optional<LyricsResult> found;
+    try {
+        auto fetching = m_fetch(std::move(*track));
+        found = co_await std::move(fetching);
+    } catch (...) {
+        // Not found, refused and failed lookups all end in the same notice.
+    }
+    if (!self || self->m_generation != generation)
+        co_return;
+    self->setOutcome(false, found);
+    emit self->finished();
+}
+
+void LyricsModel::setOutcome(bool loading, const std::optional<LyricsResult> &lyrics)
+{
+    if (loading == m_loading && lyrics == m_lyrics)
+        return;
+    m_loading = loading;
+    m_lyrics = lyrics;
+    emit stateChanged();
+}

@@ -1,0 +1,79 @@
+#include "ui/viewmodels/TrackInfoModel.h"
+
+#include "TestMain.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class tst_TrackInfoModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rows_data();
+    void rows();
+    void followsTheTrack();
+};
+
+void tst_TrackInfoModel::rows_data()
+{
+    QTest::addColumn<bool>("hasTrack");
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("album");
+    QTest::addColumn<QStringList>("values");
+
+    const QUrl watch(QStringLiteral("https://music.test/watch?v=abcdefghijk"));
+    QTest::newRow("no track") << false << QUrl() << QString() << QString()
+                              << QStringList{"—", "—", "—", "En línea"};
+    QTest::newRow("catalog song") << true << watch << "Título" << "Disco"
+                                  << QStringList{"Título", "Artista", "Disco", "En línea"};
+    QTest::newRow("preview clip") << true << QUrl(QStringLiteral("https://previews.test/a.m4a")) << "T" << "D"
+                                  << QStringList{"T", "Artista", "D", "En línea"};
+    QTest::newRow("local file") << true << QUrl::fromLocalFile(QStringLiteral("/home/u/Música/a.mp3")) << "T" << "D"
+                                << QStringList{"T", "Artista", "D", "En este Mac"};
+    // Only the album stands in "—" for an empty value.
+    QTest::newRow("empty album and title") << true << watch << QString() << QString()
+                                           << QStringList{"", "Artista", "—", "En línea"};
+}
+
+void tst_TrackInfoModel::rows()
+{
+    QFETCH(bool, hasTrack);
+    QFETCH(QUrl, url);
+    QFETCH(QString, title);
+    QFETCH(QString, album);
+    QFETCH(QStringList, values);
+
+    TrackInfoModel model;
+    if (hasTrack)
+        model.setTrack({QUuid::createUuid(), url, title, QStringLiteral("Artista"), album, std::nullopt, false,
+                        std::nullopt});
+    const QVariantList rows = model.rows();
+    QStringList labels;
+    QStringList shown;
+    for (const QVariant &row : rows) {
+        labels.append(row.toMap().value(QStringLiteral("label")).toString());
+        shown.append(row.toMap().value(QStringLiteral("value")).toString());
+    }
+    QCOMPARE(labels, (QStringList{"CANCIÓN", "ARTISTA", "ÁLBUM", "ORIGEN"}));
+    QCOMPARE(shown, values);
+}
+
+void tst_TrackInfoModel::followsTheTrack()
+{
+    TrackInfoModel model;
+    QSignalSpy changed(&model, &TrackInfoModel::trackChanged);
+    const Track track{QUuid::createUuid(), QUrl(QStringLiteral("https://a.test/x")), QStringLiteral("Uno"),
+                      QStringLiteral("A"), QStringLiteral("B"), std::nullopt, false, std::nullopt};
+    model.setTrack(track);
+    model.setTrack(track);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(model.rows().first().toMap().value(QStringLiteral("value")).toString(), QStringLiteral("Uno"));
+    // The player's empty track reads as no song.
+    model.setTrack(Track());
+    QCOMPARE(model.rows().first().toMap().value(QStringLiteral("value")).toString(), QStringLiteral("—"));
+}
+
+ZZ_TEST_MAIN(tst_TrackInfoModel)
+#include "tst_TrackInfoModel.moc"
