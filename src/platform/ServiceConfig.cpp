@@ -24,6 +24,7 @@ const Entry entries[] = {
     {"backendKey", "ZEDUZIZUZ_BACKEND_KEY", &ServiceConfig::backendKey},
     {"releasesURL", "ZEDUZIZUZ_RELEASES_URL", &ServiceConfig::releasesURL},
     {"contributorsOrigin", "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN", &ServiceConfig::contributorsOrigin},
+    {"contributorsRepository", "ZEDUZIZUZ_CONTRIBUTORS_REPOSITORY", &ServiceConfig::contributorsRepository},
     {"recognitionURL", "ZEDUZIZUZ_RECOGNITION_URL", &ServiceConfig::recognitionURL},
     {"recognitionKey", "ZEDUZIZUZ_RECOGNITION_KEY", &ServiceConfig::recognitionKey},
 };

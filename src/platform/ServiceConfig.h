@@ -18,6 +18,8 @@ struct ServiceConfig
     QString backendKey = QStringLiteral("ox_lpkjbrauvmn_Zs9CeWu1OmTf6OvQmMs7Cx_s0WoS7xE"); // ZEDUZIZUZ_BACKEND_KEY
     QString releasesURL;                                                       // ZEDUZIZUZ_RELEASES_URL
     QString contributorsOrigin = QStringLiteral("https://api.github.com");    // ZEDUZIZUZ_CONTRIBUTORS_ORIGIN
+    // "owner/name" of the project's repository; empty: the about page asks for no contributors.
+    QString contributorsRepository;                                            // ZEDUZIZUZ_CONTRIBUTORS_REPOSITORY
     QString recognitionURL = QStringLiteral("https://api.acoustid.org");      // ZEDUZIZUZ_RECOGNITION_URL
     QString recognitionKey;                                                    // ZEDUZIZUZ_RECOGNITION_KEY
 

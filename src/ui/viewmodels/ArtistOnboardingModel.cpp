@@ -1,0 +1,201 @@
+#include "ui/viewmodels/ArtistOnboardingModel.h"
+
+#include "account/AccountStore.h"
+#include "app/ZeduZizuzApp.h"
+#include "catalog/CatalogService.h"
+
+#include <QVariantMap>
+
+#include <QCoro/QCoroTimer>
+
+#include <algorithm>
+#include <utility>
+
+const QString ArtistOnboardingModel::startQuery = QStringLiteral("Música México artistas populares");
+const QString ArtistOnboardingModel::saveFailedMessage = QStringLiteral("No se pudieron guardar los artistas.");
+
+namespace {
+
+QCoro::Task<QList<ArtistSuggestion>> suggestionsOrNothing(ArtistOnboardingModel::Suggestions suggestions, QString text)
+{
+    try {
+        auto searching = suggestions(std::move(text));
+        co_return co_await std::move(searching);
+    } catch (...) {
+        co_return QList<ArtistSuggestion>();
+    }
+}
+
+QCoro::Task<> timerWait(std::chrono::milliseconds delay)
+{
+    co_await QCoro::sleepFor(delay);
+}
+
+} // namespace
+
+ArtistOnboardingModel::ArtistOnboardingModel(QObject *parent)
+    : ArtistOnboardingModel(Sources{}, parent)
+{
+}
+
+ArtistOnboardingModel::ArtistOnboardingModel(Sources sources, QObject *parent)
+    : QObject(parent)
+    , m_sources(std::move(sources))
+{
+    if (!m_sources.wait)
+        m_sources.wait = timerWait;
+}
+
+void ArtistOnboardingModel::setApp(ZeduZizuzApp *app)
+{
+    if (app == m_app)
+        return;
+    m_app = app;
+    const Wait wait = m_sources.wait;
+    m_sources = {};
+    m_sources.wait = wait;
+    if (app) {
+        // The application's catalog and account store outlive every screen.
+        const CatalogService *catalog = &app->catalog();
+        AccountStore *account = app->account();
+        m_sources.suggestions = [catalog](QString text) { return catalog->artistSuggestions(std::move(text)); };
+        m_sources.completeOnboarding = [account](QList<ArtistSuggestion> artists) {
+            return account->completeOnboarding(std::move(artists));
+        };
+    }
+    emit appChanged();
+    if (m_complete)
+        startSearch();
+}
+
+void ArtistOnboardingModel::setQuery(const QString &query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    emit queryChanged();
+    if (m_complete)
+        startSearch();
+}
+
+QVariantList ArtistOnboardingModel::artistList() const
+{
+    QVariantList list;
+    for (const ArtistSuggestion &artist : m_artists) {
+        const bool chosen = std::any_of(m_selected.cbegin(), m_selected.cend(),
+                                        [&artist](const ArtistSuggestion &s) { return s.id == artist.id; });
+        list.append(QVariantMap{{QStringLiteral("id"), artist.id},
+                                {QStringLiteral("name"), artist.name},
+                                {QStringLiteral("artworkURL"), artist.artworkURL.value_or(QUrl()).toString()},
+                                {QStringLiteral("selected"), chosen}});
+    }
+    return list;
+}
+
+QString ArtistOnboardingModel::continueText() const
+{
+    return m_saving ? QStringLiteral("Guardando…") : QStringLiteral("Continuar");
+}
+
+void ArtistOnboardingModel::toggle(const QString &id)
+{
+    const auto chosen = std::find_if(m_selected.begin(), m_selected.end(),
+                                     [&id](const ArtistSuggestion &s) { return s.id == id; });
+    if (chosen != m_selected.end()) {
+        m_selected.erase(chosen);
+    } else {
+        const auto shown = std::find_if(m_artists.cbegin(), m_artists.cend(),
+                                        [&id](const ArtistSuggestion &s) { return s.id == id; });
+        if (shown == m_artists.cend() || m_selected.size() >= maximumSelection)
+            return;
+        m_selected.append(*shown);
+    }
+    emit artistsChanged();
+    emit canContinueChanged();
+}
+
+void ArtistOnboardingModel::save()
+{
+    if (!canContinue() || !m_sources.completeOnboarding)
+        return;
+    runSave(m_selected);
+}
+
+void ArtistOnboardingModel::componentComplete()
+{
+    m_complete = true;
+    startSearch();
+}
+
+void ArtistOnboardingModel::startSearch()
+{
+    search(++m_generation);
+}
+
+QCoro::Task<> ArtistOnboardingModel::search(quint64 generation)
+{
+    QPointer<ArtistOnboardingModel> self(this);
+    const QString trimmed = m_query.trimmed();
+    if (!trimmed.isEmpty()) {
+        auto waiting = m_sources.wait(debounce);
+        co_await std::move(waiting);
+        if (!self || generation != self->m_generation)
+            co_return;
+    }
+    if (!m_sources.suggestions)
+        co_return;
+    setLoading(true);
+    auto searching = suggestionsOrNothing(m_sources.suggestions, trimmed.isEmpty() ? startQuery : trimmed);
+    QList<ArtistSuggestion> found = co_await std::move(searching);
+    // A newer query owns the grid and the spinner now.
+    if (!self || generation != self->m_generation)
+        co_return;
+    self->m_artists = std::move(found);
+    emit self->artistsChanged();
+    self->setLoading(false);
+    emit self->searched();
+}
+
+QCoro::Task<> ArtistOnboardingModel::runSave(QList<ArtistSuggestion> artists)
+{
+    QPointer<ArtistOnboardingModel> self(this);
+    setSaving(true);
+    setMessage(QString());
+    auto saving = m_sources.completeOnboarding(std::move(artists));
+    const bool ok = co_await std::move(saving);
+    if (!self)
+        co_return;
+    if (!ok) {
+        self->setMessage(saveFailedMessage);
+        self->setSaving(false);
+        co_return;
+    }
+    emit self->completed();
+    if (self)
+        self->setSaving(false);
+}
+
+void ArtistOnboardingModel::setLoading(bool loading)
+{
+    if (loading == m_loading)
+        return;
+    m_loading = loading;
+    emit loadingChanged();
+}
+
+void ArtistOnboardingModel::setSaving(bool saving)
+{
+    if (saving == m_saving)
+        return;
+    m_saving = saving;
+    emit savingChanged();
+    emit canContinueChanged();
+}
+
+void ArtistOnboardingModel::setMessage(const QString &message)
+{
+    if (message == m_message)
+        return;
+    m_message = message;
+    emit messageChanged();
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "catalog/ArtistSuggestion.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqml.h>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+
+#include "app/ZeduZizuzApp.h"
+
+// The first-run artist picker: `ArtistOnboardingModel { app: App }`. Searches the catalog for the typed
+// text after a pause in typing (the start text at once), keeps up to eight chosen artists across searches
+// and saves them through the account store. Only the newest search writes the grid and `loading`.
+class ArtistOnboardingModel : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_MOC_INCLUDE("app/ZeduZizuzApp.h")
+    Q_PROPERTY(ZeduZizuzApp *app READ app WRITE setApp NOTIFY appChanged)
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    // [{ id, name, artworkURL (empty when none), selected }] in the catalog's order.
+    Q_PROPERTY(QVariantList artists READ artistList NOTIFY artistsChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
+    Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+    Q_PROPERTY(bool canContinue READ canContinue NOTIFY canContinueChanged)
+    Q_PROPERTY(QString continueText READ continueText NOTIFY savingChanged)
+
+public:
+    using Suggestions = std::function<QCoro::Task<QList<ArtistSuggestion>>(QString)>;
+    using Save = std::function<QCoro::Task<bool>(QList<ArtistSuggestion>)>;
+    using Wait = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
+
+    struct Sources
+    {
+        Suggestions suggestions;
+        Save completeOnboarding;
+        // The typing pause; empty: a timer.
+        Wait wait;
+    };
+
+    static constexpr int maximumSelection = 8;
+    static constexpr std::chrono::milliseconds debounce{350};
+    static const QString startQuery;
+    static const QString saveFailedMessage;
+
+    explicit ArtistOnboardingModel(QObject *parent = nullptr);
+    // Starts searching at componentComplete(), like the screen's.
+    explicit ArtistOnboardingModel(Sources sources, QObject *parent = nullptr);
+
+    ZeduZizuzApp *app() const { return m_app; }
+    void setApp(ZeduZizuzApp *app);
+
+    QString query() const { return m_query; }
+    void setQuery(const QString &query);
+    const QList<ArtistSuggestion> &artists() const { return m_artists; }
+    QVariantList artistList() const;
+    const QList<ArtistSuggestion> &selected() const { return m_selected; }
+    bool loading() const { return m_loading; }
+    bool saving() const { return m_saving; }
+    QString message() const { return m_message; }
+    bool canContinue() const { return !m_selected.isEmpty() && !m_saving; }
+    QString continueText() const;
+
+    // Chooses the grid's artist with that id, or un-chooses it; a ninth choice is ignored.
+    Q_INVOKABLE void toggle(const QString &id);
+    Q_INVOKABLE void save();
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void appChanged();
+    void queryChanged();
+    void artistsChanged();
+    void loadingChanged();
+    void savingChanged();
+    void messageChanged();
+    void canContinueChanged();
+    // The choice was stored; the account store has marked the profile onboarded.
+    void completed();
+    // A search wrote its result (tests wait for it).
+    void searched();
+
+private:
+    QCoro::Task<> search(quint64 generation);
+    QCoro::Task<> runSave(QList<ArtistSuggestion> artists);
+    void startSearch();
+    void setLoading(bool loading);
+    void setSaving(bool saving);
+    void setMessage(const QString &message);
+
+    Sources m_sources;
+    QPointer<ZeduZizuzApp> m_app;
+    bool m_complete = false;
+    quint64 m_generation = 0;
+    QString m_query;
+    QList<ArtistSuggestion> m_artists;
+    QList<ArtistSuggestion> m_selected;
+    bool m_loading = true;
+    bool m_saving = false;
+    QString m_message;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "updater/MacUpdateStore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqml.h>
+
+// The update page over the update store: `UpdatePageController { updates: App.updates }`. The store's
+// operations are tasks; the page starts them and does not wait, and leaving the page stops neither.
+class UpdatePageController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(MacUpdateStore *updates READ updates WRITE setUpdates NOTIFY updatesChanged)
+    Q_PROPERTY(QString versionText READ versionText CONSTANT)
+    Q_PROPERTY(QString checkText READ checkText NOTIFY stateChanged)
+    Q_PROPERTY(QString updateText READ updateText NOTIFY stateChanged)
+
+public:
+    explicit UpdatePageController(QObject *parent = nullptr);
+
+    static QString versionText();
+    static QString checkText(bool checking);
+    static QString updateText(bool downloading, const QString &version);
+
+    MacUpdateStore *updates() const { return m_updates; }
+    void setUpdates(MacUpdateStore *updates);
+    QString checkText() const;
+    QString updateText() const;
+
+    Q_INVOKABLE void check();
+    Q_INVOKABLE void downloadLatest();
+
+signals:
+    void updatesChanged();
+    void stateChanged();
+
+private:
+    QPointer<MacUpdateStore> m_updates;
+    QList<QMetaObject::Connection> m_connections;
+};
