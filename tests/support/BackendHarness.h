@@ -11,7 +11,7 @@
 #include <QUrl>
 #include <QUuid>
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QCoro/QCoroTask>
 
 #include <chrono>
@@ -106,10 +106,9 @@ private:
     static QCoro::Task<ResolvedAudioStream> resolve(std::shared_ptr<Resolutions> table, QString videoID)
     {
         table->asked.append(videoID);
-        QTimer delay;
-        delay.setSingleShot(true);
-        delay.start(table->delays.value(videoID, 0));
-        co_await qCoro(&delay, &QTimer::timeout);
+        // QCoro's sleep rather than awaiting QTimer::timeout: that private signal's argument is bound as a
+        // null reference, which the undefined-behaviour sanitizer rejects.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(table->delays.value(videoID, 0)));
         const auto found = table->streams.constFind(videoID);
         if (found == table->streams.constEnd())
             throw YTDLPError::invalidOutput();
