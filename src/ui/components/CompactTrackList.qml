@@ -1,0 +1,32 @@
+import QtQuick
+import ZeduZizuz
+
+// Song rows stacked without scrolling of their own, for a page that scrolls as a whole.
+ListView {
+    id: list
+
+    required property TrackListModel tracks
+
+    // The tapped song; the caller decides the queue.
+    signal playRequested(track track)
+
+    objectName: "compactTrackList"
+    model: list.tracks
+    interactive: false
+    spacing: 4
+    implicitHeight: contentHeight
+    height: contentHeight
+
+    TrackRowActions {
+        id: actions
+        tracks: list.tracks
+        playlists: App.playlists
+    }
+
+    delegate: TrackRow {
+        required property track track
+        width: ListView.view.width
+        actions: actions
+        onPlay: list.playRequested(track)
+    }
+}

@@ -1,0 +1,262 @@
+#include "app/FennFont.h"
+#include "app/ZeduZizuzApp.h"
+#include "catalog/Track.h"
+#include "catalog/TrackListModel.h"
+#include "platform/Defaults.h"
+#include "ui/App.h"
+#include "ui/viewmodels/SearchController.h"
+
+#include "CatalogReplies.h"
+#include "FakeHttpServer.h"
+#include "ScriptedSecretStore.h"
+#include "ScriptedWebPage.h"
+#include "WebEngineTestMain.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <QCoro/QCoroQml>
+
+Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
+
+namespace {
+
+const QString catalogPath = QStringLiteral("/youtubei/v1/search");
+const QString previewPath = QStringLiteral("/search");
+
+const QByteArray searchPage = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import ZeduZizuz
+
+ApplicationWindow {
+    width: 390
+    height: 844
+    visible: true
+    color: FennTheme.background
+    font: FennTheme.fennBody
+
+    SearchScreen {
+        anchors.fill: parent
+    }
+}
+)";
+
+const QByteArray rowsPage = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import ZeduZizuz
+
+ApplicationWindow {
+    property TrackListModel songs
+    property TrackListModel none
+    width: 390
+    height: 844
+    visible: true
+    color: FennTheme.background
+    font: FennTheme.fennBody
+
+    Column {
+        width: parent.width
+        SectionTitle { title: "Sin quitar" }
+        TrackRows {
+            objectName: "plainRows"
+            width: parent.width
+            height: 140
+            tracks: songs
+        }
+        SectionTitle { title: "Con quitar" }
+        TrackRows {
+            objectName: "removableRows"
+            width: parent.width
+            height: 140
+            tracks: songs
+            removeText: "Quitar de la playlist"
+            removeNameTemplate: "Quitar %1 de la playlist"
+        }
+        FeaturedCarousel { tracks: songs }
+        SectionTitle { title: "Recientes" }
+        AndroidArtRow { tracks: none }
+        FeaturedCarouselPlaceholder {}
+    }
+}
+)";
+
+Track song(const QString &title, const QString &artist)
+{
+    Track track;
+    track.id = QUuid::createUuid();
+    track.url = QUrl(QStringLiteral("https://music.example/") + title);
+    track.title = title;
+    track.artist = artist;
+    track.album = QStringLiteral("YouTube Music");
+    return track;
+}
+
+} // namespace
+
+// The search screen, its detail pages and the song rows drawn offscreen against a fake catalog, for review.
+class tst_SearchScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void searchStates();
+    void detailPages();
+    void rowsAndCarousel();
+
+private:
+    std::unique_ptr<QQuickWindow> open(const QByteArray &page, const QVariantMap &properties = {});
+    void save(QQuickWindow *window, const QString &name);
+
+    FakeHttpServer m_catalog;
+    std::unique_ptr<ZeduZizuzApp> m_app;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+};
+
+void tst_SearchScreens::initTestCase()
+{
+    for (const char *service : {"ZEDUZIZUZ_LYRICS_ORIGIN", "ZEDUZIZUZ_WEB_PLAYER_ORIGIN", "ZEDUZIZUZ_EMBED_ORIGIN",
+                                "ZEDUZIZUZ_RELEASES_URL", "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN", "ZEDUZIZUZ_RECOGNITION_URL"})
+        qputenv(service, "http://127.0.0.1:9");
+    qputenv("ZEDUZIZUZ_CATALOG_ORIGIN", m_catalog.origin().toUtf8());
+    qputenv("ZEDUZIZUZ_PREVIEWS_ORIGIN", m_catalog.origin().toUtf8());
+    qunsetenv("ZEDUZIZUZ_BACKEND_URL");
+    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+
+    ZeduZizuzApp::Platform platform;
+    platform.webPage = [] { return new ScriptedWebPage; };
+    platform.sessionSecrets = std::make_shared<ScriptedSecretStore>();
+    m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
+    m_app->defaults().remove(QStringLiteral("searchSource"));
+    FennFont::registerBrandFont();
+    App::setInstance(m_app.get());
+    QCoro::Qml::registerTypes();
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QDir().mkpath(QStringLiteral(ZZ_SCREENSHOT_DIR));
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+void tst_SearchScreens::cleanupTestCase()
+{
+    m_engine.reset();
+    App::setInstance(nullptr);
+    m_app.reset();
+}
+
+std::unique_ptr<QQuickWindow> tst_SearchScreens::open(const QByteArray &page, const QVariantMap &properties)
+{
+    QQmlComponent component(m_engine.get());
+    component.setData(page, QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("Page.qml"))));
+    if (!component.isReady())
+        qWarning() << component.errors();
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    if (!window)
+        return {};
+    object.release();
+    std::unique_ptr<QQuickWindow> shown(window);
+    if (!QTest::qWaitForWindowExposed(window))
+        return {};
+    return shown;
+}
+
+void tst_SearchScreens::save(QQuickWindow *window, const QString &name)
+{
+    const QImage shot = window->grabWindow();
+    QVERIFY(!shot.isNull());
+    QVERIFY(shot.save(QStringLiteral(ZZ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
+}
+
+void tst_SearchScreens::searchStates()
+{
+    auto window = open(searchPage);
+    QVERIFY(window);
+    auto *search = window->findChild<SearchController *>(QStringLiteral("searchController"));
+    QVERIFY(search);
+    QCOMPARE(search->contentState(), SearchController::ContentState::Explore);
+    QCOMPARE(window->findChildren<QQuickItem *>(QStringLiteral("genreCard")).size(), 6);
+    save(window.get(), QStringLiteral("SearchScreen-explore-dark"));
+
+    // An answer that takes its time shows the search under way.
+    m_catalog.route(catalogPath, {200, {{"Content-Type", "application/json"}}, CatalogReplies::multiShelfAnswer(), 3000, false});
+    search->setQuery(QStringLiteral("luna"));
+    QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Searching, 5000);
+    save(window.get(), QStringLiteral("SearchScreen-searching-dark"));
+    QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
+    QVERIFY(search->results()->count() > 0);
+    QTRY_VERIFY(!window->findChildren<QQuickItem *>(QStringLiteral("trackRow")).isEmpty());
+    save(window.get(), QStringLiteral("SearchScreen-results-dark"));
+
+    // Both halves failing is the connection message.
+    m_catalog.route(catalogPath, FakeReply::json("{}", 500));
+    m_catalog.route(previewPath, FakeReply::json("{}", 500));
+    search->setQuery(QStringLiteral("sol"));
+    QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Failure, 10000);
+    QCOMPARE(search->errorText(), QStringLiteral("Comprueba tu conexión e inténtalo de nuevo."));
+    save(window.get(), QStringLiteral("SearchScreen-failure-dark"));
+
+    // The library holds no song with that text.
+    search->toggleSource();
+    QTRY_COMPARE(search->contentState(), SearchController::ContentState::NoResults);
+    save(window.get(), QStringLiteral("SearchScreen-noResults-dark"));
+    search->toggleSource();
+    QVERIFY(search->online());
+}
+
+void tst_SearchScreens::detailPages()
+{
+    m_catalog.route(catalogPath, FakeReply::json(CatalogReplies::multiShelfAnswer()));
+    auto window = open(searchPage);
+    QVERIFY(window);
+    auto *search = window->findChild<SearchController *>(QStringLiteral("searchController"));
+    search->setQuery(QStringLiteral("luna"));
+    QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
+
+    for (const QString &kind : {QStringLiteral("searchArtist"), QStringLiteral("searchAlbum")}) {
+        QQuickItem *entry = nullptr;
+        QTRY_VERIFY(entry = window->findChild<QQuickItem *>(kind));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, entry->mapToScene(QPointF(40, 40)).toPoint());
+        QQuickItem *page = nullptr;
+        QTRY_VERIFY(page = window->findChild<QQuickItem *>(QStringLiteral("CatalogDetailPage")));
+        QTRY_VERIFY_WITH_TIMEOUT(!window->findChild<QQuickItem *>(QStringLiteral("detailLoading"))->isVisible(), 10000);
+        QTRY_VERIFY(!window->findChildren<QQuickItem *>(QStringLiteral("trackRow")).isEmpty());
+        QTest::qWait(400); // the push transition
+        const bool artist = kind == QLatin1String("searchArtist");
+        save(window.get(), artist ? QStringLiteral("CatalogDetailPage-artist-dark")
+                                  : QStringLiteral("CatalogDetailPage-album-dark"));
+        auto *back = window->findChild<QQuickItem *>(QStringLiteral("detailBack"));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, back->mapToScene(QPointF(18, 18)).toPoint());
+        QTRY_VERIFY(!window->findChild<QQuickItem *>(QStringLiteral("CatalogDetailPage")));
+        QCOMPARE(search->contentState(), SearchController::ContentState::Results);
+    }
+}
+
+void tst_SearchScreens::rowsAndCarousel()
+{
+    TrackListModel songs;
+    songs.setTracks({song(QStringLiteral("Luna llena de un título que no cabe en una línea"), QStringLiteral("Ana & Los Vientos")),
+                     song(QStringLiteral("Sol"), QStringLiteral("Beto")), song(QStringLiteral("Mar"), QStringLiteral("Carla"))});
+    TrackListModel none;
+    auto window = open(rowsPage, {{QStringLiteral("songs"), QVariant::fromValue(&songs)},
+                                  {QStringLiteral("none"), QVariant::fromValue(&none)}});
+    QVERIFY(window);
+    auto buttons = window->findChildren<QQuickItem *>(QStringLiteral("trackRowRemoveButton"));
+    int shown = 0;
+    for (QQuickItem *button : buttons)
+        shown += button->isVisible() ? 1 : 0;
+    QCOMPARE(shown, 2); // the removable list's rows in view, not the plain list's
+    QCOMPARE(window->findChildren<QQuickItem *>(QStringLiteral("featuredCarouselDot")).size(), 3);
+    save(window.get(), QStringLiteral("TrackRows-removeAndCarousel-dark"));
+}
+
+ZZ_WEBENGINE_TEST_MAIN(tst_SearchScreens)
+#include "tst_SearchScreens.moc"
