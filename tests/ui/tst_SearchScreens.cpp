@@ -98,6 +98,17 @@ Track song(const QString &title, const QString &artist)
     return track;
 }
 
+// Items by name through the visual tree: views parent their delegates as items, not as objects.
+QList<QQuickItem *> named(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (root->objectName() == name)
+        found.append(root);
+    for (QQuickItem *child : root->childItems())
+        found += named(child, name);
+    return found;
+}
+
 } // namespace
 
 // The search screen, its detail pages and the song rows drawn offscreen against a fake catalog, for review.
@@ -183,7 +194,7 @@ void tst_SearchScreens::searchStates()
     auto *search = window->findChild<SearchController *>(QStringLiteral("searchController"));
     QVERIFY(search);
     QCOMPARE(search->contentState(), SearchController::ContentState::Explore);
-    QCOMPARE(window->findChildren<QQuickItem *>(QStringLiteral("genreCard")).size(), 6);
+    QCOMPARE(named(window->contentItem(), QStringLiteral("genreCard")).size(), 6);
     save(window.get(), QStringLiteral("SearchScreen-explore-dark"));
 
     // An answer that takes its time shows the search under way.
@@ -193,7 +204,7 @@ void tst_SearchScreens::searchStates()
     save(window.get(), QStringLiteral("SearchScreen-searching-dark"));
     QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
     QVERIFY(search->results()->count() > 0);
-    QTRY_VERIFY(!window->findChildren<QQuickItem *>(QStringLiteral("trackRow")).isEmpty());
+    QTRY_VERIFY(!named(window->contentItem(), QStringLiteral("trackRow")).isEmpty());
     save(window.get(), QStringLiteral("SearchScreen-results-dark"));
 
     // Both halves failing is the connection message.
@@ -223,12 +234,12 @@ void tst_SearchScreens::detailPages()
 
     for (const QString &kind : {QStringLiteral("searchArtist"), QStringLiteral("searchAlbum")}) {
         QQuickItem *entry = nullptr;
-        QTRY_VERIFY(entry = window->findChild<QQuickItem *>(kind));
+        QTRY_VERIFY(entry = named(window->contentItem(), kind).value(0));
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, entry->mapToScene(QPointF(40, 40)).toPoint());
         QQuickItem *page = nullptr;
         QTRY_VERIFY(page = window->findChild<QQuickItem *>(QStringLiteral("CatalogDetailPage")));
         QTRY_VERIFY_WITH_TIMEOUT(!window->findChild<QQuickItem *>(QStringLiteral("detailLoading"))->isVisible(), 10000);
-        QTRY_VERIFY(!window->findChildren<QQuickItem *>(QStringLiteral("trackRow")).isEmpty());
+        QTRY_VERIFY(!named(window->contentItem(), QStringLiteral("trackRow")).isEmpty());
         QTest::qWait(400); // the push transition
         const bool artist = kind == QLatin1String("searchArtist");
         save(window.get(), artist ? QStringLiteral("CatalogDetailPage-artist-dark")
@@ -249,12 +260,12 @@ void tst_SearchScreens::rowsAndCarousel()
     auto window = open(rowsPage, {{QStringLiteral("songs"), QVariant::fromValue(&songs)},
                                   {QStringLiteral("none"), QVariant::fromValue(&none)}});
     QVERIFY(window);
-    auto buttons = window->findChildren<QQuickItem *>(QStringLiteral("trackRowRemoveButton"));
+    auto buttons = named(window->contentItem(), QStringLiteral("trackRowRemoveButton"));
     int shown = 0;
     for (QQuickItem *button : buttons)
         shown += button->isVisible() ? 1 : 0;
-    QCOMPARE(shown, 2); // the removable list's rows in view, not the plain list's
-    QCOMPARE(window->findChildren<QQuickItem *>(QStringLiteral("featuredCarouselDot")).size(), 3);
+    QCOMPARE(shown, 3); // every row of the removable list, none of the plain one
+    QCOMPARE(named(window->contentItem(), QStringLiteral("featuredCarouselDot")).size(), 3);
     save(window.get(), QStringLiteral("TrackRows-removeAndCarousel-dark"));
 }
 

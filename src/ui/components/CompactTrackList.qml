@@ -18,15 +18,14 @@ ListView {
     height: contentHeight
 
     TrackRowActions {
-        id: actions
+        id: rowActions
         tracks: list.tracks
         playlists: App.playlists
     }
 
     delegate: TrackRow {
-        required property track track
         width: ListView.view.width
-        actions: actions
+        actions: rowActions
         onPlay: list.playRequested(track)
     }
 }

@@ -26,7 +26,7 @@ ListView {
     }
 
     TrackRowActions {
-        id: actions
+        id: rowActions
         tracks: list.tracks
         playlists: App.playlists
         removeText: list.removeText
@@ -41,7 +41,7 @@ ListView {
         TrackRow {
             width: entry.width - (removeButton.visible ? removeButton.width + 14 : 0)
             track: entry.track
-            actions: actions
+            actions: rowActions
             removable: list.removeText.length > 0
             onPlay: list.playRequested(entry.track)
             onRemove: list.removeRequested(entry.track)
@@ -53,7 +53,7 @@ ListView {
             anchors.verticalCenter: parent.verticalCenter
             width: 40
             height: 40
-            Accessible.name: actions.removeName(entry.track.title)
+            Accessible.name: list.removeText.length > 0 ? rowActions.removeName(entry.track.title) : ""
             ToolTip.visible: hovered
             ToolTip.text: list.removeText
             onClicked: list.removeRequested(entry.track)
