@@ -2,6 +2,7 @@
 #include "app/ZeduZizuzApp.h"
 #include "catalog/Track.h"
 #include "catalog/TrackListModel.h"
+#include "account/PlaylistStore.h"
 #include "platform/Defaults.h"
 #include "ui/App.h"
 #include "ui/viewmodels/SearchController.h"
@@ -122,6 +123,7 @@ private slots:
     void searchStates();
     void detailPages();
     void rowsAndCarousel();
+    void menuAddsToAPlaylistOnce();
 
 private:
     std::unique_ptr<QQuickWindow> open(const QByteArray &page, const QVariantMap &properties = {});
@@ -232,21 +234,28 @@ void tst_SearchScreens::detailPages()
     search->setQuery(QStringLiteral("luna"));
     QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
 
+    QQuickItem *stack = named(window->contentItem(), QStringLiteral("SearchScreen")).value(0);
+    QVERIFY(stack);
     for (const QString &kind : {QStringLiteral("searchArtist"), QStringLiteral("searchAlbum")}) {
         QQuickItem *entry = nullptr;
         QTRY_VERIFY(entry = named(window->contentItem(), kind).value(0));
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, entry->mapToScene(QPointF(40, 40)).toPoint());
-        QQuickItem *page = nullptr;
-        QTRY_VERIFY(page = window->findChild<QQuickItem *>(QStringLiteral("CatalogDetailPage")));
-        QTRY_VERIFY_WITH_TIMEOUT(!window->findChild<QQuickItem *>(QStringLiteral("detailLoading"))->isVisible(), 10000);
-        QTRY_VERIFY(!named(window->contentItem(), QStringLiteral("trackRow")).isEmpty());
-        QTest::qWait(400); // the push transition
+        QTRY_COMPARE(stack->property("depth").toInt(), 2);
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        auto *page = stack->property("currentItem").value<QQuickItem *>();
+        QCOMPARE(page->objectName(), QStringLiteral("CatalogDetailPage"));
         const bool artist = kind == QLatin1String("searchArtist");
+        QCOMPARE(page->property("albumFilter").toString().isEmpty(), artist);
+        QTRY_VERIFY_WITH_TIMEOUT(!named(page, QStringLiteral("detailLoading")).value(0)->isVisible(), 10000);
+        QTRY_VERIFY(!named(page, QStringLiteral("trackRow")).isEmpty());
+        QVERIFY(named(page, QStringLiteral("detailPlay")).value(0)->isVisible());
         save(window.get(), artist ? QStringLiteral("CatalogDetailPage-artist-dark")
                                   : QStringLiteral("CatalogDetailPage-album-dark"));
-        auto *back = window->findChild<QQuickItem *>(QStringLiteral("detailBack"));
+        QQuickItem *back = named(page, QStringLiteral("detailBack")).value(0);
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, back->mapToScene(QPointF(18, 18)).toPoint());
-        QTRY_VERIFY(!window->findChild<QQuickItem *>(QStringLiteral("CatalogDetailPage")));
+        // Back on the results, as they were.
+        QTRY_COMPARE(stack->property("depth").toInt(), 1);
+        QTRY_VERIFY(!stack->property("busy").toBool());
         QCOMPARE(search->contentState(), SearchController::ContentState::Results);
     }
 }
@@ -267,6 +276,52 @@ void tst_SearchScreens::rowsAndCarousel()
     QCOMPARE(shown, 3); // every row of the removable list, none of the plain one
     QCOMPARE(named(window->contentItem(), QStringLiteral("featuredCarouselDot")).size(), 3);
     save(window.get(), QStringLiteral("TrackRows-removeAndCarousel-dark"));
+}
+
+void tst_SearchScreens::menuAddsToAPlaylistOnce()
+{
+    TrackListModel songs;
+    songs.setTracks({song(QStringLiteral("Sol"), QStringLiteral("Beto")), song(QStringLiteral("Mar"), QStringLiteral("Carla"))});
+    TrackListModel none;
+    auto window = open(rowsPage, {{QStringLiteral("songs"), QVariant::fromValue(&songs)},
+                                  {QStringLiteral("none"), QVariant::fromValue(&none)}});
+    QVERIFY(window);
+    QQuickItem *row = named(window->contentItem(), QStringLiteral("trackRow")).value(0);
+    QVERIFY(row);
+    auto *menu = row->findChild<QObject *>(QStringLiteral("trackRowMenu"));
+    QVERIFY(menu);
+    const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+
+    // Without playlists the menu offers no submenu; the first playlist shows at the next opening.
+    QTest::mouseClick(window.get(), Qt::RightButton, {}, centre);
+    QTRY_VERIFY(menu->property("opened").toBool());
+    QCOMPARE(menu->property("count").toInt(), 2);
+    QMetaObject::invokeMethod(menu, "close");
+    QTRY_VERIFY(!menu->property("visible").toBool());
+
+    PlaylistStore *playlists = m_app->playlists();
+    playlists->createPlaylist(QStringLiteral("Rock & Roll"));
+    QCOMPARE(playlists->playlists().size(), 1);
+    const QUuid playlistID = playlists->playlists().first().id;
+    QTest::mouseClick(window.get(), Qt::RightButton, {}, centre);
+    QTRY_VERIFY(menu->property("opened").toBool());
+    QCOMPARE(menu->property("count").toInt(), 3);
+    save(window.get(), QStringLiteral("TrackRow-menu-dark"));
+
+    QObject *entry = nullptr;
+    for (QObject *candidate : row->findChildren<QObject *>(QStringLiteral("trackRowPlaylist"))) {
+        if (candidate->property("label").toString() == QStringLiteral("Rock & Roll"))
+            entry = candidate;
+    }
+    QVERIFY(entry);
+    QMetaObject::invokeMethod(entry, "triggered");
+    QMetaObject::invokeMethod(entry, "triggered");
+    TrackListModel *added = playlists->tracksOf(playlistID);
+    QVERIFY(added);
+    QCOMPARE(added->count(), 1);
+    QCOMPARE(added->at(0).title, QStringLiteral("Sol"));
+    QMetaObject::invokeMethod(menu, "close");
+    playlists->deletePlaylist(playlistID);
 }
 
 ZZ_WEBENGINE_TEST_MAIN(tst_SearchScreens)

@@ -52,9 +52,9 @@ Item {
             required property track track
             objectName: "androidArtCard"
             width: 150
-            height: cards.height
+            height: card.ListView.view.height
             Accessible.name: card.track.title
-            onClicked: App.player.playFrom(card.track, artRow.tracks)
+            onClicked: App.player.playFrom(card.track, card.ListView.view.model as TrackListModel)
 
             contentItem: Column {
                 spacing: 7

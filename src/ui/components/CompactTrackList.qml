@@ -6,6 +6,7 @@ ListView {
     id: list
 
     required property TrackListModel tracks
+    readonly property TrackRowActions actions: rowActions
 
     // The tapped song; the caller decides the queue.
     signal playRequested(track track)
@@ -24,8 +25,10 @@ ListView {
     }
 
     delegate: TrackRow {
-        width: ListView.view.width
-        actions: rowActions
-        onPlay: list.playRequested(track)
+        id: entry
+        readonly property CompactTrackList view: entry.ListView.view as CompactTrackList
+        width: entry.view.width
+        actions: entry.view.actions
+        onPlay: entry.view.playRequested(entry.track)
     }
 }

@@ -37,42 +37,48 @@ Column {
         currentIndex: selection.currentIndex
         onCurrentIndexChanged: selection.currentIndex = currentIndex
 
+        // A new width moves the cards: the current one is brought back to its place.
+        onWidthChanged: positionViewAtIndex(currentIndex, ListView.SnapPosition)
+
         delegate: FeaturedCarouselCard {
-            required property int index
-            width: pager.width - 40
-            height: pager.height
-            onPlay: App.player.playFrom(track, carousel.tracks)
+            id: card
+            width: card.ListView.view.width - 40
+            height: card.ListView.view.height
+            onPlay: App.player.playFrom(card.track, card.ListView.view.model as TrackListModel)
         }
     }
 
-    Row {
+    ListView {
         objectName: "featuredCarouselDots"
         anchors.horizontalCenter: parent.horizontalCenter
+        width: contentWidth
+        height: 6
+        orientation: ListView.Horizontal
+        interactive: false
         spacing: 6
+        model: carousel.tracks
+        highlightFollowsCurrentItem: false
+        currentIndex: selection.currentIndex
+        onCurrentIndexChanged: selection.currentIndex = currentIndex
 
-        Repeater {
-            model: carousel.tracks
+        delegate: Rectangle {
+            id: dot
+            required property int index
+            objectName: "featuredCarouselDot"
+            width: dot.ListView.isCurrentItem ? 18 : 6
+            height: 6
+            radius: 3
+            color: dot.ListView.isCurrentItem ? FennTheme.orange : Qt.alpha(FennTheme.muted, 0.4)
+            antialiasing: true
 
-            Rectangle {
-                id: dot
-                required property int index
-                readonly property bool selected: dot.index === selection.currentIndex
-                objectName: "featuredCarouselDot"
-                width: dot.selected ? 18 : 6
-                height: 6
-                radius: 3
-                color: dot.selected ? FennTheme.orange : Qt.alpha(FennTheme.muted, 0.4)
-                antialiasing: true
-
-                Behavior on width {
-                    SpringAnimation {
-                        spring: 4
-                        damping: 0.825
-                    }
+            Behavior on width {
+                SpringAnimation {
+                    spring: 4
+                    damping: 0.825
                 }
-                TapHandler {
-                    onTapped: selection.currentIndex = dot.index
-                }
+            }
+            TapHandler {
+                onTapped: dot.ListView.view.currentIndex = dot.index
             }
         }
     }

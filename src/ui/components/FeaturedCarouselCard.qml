@@ -119,7 +119,7 @@ Item {
                 antialiasing: true
             }
             contentItem: Item {
-                implicitHeight: label.implicitHeight
+                implicitHeight: 18
 
                 Row {
                     anchors.centerIn: parent
@@ -131,7 +131,6 @@ Item {
                         color: FennTheme.orange
                     }
                     Text {
-                        id: label
                         anchors.verticalCenter: parent.verticalCenter
                         text: qsTr("Reproducir")
                         textFormat: Text.PlainText

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import ZeduZizuz
 
 // A genre of the search screen's grid: its name and symbol in white on a gradient of its colour.
@@ -29,11 +30,9 @@ AbstractButton {
             }
         }
     }
-    contentItem: Item {
+    contentItem: RowLayout {
         Text {
-            anchors.left: parent.left
-            anchors.right: icon.left
-            anchors.verticalCenter: parent.verticalCenter
+            Layout.fillWidth: true
             text: genre.title
             textFormat: Text.PlainText
             elide: Text.ElideRight
@@ -41,9 +40,6 @@ AbstractButton {
             color: FennTheme.white
         }
         Symbol {
-            id: icon
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
             name: genre.symbol
             font.pixelSize: FennTheme.title2.pixelSize
             color: FennTheme.white

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import ZeduZizuz
 
 // One song as a tappable row: its artwork, title and artist, and a play glyph. A tap plays it; a right
@@ -24,20 +25,17 @@ AbstractButton {
     Accessible.name: row.track.title
     onClicked: row.play()
 
-    contentItem: Row {
+    contentItem: RowLayout {
         spacing: 12
 
         TrackArtwork {
-            id: artwork
             objectName: "trackRowArtwork"
-            anchors.verticalCenter: parent.verticalCenter
             size: 52
             track: row.track
             hasTrack: true
         }
         Column {
-            anchors.verticalCenter: parent.verticalCenter
-            width: row.availableWidth - artwork.width - glyph.width - 24
+            Layout.fillWidth: true
             spacing: 4
 
             Text {
@@ -62,9 +60,7 @@ AbstractButton {
             }
         }
         Symbol {
-            id: glyph
             objectName: "trackRowGlyph"
-            anchors.verticalCenter: parent.verticalCenter
             name: "play.fill"
             color: FennTheme.orange
         }
@@ -109,22 +105,9 @@ AbstractButton {
         }
     }
 
-    FennContextMenu {
+    PlaylistSubmenu {
         id: playlistMenu
-        objectName: "trackRowPlaylists"
-        title: qsTr("Agregar a playlist")
-
-        Instantiator {
-            model: row.actions.playlists ? row.actions.playlists.playlists : null
-            delegate: MenuEntry {
-                id: playlistEntry
-                required property fennPlaylist playlist
-                objectName: "trackRowPlaylist"
-                label: playlistEntry.playlist.name
-                onTriggered: row.actions.addToPlaylist(row.track.id, playlistEntry.playlist.id)
-            }
-            onObjectAdded: (index, object) => playlistMenu.insertItem(index, object as MenuEntry)
-            onObjectRemoved: (index, object) => playlistMenu.removeItem(object as MenuEntry)
-        }
+        actions: row.actions
+        track: row.track
     }
 }

@@ -12,6 +12,7 @@ ListView {
     property string removeText
     // Its accessible name, "%1" standing for the song's title.
     property string removeNameTemplate
+    readonly property TrackRowActions actions: rowActions
 
     signal playRequested(track track)
     signal removeRequested(track track)
@@ -36,27 +37,29 @@ ListView {
     delegate: Row {
         id: entry
         required property track track
-        width: ListView.view.width
+        readonly property TrackRows view: entry.ListView.view as TrackRows
+        readonly property bool removable: entry.view.removeText.length > 0
+        width: entry.view.width
 
         TrackRow {
-            width: entry.width - (removeButton.visible ? removeButton.width + 14 : 0)
+            width: entry.width - (entry.removable ? removeButton.width + 14 : 0)
             track: entry.track
-            actions: rowActions
-            removable: list.removeText.length > 0
-            onPlay: list.playRequested(entry.track)
-            onRemove: list.removeRequested(entry.track)
+            actions: entry.view.actions
+            removable: entry.removable
+            onPlay: entry.view.playRequested(entry.track)
+            onRemove: entry.view.removeRequested(entry.track)
         }
         AbstractButton {
             id: removeButton
             objectName: "trackRowRemoveButton"
-            visible: list.removeText.length > 0
+            visible: entry.removable
             anchors.verticalCenter: parent.verticalCenter
             width: 40
             height: 40
-            Accessible.name: list.removeText.length > 0 ? rowActions.removeName(entry.track.title) : ""
+            Accessible.name: entry.removable ? entry.view.actions.removeName(entry.track.title) : ""
             ToolTip.visible: hovered
-            ToolTip.text: list.removeText
-            onClicked: list.removeRequested(entry.track)
+            ToolTip.text: entry.view.removeText
+            onClicked: entry.view.removeRequested(entry.track)
 
             contentItem: Symbol {
                 name: "trash"

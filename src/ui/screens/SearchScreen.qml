@@ -10,7 +10,7 @@ StackView {
     id: stack
 
     objectName: "SearchScreen"
-    initialItem: searchPage
+    initialItem: page
 
     SearchController {
         id: search
@@ -21,14 +21,14 @@ StackView {
     Component {
         id: detailPage
         CatalogDetailPage {
-            onBack: stack.pop()
+            id: detail
+            onBack: detail.StackView.view.pop()
         }
     }
 
-    Component {
-        id: searchPage
-
-        ColumnLayout {
+    ColumnLayout {
+            id: page
+            objectName: "searchPage"
             spacing: 14
 
             RowLayout {
@@ -172,32 +172,10 @@ StackView {
                         SectionTitle {
                             title: qsTr("Explorar géneros")
                         }
-                        Grid {
-                            id: genres
+                        GenreGrid {
                             x: 20
                             width: parent.width - 40
-                            columns: 2
-                            spacing: 12
-
-                            Repeater {
-                                model: [
-                                    { title: qsTr("Pop"), tint: FennTheme.pink, symbol: "sparkles", query: qsTr("Pop latino") },
-                                    { title: qsTr("Regional"), tint: FennTheme.orange, symbol: "guitars", query: qsTr("Regional mexicano") },
-                                    { title: qsTr("Rock"), tint: FennTheme.purple, symbol: "bolt.fill", query: qsTr("Rock en español") },
-                                    { title: qsTr("Electrónica"), tint: FennTheme.teal, symbol: "waveform", query: qsTr("Música electrónica") },
-                                    { title: qsTr("Romántica"), tint: FennTheme.red, symbol: "heart.fill", query: qsTr("Música romántica") },
-                                    { title: qsTr("Fiesta"), tint: FennTheme.blue, symbol: "party.popper.fill", query: qsTr("Música de fiesta") }
-                                ]
-
-                                GenreCard {
-                                    required property var modelData
-                                    width: (genres.width - 12) / 2
-                                    title: modelData.title
-                                    tint: modelData.tint
-                                    symbol: modelData.symbol
-                                    onClicked: search.query = modelData.query
-                                }
-                            }
+                            onPicked: query => search.query = query
                         }
                     }
                 }
@@ -230,151 +208,35 @@ StackView {
                             visible: artistRow.visible
                             title: qsTr("Artistas")
                         }
-                        ListView {
+                        ArtistRow {
                             id: artistRow
-                            objectName: "searchArtists"
                             visible: search.online && search.artists.count > 0
                             width: results.width
-                            height: 104 + 7 + 32
-                            orientation: ListView.Horizontal
-                            spacing: 14
-                            leftMargin: 20
-                            rightMargin: 20
-                            boundsBehavior: Flickable.StopAtBounds
                             model: search.artists
-
-                            delegate: AbstractButton {
-                                id: artist
-                                required property string name
-                                required property url artworkURL
-                                objectName: "searchArtist"
-                                width: 104
-                                height: artistRow.height
-                                Accessible.name: artist.name
-                                onClicked: stack.push(detailPage, {
-                                    title: artist.name,
-                                    subtitle: qsTr("Artista"),
-                                    query: artist.name,
-                                    artworkURL: artist.artworkURL
-                                })
-
-                                ArtworkLoader {
-                                    id: artistLoader
-                                    app: App
-                                    address: artist.artworkURL
-                                    target: artistPicture
-                                }
-
-                                contentItem: Column {
-                                    spacing: 7
-
-                                    Item {
-                                        width: 104
-                                        height: 104
-
-                                        Rectangle {
-                                            anchors.fill: parent
-                                            visible: !artistLoader.hasImage
-                                            radius: 52
-                                            color: FennTheme.card
-                                            antialiasing: true
-
-                                            Symbol {
-                                                anchors.centerIn: parent
-                                                name: "music.mic"
-                                                font.pixelSize: 30
-                                                color: FennTheme.orange
-                                            }
-                                        }
-                                        RoundedImage {
-                                            id: artistPicture
-                                            anchors.fill: parent
-                                            visible: artistLoader.hasImage
-                                            circle: true
-                                        }
-                                    }
-                                    Text {
-                                        width: 104
-                                        text: artist.name
-                                        textFormat: Text.PlainText
-                                        horizontalAlignment: Text.AlignHCenter
-                                        wrapMode: Text.Wrap
-                                        elide: Text.ElideRight
-                                        maximumLineCount: 2
-                                        font.family: FennTheme.fennTitle.family
-                                        font.pixelSize: 12
-                                        font.bold: true
-                                        color: FennTheme.primary
-                                    }
-                                }
-                            }
+                            onOpened: (name, artworkURL) => stack.push(detailPage, {
+                                title: name,
+                                subtitle: qsTr("Artista"),
+                                query: name,
+                                artworkURL: artworkURL
+                            })
                         }
 
                         SectionTitle {
                             visible: albumRow.visible
                             title: qsTr("Álbumes")
                         }
-                        ListView {
+                        AlbumRow {
                             id: albumRow
-                            objectName: "searchAlbums"
                             visible: search.online && search.albums.count > 0
                             width: results.width
-                            height: 120 + 6 + 16 + 6 + 15
-                            orientation: ListView.Horizontal
-                            spacing: 14
-                            leftMargin: 20
-                            rightMargin: 20
-                            boundsBehavior: Flickable.StopAtBounds
                             model: search.albums
-
-                            delegate: AbstractButton {
-                                id: album
-                                required property string name
-                                required property string artist
-                                required property track track
-                                objectName: "searchAlbum"
-                                width: 120
-                                height: albumRow.height
-                                Accessible.name: album.name
-                                onClicked: stack.push(detailPage, {
-                                    title: album.name,
-                                    subtitle: album.artist,
-                                    query: album.name + " " + album.artist,
-                                    albumFilter: album.name,
-                                    artworkURL: search.albumArtwork(album.name, album.artist)
-                                })
-
-                                contentItem: Column {
-                                    spacing: 6
-
-                                    TrackArtwork {
-                                        size: 120
-                                        track: album.track
-                                        hasTrack: true
-                                    }
-                                    Text {
-                                        width: 120
-                                        text: album.name
-                                        textFormat: Text.PlainText
-                                        elide: Text.ElideRight
-                                        maximumLineCount: 1
-                                        font.family: FennTheme.fennTitle.family
-                                        font.pixelSize: 12
-                                        font.bold: true
-                                        color: FennTheme.primary
-                                    }
-                                    Text {
-                                        width: 120
-                                        text: album.artist
-                                        textFormat: Text.PlainText
-                                        elide: Text.ElideRight
-                                        maximumLineCount: 1
-                                        font.family: FennTheme.fennTitle.family
-                                        font.pixelSize: 11
-                                        color: FennTheme.muted
-                                    }
-                                }
-                            }
+                            onOpened: (name, artist) => stack.push(detailPage, {
+                                title: name,
+                                subtitle: artist,
+                                query: name + " " + artist,
+                                albumFilter: name,
+                                artworkURL: search.albumArtwork(name, artist)
+                            })
                         }
 
                         SectionTitle {
@@ -391,4 +253,3 @@ StackView {
             }
         }
     }
-}
