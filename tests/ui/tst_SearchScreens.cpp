@@ -275,7 +275,21 @@ void tst_SearchScreens::rowsAndCarousel()
         shown += button->isVisible() ? 1 : 0;
     QCOMPARE(shown, 3); // every row of the removable list, none of the plain one
     QCOMPARE(named(window->contentItem(), QStringLiteral("featuredCarouselDot")).size(), 3);
+    // The first card rests 20 in from the leading edge, its dot the long orange one.
+    QQuickItem *pager = named(window->contentItem(), QStringLiteral("featuredCarouselPager")).value(0);
+    QVERIFY(pager);
+    QCOMPARE(pager->property("currentIndex").toInt(), 0);
+    QTRY_COMPARE(pager->property("contentX").toDouble(), -20.0);
+    const auto dots = named(window->contentItem(), QStringLiteral("featuredCarouselDot"));
+    QTRY_COMPARE(dots.at(0)->width(), 18.0);
     save(window.get(), QStringLiteral("TrackRows-removeAndCarousel-dark"));
+
+    // Tapping the third dot brings the third card.
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, dots.at(2)->mapToScene(QPointF(3, 3)).toPoint());
+    QTRY_COMPARE(pager->property("currentIndex").toInt(), 2);
+    QTRY_COMPARE(pager->property("contentX").toDouble(), -20.0 + 2 * (350 + 12));
+    QTRY_COMPARE(dots.at(2)->width(), 18.0);
+    QTRY_COMPARE(dots.at(0)->width(), 6.0);
 }
 
 void tst_SearchScreens::menuAddsToAPlaylistOnce()

@@ -27,7 +27,8 @@ Column {
         visible: carousel.tracks.count > 0
         orientation: ListView.Horizontal
         spacing: 12
-        model: carousel.tracks
+        // Cards are laid out once the page width is known: a card built narrower moves the others aside.
+        model: pager.width > 40 ? carousel.tracks : null
         snapMode: ListView.SnapOneItem
         highlightRangeMode: ListView.StrictlyEnforceRange
         preferredHighlightBegin: 20
@@ -36,9 +37,6 @@ Column {
         boundsBehavior: Flickable.StopAtBounds
         currentIndex: selection.currentIndex
         onCurrentIndexChanged: selection.currentIndex = currentIndex
-
-        // A new width moves the cards: the current one is brought back to its place.
-        onWidthChanged: positionViewAtIndex(currentIndex, ListView.SnapPosition)
 
         delegate: FeaturedCarouselCard {
             id: card
