@@ -12,8 +12,7 @@ MenuItem {
     implicitHeight: 26
     Accessible.name: entry.label
     contentItem: Text {
-        leftPadding: 8
-        rightPadding: entry.subMenu ? 16 : 8
+        rightPadding: entry.subMenu ? 16 : 0
         text: entry.label
         textFormat: Text.PlainText
         elide: Text.ElideRight

@@ -66,13 +66,15 @@ AbstractButton {
         }
     }
 
+    // At the pointer where it was pressed.
     TapHandler {
+        id: rightTap
         acceptedButtons: Qt.RightButton
-        onTapped: menu.popup()
+        onTapped: menu.popup(rightTap.point.position.x, rightTap.point.position.y)
     }
     TapHandler {
-        acceptedDevices: PointerDevice.TouchScreen | PointerDevice.Mouse
-        onLongPressed: menu.popup()
+        id: hold
+        onLongPressed: menu.popup(hold.point.position.x, hold.point.position.y)
     }
 
     FennContextMenu {
