@@ -13,7 +13,10 @@
 #include "ScriptedWebPage.h"
 #include "WebEngineTestMain.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QJsonArray>
+#include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -99,6 +102,39 @@ Track song(const QString &title, const QString &artist)
     return track;
 }
 
+QByteArray png(QColor colour)
+{
+    QImage image(120, 120, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 0, 60, 60), Qt::white);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Songs by two artists whose pictures the fake server itself serves, and one without a picture.
+QByteArray localAnswer(const QString &origin)
+{
+    using namespace CatalogReplies;
+    const auto row = [&](const QString &id, const QString &title, const QString &artist, const QString &artistID,
+                         const QString &picture) {
+        return listItem(songRow(id, title, songSubtitle(artist, artistID),
+                                picture.isEmpty() ? QStringList{} : QStringList{origin + picture}));
+    };
+    return answerWithRows({row(QStringLiteral("song0000001"), QStringLiteral("Luna"), QStringLiteral("Zoé"),
+                               QStringLiteral("UCzoe0000000000000000001"), QStringLiteral("/art/zoe.png")),
+                           row(QStringLiteral("song0000002"), QStringLiteral("Luna de Xelajú"), QStringLiteral("Paco Músico"),
+                               QStringLiteral("UCpaco000000000000000002"), QStringLiteral("/art/paco.png")),
+                           row(QStringLiteral("song0000003"), QStringLiteral("Lunita"), QStringLiteral("Sin Foto"),
+                               QStringLiteral("UCsinfoto000000000000003"), QString()),
+                           row(QStringLiteral("song0000004"), QStringLiteral("Luna (en vivo)"), QStringLiteral("Zoé"),
+                               QStringLiteral("UCzoe0000000000000000001"), QStringLiteral("/art/zoe.png"))});
+}
+
 // Items by name through the visual tree: views parent their delegates as items, not as objects.
 QList<QQuickItem *> named(QQuickItem *root, const QString &name)
 {
@@ -108,6 +144,18 @@ QList<QQuickItem *> named(QQuickItem *root, const QString &name)
     for (QQuickItem *child : root->childItems())
         found += named(child, name);
     return found;
+}
+
+// Whether the artwork loader somewhere under the item has its picture.
+bool pictureShown(QObject *item)
+{
+    if (!item)
+        return false;
+    for (QObject *child : item->findChildren<QObject *>()) {
+        if (QLatin1String(child->metaObject()->className()) == QLatin1String("ArtworkLoader"))
+            return child->property("hasImage").toBool();
+    }
+    return false;
 }
 
 } // namespace
@@ -120,8 +168,12 @@ class tst_SearchScreens : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
+    void searchStates_data();
     void searchStates();
+    void detailPages_data();
     void detailPages();
+    void rowsAndCarousel_data();
     void rowsAndCarousel();
     void menuAddsToAPlaylistOnce();
 
@@ -140,6 +192,11 @@ void tst_SearchScreens::initTestCase()
                                 "ZEDUZIZUZ_RELEASES_URL", "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN", "ZEDUZIZUZ_RECOGNITION_URL"})
         qputenv(service, "http://127.0.0.1:9");
     qputenv("ZEDUZIZUZ_CATALOG_ORIGIN", m_catalog.origin().toUtf8());
+    const auto picture = [](QColor colour) {
+        return FakeReply{200, {{"Content-Type", "image/png"}}, png(colour), 0, false};
+    };
+    m_catalog.route(QStringLiteral("/art/zoe.png"), picture(Qt::darkCyan));
+    m_catalog.route(QStringLiteral("/art/paco.png"), picture(Qt::darkMagenta));
     qputenv("ZEDUZIZUZ_PREVIEWS_ORIGIN", m_catalog.origin().toUtf8());
     qunsetenv("ZEDUZIZUZ_BACKEND_URL");
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
@@ -189,25 +246,64 @@ void tst_SearchScreens::save(QQuickWindow *window, const QString &name)
     QVERIFY(shot.save(QStringLiteral(ZZ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
 }
 
+void tst_SearchScreens::init()
+{
+    m_app->defaults().remove(QStringLiteral("theme"));
+}
+
+// Each picture in both schemes.
+static void schemes()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("dark") << true;
+    QTest::newRow("light") << false;
+}
+
+static QString scheme(bool dark)
+{
+    return dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+}
+
+void tst_SearchScreens::searchStates_data()
+{
+    schemes();
+}
+
+void tst_SearchScreens::detailPages_data()
+{
+    schemes();
+}
+
+void tst_SearchScreens::rowsAndCarousel_data()
+{
+    schemes();
+}
+
 void tst_SearchScreens::searchStates()
 {
+    QFETCH(bool, dark);
+    if (!dark)
+        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
     auto window = open(searchPage);
     QVERIFY(window);
     auto *search = window->findChild<SearchController *>(QStringLiteral("searchController"));
     QVERIFY(search);
     QCOMPARE(search->contentState(), SearchController::ContentState::Explore);
     QCOMPARE(named(window->contentItem(), QStringLiteral("genreCard")).size(), 6);
-    save(window.get(), QStringLiteral("SearchScreen-explore-dark"));
+    save(window.get(), QStringLiteral("SearchScreen-explore") + scheme(dark));
 
     // An answer that takes its time shows the search under way.
-    m_catalog.route(catalogPath, {200, {{"Content-Type", "application/json"}}, CatalogReplies::multiShelfAnswer(), 3000, false});
+    m_catalog.route(catalogPath, {200, {{"Content-Type", "application/json"}}, localAnswer(m_catalog.origin()), 3000, false});
     search->setQuery(QStringLiteral("luna"));
     QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Searching, 5000);
-    save(window.get(), QStringLiteral("SearchScreen-searching-dark"));
+    save(window.get(), QStringLiteral("SearchScreen-searching") + scheme(dark));
     QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
     QVERIFY(search->results()->count() > 0);
     QTRY_VERIFY(!named(window->contentItem(), QStringLiteral("trackRow")).isEmpty());
-    save(window.get(), QStringLiteral("SearchScreen-results-dark"));
+    // The first artist's and album's pictures are in.
+    for (const QString &kind : {QStringLiteral("searchArtist"), QStringLiteral("searchAlbum")})
+        QTRY_VERIFY_WITH_TIMEOUT(pictureShown(named(window->contentItem(), kind).value(0)), 10000);
+    save(window.get(), QStringLiteral("SearchScreen-results") + scheme(dark));
 
     // Both halves failing is the connection message.
     m_catalog.route(catalogPath, FakeReply::json("{}", 500));
@@ -215,19 +311,22 @@ void tst_SearchScreens::searchStates()
     search->setQuery(QStringLiteral("sol"));
     QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Failure, 10000);
     QCOMPARE(search->errorText(), QStringLiteral("Comprueba tu conexión e inténtalo de nuevo."));
-    save(window.get(), QStringLiteral("SearchScreen-failure-dark"));
+    save(window.get(), QStringLiteral("SearchScreen-failure") + scheme(dark));
 
     // The library holds no song with that text.
     search->toggleSource();
     QTRY_COMPARE(search->contentState(), SearchController::ContentState::NoResults);
-    save(window.get(), QStringLiteral("SearchScreen-noResults-dark"));
+    save(window.get(), QStringLiteral("SearchScreen-noResults") + scheme(dark));
     search->toggleSource();
     QVERIFY(search->online());
 }
 
 void tst_SearchScreens::detailPages()
 {
-    m_catalog.route(catalogPath, FakeReply::json(CatalogReplies::multiShelfAnswer()));
+    QFETCH(bool, dark);
+    if (!dark)
+        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    m_catalog.route(catalogPath, FakeReply::json(localAnswer(m_catalog.origin())));
     auto window = open(searchPage);
     QVERIFY(window);
     auto *search = window->findChild<SearchController *>(QStringLiteral("searchController"));
@@ -249,8 +348,8 @@ void tst_SearchScreens::detailPages()
         QTRY_VERIFY_WITH_TIMEOUT(!named(page, QStringLiteral("detailLoading")).value(0)->isVisible(), 10000);
         QTRY_VERIFY(!named(page, QStringLiteral("trackRow")).isEmpty());
         QVERIFY(named(page, QStringLiteral("detailPlay")).value(0)->isVisible());
-        save(window.get(), artist ? QStringLiteral("CatalogDetailPage-artist-dark")
-                                  : QStringLiteral("CatalogDetailPage-album-dark"));
+        save(window.get(), artist ? QStringLiteral("CatalogDetailPage-artist") + scheme(dark)
+                                  : QStringLiteral("CatalogDetailPage-album") + scheme(dark));
         QQuickItem *back = named(page, QStringLiteral("detailBack")).value(0);
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, back->mapToScene(QPointF(18, 18)).toPoint());
         // Back on the results, as they were.
@@ -262,6 +361,9 @@ void tst_SearchScreens::detailPages()
 
 void tst_SearchScreens::rowsAndCarousel()
 {
+    QFETCH(bool, dark);
+    if (!dark)
+        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
     TrackListModel songs;
     songs.setTracks({song(QStringLiteral("Luna llena de un título que no cabe en una línea"), QStringLiteral("Ana & Los Vientos")),
                      song(QStringLiteral("Sol"), QStringLiteral("Beto")), song(QStringLiteral("Mar"), QStringLiteral("Carla"))});
@@ -282,7 +384,7 @@ void tst_SearchScreens::rowsAndCarousel()
     QTRY_COMPARE(pager->property("contentX").toDouble(), -20.0);
     const auto dots = named(window->contentItem(), QStringLiteral("featuredCarouselDot"));
     QTRY_COMPARE(dots.at(0)->width(), 18.0);
-    save(window.get(), QStringLiteral("TrackRows-removeAndCarousel-dark"));
+    save(window.get(), QStringLiteral("TrackRows-removeAndCarousel") + scheme(dark));
 
     // Tapping the third dot brings the third card.
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, dots.at(2)->mapToScene(QPointF(3, 3)).toPoint());
