@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import ZeduZizuz
+
+// The artists of a search as a row of round pictures with their names; a tap opens the artist.
+ListView {
+    id: artistRow
+
+    signal opened(string name, url artworkURL)
+
+    objectName: "searchArtists"
+    height: 104 + 7 + 32
+    orientation: ListView.Horizontal
+    spacing: 14
+    leftMargin: 20
+    rightMargin: 20
+    boundsBehavior: Flickable.StopAtBounds
+
+    delegate: AbstractButton {
+        id: artist
+        required property string name
+        required property url artworkURL
+        objectName: "searchArtist"
+        width: 104
+        height: artist.ListView.view.height
+        Accessible.name: artist.name
+        onClicked: (artist.ListView.view as ArtistRow).opened(artist.name, artist.artworkURL)
+
+        ArtworkLoader {
+            id: artistLoader
+            app: App
+            address: artist.artworkURL
+            target: artistPicture
+        }
+
+        Column {
+            spacing: 7
+
+            Item {
+                width: 104
+                height: 104
+
+                Rectangle {
+                    anchors.fill: parent
+                    visible: !artistLoader.hasImage
+                    radius: 52
+                    color: FennTheme.card
+                    antialiasing: true
+
+                    Symbol {
+                        anchors.centerIn: parent
+                        name: "music.mic"
+                        font.pixelSize: 30
+                        color: FennTheme.orange
+                    }
+                }
+                RoundedImage {
+                    id: artistPicture
+                    anchors.fill: parent
+                    visible: artistLoader.hasImage
+                    circle: true
+                }
+            }
+            Text {
+                width: 104
+                text: artist.name
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+                maximumLineCount: 2
+                font.family: FennTheme.fennTitle.family
+                font.pixelSize: 12
+                font.bold: true
+                color: FennTheme.primary
+            }
+        }
+    }
+}

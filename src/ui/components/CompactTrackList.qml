@@ -1,0 +1,34 @@
+import QtQuick
+import ZeduZizuz
+
+// Song rows stacked without scrolling of their own, for a page that scrolls as a whole.
+ListView {
+    id: list
+
+    required property TrackListModel tracks
+    readonly property TrackRowActions actions: rowActions
+
+    // The tapped song; the caller decides the queue.
+    signal playRequested(track track)
+
+    objectName: "compactTrackList"
+    model: list.tracks
+    interactive: false
+    spacing: 4
+    implicitHeight: contentHeight
+    height: contentHeight
+
+    TrackRowActions {
+        id: rowActions
+        tracks: list.tracks
+        playlists: App.playlists
+    }
+
+    delegate: TrackRow {
+        id: entry
+        readonly property CompactTrackList view: entry.ListView.view as CompactTrackList
+        width: entry.view.width
+        actions: entry.view.actions
+        onPlay: entry.view.playRequested(entry.track)
+    }
+}

@@ -1,0 +1,21 @@
+import QtQuick
+import ZeduZizuz
+
+// The heading of a feed or results section, in the brand face.
+Text {
+    property string title
+
+    objectName: "sectionTitle"
+    width: parent ? parent.width : implicitWidth
+    leftPadding: 20
+    rightPadding: 20
+    topPadding: 24
+    bottomPadding: 12
+    text: title
+    textFormat: Text.PlainText
+    elide: Text.ElideRight
+    font.family: FennTheme.fennTitle.family
+    font.pixelSize: 20
+    font.bold: true
+    color: FennTheme.primary
+}

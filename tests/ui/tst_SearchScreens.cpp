@@ -1,0 +1,444 @@
+#include "app/FennFont.h"
+#include "app/ZeduZizuzApp.h"
+#include "catalog/Track.h"
+#include "catalog/TrackListModel.h"
+#include "account/PlaylistStore.h"
+#include "platform/Defaults.h"
+#include "ui/App.h"
+#include "ui/viewmodels/SearchController.h"
+
+#include "CatalogReplies.h"
+#include "FakeHttpServer.h"
+#include "ScriptedSecretStore.h"
+#include "ScriptedWebPage.h"
+#include "WebEngineTestMain.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QJsonArray>
+#include <QPainter>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <QCoro/QCoroQml>
+
+Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
+
+namespace {
+
+const QString catalogPath = QStringLiteral("/youtubei/v1/search");
+const QString previewPath = QStringLiteral("/search");
+
+const QByteArray searchPage = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import ZeduZizuz
+
+ApplicationWindow {
+    width: 390
+    height: 844
+    visible: true
+    color: FennTheme.background
+    font: FennTheme.fennBody
+
+    SearchScreen {
+        anchors.fill: parent
+    }
+}
+)";
+
+const QByteArray rowsPage = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import ZeduZizuz
+
+ApplicationWindow {
+    property TrackListModel songs
+    property TrackListModel none
+    width: 390
+    height: 844
+    visible: true
+    color: FennTheme.background
+    font: FennTheme.fennBody
+
+    Column {
+        width: parent.width
+        SectionTitle { title: "Sin quitar" }
+        TrackRows {
+            objectName: "plainRows"
+            width: parent.width
+            height: 140
+            tracks: songs
+        }
+        SectionTitle { title: "Con quitar" }
+        TrackRows {
+            objectName: "removableRows"
+            width: parent.width
+            height: 140
+            tracks: songs
+            removeText: "Quitar de la playlist"
+            removeNameTemplate: "Quitar %1 de la playlist"
+        }
+        FeaturedCarousel { tracks: songs }
+        SectionTitle { title: "Recientes" }
+        AndroidArtRow { tracks: none }
+        FeaturedCarouselPlaceholder {}
+    }
+}
+)";
+
+Track song(const QString &title, const QString &artist)
+{
+    Track track;
+    track.id = QUuid::createUuid();
+    track.url = QUrl(QStringLiteral("https://music.example/") + title);
+    track.title = title;
+    track.artist = artist;
+    track.album = QStringLiteral("YouTube Music");
+    return track;
+}
+
+QByteArray png(QColor colour)
+{
+    QImage image(120, 120, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 0, 60, 60), Qt::white);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Songs by two artists whose pictures the fake server itself serves, and one without a picture.
+QByteArray localAnswer(const QString &origin)
+{
+    using namespace CatalogReplies;
+    const auto row = [&](const QString &id, const QString &title, const QString &artist, const QString &artistID,
+                         const QString &picture) {
+        return listItem(songRow(id, title, songSubtitle(artist, artistID),
+                                picture.isEmpty() ? QStringList{} : QStringList{origin + picture}));
+    };
+    return answerWithRows({row(QStringLiteral("song0000001"), QStringLiteral("Luna"), QStringLiteral("Zoé"),
+                               QStringLiteral("UCzoe0000000000000000001"), QStringLiteral("/art/zoe.png")),
+                           row(QStringLiteral("song0000002"), QStringLiteral("Luna de Xelajú"), QStringLiteral("Paco Músico"),
+                               QStringLiteral("UCpaco000000000000000002"), QStringLiteral("/art/paco.png")),
+                           row(QStringLiteral("song0000003"), QStringLiteral("Lunita"), QStringLiteral("Sin Foto"),
+                               QStringLiteral("UCsinfoto000000000000003"), QString()),
+                           row(QStringLiteral("song0000004"), QStringLiteral("Luna (en vivo)"), QStringLiteral("Zoé"),
+                               QStringLiteral("UCzoe0000000000000000001"), QStringLiteral("/art/zoe.png"))});
+}
+
+// Items by name through the visual tree: views parent their delegates as items, not as objects.
+QList<QQuickItem *> named(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (root->objectName() == name)
+        found.append(root);
+    for (QQuickItem *child : root->childItems())
+        found += named(child, name);
+    return found;
+}
+
+// Whether the artwork loader somewhere under the item has its picture.
+bool pictureShown(QObject *item)
+{
+    if (!item)
+        return false;
+    for (QObject *child : item->findChildren<QObject *>()) {
+        if (QLatin1String(child->metaObject()->className()) == QLatin1String("ArtworkLoader"))
+            return child->property("hasImage").toBool();
+    }
+    return false;
+}
+
+} // namespace
+
+// The search screen, its detail pages and the song rows drawn offscreen against a fake catalog, for review.
+class tst_SearchScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void searchStates_data();
+    void searchStates();
+    void detailPages_data();
+    void detailPages();
+    void rowsAndCarousel_data();
+    void rowsAndCarousel();
+    void menuAddsToAPlaylistOnce();
+
+private:
+    std::unique_ptr<QQuickWindow> open(const QByteArray &page, const QVariantMap &properties = {});
+    void save(QQuickWindow *window, const QString &name);
+
+    FakeHttpServer m_catalog;
+    std::unique_ptr<ZeduZizuzApp> m_app;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+};
+
+void tst_SearchScreens::initTestCase()
+{
+    for (const char *service : {"ZEDUZIZUZ_LYRICS_ORIGIN", "ZEDUZIZUZ_WEB_PLAYER_ORIGIN", "ZEDUZIZUZ_EMBED_ORIGIN",
+                                "ZEDUZIZUZ_RELEASES_URL", "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN", "ZEDUZIZUZ_RECOGNITION_URL"})
+        qputenv(service, "http://127.0.0.1:9");
+    qputenv("ZEDUZIZUZ_CATALOG_ORIGIN", m_catalog.origin().toUtf8());
+    const auto picture = [](QColor colour) {
+        return FakeReply{200, {{"Content-Type", "image/png"}}, png(colour), 0, false};
+    };
+    m_catalog.route(QStringLiteral("/art/zoe.png"), picture(Qt::darkCyan));
+    m_catalog.route(QStringLiteral("/art/paco.png"), picture(Qt::darkMagenta));
+    qputenv("ZEDUZIZUZ_PREVIEWS_ORIGIN", m_catalog.origin().toUtf8());
+    qunsetenv("ZEDUZIZUZ_BACKEND_URL");
+    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+
+    ZeduZizuzApp::Platform platform;
+    platform.webPage = [] { return new ScriptedWebPage; };
+    platform.sessionSecrets = std::make_shared<ScriptedSecretStore>();
+    m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
+    m_app->defaults().remove(QStringLiteral("searchSource"));
+    FennFont::registerBrandFont();
+    App::setInstance(m_app.get());
+    QCoro::Qml::registerTypes();
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QDir().mkpath(QStringLiteral(ZZ_SCREENSHOT_DIR));
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+void tst_SearchScreens::cleanupTestCase()
+{
+    m_engine.reset();
+    App::setInstance(nullptr);
+    m_app.reset();
+}
+
+std::unique_ptr<QQuickWindow> tst_SearchScreens::open(const QByteArray &page, const QVariantMap &properties)
+{
+    QQmlComponent component(m_engine.get());
+    component.setData(page, QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("Page.qml"))));
+    if (!component.isReady())
+        qWarning() << component.errors();
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    if (!window)
+        return {};
+    object.release();
+    std::unique_ptr<QQuickWindow> shown(window);
+    if (!QTest::qWaitForWindowExposed(window))
+        return {};
+    return shown;
+}
+
+void tst_SearchScreens::save(QQuickWindow *window, const QString &name)
+{
+    const QImage shot = window->grabWindow();
+    QVERIFY(!shot.isNull());
+    QVERIFY(shot.save(QStringLiteral(ZZ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
+}
+
+void tst_SearchScreens::init()
+{
+    m_app->defaults().remove(QStringLiteral("theme"));
+}
+
+// Each picture in both schemes.
+static void schemes()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("dark") << true;
+    QTest::newRow("light") << false;
+}
+
+static QString scheme(bool dark)
+{
+    return dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+}
+
+void tst_SearchScreens::searchStates_data()
+{
+    schemes();
+}
+
+void tst_SearchScreens::detailPages_data()
+{
+    schemes();
+}
+
+void tst_SearchScreens::rowsAndCarousel_data()
+{
+    schemes();
+}
+
+void tst_SearchScreens::searchStates()
+{
+    QFETCH(bool, dark);
+    if (!dark)
+        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    auto window = open(searchPage);
+    QVERIFY(window);
+    auto *search = window->findChild<SearchController *>(QStringLiteral("searchController"));
+    QVERIFY(search);
+    QCOMPARE(search->contentState(), SearchController::ContentState::Explore);
+    QCOMPARE(named(window->contentItem(), QStringLiteral("genreCard")).size(), 6);
+    save(window.get(), QStringLiteral("SearchScreen-explore") + scheme(dark));
+
+    // An answer that takes its time shows the search under way.
+    m_catalog.route(catalogPath, {200, {{"Content-Type", "application/json"}}, localAnswer(m_catalog.origin()), 3000, false});
+    search->setQuery(QStringLiteral("luna"));
+    QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Searching, 5000);
+    save(window.get(), QStringLiteral("SearchScreen-searching") + scheme(dark));
+    QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
+    QVERIFY(search->results()->count() > 0);
+    QTRY_VERIFY(!named(window->contentItem(), QStringLiteral("trackRow")).isEmpty());
+    // The first artist's and album's pictures are in.
+    for (const QString &kind : {QStringLiteral("searchArtist"), QStringLiteral("searchAlbum")})
+        QTRY_VERIFY_WITH_TIMEOUT(pictureShown(named(window->contentItem(), kind).value(0)), 10000);
+    save(window.get(), QStringLiteral("SearchScreen-results") + scheme(dark));
+
+    // Both halves failing is the connection message.
+    m_catalog.route(catalogPath, FakeReply::json("{}", 500));
+    m_catalog.route(previewPath, FakeReply::json("{}", 500));
+    search->setQuery(QStringLiteral("sol"));
+    QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Failure, 10000);
+    QCOMPARE(search->errorText(), QStringLiteral("Comprueba tu conexión e inténtalo de nuevo."));
+    save(window.get(), QStringLiteral("SearchScreen-failure") + scheme(dark));
+
+    // The library holds no song with that text.
+    search->toggleSource();
+    QTRY_COMPARE(search->contentState(), SearchController::ContentState::NoResults);
+    save(window.get(), QStringLiteral("SearchScreen-noResults") + scheme(dark));
+    search->toggleSource();
+    QVERIFY(search->online());
+}
+
+void tst_SearchScreens::detailPages()
+{
+    QFETCH(bool, dark);
+    if (!dark)
+        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    m_catalog.route(catalogPath, FakeReply::json(localAnswer(m_catalog.origin())));
+    auto window = open(searchPage);
+    QVERIFY(window);
+    auto *search = window->findChild<SearchController *>(QStringLiteral("searchController"));
+    search->setQuery(QStringLiteral("luna"));
+    QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
+
+    QQuickItem *stack = named(window->contentItem(), QStringLiteral("SearchScreen")).value(0);
+    QVERIFY(stack);
+    for (const QString &kind : {QStringLiteral("searchArtist"), QStringLiteral("searchAlbum")}) {
+        QQuickItem *entry = nullptr;
+        QTRY_VERIFY(entry = named(window->contentItem(), kind).value(0));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, entry->mapToScene(QPointF(40, 40)).toPoint());
+        QTRY_COMPARE(stack->property("depth").toInt(), 2);
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        auto *page = stack->property("currentItem").value<QQuickItem *>();
+        QCOMPARE(page->objectName(), QStringLiteral("CatalogDetailPage"));
+        const bool artist = kind == QLatin1String("searchArtist");
+        QCOMPARE(page->property("albumFilter").toString().isEmpty(), artist);
+        QTRY_VERIFY_WITH_TIMEOUT(!named(page, QStringLiteral("detailLoading")).value(0)->isVisible(), 10000);
+        QTRY_VERIFY(!named(page, QStringLiteral("trackRow")).isEmpty());
+        QVERIFY(named(page, QStringLiteral("detailPlay")).value(0)->isVisible());
+        save(window.get(), artist ? QStringLiteral("CatalogDetailPage-artist") + scheme(dark)
+                                  : QStringLiteral("CatalogDetailPage-album") + scheme(dark));
+        QQuickItem *back = named(page, QStringLiteral("detailBack")).value(0);
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, back->mapToScene(QPointF(18, 18)).toPoint());
+        // Back on the results, as they were.
+        QTRY_COMPARE(stack->property("depth").toInt(), 1);
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        QCOMPARE(search->contentState(), SearchController::ContentState::Results);
+    }
+}
+
+void tst_SearchScreens::rowsAndCarousel()
+{
+    QFETCH(bool, dark);
+    if (!dark)
+        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    TrackListModel songs;
+    songs.setTracks({song(QStringLiteral("Luna llena de un título que no cabe en una línea"), QStringLiteral("Ana & Los Vientos")),
+                     song(QStringLiteral("Sol"), QStringLiteral("Beto")), song(QStringLiteral("Mar"), QStringLiteral("Carla"))});
+    TrackListModel none;
+    auto window = open(rowsPage, {{QStringLiteral("songs"), QVariant::fromValue(&songs)},
+                                  {QStringLiteral("none"), QVariant::fromValue(&none)}});
+    QVERIFY(window);
+    auto buttons = named(window->contentItem(), QStringLiteral("trackRowRemoveButton"));
+    int shown = 0;
+    for (QQuickItem *button : buttons)
+        shown += button->isVisible() ? 1 : 0;
+    QCOMPARE(shown, 3); // every row of the removable list, none of the plain one
+    QCOMPARE(named(window->contentItem(), QStringLiteral("featuredCarouselDot")).size(), 3);
+    // The first card rests 20 in from the leading edge, its dot the long orange one.
+    QQuickItem *pager = named(window->contentItem(), QStringLiteral("featuredCarouselPager")).value(0);
+    QVERIFY(pager);
+    QCOMPARE(pager->property("currentIndex").toInt(), 0);
+    QTRY_COMPARE(pager->property("contentX").toDouble(), -20.0);
+    const auto dots = named(window->contentItem(), QStringLiteral("featuredCarouselDot"));
+    QTRY_COMPARE(dots.at(0)->width(), 18.0);
+    save(window.get(), QStringLiteral("TrackRows-removeAndCarousel") + scheme(dark));
+
+    // Tapping the third dot brings the third card.
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, dots.at(2)->mapToScene(QPointF(3, 3)).toPoint());
+    QTRY_COMPARE(pager->property("currentIndex").toInt(), 2);
+    QTRY_COMPARE(pager->property("contentX").toDouble(), -20.0 + 2 * (350 + 12));
+    QTRY_COMPARE(dots.at(2)->width(), 18.0);
+    QTRY_COMPARE(dots.at(0)->width(), 6.0);
+}
+
+void tst_SearchScreens::menuAddsToAPlaylistOnce()
+{
+    TrackListModel songs;
+    songs.setTracks({song(QStringLiteral("Sol"), QStringLiteral("Beto")), song(QStringLiteral("Mar"), QStringLiteral("Carla"))});
+    TrackListModel none;
+    auto window = open(rowsPage, {{QStringLiteral("songs"), QVariant::fromValue(&songs)},
+                                  {QStringLiteral("none"), QVariant::fromValue(&none)}});
+    QVERIFY(window);
+    QQuickItem *row = named(window->contentItem(), QStringLiteral("trackRow")).value(0);
+    QVERIFY(row);
+    auto *menu = row->findChild<QObject *>(QStringLiteral("trackRowMenu"));
+    QVERIFY(menu);
+    const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+
+    // Without playlists the menu offers no submenu; the first playlist shows at the next opening.
+    QTest::mouseClick(window.get(), Qt::RightButton, {}, centre);
+    QTRY_VERIFY(menu->property("opened").toBool());
+    QCOMPARE(menu->property("count").toInt(), 2);
+    QMetaObject::invokeMethod(menu, "close");
+    QTRY_VERIFY(!menu->property("visible").toBool());
+
+    PlaylistStore *playlists = m_app->playlists();
+    playlists->createPlaylist(QStringLiteral("Rock & Roll"));
+    QCOMPARE(playlists->playlists().size(), 1);
+    const QUuid playlistID = playlists->playlists().first().id;
+    QTest::mouseClick(window.get(), Qt::RightButton, {}, centre);
+    QTRY_VERIFY(menu->property("opened").toBool());
+    QCOMPARE(menu->property("count").toInt(), 3);
+    save(window.get(), QStringLiteral("TrackRow-menu-dark"));
+
+    QObject *entry = nullptr;
+    for (QObject *candidate : row->findChildren<QObject *>(QStringLiteral("trackRowPlaylist"))) {
+        if (candidate->property("label").toString() == QStringLiteral("Rock & Roll"))
+            entry = candidate;
+    }
+    QVERIFY(entry);
+    QMetaObject::invokeMethod(entry, "triggered");
+    QMetaObject::invokeMethod(entry, "triggered");
+    TrackListModel *added = playlists->tracksOf(playlistID);
+    QVERIFY(added);
+    QCOMPARE(added->count(), 1);
+    QCOMPARE(added->at(0).title, QStringLiteral("Sol"));
+    QMetaObject::invokeMethod(menu, "close");
+    playlists->deletePlaylist(playlistID);
+}
+
+ZZ_WEBENGINE_TEST_MAIN(tst_SearchScreens)
+#include "tst_SearchScreens.moc"
