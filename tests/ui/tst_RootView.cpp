@@ -580,6 +580,11 @@ void tst_RootView::miniPlayer()
     QCOMPARE(ring->property("endFraction").toDouble(), fraction);
     QCOMPARE(ring->parentItem()->size(), QSizeF(44, 44));
     QCOMPARE(find("playLoading")->isVisible(), loading);
+    if (loading) {
+        // The indicator fades in.
+        auto *spinner = find("playLoading")->property("contentItem").value<QQuickItem *>();
+        QTRY_COMPARE(spinner->opacity(), 1.0);
+    }
     QCOMPARE(find("playSymbol")->isVisible(), !loading);
     QCOMPARE(find("playSymbol")->property("name").toString(),
              playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
@@ -634,6 +639,10 @@ void tst_RootView::bottomNavigation()
                             QStringLiteral("tab-Ajustes")};
     // Chosen with a click, as the user does; the other tab first so that the pill has to slide.
     m_root->setProperty("tab", tab == 0 ? 3 : 0);
+    // The bar settles (the home-actions button comes or goes, which moves the capsule) before the click.
+    auto *slot = item(QStringLiteral("homeActionsSlot"));
+    QTRY_COMPARE(slot->width(), tab == 0 ? 0.0 : 64.0);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
     auto *button = findItem(m_window->contentItem(), names[tab]);
     QVERIFY(button);
     QTest::mouseClick(m_window, Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, 24)).toPoint());
@@ -682,8 +691,10 @@ void tst_RootView::homeActions()
     QCOMPARE(identify->property("text").toString(), QStringLiteral("Identificar canción"));
     QCOMPARE(shuffle->property("text").toString(), QStringLiteral("Aleatorio"));
     QCOMPARE(popover->property("width").toDouble(), 210.0);
-    // Above the button.
-    QVERIFY(identify->mapToScene(QPointF()).y() < button->mapToScene(QPointF()).y());
+    // Above the button, reaching towards it.
+    const QRectF panel = identify->parentItem()->mapRectToScene(identify->parentItem()->boundingRect());
+    QVERIFY(panel.bottom() < button->mapToScene(QPointF()).y());
+    QVERIFY(panel.right() > button->mapToScene(QPointF()).x());
     save(m_window, QStringLiteral("BottomNavigation-popover-dark"));
 
     QTest::mouseClick(m_window, Qt::LeftButton, {}, identify->mapToScene(QPointF(40, identify->height() / 2)).toPoint());

@@ -158,7 +158,9 @@ Item {
                 onClicked: bar.showHomeActions = !bar.showHomeActions
 
                 Behavior on scale {
-                    Spring {}
+                    Spring {
+                        epsilon: 0.002
+                    }
                 }
                 Behavior on opacity {
                     NumberAnimation {
