@@ -765,6 +765,10 @@ void tst_RootView::avatars()
     auto *sheet = window->findChild<QObject *>(QStringLiteral("avatarPickerSheet"));
     QTRY_VERIFY(sheet->property("opened").toBool());
     QVERIFY(button->property("showPicker").toBool());
+    // Centred in the window.
+    auto *shown = qobject_cast<QQuickItem *>(sheet->property("contentItem").value<QObject *>());
+    QCOMPARE(shown->size(), QSizeF(360, 330));
+    QTRY_COMPARE(shown->mapToScene(QPointF(180, 165)), QPointF(195, 240));
     save(window, "ProfileAvatarButton-pickerShown-" + scheme);
     QTest::keyClick(window, Qt::Key_Escape);
     QTRY_VERIFY(!button->property("showPicker").toBool());

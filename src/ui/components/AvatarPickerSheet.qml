@@ -16,8 +16,8 @@ Rectangle {
     signal dismiss
 
     objectName: "AvatarPickerSheet"
-    width: 360
-    height: 330
+    implicitWidth: 360
+    implicitHeight: 330
     color: FennTheme.background
 
     AvatarPickerModel {

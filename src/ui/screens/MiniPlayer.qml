@@ -140,8 +140,9 @@ Item {
                     BusyIndicator {
                         objectName: "playLoading"
                         anchors.centerIn: parent
-                        width: 20
-                        height: 20
+                        width: 22
+                        height: 22
+                        padding: 0
                         visible: mini.loading
                         running: mini.loading
                         palette.dark: FennTheme.black
