@@ -610,6 +610,12 @@ void tst_RootView::miniPlayer()
     QVERIFY(orangeNear(shot, centre + QPoint(-22, 0)));
     QCOMPARE(orangeNear(shot, centre + QPoint(0, -22)), arcOverTop);
     QVERIFY(!orangeNear(shot, centre + QPoint(0, 22)));
+
+    // A local file cannot be a favourite: its heart does nothing.
+    QVERIFY(find("favoriteButton")->isEnabled());
+    song.cloudID.reset();
+    page->setProperty("song", QVariant::fromValue(song));
+    QVERIFY(!find("favoriteButton")->isEnabled());
 }
 
 void tst_RootView::bottomNavigation_data()

@@ -167,21 +167,4 @@ Item {
             }
         }
     }
-
-    component MiniControl: AbstractButton {
-        id: control
-
-        property string symbol
-        property real symbolSize: 20
-        property color symbolColor: FennTheme.primary
-
-        Layout.preferredWidth: 40
-        Layout.preferredHeight: 40
-
-        contentItem: Symbol {
-            name: control.symbol
-            font.pixelSize: control.symbolSize
-            color: control.symbolColor
-        }
-    }
 }
