@@ -59,12 +59,19 @@ Item {
         }
 
         BottomNavigation {
+            id: navigation
             objectName: "bottomNavigation"
             Layout.fillWidth: true
-            selection: root.tab
             onSelectionChanged: root.tab = selection
             onOpenRecognition: root.showRecognition = true
         }
+    }
+
+    // The navigation writes its selection itself; this keeps it following the tab however that changes.
+    Binding {
+        target: navigation
+        property: "selection"
+        value: root.tab
     }
 
     Connections {
@@ -141,6 +148,18 @@ Item {
             width: 390
             height: 844
         }
+    }
+
+    // Closing it in any way postpones that release; "Actualizar" also starts the update.
+    FennAlert {
+        objectName: "updatePrompt"
+        title: App.rootTasks.updatePromptTitle
+        message: App.rootTasks.updatePromptMessage
+        buttons: [qsTr("Después"), qsTr("Actualizar")]
+        defaultButton: -1
+        visible: App.rootTasks.updatePromptShown
+        onClosed: if (App.rootTasks.updatePromptShown) App.rootTasks.updatePromptShown = false
+        onTriggered: index => index === 0 ? App.rootTasks.postponeUpdate() : App.rootTasks.installUpdate()
     }
 
     FennSheet {

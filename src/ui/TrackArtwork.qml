@@ -9,6 +9,8 @@ Item {
     property track track
     property bool hasTrack: false
     property real size: 52
+    // Round instead of the rounded square.
+    property bool circle: false
 
     width: size
     height: size
@@ -23,7 +25,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         visible: !loader.hasImage
-        radius: artwork.size * 0.22
+        radius: artwork.circle ? artwork.size / 2 : artwork.size * 0.22
         color: Qt.alpha(FennTheme.orange, 0.22)
         antialiasing: true
 
@@ -39,5 +41,6 @@ Item {
         anchors.fill: parent
         visible: loader.hasImage
         radius: artwork.size * 0.22
+        circle: artwork.circle
     }
 }

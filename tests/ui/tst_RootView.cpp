@@ -3,6 +3,7 @@
 #include "app/ZeduZizuzApp.h"
 #include "platform/Defaults.h"
 #include "ui/App.h"
+#include "ui/viewmodels/AvatarPicture.h"
 
 #include "FakeHttpServer.h"
 #include "ScriptedSecretStore.h"
@@ -128,6 +129,99 @@ ApplicationWindow {
 }
 )";
 
+// The mini player in a strip of the window, with what it shows set directly.
+const QByteArray miniPlayerPage = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import ZeduZizuz
+
+ApplicationWindow {
+    id: page
+    property track song
+    property real progress
+    property bool loading
+    property bool playing
+    property bool favorite
+    width: 390
+    height: 84
+    visible: true
+    color: FennTheme.background
+    font: FennTheme.fennBody
+
+    MiniPlayer {
+        y: 8
+        width: 390
+        height: 68
+        track: page.song
+        hasTrack: true
+        progress: page.progress
+        loading: page.loading
+        playing: page.playing
+        favorite: page.favorite
+    }
+}
+)";
+
+// The avatar in its three forms, then the picker.
+const QByteArray avatarPage = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import ZeduZizuz
+
+ApplicationWindow {
+    width: 390
+    height: 480
+    visible: true
+    color: FennTheme.background
+    font: FennTheme.fennBody
+
+    Row {
+        x: 24
+        y: 24
+        spacing: 24
+        ProfileAvatar {
+            objectName: "presetAvatar"
+            size: 64
+        }
+        ProfileAvatar {
+            objectName: "remoteAvatar"
+            size: 64
+        }
+        ProfileAvatar {
+            objectName: "placeholderAvatar"
+            size: 64
+        }
+        ProfileAvatarButton {
+            objectName: "avatarButton"
+            size: 36
+        }
+    }
+    AvatarPickerSheet {
+        objectName: "picker"
+        x: 15
+        y: 120
+    }
+}
+)";
+
+std::unique_ptr<QObject> createPage(QQmlEngine *engine, const QByteArray &source, const QString &name,
+                                    const QVariantMap &properties = {})
+{
+    QQmlComponent component(engine);
+    component.setData(source, QUrl::fromLocalFile(QDir::temp().filePath(name)));
+    if (!component.isReady()) {
+        for (const QQmlError &error : component.errors())
+            qWarning() << error;
+        return nullptr;
+    }
+    return std::unique_ptr<QObject>(component.createWithInitialProperties(properties));
+}
+
+bool isOrange(QColor colour)
+{
+    return colour.red() > 200 && colour.green() > 90 && colour.green() < 150 && colour.blue() < 80;
+}
+
 QByteArray png(QColor colour)
 {
     QImage image(120, 120, QImage::Format_RGB32);
@@ -160,6 +254,13 @@ private slots:
     void eachRecognitionSheetIsNew();
     void components_data();
     void components();
+    void miniPlayer_data();
+    void miniPlayer();
+    void bottomNavigation_data();
+    void bottomNavigation();
+    void homeActions();
+    void avatars_data();
+    void avatars();
 
 private:
     QQuickItem *item(const QString &name) const;
@@ -182,6 +283,7 @@ void tst_RootView::initTestCase()
     qunsetenv("ZEDUZIZUZ_BACKEND_URL");
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
     m_artwork.route(QStringLiteral("/art/600x600bb.png"), {200, {{"Content-Type", "image/png"}}, png(Qt::darkCyan), 0, false});
+    m_artwork.route(QStringLiteral("/avatar.png"), {200, {{"Content-Type", "image/png"}}, png(Qt::darkMagenta), 0, false});
 
     ZeduZizuzApp::Platform platform;
     platform.webPage = [] { return new ScriptedWebPage; };
@@ -383,6 +485,299 @@ void tst_RootView::components()
                                           ->findChild<QQuickItem *>(QStringLiteral("loadedArtwork"))
                                           ->mapToScene(QPointF(40, 40));
     QCOMPARE(shot.pixelColor(placeholderCentre.toPoint()), QColor(Qt::darkCyan));
+}
+
+namespace {
+
+// Whether any pixel of the 3 × 3 square around the point is the accent orange.
+bool orangeNear(const QImage &shot, QPoint point)
+{
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            if (isOrange(shot.pixelColor(point + QPoint(dx, dy))))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Repeaters' items are reachable through the item tree only.
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (auto *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QVariant evaluate(QObject *object, const QString &expression)
+{
+    QQmlExpression evaluation(qmlContext(object), object, expression);
+    return evaluation.evaluate();
+}
+
+} // namespace
+
+void tst_RootView::miniPlayer_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<double>("progress");
+    QTest::addColumn<bool>("loading");
+    QTest::addColumn<bool>("playing");
+    QTest::addColumn<bool>("favorite");
+    QTest::addColumn<double>("fraction");
+    QTest::addColumn<bool>("arcOverTop");
+    QTest::addColumn<QString>("name");
+
+    for (const bool dark : {true, false}) {
+        const QString scheme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        QTest::addRow("playing %s", qPrintable(scheme)) << dark << 0.35 << false << true << true << 0.35 << true
+                                                      << "MiniPlayer-playing-" + scheme;
+        QTest::addRow("paused %s", qPrintable(scheme)) << dark << 0.1 << false << false << false << 0.1 << false
+                                                     << "MiniPlayer-paused-" + scheme;
+        // Loading shows the fixed arc whatever the position.
+        QTest::addRow("loading %s", qPrintable(scheme)) << dark << 0.8 << true << false << false << 0.28 << true
+                                                      << "MiniPlayer-loading-" + scheme;
+        QTest::addRow("half %s", qPrintable(scheme)) << dark << 0.5 << false << true << false << 0.5 << true
+                                                   << "MiniPlayer-halfProgress-" + scheme;
+    }
+}
+
+void tst_RootView::miniPlayer()
+{
+    QFETCH(bool, dark);
+    QFETCH(double, progress);
+    QFETCH(bool, loading);
+    QFETCH(bool, playing);
+    QFETCH(bool, favorite);
+    QFETCH(double, fraction);
+    QFETCH(bool, arcOverTop);
+    QFETCH(QString, name);
+    if (!dark)
+        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+
+    Track song;
+    song.id = QUuid::createUuid();
+    song.title = QStringLiteral("Cielito lindo");
+    song.artist = QStringLiteral("Mariachi Vargas");
+    song.cloudID = QStringLiteral("c-1");
+    const auto page = createPage(m_engine.get(), miniPlayerPage, QStringLiteral("MiniPlayerPage.qml"),
+                                 {{QStringLiteral("song"), QVariant::fromValue(song)},
+                                  {QStringLiteral("progress"), progress},
+                                  {QStringLiteral("loading"), loading},
+                                  {QStringLiteral("playing"), playing},
+                                  {QStringLiteral("favorite"), favorite}});
+    QVERIFY(page);
+    auto *window = qobject_cast<QQuickWindow *>(page.get());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const auto find = [&](const char *objectName) { return window->findChild<QQuickItem *>(QLatin1String(objectName)); };
+
+    auto *ring = find("progressRing");
+    QVERIFY(ring);
+    QCOMPARE(ring->property("endFraction").toDouble(), fraction);
+    QCOMPARE(ring->parentItem()->size(), QSizeF(44, 44));
+    QCOMPARE(find("playLoading")->isVisible(), loading);
+    if (loading) {
+        // The indicator fades in.
+        auto *spinner = find("playLoading")->property("contentItem").value<QQuickItem *>();
+        QTRY_COMPARE(spinner->opacity(), 1.0);
+    }
+    QCOMPARE(find("playSymbol")->isVisible(), !loading);
+    QCOMPARE(find("playSymbol")->property("name").toString(),
+             playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+    QCOMPARE(find("favoriteButton")->property("symbol").toString(),
+             favorite ? QStringLiteral("heart.fill") : QStringLiteral("heart"));
+    QCOMPARE(find("miniTitle")->property("text").toString(), song.title);
+    QCOMPARE(find("miniArtist")->property("text").toString(), song.artist);
+    QCOMPARE(evaluate(find("previousButton"), QStringLiteral("Accessible.name")).toString(),
+             QStringLiteral("Canción anterior"));
+    QCOMPARE(evaluate(find("nextButton"), QStringLiteral("Accessible.name")).toString(),
+             QStringLiteral("Siguiente canción"));
+    QCOMPARE(find("playPauseButton")->size(), QSizeF(48, 48));
+    QCOMPARE(find("artistButton")->size(), QSizeF(40, 40));
+    QCOMPARE(find("previousButton")->size(), QSizeF(34, 40));
+    // The bar ends 8 points from the window's right edge, its controls 8 points inside it.
+    const QRectF next = find("nextButton")->mapRectToScene(QRectF(QPointF(), find("nextButton")->size()));
+    QCOMPARE(next.right(), 390.0 - 16);
+    save(window, name);
+
+    // The arc starts at 9 o'clock and runs clockwise over the top; it never reaches the bottom here.
+    const QImage shot = window->grabWindow();
+    const QPoint centre = ring->mapToScene(QPointF(ring->width() / 2, ring->height() / 2)).toPoint();
+    QVERIFY(orangeNear(shot, centre + QPoint(-22, 0)));
+    QCOMPARE(orangeNear(shot, centre + QPoint(0, -22)), arcOverTop);
+    QVERIFY(!orangeNear(shot, centre + QPoint(0, 22)));
+
+    // A local file cannot be a favourite: its heart does nothing.
+    QVERIFY(find("favoriteButton")->isEnabled());
+    song.cloudID.reset();
+    page->setProperty("song", QVariant::fromValue(song));
+    QVERIFY(!find("favoriteButton")->isEnabled());
+}
+
+void tst_RootView::bottomNavigation_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("title");
+
+    for (const bool dark : {true, false}) {
+        const QString scheme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        QTest::addRow("home %s", qPrintable(scheme)) << dark << 0 << QStringLiteral("Inicio");
+        QTest::addRow("search %s", qPrintable(scheme)) << dark << 1 << QString();
+        QTest::addRow("library %s", qPrintable(scheme)) << dark << 2 << QStringLiteral("Biblioteca");
+        QTest::addRow("settings %s", qPrintable(scheme)) << dark << 3 << QStringLiteral("Ajustes");
+    }
+}
+
+void tst_RootView::bottomNavigation()
+{
+    QFETCH(bool, dark);
+    QFETCH(int, tab);
+    QFETCH(QString, title);
+    if (!dark)
+        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+
+    const QStringList names{QStringLiteral("tab-Inicio"), QStringLiteral("tab-Buscar"), QStringLiteral("tab-Biblioteca"),
+                            QStringLiteral("tab-Ajustes")};
+    // Chosen with a click, as the user does; the other tab first so that the pill has to slide.
+    m_root->setProperty("tab", tab == 0 ? 3 : 0);
+    // The bar settles (the home-actions button comes or goes, which moves the capsule) before the click.
+    auto *slot = item(QStringLiteral("homeActionsSlot"));
+    QTRY_COMPARE(slot->width(), tab == 0 ? 0.0 : 64.0);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    auto *button = findItem(m_window->contentItem(), names[tab]);
+    QVERIFY(button);
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, 24)).toPoint());
+    QCOMPARE(m_root->property("tab").toInt(), tab);
+
+    auto *pill = item(QStringLiteral("selectedPill"));
+    QTRY_VERIFY(qAbs(pill->mapToScene(QPointF()).x() - button->mapToScene(QPointF()).x()) < 0.5);
+    QTRY_VERIFY(qAbs(pill->width() - button->width()) < 0.5);
+    for (int other = 0; other < names.size(); ++other) {
+        auto *candidate = findItem(m_window->contentItem(), names[other]);
+        const bool titled = other == tab && !title.isEmpty();
+        const auto texts = candidate->findChildren<QQuickItem *>();
+        bool titleShown = false;
+        for (QQuickItem *text : texts)
+            titleShown = titleShown || (text->isVisible() && text->property("text").toString() == names[other].mid(4));
+        QCOMPARE(titleShown, titled);
+        QCOMPARE(candidate->property("leftPadding").toDouble(), titled ? 16.0 : 12.0);
+        QCOMPARE(candidate->height(), 48.0);
+        QVERIFY(candidate->width() >= 48);
+    }
+    auto *homeActions = item(QStringLiteral("homeActionsButton"));
+    if (tab == 0) {
+        QTRY_COMPARE(homeActions->scale(), 1.0);
+        QCOMPARE(homeActions->size(), QSizeF(56, 56));
+    } else {
+        QTRY_VERIFY(!homeActions->isVisible());
+    }
+    save(m_window, "BottomNavigation-" + names[tab].mid(4) + (dark ? "-dark" : "-light"));
+
+    const QImage shot = m_window->grabWindow();
+    QVERIFY(isOrange(shot.pixelColor(pill->mapToScene(QPointF(4, 24)).toPoint())));
+    if (tab == 0)
+        QVERIFY(isOrange(shot.pixelColor(homeActions->mapToScene(QPointF(28, 8)).toPoint())));
+}
+
+void tst_RootView::homeActions()
+{
+    auto *button = item(QStringLiteral("homeActionsButton"));
+    QTRY_COMPARE(button->scale(), 1.0);
+    const QPoint centre = button->mapToScene(QPointF(28, 28)).toPoint();
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre);
+    auto *popover = m_window->findChild<QObject *>(QStringLiteral("homeActionsPopover"));
+    QTRY_VERIFY(popover->property("opened").toBool());
+    auto *identify = item(QStringLiteral("identifySongAction"));
+    auto *shuffle = item(QStringLiteral("shuffleAction"));
+    QCOMPARE(identify->property("text").toString(), QStringLiteral("Identificar canción"));
+    QCOMPARE(shuffle->property("text").toString(), QStringLiteral("Aleatorio"));
+    QCOMPARE(popover->property("width").toDouble(), 210.0);
+    // Above the button, reaching towards it.
+    const QRectF panel = identify->parentItem()->mapRectToScene(identify->parentItem()->boundingRect());
+    QVERIFY(panel.bottom() < button->mapToScene(QPointF()).y());
+    QVERIFY(panel.right() > button->mapToScene(QPointF()).x());
+    save(m_window, QStringLiteral("BottomNavigation-popover-dark"));
+
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, identify->mapToScene(QPointF(40, identify->height() / 2)).toPoint());
+    QTRY_VERIFY(m_root->property("showRecognition").toBool());
+    QTRY_VERIFY(!popover->property("visible").toBool());
+    m_root->setProperty("showRecognition", false);
+}
+
+void tst_RootView::avatars_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("dark") << true;
+    QTest::newRow("light") << false;
+}
+
+void tst_RootView::avatars()
+{
+    QFETCH(bool, dark);
+    if (!dark)
+        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    const QString scheme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+
+    const auto page = createPage(m_engine.get(), avatarPage, QStringLiteral("AvatarPage.qml"));
+    QVERIFY(page);
+    auto *window = qobject_cast<QQuickWindow *>(page.get());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const auto find = [&](const char *objectName) { return window->findChild<QQuickItem *>(QLatin1String(objectName)); };
+    auto *preset = find("presetAvatar");
+    auto *remote = find("remoteAvatar");
+    auto *placeholder = find("placeholderAvatar");
+    preset->setProperty("picture", QVariant::fromValue(AvatarPicture::from(QStringLiteral("preset:4"))));
+    remote->setProperty("picture", QVariant::fromValue(AvatarPicture::from(m_artwork.origin() + QStringLiteral("/avatar.png"))));
+    placeholder->setProperty("picture", QVariant::fromValue(AvatarPicture::from(std::nullopt)));
+    QTRY_VERIFY_WITH_TIMEOUT(remote->findChild<QQuickItem *>(QStringLiteral("avatarImage"))->isVisible(), 10000);
+    save(window, "ProfileAvatar-forms-" + scheme);
+
+    const QImage shot = window->grabWindow();
+    const QVariantList palette = evaluate(window, QStringLiteral("FennTheme.avatarColors")).toList();
+    QCOMPARE(palette.size(), 8);
+    const auto at = [&](QQuickItem *target, QPointF point) { return shot.pixelColor(target->mapToScene(point).toPoint()); };
+    const QColor background = window->color();
+    for (QQuickItem *avatar : {preset, remote, placeholder}) {
+        QCOMPARE(avatar->size(), QSizeF(64, 64));
+        // Cut to a circle: the square's corner is the window's.
+        QCOMPARE(at(avatar, QPointF(2, 2)).rgb(), background.rgb());
+    }
+    QCOMPARE(at(preset, QPointF(8, 32)).rgb(), palette[4].value<QColor>().rgb());
+    QCOMPARE(at(remote, QPointF(48, 48)).rgb(), QColor(Qt::darkMagenta).rgb());
+    QCOMPARE(at(placeholder, QPointF(8, 32)).rgb(), evaluate(window, QStringLiteral("FennTheme.card")).value<QColor>().rgb());
+
+    // The picker: eight cells in palette order, four to a row.
+    auto *picker = find("picker");
+    QCOMPARE(picker->size(), QSizeF(360, 330));
+    for (int index = 0; index < 8; ++index) {
+        auto *cell = findItem(window->contentItem(), QStringLiteral("avatarCell%1").arg(index));
+        QVERIFY(cell);
+        QCOMPARE(at(cell, QPointF(cell->width() / 2, cell->height() / 2 + 22)).rgb(), palette[index].value<QColor>().rgb());
+        if (index > 0) {
+            auto *previous = findItem(window->contentItem(), QStringLiteral("avatarCell%1").arg(index - 1));
+            QCOMPARE(cell->y() > previous->y(), index == 4);
+        }
+    }
+    save(window, "AvatarPickerSheet-" + scheme);
+
+    // The avatar button presents the picker as a sheet.
+    auto *button = find("avatarButton");
+    QTest::mouseClick(window, Qt::LeftButton, {}, button->mapToScene(QPointF(18, 18)).toPoint());
+    auto *sheet = window->findChild<QObject *>(QStringLiteral("avatarPickerSheet"));
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QVERIFY(button->property("showPicker").toBool());
+    // Centred in the window.
+    auto *shown = qobject_cast<QQuickItem *>(sheet->property("contentItem").value<QObject *>());
+    QCOMPARE(shown->size(), QSizeF(360, 330));
+    QTRY_COMPARE(shown->mapToScene(QPointF(180, 165)), QPointF(195, 240));
+    save(window, "ProfileAvatarButton-pickerShown-" + scheme);
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTRY_VERIFY(!button->property("showPicker").toBool());
 }
 
 ZZ_WEBENGINE_TEST_MAIN(tst_RootView)

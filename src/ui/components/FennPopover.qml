@@ -10,9 +10,12 @@ Popup {
     property Item anchorItem
     property int arrowEdge: Qt.TopEdge
     readonly property real arrowSize: 8
-    readonly property point anchorCentre: anchorItem && parent ? anchorItem.mapToItem(parent, anchorItem.width / 2, anchorItem.height / 2) : Qt.point(0, 0)
+    // Counts the openings: a mapping is not redone when the items move, so each opening asks again.
+    property int openings: 0
+    readonly property point anchorCentre: openings >= 0 && anchorItem && parent ? anchorItem.mapToItem(parent, anchorItem.width / 2, anchorItem.height / 2) : Qt.point(0, 0)
 
     padding: 0
+    onAboutToShow: openings++
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     x: anchorCentre.x - width / 2
     y: arrowEdge === Qt.BottomEdge ? anchorCentre.y - anchorItem.height / 2 - height - arrowSize : anchorCentre.y + anchorItem.height / 2 + arrowSize

@@ -1,13 +1,219 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
+import QtQuick.Controls.Basic
 import ZeduZizuz
 
-// Not built yet. `selection` is the selected tab, written back by the navigation; `openRecognition` shows
-// the song recognition.
+// The tab bar: the four tabs in a capsule with one orange pill sliding to the selected tab, and on Home
+// the round button whose popover identifies a song or shuffles. `selection` is the selected tab, written
+// back by the navigation; `openRecognition` shows the song recognition.
 Item {
+    id: bar
+
+    property int selection: FennTab.Home
+    property bool showHomeActions: false
+    readonly property bool onHome: selection === FennTab.Home
+    readonly property var symbols: ["house.fill", "magnifyingglass", "books.vertical.fill", "gearshape.fill"]
+    readonly property font titleFont: Qt.font({ family: FennTheme.fennBody.family, pixelSize: 13, weight: Font.DemiBold })
+
+    signal openRecognition
+
     objectName: "BottomNavigation"
     implicitWidth: 390
     implicitHeight: 73
 
-    property int selection: FennTab.Home
-    signal openRecognition
+    // Leaving Home takes the popover away with its button.
+    onOnHomeChanged: if (!onHome) showHomeActions = false
+
+    component Spring: SpringAnimation {
+        // A spring of response 0.34 s and damping fraction 0.82, stepped every 16 ms as Qt does: stiffness
+        // (2π / response)² and friction 4π · fraction / response, each times the step.
+        spring: Math.pow(2 * Math.PI / 0.34, 2) * 0.016
+        damping: 4 * Math.PI * 0.82 / 0.34 * 0.016
+        epsilon: 0.25
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Qt.alpha(FennTheme.background, 0.94)
+    }
+
+    Row {
+        id: content
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 7
+        height: 56
+
+        Rectangle {
+            id: capsule
+            objectName: "tabCapsule"
+            anchors.verticalCenter: parent.verticalCenter
+            width: tabs.width + 8
+            height: tabs.height + 8
+            radius: height / 2
+            color: FennTheme.card
+            antialiasing: true
+
+            Rectangle {
+                id: pill
+                objectName: "selectedPill"
+                readonly property Item target: tabButtons.count > bar.selection ? tabButtons.itemAt(bar.selection) : null
+                x: target ? tabs.x + target.x : 4
+                y: 4
+                width: target ? target.width : 48
+                height: 48
+                radius: 24
+                color: FennTheme.orange
+                antialiasing: true
+
+                Behavior on x {
+                    Spring {}
+                }
+                Behavior on width {
+                    Spring {}
+                }
+            }
+
+            Row {
+                id: tabs
+                x: 4
+                y: 4
+
+                Repeater {
+                    id: tabButtons
+                    model: [FennTab.Home, FennTab.Search, FennTab.Library, FennTab.Settings]
+
+                    AbstractButton {
+                        id: tabButton
+
+                        required property int modelData
+                        readonly property bool selected: bar.selection === tabButton.modelData
+                        readonly property bool titled: tabButton.selected && tabButton.modelData !== FennTab.Search
+
+                        objectName: "tab-" + FennTab.rawValue(tabButton.modelData)
+                        height: 48
+                        implicitWidth: Math.max(48, implicitContentWidth + leftPadding + rightPadding)
+                        leftPadding: titled ? 16 : 12
+                        rightPadding: titled ? 16 : 12
+                        Accessible.name: FennTab.rawValue(tabButton.modelData)
+                        onClicked: bar.selection = tabButton.modelData
+
+                        contentItem: Row {
+                            spacing: tabButton.titled ? 8 : 0
+
+                            Symbol {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: bar.symbols[tabButton.modelData]
+                                font.pixelSize: 18
+                                color: tabButton.selected ? FennTheme.white : FennTheme.muted
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: tabButton.titled
+                                text: FennTab.rawValue(tabButton.modelData)
+                                textFormat: Text.PlainText
+                                font: bar.titleFont
+                                color: FennTheme.white
+                                maximumLineCount: 1
+                                // The title comes in from the leading side as it fades in.
+                                opacity: tabButton.titled ? 1 : 0
+                                transform: Translate {
+                                    x: tabButton.titled ? 0 : -8
+                                    Behavior on x {
+                                        Spring {}
+                                    }
+                                }
+                                Behavior on opacity {
+                                    NumberAnimation {
+                                        duration: 200
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        // The home-actions button with the gap before it, growing and shrinking as it comes and goes.
+        Item {
+            objectName: "homeActionsSlot"
+            height: 56
+            width: bar.onHome ? 64 : 0
+            Behavior on width {
+                Spring {}
+            }
+
+            AbstractButton {
+                id: homeActions
+                objectName: "homeActionsButton"
+                x: 8
+                width: 56
+                height: 56
+                scale: bar.onHome ? 1 : 0.00001
+                opacity: bar.onHome ? 1 : 0
+                visible: opacity > 0
+                enabled: bar.onHome
+                Accessible.name: qsTr("Más")
+                onClicked: bar.showHomeActions = !bar.showHomeActions
+
+                Behavior on scale {
+                    Spring {
+                        epsilon: 0.002
+                    }
+                }
+                Behavior on opacity {
+                    NumberAnimation {
+                        duration: 200
+                    }
+                }
+
+                background: Rectangle {
+                    radius: width / 2
+                    color: FennTheme.orange
+                    antialiasing: true
+                }
+                contentItem: Symbol {
+                    name: "ellipsis"
+                    font.pixelSize: 19
+                    font.bold: true
+                    color: FennTheme.white
+                }
+            }
+        }
+    }
+
+    FennPopover {
+        id: homeActionsPopover
+        objectName: "homeActionsPopover"
+        anchorItem: homeActions
+        arrowEdge: Qt.BottomEdge
+        width: 210
+        visible: bar.showHomeActions
+        onClosed: bar.showHomeActions = false
+
+        contentItem: Column {
+            padding: 8
+            spacing: 4
+
+            HomeAction {
+                objectName: "identifySongAction"
+                text: qsTr("Identificar canción")
+                symbol: "mic.fill"
+                onClicked: {
+                    bar.showHomeActions = false
+                    bar.openRecognition()
+                }
+            }
+            HomeAction {
+                objectName: "shuffleAction"
+                text: qsTr("Aleatorio")
+                symbol: "shuffle"
+                onClicked: {
+                    bar.showHomeActions = false
+                    App.shuffler.shuffle()
+                }
+            }
+        }
+    }
 }

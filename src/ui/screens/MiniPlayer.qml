@@ -1,11 +1,170 @@
 import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import ZeduZizuz
 
-// Not built yet. `open` shows the full player, `openArtist` the search tab.
+// The compact now-playing bar: artwork in its progress ring, title and artist, and the controls. `open`
+// shows the full player, `openArtist` the search tab.
 Item {
+    id: mini
+
+    // What the bar shows follows the player; a preview may set these directly.
+    property MusicPlayer player: App.player
+    property track track: player.track
+    property bool hasTrack: player.hasTrack
+    property real progress: derived.progress
+    property bool loading: player.loading
+    property bool playing: player.isPlaying
+    property bool favorite: derived.isFavorite
+
+    signal open
+    signal openArtist
+
     objectName: "MiniPlayer"
     implicitWidth: 390
     implicitHeight: 68
 
-    signal open
-    signal openArtist
+    MiniPlayerModel {
+        id: derived
+        player: mini.player
+        cloud: App.cloudSync
+    }
+
+    Rectangle {
+        id: card
+        anchors.fill: parent
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        anchors.topMargin: 4
+        color: FennTheme.card
+        radius: 32
+        antialiasing: true
+
+        RowLayout {
+            id: row
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            anchors.topMargin: 8
+            anchors.bottomMargin: 8
+            spacing: 0
+
+            readonly property real controlsWidth: 40 + 40 + 34 + 48 + 34
+
+            AbstractButton {
+                objectName: "openPlayerButton"
+                Layout.preferredWidth: Math.min(implicitWidth, row.width - row.controlsWidth - 4)
+                Layout.fillHeight: true
+                onClicked: mini.open()
+                Accessible.name: mini.hasTrack ? mini.track.title : ""
+
+                contentItem: RowLayout {
+                    spacing: 12
+
+                    MiniArtworkProgress {
+                        track: mini.track
+                        hasTrack: mini.hasTrack
+                        progress: mini.progress
+                        loading: mini.loading
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 3
+
+                        Text {
+                            objectName: "miniTitle"
+                            Layout.fillWidth: true
+                            text: mini.hasTrack ? mini.track.title : ""
+                            textFormat: Text.PlainText
+                            font: FennTheme.fennHeadline
+                            color: FennTheme.primary
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                        Text {
+                            objectName: "miniArtist"
+                            Layout.fillWidth: true
+                            text: mini.hasTrack ? mini.track.artist : ""
+                            textFormat: Text.PlainText
+                            font: FennTheme.fennCaption
+                            color: FennTheme.muted
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                    }
+                }
+            }
+
+            Item {
+                Layout.fillWidth: true
+                Layout.minimumWidth: 4
+            }
+
+            MiniControl {
+                objectName: "artistButton"
+                symbol: "person"
+                symbolSize: 20
+                symbolColor: FennTheme.muted
+                onClicked: mini.openArtist()
+            }
+            // A local file cannot be a favourite: its heart stays empty and does nothing.
+            MiniControl {
+                objectName: "favoriteButton"
+                symbol: mini.favorite ? "heart.fill" : "heart"
+                symbolSize: 20
+                symbolColor: mini.favorite ? FennTheme.red : FennTheme.muted
+                enabled: mini.hasTrack && mini.track.hasCloudID
+                onClicked: App.favoriteToggle.toggle(mini.track)
+            }
+            MiniControl {
+                objectName: "previousButton"
+                Layout.preferredWidth: 34
+                symbol: "backward.fill"
+                symbolSize: 16
+                Accessible.name: qsTr("Canción anterior")
+                onClicked: mini.player.previous()
+            }
+            AbstractButton {
+                objectName: "playPauseButton"
+                Layout.preferredWidth: 48
+                Layout.preferredHeight: 48
+                onClicked: mini.player.toggle()
+
+                contentItem: Item {
+                    WavyCircle {
+                        anchors.fill: parent
+                        points: 12
+                        depth: 0.12
+                        color: FennTheme.orange
+                    }
+                    BusyIndicator {
+                        objectName: "playLoading"
+                        anchors.centerIn: parent
+                        width: 22
+                        height: 22
+                        padding: 0
+                        visible: mini.loading
+                        running: mini.loading
+                        palette.dark: FennTheme.black
+                    }
+                    Symbol {
+                        objectName: "playSymbol"
+                        anchors.centerIn: parent
+                        visible: !mini.loading
+                        name: mini.playing ? "pause.fill" : "play.fill"
+                        font.pixelSize: FennTheme.headline.pixelSize
+                        color: FennTheme.black
+                    }
+                }
+            }
+            MiniControl {
+                objectName: "nextButton"
+                Layout.preferredWidth: 34
+                symbol: "forward.fill"
+                symbolSize: 16
+                Accessible.name: qsTr("Siguiente canción")
+                onClicked: mini.player.next()
+            }
+        }
+    }
 }
