@@ -154,9 +154,13 @@ Item {
         objectName: "recognitionSheet"
         presented: root.showRecognition
         onDismissed: root.showRecognition = false
+        // Every presentation starts from a new store, which goes with the screen.
         content: MusicRecognitionScreen {
+            id: recognitionScreen
             width: 390
             height: 650
+            recognition: App.createRecognitionStore(recognitionScreen)
+            onDismiss: root.showRecognition = false
         }
     }
 }
