@@ -220,7 +220,8 @@ void tst_RecognitionScreen::click(QQuickWindow *window, QQuickItem *item)
 QColor tst_RecognitionScreen::themeColour(QObject *context, const char *name) const
 {
     QQmlExpression colour(qmlContext(context), context, QStringLiteral("FennTheme.") + QLatin1String(name));
-    return colour.evaluate().value<QColor>();
+    // As a picture holds it: eight bits a channel.
+    return QColor::fromRgba(colour.evaluate().value<QColor>().rgba());
 }
 
 void tst_RecognitionScreen::save(QQuickWindow *window, const QString &name)
@@ -296,6 +297,10 @@ void tst_RecognitionScreen::states()
         QTRY_COMPARE(shown->store->message(), message);
     }
 
+    if (state == QLatin1String("resultArtwork"))
+        QTRY_VERIFY_WITH_TIMEOUT(shown->item("recognitionArtwork")->findChild<QObject *>(QStringLiteral("recognitionArtworkLoader"))->property("hasImage").toBool(), 10000);
+    save(shown->window.get(), QStringLiteral("MusicRecognitionScreen-%1-%2").arg(state, dark ? "dark" : "light"));
+
     QQuickItem *listen = shown->item("listenButton");
     QCOMPARE(listen->isVisible(), !result);
     QCOMPARE(shown->item("recognitionArtwork")->isVisible(), result);
@@ -308,7 +313,6 @@ void tst_RecognitionScreen::states()
     const QPointF corner = artwork->mapToScene(QPointF(30, 30));
     if (state == QLatin1String("resultArtwork")) {
         QCOMPARE(shown->item("recognitionArtist")->property("text").toString(), QStringLiteral("Ana & Beto"));
-        QTRY_VERIFY_WITH_TIMEOUT(artwork->findChild<QObject *>(QStringLiteral("recognitionArtworkLoader"))->property("hasImage").toBool(), 10000);
         QTRY_COMPARE(shown->window->grabWindow().pixelColor(corner.toPoint()), QColor(Qt::darkCyan));
         QCOMPARE(artwork->size(), QSizeF(210, 210));
     } else if (state == QLatin1String("resultNoArtwork")) {
@@ -332,7 +336,6 @@ void tst_RecognitionScreen::states()
         QVERIFY2(qAbs((top.*channel)() - qRound(0.32 * (orange.*channel)() + 0.68 * (background.*channel)())) <= 4,
                  qPrintable(top.name()));
 
-    save(shown->window.get(), QStringLiteral("MusicRecognitionScreen-%1-%2").arg(state, dark ? "dark" : "light"));
 }
 
 void tst_RecognitionScreen::tappingWhileListeningStops()
