@@ -78,6 +78,14 @@ Item {
         }
     }
 
+    Connections {
+        target: (recognitionSheet.contentItem as Loader).item as MusicRecognitionScreen
+
+        function onDismiss() {
+            root.showRecognition = false
+        }
+    }
+
     Component {
         id: homeScreen
         HomeScreen {}
@@ -151,6 +159,7 @@ Item {
     }
 
     FennSheet {
+        id: recognitionSheet
         objectName: "recognitionSheet"
         presented: root.showRecognition
         onDismissed: root.showRecognition = false
@@ -160,7 +169,6 @@ Item {
             width: 390
             height: 650
             recognition: App.createRecognitionStore(recognitionScreen)
-            onDismiss: root.showRecognition = false
         }
     }
 }

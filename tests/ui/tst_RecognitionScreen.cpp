@@ -420,8 +420,10 @@ void tst_RecognitionScreen::listensInTheRootViewsSheet()
     QTRY_VERIFY(!screen->findChild<QQuickItem *>(QStringLiteral("listenButton"))->isVisible());
     save(window, QStringLiteral("FennRootView-recognitionMatched-dark"));
 
-    // A new sheet starts over; closing it while listening stops listening before the store goes.
-    QTest::keyClick(window, Qt::Key_Escape);
+    // The back button closes the sheet; a new one starts over, and closing it while listening stops listening
+    // before the store goes.
+    click(window, screen->findChild<QQuickItem *>(QStringLiteral("recognitionBackButton")));
+    QTRY_VERIFY(!root->property("showRecognition").toBool());
     QTRY_VERIFY(!store);
     m_service.route(lookupPath, FakeReply::json(lookupAnswer({})));
     root->setProperty("showRecognition", true);
