@@ -329,9 +329,9 @@ void tst_RecognitionScreen::states()
     // The gradient: the top tinted towards orange, the bottom the plain background.
     const QImage shot = shown->window->grabWindow();
     const QColor background = themeColour(shown->window.get(), "background");
-    QCOMPARE(shot.pixelColor(2, shot.height() - 3), background);
+    QCOMPARE(shot.pixelColor(shot.width() / 2, shot.height() - 3), background);
     const QColor orange = themeColour(shown->window.get(), "orange");
-    const QColor top = shot.pixelColor(2, 0);
+    const QColor top = shot.pixelColor(shot.width() / 2, 0);
     for (const auto channel : {&QColor::red, &QColor::green, &QColor::blue})
         QVERIFY2(qAbs((top.*channel)() - qRound(0.32 * (orange.*channel)() + 0.68 * (background.*channel)())) <= 4,
                  qPrintable(top.name()));

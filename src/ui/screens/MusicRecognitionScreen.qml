@@ -18,8 +18,11 @@ Item {
     // The sheet is closed however it was closed: its content goes, and the microphone with it.
     Component.onDestruction: recognition.stop()
 
+    // Always presented as a sheet: it keeps the sheet's rounded corners.
     Rectangle {
         anchors.fill: parent
+        radius: FennTheme.sheetRadius
+        antialiasing: true
         gradient: Gradient {
             GradientStop {
                 position: 0
