@@ -183,6 +183,8 @@ QtObject {
 void tst_AppModule::rootWindow()
 {
     QQmlApplicationEngine engine;
+    // As main loads it: the module's screens find its shared components through the import path.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml")));
     QCOMPARE(engine.rootObjects().size(), 1);
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());

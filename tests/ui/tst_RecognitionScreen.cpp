@@ -405,12 +405,13 @@ void tst_RecognitionScreen::listensInTheRootViewsSheet()
     QPointer<MusicRecognitionStore> store = screen->property("recognition").value<MusicRecognitionStore *>();
     QVERIFY(store);
     QTRY_VERIFY(screen->findChild<QQuickItem *>(QStringLiteral("listenButton"))->isVisible());
+    // The file plays faster than time: 12 s of it reach the service at once, which names the song, so that
+    // listening may end before a poll would see it.
+    QStringList messages;
+    connect(store.data(), &MusicRecognitionStore::messageChanged, this, [&messages, &store] { messages << store->message(); });
     click(window, screen->findChild<QQuickItem *>(QStringLiteral("listenButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(store->listening(), 10000);
-    QCOMPARE(store->message(), QStringLiteral("Escuchando\u2026"));
-
-    // The file plays faster than time: 12 s of it reach the service soon, which names the song.
     QTRY_VERIFY_WITH_TIMEOUT(store->hasTitle(), 20000);
+    QCOMPARE(messages, QStringList({QStringLiteral("Escuchando\u2026"), QStringLiteral("Canción identificada")}));
     QCOMPARE(store->titleText(), QStringLiteral("Cielito lindo"));
     QCOMPARE(store->artistText(), QStringLiteral("Ana & Beto"));
     QVERIFY(!store->listening());
@@ -435,7 +436,9 @@ void tst_RecognitionScreen::listensInTheRootViewsSheet()
     connect(store.data(), &MusicRecognitionStore::listeningChanged, this, [&listening, &store] { listening << store->listening(); });
     QTRY_VERIFY(screen->findChild<QQuickItem *>(QStringLiteral("listenButton"))->isVisible());
     click(window, screen->findChild<QQuickItem *>(QStringLiteral("listenButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(store->listening(), 10000);
+    // The service knows nothing: listening goes on.
+    QTRY_VERIFY_WITH_TIMEOUT(!listening.isEmpty(), 20000);
+    QVERIFY(store->listening());
     QTest::keyClick(window, Qt::Key_Escape);
     QTRY_VERIFY(!root->property("showRecognition").toBool());
     QTRY_VERIFY(!store);
