@@ -16,7 +16,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QPainter>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -162,7 +161,7 @@ void tst_RecognitionScreen::initTestCase()
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
     m_service.route(QStringLiteral("/art/cover.png"), {200, {{"Content-Type", "image/png"}}, png(Qt::darkCyan), 0, false});
     m_localCover = m_folder.filePath(QStringLiteral("cover.png"));
-    QVERIFY(png(Qt::darkCyan).size() > 0 && QImage::fromData(png(Qt::darkCyan)).save(m_localCover));
+    QVERIFY(QImage::fromData(png(Qt::darkCyan)).save(m_localCover));
 
     ZeduZizuzApp::Platform platform;
     platform.webPage = [] { return new ScriptedWebPage; };
