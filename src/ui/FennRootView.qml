@@ -85,6 +85,14 @@ Item {
         }
     }
 
+    Connections {
+        target: (recognitionSheet.contentItem as Loader).item as MusicRecognitionScreen
+
+        function onDismiss() {
+            root.showRecognition = false
+        }
+    }
+
     Component {
         id: homeScreen
         HomeScreen {}
@@ -170,12 +178,16 @@ Item {
     }
 
     FennSheet {
+        id: recognitionSheet
         objectName: "recognitionSheet"
         presented: root.showRecognition
         onDismissed: root.showRecognition = false
+        // Every presentation starts from a new store, which goes with the screen.
         content: MusicRecognitionScreen {
+            id: recognitionScreen
             width: 390
             height: 650
+            recognition: App.createRecognitionStore(recognitionScreen)
         }
     }
 }

@@ -430,7 +430,7 @@ void tst_RootView::eachRecognitionSheetIsNew()
     QTRY_VERIFY(first = m_window->findChild<QObject *>(QStringLiteral("MusicRecognitionScreen")));
     auto *screen = qobject_cast<QQuickItem *>(first);
     QCOMPARE(screen->size(), QSizeF(390, 650));
-    firstStore = first->property("store").value<QObject *>();
+    firstStore = first->property("recognition").value<QObject *>();
     QVERIFY(firstStore);
     save(m_window, QStringLiteral("FennRootView-recognitionSheet-dark"));
 
@@ -442,7 +442,7 @@ void tst_RootView::eachRecognitionSheetIsNew()
     m_root->setProperty("showRecognition", true);
     QObject *second = nullptr;
     QTRY_VERIFY(second = m_window->findChild<QObject *>(QStringLiteral("MusicRecognitionScreen")));
-    QVERIFY(second->property("store").value<QObject *>());
+    QVERIFY(second->property("recognition").value<QObject *>());
     m_root->setProperty("showRecognition", false);
 }
 

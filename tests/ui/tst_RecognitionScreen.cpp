@@ -1,0 +1,448 @@
+#include "app/FennFont.h"
+#include "app/ZeduZizuzApp.h"
+#include "platform/Defaults.h"
+#include "recognition/AudioCapture.h"
+#include "recognition/DesktopMicrophoneAccess.h"
+#include "recognition/MusicRecognitionStore.h"
+#include "ui/App.h"
+
+#include "AudioFixtures.h"
+#include "EnvironmentOverride.h"
+#include "FakeHttpServer.h"
+#include "ScriptedSecretStore.h"
+#include "ScriptedSongMatcher.h"
+#include "ScriptedWebPage.h"
+#include "WebEngineTestMain.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <QCoro/QCoroQml>
+
+Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
+
+namespace {
+
+// The screen alone in a window of the sheet's size.
+const QByteArray screenPage = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import ZeduZizuz
+
+ApplicationWindow {
+    id: page
+    property MusicRecognitionStore store
+    property int dismissals: 0
+    width: 390
+    height: 650
+    visible: true
+    color: FennTheme.background
+    font: FennTheme.fennBody
+
+    MusicRecognitionScreen {
+        anchors.fill: parent
+        recognition: page.store
+        onDismiss: page.dismissals += 1
+    }
+}
+)";
+
+// An input that starts at once and hears what the test makes it hear.
+class HeldCapture : public AudioCapture
+{
+public:
+    QCoro::Task<bool> start() override
+    {
+        running = true;
+        co_return true;
+    }
+    void stop() override { running = false; }
+
+    // `seconds` of 11.025 kHz mono noise, as a running input would hand on.
+    void hear(int seconds)
+    {
+        constexpr int rate = 11025;
+        QByteArray samples(qsizetype(seconds) * rate * 2, Qt::Uninitialized);
+        auto *values = reinterpret_cast<qint16 *>(samples.data());
+        for (qsizetype i = 0; i < qsizetype(seconds) * rate; ++i)
+            values[i] = qint16(int(m_noise.bounded(20000)) - 10000);
+        emit captured({samples, rate, 1});
+    }
+
+    bool running = false;
+
+private:
+    QRandomGenerator m_noise{11};
+};
+
+QByteArray png(QColor colour)
+{
+    QImage image(120, 120, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray lookupAnswer(const QByteArray &results)
+{
+    return R"({"status":"ok","results":[)" + results + "]}";
+}
+
+const QString lookupPath = QStringLiteral("/v2/lookup");
+
+} // namespace
+
+class tst_RecognitionScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void states_data();
+    void states();
+    void tappingWhileListeningStops();
+    void backStopsAndDismisses();
+    void listensInTheRootViewsSheet();
+
+private:
+    struct Shown
+    {
+        std::shared_ptr<ScriptedSongMatcher::Script> script = std::make_shared<ScriptedSongMatcher::Script>();
+        HeldCapture *capture = nullptr;
+        std::unique_ptr<MusicRecognitionStore> store;
+        std::unique_ptr<QQuickWindow> window;
+
+        QQuickItem *item(const char *name) const { return window->findChild<QQuickItem *>(QLatin1String(name)); }
+        ~Shown()
+        {
+            window.reset(); // its screen stops the store on the way out
+        }
+    };
+
+    std::unique_ptr<Shown> show();
+    void click(QQuickWindow *window, QQuickItem *item);
+    QColor themeColour(QObject *context, const char *name) const;
+    static void save(QQuickWindow *window, const QString &name);
+
+    FakeHttpServer m_service;
+    QTemporaryDir m_folder;
+    QString m_localCover;
+    std::unique_ptr<ZeduZizuzApp> m_app;
+    std::unique_ptr<QQmlEngine> m_engine;
+};
+
+void tst_RecognitionScreen::initTestCase()
+{
+    for (const char *service : {"ZEDUZIZUZ_CATALOG_ORIGIN", "ZEDUZIZUZ_PREVIEWS_ORIGIN", "ZEDUZIZUZ_LYRICS_ORIGIN",
+                                "ZEDUZIZUZ_WEB_PLAYER_ORIGIN", "ZEDUZIZUZ_EMBED_ORIGIN", "ZEDUZIZUZ_RELEASES_URL",
+                                "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN"})
+        qputenv(service, "http://127.0.0.1:9");
+    // The lookup service and the artwork both come from the fake.
+    qputenv("ZEDUZIZUZ_RECOGNITION_URL", m_service.origin().toUtf8());
+    qputenv("ZEDUZIZUZ_RECOGNITION_KEY", "clave-de-prueba");
+    qunsetenv("ZEDUZIZUZ_BACKEND_URL");
+    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+    m_service.route(QStringLiteral("/art/cover.png"), {200, {{"Content-Type", "image/png"}}, png(Qt::darkCyan), 0, false});
+    m_localCover = m_folder.filePath(QStringLiteral("cover.png"));
+    QVERIFY(QImage::fromData(png(Qt::darkCyan)).save(m_localCover));
+
+    ZeduZizuzApp::Platform platform;
+    platform.webPage = [] { return new ScriptedWebPage; };
+    platform.sessionSecrets = std::make_shared<ScriptedSecretStore>();
+    m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
+    FennFont::registerBrandFont();
+    App::setInstance(m_app.get());
+    QCoro::Qml::registerTypes();
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QDir().mkpath(QStringLiteral(ZZ_SCREENSHOT_DIR));
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+void tst_RecognitionScreen::cleanupTestCase()
+{
+    m_engine.reset();
+    App::setInstance(nullptr);
+    m_app.reset();
+}
+
+void tst_RecognitionScreen::init()
+{
+    m_app->defaults().remove(QStringLiteral("theme"));
+    m_service.clearRequests();
+}
+
+std::unique_ptr<tst_RecognitionScreen::Shown> tst_RecognitionScreen::show()
+{
+    auto shown = std::make_unique<Shown>();
+    auto capture = std::make_unique<HeldCapture>();
+    shown->capture = capture.get();
+    shown->store = std::make_unique<MusicRecognitionStore>(std::make_unique<DesktopMicrophoneAccess>(), std::move(capture),
+                                                           std::make_unique<ScriptedSongMatcher>(shown->script));
+    QQmlComponent component(m_engine.get());
+    component.setData(screenPage, QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("RecognitionPage.qml"))));
+    if (!component.isReady())
+        qWarning() << component.errors();
+    QObject *window = component.createWithInitialProperties(
+        {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject *>(shown->store.get()))}});
+    if (!window)
+        qWarning() << component.errors();
+    shown->window.reset(qobject_cast<QQuickWindow *>(window));
+    return shown;
+}
+
+void tst_RecognitionScreen::click(QQuickWindow *window, QQuickItem *item)
+{
+    QVERIFY(item);
+    QVERIFY(item->isVisible());
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+}
+
+QColor tst_RecognitionScreen::themeColour(QObject *context, const char *name) const
+{
+    QQmlExpression colour(qmlContext(context), context, QStringLiteral("FennTheme.") + QLatin1String(name));
+    // As a picture holds it: eight bits a channel.
+    return QColor::fromRgba(colour.evaluate().value<QColor>().rgba());
+}
+
+void tst_RecognitionScreen::save(QQuickWindow *window, const QString &name)
+{
+    const QImage shot = window->grabWindow();
+    QVERIFY(!shot.isNull());
+    QVERIFY(shot.save(QStringLiteral(ZZ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
+}
+
+void tst_RecognitionScreen::states_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("result");
+
+    const QString listening = QStringLiteral("Escuchando\u2026");
+    for (const bool dark : {true, false}) {
+        const char *scheme = dark ? "dark" : "light";
+        QTest::addRow("new %s", scheme) << "new" << dark << "shazam.logo.fill"
+                                        << QStringLiteral("Toca el botón y acerca la Mac a la música.") << false;
+        QTest::addRow("listening %s", scheme) << "listening" << dark << "waveform" << listening << false;
+        QTest::addRow("still listening %s", scheme)
+            << "stillListening" << dark << "waveform" << QStringLiteral("Sigo escuchando\u2026") << false;
+        QTest::addRow("result with artwork %s", scheme)
+            << "resultArtwork" << dark << QString() << QStringLiteral("Canción identificada") << true;
+        QTest::addRow("result without artwork %s", scheme)
+            << "resultNoArtwork" << dark << QString() << QStringLiteral("Canción identificada") << true;
+        QTest::addRow("no match %s", scheme)
+            << "noMatch" << dark << "shazam.logo.fill" << QStringLiteral("No se encontró coincidencia.") << false;
+        QTest::addRow("match without title %s", scheme)
+            << "matchWithoutTitle" << dark << "shazam.logo.fill" << QStringLiteral("Canción identificada") << false;
+    }
+}
+
+// Each state of the store as the screen shows it, pictured for review.
+void tst_RecognitionScreen::states()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, dark);
+    QFETCH(QString, symbol);
+    QFETCH(QString, message);
+    QFETCH(bool, result);
+
+    if (!dark)
+        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    QCOMPARE(m_app->isDark(), dark);
+    const std::unique_ptr<Shown> shown = show();
+    QVERIFY(shown->window);
+    QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
+
+    if (state != QLatin1String("new")) {
+        click(shown->window.get(), shown->item("listenButton"));
+        QTRY_VERIFY(shown->store->listening());
+        QVERIFY(shown->capture->running);
+    }
+    std::optional<SongMatch> match;
+    if (state == QLatin1String("resultArtwork"))
+        match = SongMatch{MatchedSong{QStringLiteral("Cielito lindo"), QStringLiteral("Ana & Beto"),
+                                      QUrl(m_service.origin() + QStringLiteral("/art/cover.png"))}};
+    else if (state == QLatin1String("resultNoArtwork"))
+        // No artist: an empty line. A picture on disk is never loaded, so the placeholder stays.
+        match = SongMatch{MatchedSong{QStringLiteral("Bésame mucho"), std::nullopt, QUrl::fromLocalFile(m_localCover)}};
+    else if (state == QLatin1String("noMatch"))
+        match = SongMatch{};
+    else if (state == QLatin1String("matchWithoutTitle"))
+        match = SongMatch{MatchedSong{std::nullopt, QStringLiteral("Ana"), std::nullopt}};
+    if (match || state == QLatin1String("stillListening")) {
+        shown->capture->hear(12);
+        QTRY_COMPARE_WITH_TIMEOUT(shown->script->waiting.size(), 1, 10000);
+        shown->script->answer(state == QLatin1String("stillListening") ? std::nullopt : match);
+        QTRY_COMPARE(shown->store->message(), message);
+    }
+
+    if (state == QLatin1String("resultArtwork"))
+        QTRY_VERIFY_WITH_TIMEOUT(shown->item("recognitionArtwork")->findChild<QObject *>(QStringLiteral("recognitionArtworkLoader"))->property("hasImage").toBool(), 10000);
+    save(shown->window.get(), QStringLiteral("MusicRecognitionScreen-%1-%2").arg(state, dark ? "dark" : "light"));
+
+    QQuickItem *listen = shown->item("listenButton");
+    QCOMPARE(listen->isVisible(), !result);
+    QCOMPARE(shown->item("recognitionArtwork")->isVisible(), result);
+    QCOMPARE(shown->item("recognitionTitle")->isVisible(), result);
+    QCOMPARE(shown->item("recognitionMessage")->property("text").toString(), message);
+    if (!symbol.isEmpty())
+        QCOMPARE(shown->item("listenSymbol")->property("name").toString(), symbol);
+
+    QQuickItem *artwork = shown->item("recognitionArtwork");
+    const QPointF corner = artwork->mapToScene(QPointF(30, 30));
+    if (state == QLatin1String("resultArtwork")) {
+        QCOMPARE(shown->item("recognitionArtist")->property("text").toString(), QStringLiteral("Ana & Beto"));
+        QTRY_COMPARE(shown->window->grabWindow().pixelColor(corner.toPoint()), QColor(Qt::darkCyan));
+        QCOMPARE(artwork->size(), QSizeF(210, 210));
+    } else if (state == QLatin1String("resultNoArtwork")) {
+        QCOMPARE(shown->item("recognitionArtist")->property("text").toString(), QString());
+        QCOMPARE(shown->window->grabWindow().pixelColor(corner.toPoint()), themeColour(shown->window.get(), "card"));
+    }
+    if (!result) {
+        // The inner circle is the brand's orange, under the symbol's edge.
+        const QImage shot = shown->window->grabWindow();
+        const QPointF inner = listen->mapToScene(QPointF(110, 110 - 66));
+        QCOMPARE(shot.pixelColor(inner.toPoint()), themeColour(shown->window.get(), "orange"));
+        QCOMPARE(listen->width(), 220.0);
+    }
+    // The gradient: the top tinted towards orange, the bottom the plain background.
+    const QImage shot = shown->window->grabWindow();
+    const QColor background = themeColour(shown->window.get(), "background");
+    QCOMPARE(shot.pixelColor(shot.width() / 2, shot.height() - 3), background);
+    const QColor orange = themeColour(shown->window.get(), "orange");
+    const QColor top = shot.pixelColor(shot.width() / 2, 0);
+    for (const auto channel : {&QColor::red, &QColor::green, &QColor::blue})
+        QVERIFY2(qAbs((top.*channel)() - qRound(0.32 * (orange.*channel)() + 0.68 * (background.*channel)())) <= 4,
+                 qPrintable(top.name()));
+
+}
+
+void tst_RecognitionScreen::tappingWhileListeningStops()
+{
+    const std::unique_ptr<Shown> shown = show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
+    click(shown->window.get(), shown->item("listenButton"));
+    QTRY_VERIFY(shown->store->listening());
+    shown->capture->hear(12);
+    QTRY_COMPARE_WITH_TIMEOUT(shown->script->waiting.size(), 1, 10000);
+    shown->script->answer(std::nullopt);
+    QTRY_COMPARE(shown->store->message(), QStringLiteral("Sigo escuchando\u2026"));
+
+    click(shown->window.get(), shown->item("listenButton"));
+    QTRY_VERIFY(!shown->store->listening());
+    QVERIFY(!shown->capture->running);
+    QCOMPARE(shown->item("listenSymbol")->property("name").toString(), QStringLiteral("shazam.logo.fill"));
+    QCOMPARE(shown->item("recognitionMessage")->property("text").toString(), QStringLiteral("Sigo escuchando\u2026"));
+}
+
+void tst_RecognitionScreen::backStopsAndDismisses()
+{
+    const std::unique_ptr<Shown> shown = show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
+    QQuickItem *back = shown->item("recognitionBackButton");
+    // Back while not listening only dismisses.
+    click(shown->window.get(), back);
+    QCOMPARE(shown->window->property("dismissals").toInt(), 1);
+
+    click(shown->window.get(), shown->item("listenButton"));
+    QTRY_VERIFY(shown->store->listening());
+    click(shown->window.get(), back);
+    QVERIFY(!shown->store->listening());
+    QVERIFY(!shown->capture->running);
+    QCOMPARE(shown->window->property("dismissals").toInt(), 2);
+    QCOMPARE(shown->store->message(), QStringLiteral("Escuchando\u2026"));
+    // The back arrow sits at the leading edge, 20 points in.
+    QCOMPARE(back->mapToScene(QPointF(0, 0)).x(), 20.0);
+}
+
+// The real application's store behind the root view's sheet: a file stands in for the microphone and the lookup
+// service is a fake that knows the song.
+void tst_RecognitionScreen::listensInTheRootViewsSheet()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("sweeps.wav"));
+    QVERIFY(AudioFixtures::writeSweeps(path, 20));
+    EnvironmentOverride source("ZEDUZIZUZ_AUDIO_SOURCE", "filesrc location=\"" + path.toUtf8() + "\" ! wavparse");
+    m_service.route(lookupPath, FakeReply::json(lookupAnswer(
+                                    R"({"id":"r1","score":0.91,"recordings":[{"id":"c1","title":"Cielito lindo",)"
+                                    R"("artists":[{"id":"a1","name":"Ana","joinphrase":" & "},{"id":"a2","name":"Beto"}]}]})")));
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml")));
+    QCOMPARE(engine.rootObjects().size(), 1);
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QObject *root = window->findChild<QObject *>(QStringLiteral("rootView"));
+    QVERIFY(root);
+
+    root->setProperty("showRecognition", true);
+    QQuickItem *screen = nullptr;
+    QTRY_VERIFY(screen = window->findChild<QQuickItem *>(QStringLiteral("MusicRecognitionScreen")));
+    QPointer<MusicRecognitionStore> store = screen->property("recognition").value<MusicRecognitionStore *>();
+    QVERIFY(store);
+    QTRY_VERIFY(screen->findChild<QQuickItem *>(QStringLiteral("listenButton"))->isVisible());
+    // The file plays faster than time: 12 s of it reach the service at once, which names the song, so that
+    // listening may end before a poll would see it.
+    QStringList messages;
+    connect(store.data(), &MusicRecognitionStore::messageChanged, this, [&messages, &store] { messages << store->message(); });
+    click(window, screen->findChild<QQuickItem *>(QStringLiteral("listenButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(store->hasTitle(), 20000);
+    QCOMPARE(messages, QStringList({QStringLiteral("Escuchando\u2026"), QStringLiteral("Canción identificada")}));
+    QCOMPARE(store->titleText(), QStringLiteral("Cielito lindo"));
+    QCOMPARE(store->artistText(), QStringLiteral("Ana & Beto"));
+    QVERIFY(!store->listening());
+    const QList<RecordedRequest> lookups = m_service.requestsTo(lookupPath);
+    QCOMPARE(lookups.size(), 1);
+    QVERIFY(lookups.first().body.contains("client=clave-de-prueba"));
+    QTRY_VERIFY(!screen->findChild<QQuickItem *>(QStringLiteral("listenButton"))->isVisible());
+    save(window, QStringLiteral("FennRootView-recognitionMatched-dark"));
+
+    // The back button closes the sheet; a new one starts over, and closing it while listening stops listening
+    // before the store goes.
+    click(window, screen->findChild<QQuickItem *>(QStringLiteral("recognitionBackButton")));
+    QTRY_VERIFY(!root->property("showRecognition").toBool());
+    QTRY_VERIFY(!store);
+    m_service.route(lookupPath, FakeReply::json(lookupAnswer({})));
+    root->setProperty("showRecognition", true);
+    QTRY_VERIFY(screen = window->findChild<QQuickItem *>(QStringLiteral("MusicRecognitionScreen")));
+    store = screen->property("recognition").value<MusicRecognitionStore *>();
+    QVERIFY(store);
+    QCOMPARE(store->message(), QStringLiteral("Toca el botón y acerca la Mac a la música."));
+    QList<bool> listening;
+    connect(store.data(), &MusicRecognitionStore::listeningChanged, this, [&listening, &store] { listening << store->listening(); });
+    QTRY_VERIFY(screen->findChild<QQuickItem *>(QStringLiteral("listenButton"))->isVisible());
+    click(window, screen->findChild<QQuickItem *>(QStringLiteral("listenButton")));
+    // The service knows nothing: listening goes on.
+    QTRY_VERIFY_WITH_TIMEOUT(!listening.isEmpty(), 20000);
+    QVERIFY(store->listening());
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTRY_VERIFY(!root->property("showRecognition").toBool());
+    QTRY_VERIFY(!store);
+    QCOMPARE(listening, QList<bool>({true, false}));
+}
+
+ZZ_WEBENGINE_TEST_MAIN(tst_RecognitionScreen)
+#include "tst_RecognitionScreen.moc"
