@@ -502,7 +502,9 @@ void tst_CloudSyncStore::redirectsStayWithTheBackend()
         QCOMPARE(m_store->message(), std::optional<QString>(syncFailed));
         QVERIFY(m_store->favorites().isEmpty());
     } else {
-        QCOMPARE(m_harness->backend.count(FakeBackend::favoritesRead), 2);
+        // The redirect was followed to the second answer. Qt sends a request once more by itself when a kept-alive
+        // connection drops before its answer, so under load a third read can arrive.
+        QVERIFY(m_harness->backend.count(FakeBackend::favoritesRead) >= 2);
         QCOMPARE(m_store->message(), std::nullopt);
         QCOMPARE(describe(m_store->favorites()), QStringList{"s1111111111 | Uno | U | -"});
     }
