@@ -290,6 +290,11 @@ void tst_SearchScreens::searchStates()
     QVERIFY(search);
     QCOMPARE(search->contentState(), SearchController::ContentState::Explore);
     QCOMPARE(named(window->contentItem(), QStringLiteral("genreCard")).size(), 6);
+    // The header's avatar is the button that opens the picker, at the header's size.
+    QQuickItem *avatar = named(window->contentItem(), QStringLiteral("profileAvatarSlot")).value(0);
+    QVERIFY(avatar);
+    QVERIFY(QLatin1String(avatar->metaObject()->className()).startsWith(QLatin1String("ProfileAvatarButton")));
+    QCOMPARE(avatar->size(), QSizeF(38, 38));
     save(window.get(), QStringLiteral("SearchScreen-explore") + scheme(dark));
 
     // An answer that takes its time shows the search under way.

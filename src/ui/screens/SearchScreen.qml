@@ -49,10 +49,9 @@ StackView {
                 Item {
                     Layout.fillWidth: true
                 }
-                Item {
+                ProfileAvatarButton {
                     objectName: "profileAvatarSlot"
-                    Layout.preferredWidth: 38
-                    Layout.preferredHeight: 38
+                    size: 38
                 }
             }
 

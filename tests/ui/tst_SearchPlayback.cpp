@@ -1,0 +1,198 @@
+#include "app/FennFont.h"
+#include "app/ZeduZizuzApp.h"
+#include "catalog/Track.h"
+#include "platform/Defaults.h"
+#include "catalog/TrackListModel.h"
+#include "playback/MusicPlayer.h"
+#include "ui/App.h"
+#include "ui/viewmodels/CatalogDetailModel.h"
+#include "ui/viewmodels/SearchController.h"
+
+#include "AudioFixtures.h"
+#include "CatalogReplies.h"
+#include "FakeCatalogYtDlp.h"
+#include "FakeHttpServer.h"
+#include "ScriptedSecretStore.h"
+#include "ScriptedWebPage.h"
+#include "WebEngineTestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <QCoro/QCoroQml>
+
+Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
+
+namespace {
+
+const QStringList videoIDs{QStringLiteral("song0000001"), QStringLiteral("song0000002"), QStringLiteral("song0000003")};
+
+// Two songs by one artist and one by another, as the fake catalog answers every search.
+QByteArray catalogAnswer()
+{
+    using namespace CatalogReplies;
+    const auto row = [](const QString &id, const QString &title, const QString &artist, const QString &artistID) {
+        return listItem(songRow(id, title, songSubtitle(artist, artistID), {}));
+    };
+    return answerWithRows({row(videoIDs[0], QStringLiteral("Luna"), QStringLiteral("Zoé"),
+                               QStringLiteral("UCzoe0000000000000000001")),
+                           row(videoIDs[1], QStringLiteral("Luna de Xelajú"), QStringLiteral("Paco Músico"),
+                               QStringLiteral("UCpaco000000000000000002")),
+                           row(videoIDs[2], QStringLiteral("Luna (en vivo)"), QStringLiteral("Zoé"),
+                               QStringLiteral("UCzoe0000000000000000001"))});
+}
+
+// Items by name through the visual tree: views parent their delegates as items, not as objects.
+QList<QQuickItem *> named(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (root->objectName() == name)
+        found.append(root);
+    for (QQuickItem *child : root->childItems())
+        found += named(child, name);
+    return found;
+}
+
+} // namespace
+
+// The whole application window against a fake catalog, driven with the mouse and keyboard as the user
+// does: a search lists songs, an artist's page opens, and a song on it plays with the page's songs as
+// the queue.
+class tst_SearchPlayback : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void searchOpensAnArtistAndPlaysASong();
+
+private:
+    void click(QQuickItem *item);
+
+    QTemporaryDir m_resources;
+    FakeHttpServer m_catalog;
+    FakeHttpServer m_media;
+    FakeCatalogYtDlp m_ytdlp;
+    std::unique_ptr<ZeduZizuzApp> m_app;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+};
+
+void tst_SearchPlayback::initTestCase()
+{
+    for (const char *service : {"ZEDUZIZUZ_PREVIEWS_ORIGIN", "ZEDUZIZUZ_LYRICS_ORIGIN", "ZEDUZIZUZ_WEB_PLAYER_ORIGIN",
+                                "ZEDUZIZUZ_EMBED_ORIGIN", "ZEDUZIZUZ_RELEASES_URL", "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN",
+                                "ZEDUZIZUZ_RECOGNITION_URL"})
+        qputenv(service, "http://127.0.0.1:9");
+    qunsetenv("ZEDUZIZUZ_BACKEND_URL");
+    qputenv("ZEDUZIZUZ_CATALOG_ORIGIN", m_catalog.origin().toUtf8());
+    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+    m_catalog.route(QStringLiteral("/youtubei/v1/search"), FakeReply::json(catalogAnswer()));
+
+    // Every song resolves to the same tone, long enough to still be playing when checked.
+    const QString tone = m_resources.filePath(QStringLiteral("tone.wav"));
+    QVERIFY(AudioFixtures::write(tone, AudioFixtures::Format::Wav, 30));
+    QFile file(tone);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    m_media.route(QStringLiteral("/tone.wav"), {200, {{"Content-Type", "audio/wav"}}, file.readAll(), 0, false});
+    for (const QString &id : videoIDs)
+        m_ytdlp.setStream(id, QUrl(m_media.origin() + QStringLiteral("/tone.wav")), 30.0, {});
+    QVERIFY(QFile::copy(m_ytdlp.program(), m_resources.filePath(QStringLiteral("yt-dlp"))));
+    QFile::setPermissions(m_resources.filePath(QStringLiteral("yt-dlp")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("ZEDUZIZUZ_RESOURCE_DIR", m_resources.path().toUtf8());
+
+    ZeduZizuzApp::Platform platform;
+    platform.webPage = [] { return new ScriptedWebPage; };
+    platform.sessionSecrets = std::make_shared<ScriptedSecretStore>();
+    m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
+    m_app->defaults().remove(QStringLiteral("searchSource"));
+    FennFont::registerBrandFont();
+    App::setInstance(m_app.get());
+    QCoro::Qml::registerTypes();
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml")));
+    QCOMPARE(m_engine->rootObjects().size(), 1);
+    m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+    QVERIFY(m_window);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void tst_SearchPlayback::cleanupTestCase()
+{
+    m_engine.reset();
+    App::setInstance(nullptr);
+    m_app.reset();
+}
+
+void tst_SearchPlayback::click(QQuickItem *item)
+{
+    QVERIFY(item);
+    QTest::mouseClick(m_window, Qt::LeftButton, {},
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+void tst_SearchPlayback::searchOpensAnArtistAndPlaysASong()
+{
+    QQuickItem *root = m_window->contentItem();
+    click(named(root, QStringLiteral("tab-Buscar")).value(0));
+    QQuickItem *field = nullptr;
+    QTRY_VERIFY(field = named(root, QStringLiteral("searchField")).value(0));
+    click(field);
+    QTRY_VERIFY(field->hasActiveFocus());
+    for (const char key : {'l', 'u', 'n', 'a'})
+        QTest::keyClick(m_window, key);
+
+    auto *search = m_window->findChild<SearchController *>(QStringLiteral("searchController"));
+    QVERIFY(search);
+    QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
+    QTRY_COMPARE(named(root, QStringLiteral("trackRow")).size(), 3);
+    // One pair (songs, artists) for the whole text, not one per keystroke.
+    const auto searches = m_catalog.requestsTo(QStringLiteral("/youtubei/v1/search"));
+    QCOMPARE(searches.size(), 2);
+    for (const auto &request : searches)
+        QVERIFY(request.body.contains("\"luna\""));
+
+    // The first artist found opens its page in the search tab's stack.
+    QQuickItem *artist = nullptr;
+    QTRY_VERIFY(artist = named(root, QStringLiteral("searchArtist")).value(0));
+    click(artist);
+    QQuickItem *stack = named(root, QStringLiteral("SearchScreen")).value(0);
+    QVERIFY(stack);
+    QTRY_COMPARE(stack->property("depth").toInt(), 2);
+    QTRY_VERIFY(!stack->property("busy").toBool());
+    auto *page = stack->property("currentItem").value<QQuickItem *>();
+    QVERIFY(page);
+    QCOMPARE(page->objectName(), QStringLiteral("CatalogDetailPage"));
+    QVERIFY(page->property("albumFilter").toString().isEmpty());
+    auto *detail = page->findChild<CatalogDetailModel *>();
+    QVERIFY(detail);
+    QTRY_VERIFY_WITH_TIMEOUT(!detail->loading() && detail->tracks()->rowCount() > 1, 10000);
+    QTRY_COMPARE(named(page, QStringLiteral("trackRow")).size(), int(detail->tracks()->rowCount()));
+
+    // The second song on the page plays, with the page's songs as the queue.
+    QQuickItem *row = named(page, QStringLiteral("trackRow")).value(1);
+    const QString title = named(row, QStringLiteral("trackRowTitle")).value(0)->property("text").toString();
+    QCOMPARE(title, detail->tracks()->at(1).title);
+    click(row);
+    MusicPlayer &player = *m_app->player();
+    QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying(), 20000);
+    QCOMPARE(player.trackOrEmpty(), detail->tracks()->at(1));
+    QCOMPARE(player.queue(), detail->tracks()->tracks());
+    QCOMPARE(m_ytdlp.runs().value(0), player.trackOrEmpty().cloudIDOrEmpty());
+}
+
+ZZ_WEBENGINE_TEST_MAIN(tst_SearchPlayback)
+#include "tst_SearchPlayback.moc"
