@@ -281,6 +281,11 @@ AccountOverlay *ZeduZizuzApp::accountOverlay() const
     return m_parts->overlay;
 }
 
+QString ZeduZizuzApp::appVersion()
+{
+    return AppVersion();
+}
+
 bool ZeduZizuzApp::backendConfigured() const
 {
     return !m_parts->config.backendURL.isEmpty();

@@ -61,6 +61,8 @@ class ZeduZizuzApp : public QObject
     Q_PROPERTY(AccountOverlay *accountOverlay READ accountOverlay CONSTANT)
     // Whether a backend is configured: without one there is no account to sign in to.
     Q_PROPERTY(bool backendConfigured READ backendConfigured CONSTANT)
+    // What runs, as the settings header and the about and update pages show it.
+    Q_PROPERTY(QString appVersion READ appVersion CONSTANT)
 
 public:
     // The user default the local library keeps its file bookmarks under.
@@ -100,6 +102,7 @@ public:
     ShuffleController *shuffler() const;
     AccountOverlay *accountOverlay() const;
     bool backendConfigured() const;
+    static QString appVersion();
 
     // A new recognition store for one presentation of the recognition screen: the desktop's microphone, and
     // the configured lookup service through the application's HTTP session. `owner` (the view presenting it)

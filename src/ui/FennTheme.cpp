@@ -122,6 +122,11 @@ QColor FennTheme::green() const
     return pick(QColor(48, 209, 88), QColor(52, 199, 89));
 }
 
+QColor FennTheme::separator() const
+{
+    return pick(QColor(84, 84, 88, 153), QColor(60, 60, 67, 74));
+}
+
 QColor FennTheme::red() const
 {
     return pick(QColor(255, 69, 58), QColor(255, 59, 48));

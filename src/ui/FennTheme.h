@@ -44,6 +44,8 @@ class FennTheme : public QObject
     Q_PROPERTY(QColor indigo READ indigo NOTIFY darkChanged)
     Q_PROPERTY(QVariantList avatarColors READ avatarColors NOTIFY darkChanged)
     Q_PROPERTY(QColor favorite READ red NOTIFY darkChanged)
+    // The desktop's hairline between rows.
+    Q_PROPERTY(QColor separator READ separator NOTIFY darkChanged)
 
     // The brand presets.
     Q_PROPERTY(QFont fennBody READ fennBody CONSTANT)
@@ -90,6 +92,7 @@ public:
     QColor red() const;
     QColor indigo() const;
     QVariantList avatarColors() const;
+    QColor separator() const;
 
     static QFont fennBody();
     static QFont fennCaption();

@@ -1,0 +1,8 @@
+import QtQuick
+import ZeduZizuz
+
+// Not built yet.
+SettingsPage {
+    objectName: "AccountPage"
+    title: "Cuenta"
+}

@@ -1,0 +1,8 @@
+import QtQuick
+import ZeduZizuz
+
+// Not built yet.
+SettingsPage {
+    objectName: "AudioPage"
+    title: "Audio"
+}

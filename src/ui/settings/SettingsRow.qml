@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import ZeduZizuz
+
+// Symbol, title over a detail cut to two lines, and a chevron; the owner makes it clickable.
+RowLayout {
+    id: row
+
+    property string icon
+    property string title
+    property string detail
+
+    Layout.fillWidth: true
+    spacing: 12
+
+    Symbol {
+        Layout.preferredWidth: 24
+        Layout.alignment: Qt.AlignVCenter
+        name: row.icon
+        color: FennTheme.orange
+    }
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 2
+        Label {
+            objectName: "rowTitle"
+            Layout.fillWidth: true
+            text: row.title
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: FennTheme.primary
+        }
+        Label {
+            objectName: "rowDetail"
+            Layout.fillWidth: true
+            text: row.detail
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            font: FennTheme.caption
+            color: FennTheme.muted
+        }
+    }
+
+    Symbol {
+        name: "chevron.right"
+        font.pixelSize: FennTheme.caption.pixelSize
+        color: FennTheme.muted
+    }
+}
