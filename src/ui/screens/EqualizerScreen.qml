@@ -94,7 +94,7 @@ Rectangle {
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 10
+            spacing: 8
 
             Text {
                 text: qsTr("Preajuste")
@@ -117,7 +117,17 @@ Rectangle {
                     exclusive: true
                 }
 
+                // Each segment as wide as its name, the room left shared out evenly.
                 Row {
+                    id: segmentRow
+
+                    readonly property real namesWidth: {
+                        let sum = 0
+                        for (let i = 0; i < segmentRepeater.count; ++i)
+                            sum += (segmentRepeater.itemAt(i) as AbstractButton)?.implicitContentWidth ?? 0
+                        return sum
+                    }
+
                     anchors.fill: parent
                     anchors.margins: 2
 
@@ -132,10 +142,11 @@ Rectangle {
                             required property int index
 
                             objectName: "presetSegment_" + segment.modelData
-                            width: parent.width / equalizer.presets.length
-                            height: parent.height
+                            width: segment.implicitContentWidth
+                                   + (segmentRow.width - segmentRow.namesWidth) / Math.max(1, segmentRepeater.count)
+                            height: segmentRow.height
                             text: segment.modelData
-                            font: FennTheme.callout
+                            font: FennTheme.subheadline
                             checkable: true
                             checked: equalizer.presetIndex === segment.index
                             ButtonGroup.group: segments
@@ -152,6 +163,15 @@ Rectangle {
                                 radius: 5
                                 antialiasing: true
                                 color: segment.checked ? FennTheme.orange : "transparent"
+
+                                // The divider before each segment but the first.
+                                Rectangle {
+                                    visible: segment.index > 0
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: 1
+                                    height: parent.height - 10
+                                    color: Qt.alpha(FennTheme.muted, 0.4)
+                                }
                             }
                             contentItem: Text {
                                 text: segment.text
@@ -206,6 +226,9 @@ Rectangle {
                             width: 24
                             height: 120
                             padding: 2
+                            // The handle fits the slider's thickness.
+                            readonly property real handleSize: 20
+
                             orientation: Qt.Vertical
                             from: -12
                             to: 12
@@ -231,19 +254,18 @@ Rectangle {
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     anchors.bottom: parent.bottom
                                     width: 4
-                                    height: (1 - slider.visualPosition) * (parent.height - sliderHandle.height)
-                                            + sliderHandle.height / 2
+                                    height: (1 - slider.visualPosition) * (parent.height - slider.handleSize)
+                                            + slider.handleSize / 2
                                     radius: 2
                                     color: FennTheme.orange
                                 }
                             }
                             handle: Rectangle {
-                                id: sliderHandle
                                 x: slider.leftPadding + (slider.availableWidth - width) / 2
                                 y: slider.topPadding + slider.visualPosition * (slider.availableHeight - height)
-                                width: 20
-                                height: 20
-                                radius: 10
+                                width: slider.handleSize
+                                height: slider.handleSize
+                                radius: slider.handleSize / 2
                                 antialiasing: true
                                 color: FennTheme.white
                                 border.width: 1
