@@ -293,12 +293,15 @@ void tst_EqualizerModel::reloadsOncePerClose()
     QFETCH(int, closeCalls);
     int reloads = 0;
     auto model = open(&reloads);
+    int reported = 0;
+    connect(model.get(), &EqualizerModel::equalizerReloaded, this, [&reported] { ++reported; });
     model->choosePreset(QStringLiteral("Rock"));
     QCOMPARE(reloads, 0);
     for (int i = 0; i < closeCalls; ++i)
         model->close();
     model.reset();
     QCOMPARE(reloads, 1);
+    QCOMPARE(reported, 1);
 }
 
 ZZ_TEST_MAIN(tst_EqualizerModel)

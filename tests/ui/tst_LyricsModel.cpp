@@ -245,6 +245,12 @@ void tst_LyricsModel::lineSpacingOnEveryBlock()
         QCOMPARE(block.blockFormat().lineHeight(), 8.0);
     }
     QCOMPARE(document.toPlainText(), QStringLiteral("uno\ndos\n\ntres"));
+
+    // The text edit calls it again from its own change report: a second run must change nothing, or the
+    // report and the call would chase each other.
+    QSignalSpy changed(&document, &QTextDocument::contentsChanged);
+    LyricsModel::applyLineSpacing(&document, LyricsModel::lineSpacing);
+    QCOMPARE(changed.count(), 0);
 }
 
 ZZ_TEST_MAIN(tst_LyricsModel)

@@ -58,6 +58,7 @@ void tst_TrackInfoModel::rows()
     }
     QCOMPARE(labels, (QStringList{"CANCIÓN", "ARTISTA", "ÁLBUM", "ORIGEN"}));
     QCOMPARE(shown, values);
+    QCOMPARE(model.hasTrack(), hasTrack);
 }
 
 void tst_TrackInfoModel::followsTheTrack()
@@ -69,9 +70,11 @@ void tst_TrackInfoModel::followsTheTrack()
     model.setTrack(track);
     model.setTrack(track);
     QCOMPARE(changed.count(), 1);
+    QVERIFY(model.hasTrack());
     QCOMPARE(model.rows().first().toMap().value(QStringLiteral("value")).toString(), QStringLiteral("Uno"));
     // The player's empty track reads as no song.
     model.setTrack(Track());
+    QVERIFY(!model.hasTrack());
     QCOMPARE(model.rows().first().toMap().value(QStringLiteral("value")).toString(), QStringLiteral("—"));
 }
 

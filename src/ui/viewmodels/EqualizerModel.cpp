@@ -179,6 +179,7 @@ void EqualizerModel::close()
     m_closed = true;
     if (m_reloadEqualizer)
         m_reloadEqualizer();
+    emit equalizerReloaded();
 }
 
 void EqualizerModel::setGains(const QList<double> &gains)

@@ -83,6 +83,8 @@ signals:
     void enabledChanged();
     void presetChanged();
     void gainsChanged();
+    // The playing song was handed the stored settings (once per sheet, on its close or destruction).
+    void equalizerReloaded();
 
 private:
     void setSettings(Settings *settings);

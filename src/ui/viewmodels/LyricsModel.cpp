@@ -32,15 +32,28 @@ void LyricsModel::applyLineSpacing(QTextDocument *document, double spacing)
 {
     if (!document)
         return;
+    // A text edit reports a format change as a change of its text: blocks already spaced are left alone, so
+    // that a handler of that report which calls this again ends there.
+    const auto spaced = [spacing](const QTextBlock &block) {
+        const QTextBlockFormat format = block.blockFormat();
+        return format.lineHeightType() == QTextBlockFormat::LineDistanceHeight && format.lineHeight() == spacing;
+    };
+    bool editing = false;
     QTextCursor cursor(document);
-    cursor.beginEditBlock();
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (spaced(block))
+            continue;
+        if (!editing) {
+            cursor.beginEditBlock();
+            editing = true;
+        }
         QTextBlockFormat format = block.blockFormat();
         format.setLineHeight(spacing, QTextBlockFormat::LineDistanceHeight);
         QTextCursor blockCursor(block);
         blockCursor.setBlockFormat(format);
     }
-    cursor.endEditBlock();
+    if (editing)
+        cursor.endEditBlock();
 }
 
 void LyricsModel::applyLineSpacing(QQuickTextDocument *document)

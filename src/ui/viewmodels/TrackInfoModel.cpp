@@ -34,7 +34,7 @@ void TrackInfoModel::setTrack(const Track &track)
 QVariantList TrackInfoModel::rows() const
 {
     QVariantList list;
-    const auto track = m_track.id.isNull() ? std::nullopt : std::optional<Track>(m_track);
+    const auto track = !hasTrack() ? std::nullopt : std::optional<Track>(m_track);
     for (const Row &row : rowsFor(track))
         list.append(QVariantMap{{QStringLiteral("label"), row.label}, {QStringLiteral("value"), row.value}});
     return list;

@@ -16,6 +16,7 @@ class TrackInfoModel : public QObject
     QML_ELEMENT
     // A track with a null id (the player's empty track) stands for no song.
     Q_PROPERTY(Track track READ track WRITE setTrack NOTIFY trackChanged)
+    Q_PROPERTY(bool hasTrack READ hasTrack NOTIFY trackChanged)
     // The four rows in order, maps with "label" (upper-cased) and "value".
     Q_PROPERTY(QVariantList rows READ rows NOTIFY trackChanged)
 
@@ -35,6 +36,7 @@ public:
 
     Track track() const { return m_track; }
     void setTrack(const Track &track);
+    bool hasTrack() const { return !m_track.id.isNull(); }
     QVariantList rows() const;
 
 signals:

@@ -1,0 +1,125 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import ZeduZizuz
+
+// What is known of a song: its cover, title, artist, album and where it plays from. The presenter hands it
+// the playing track (the player's empty track when nothing plays). The rows scroll under the header and
+// the cover when they do not fit: nothing shrinks.
+Rectangle {
+    id: sheet
+
+    property track track
+    // Close the sheet.
+    signal dismiss
+
+    objectName: "TrackInfoSheet"
+    implicitWidth: 390
+    implicitHeight: 560
+    color: FennTheme.background
+
+    TrackInfoModel {
+        id: info
+        track: sheet.track
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 24
+        spacing: 18
+
+        RowLayout {
+            Layout.fillWidth: true
+
+            Text {
+                text: qsTr("Información")
+                textFormat: Text.PlainText
+                font: FennTheme.fennTitle
+                color: FennTheme.primary
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            SheetCloseButton {
+                objectName: "trackInfoClose"
+                onClicked: sheet.dismiss()
+            }
+        }
+
+        TrackArtwork {
+            objectName: "trackInfoArtwork"
+            Layout.alignment: Qt.AlignHCenter
+            size: 180
+            track: sheet.track
+            hasTrack: info.hasTrack
+        }
+
+        Flickable {
+            id: rowsView
+            objectName: "trackInfoRows"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            contentWidth: width
+            contentHeight: rows.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {
+                policy: ScrollBar.AsNeeded
+            }
+
+            Column {
+                id: rows
+                width: rowsView.width
+                spacing: 12
+
+                Repeater {
+                    model: info.rows
+
+                    Rectangle {
+                        id: row
+
+                        required property var modelData
+
+                        width: rows.width
+                        implicitHeight: rowText.implicitHeight + 28
+                        radius: 16
+                        color: FennTheme.card
+                        antialiasing: true
+
+                        Column {
+                            id: rowText
+                            x: 14
+                            y: 14
+                            width: row.width - 28
+                            spacing: 3
+
+                            Text {
+                                objectName: "trackInfoLabel"
+                                width: parent.width
+                                text: row.modelData.label
+                                textFormat: Text.PlainText
+                                font.family: FennTheme.fennBody.family
+                                font.pixelSize: 11
+                                font.bold: true
+                                color: FennTheme.orange
+                            }
+                            Text {
+                                objectName: "trackInfoValue"
+                                width: parent.width
+                                text: row.modelData.value
+                                textFormat: Text.PlainText
+                                font: FennTheme.fennHeadline
+                                color: FennTheme.primary
+                                wrapMode: Text.Wrap
+                                maximumLineCount: 2
+                                elide: Text.ElideRight
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,660 @@
+#include "app/FennFont.h"
+#include "app/ZeduZizuzApp.h"
+#include "catalog/Track.h"
+#include "platform/Defaults.h"
+#include "ui/App.h"
+#include "ui/viewmodels/EqualizerModel.h"
+
+#include "FakeHttpServer.h"
+#include "ScriptedSecretStore.h"
+#include "ScriptedWebPage.h"
+#include "WebEngineTestMain.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickTextDocument>
+#include <QQuickWindow>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <QCoro/QCoroQml>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
+
+namespace {
+
+// One sheet alone in a window of its own size, as the full player presents it.
+const QByteArray sheetPage = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import ZeduZizuz
+
+ApplicationWindow {
+    id: page
+    property track song
+    property int dismissals: 0
+    width: %2
+    height: %3
+    visible: true
+    color: FennTheme.background
+    font: FennTheme.fennBody
+
+    %1 {
+        anchors.fill: parent
+        %4
+        onDismiss: page.dismissals += 1
+    }
+}
+)";
+
+// The equalizer nested in a sheet that stands for the full player, both presented as the application does.
+const QByteArray nestedPage = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import ZeduZizuz
+
+ApplicationWindow {
+    id: page
+    property bool showPlayer: true
+    property bool showEqualizer: true
+    width: 390
+    height: 844
+    visible: true
+    color: FennTheme.background
+
+    FennSheet {
+        objectName: "playerSheet"
+        presented: page.showPlayer
+        onDismissed: page.showPlayer = false
+        content: Rectangle {
+            implicitWidth: 390
+            implicitHeight: 844
+            color: FennTheme.card
+
+            FennSheet {
+                objectName: "equalizerSheet"
+                presented: page.showEqualizer
+                onDismissed: page.showEqualizer = false
+                content: EqualizerScreen {
+                    width: 390
+                    height: 420
+                    onDismiss: page.showEqualizer = false
+                }
+            }
+        }
+    }
+}
+)";
+
+const QString enabledKey = QStringLiteral("equalizerEnabled");
+const QString presetKey = QStringLiteral("equalizerPreset");
+const QString gainsKey = QStringLiteral("equalizerGains");
+
+Track song(const QString &title, const QString &album = QStringLiteral("Disco"),
+           const QUrl &url = QUrl(QStringLiteral("https://media.test/song.m4a")))
+{
+    return {QUuid::createUuid(), url, title, QStringLiteral("Artista"), album, std::nullopt, false, std::nullopt};
+}
+
+QByteArray lyricsAnswer(const QString &plain)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("plainLyrics"), plain},
+                                     {QStringLiteral("syncedLyrics"), QStringLiteral("[00:01.00] ") + plain}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QString longLyrics()
+{
+    QStringList lines{QStringLiteral("<b>x</b> & <i>y</i>")};
+    for (int i = 1; i <= 40; ++i)
+        lines.append(QStringLiteral("Verso %1: cantando bajo la luna, sin saber a dónde ir").arg(i));
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class tst_PlayerSheets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void lyrics_data();
+    void lyrics();
+    void lyricsFollowTheTrack();
+    void trackInfo_data();
+    void trackInfo();
+    void equalizer_data();
+    void equalizer();
+    void sliderMovesStoreTheGains();
+    void reloadsOncePerClose_data();
+    void reloadsOncePerClose();
+
+private:
+    std::unique_ptr<QQuickWindow> show(const QByteArray &page, const QVariantMap &properties = {});
+    std::unique_ptr<QQuickWindow> showSheet(const char *type, int height, const char *bindings = "",
+                                            const QVariantMap &properties = {});
+    void click(QQuickWindow *window, QQuickItem *item);
+    QColor themeColour(QObject *context, const char *name) const;
+    static void save(QQuickWindow *window, const QString &name);
+    static QQuickItem *item(QObject *window, const QString &name);
+    static QList<QQuickItem *> items(QObject *window, const QString &name);
+    void setDark(bool dark);
+
+    FakeHttpServer m_lyrics;
+    std::unique_ptr<ZeduZizuzApp> m_app;
+    std::unique_ptr<QQmlEngine> m_engine;
+};
+
+void tst_PlayerSheets::initTestCase()
+{
+    for (const char *service : {"ZEDUZIZUZ_CATALOG_ORIGIN", "ZEDUZIZUZ_PREVIEWS_ORIGIN", "ZEDUZIZUZ_WEB_PLAYER_ORIGIN",
+                                "ZEDUZIZUZ_EMBED_ORIGIN", "ZEDUZIZUZ_RELEASES_URL", "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN",
+                                "ZEDUZIZUZ_RECOGNITION_URL"})
+        qputenv(service, "http://127.0.0.1:9");
+    qputenv("ZEDUZIZUZ_LYRICS_ORIGIN", m_lyrics.origin().toUtf8());
+    qunsetenv("ZEDUZIZUZ_BACKEND_URL");
+    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+
+    // The fake lyrics service knows songs by their title.
+    m_lyrics.setFallback([](const RecordedRequest &request) {
+        QString title;
+        for (const auto &[name, value] : request.queryItems) {
+            if (name == QLatin1String("track_name"))
+                title = value;
+        }
+        if (request.path == QLatin1String("/api/search"))
+            return FakeReply::json("[]");
+        if (title == QLatin1String("Larga"))
+            return FakeReply::json(lyricsAnswer(longLyrics()));
+        if (title == QLatin1String("Corta"))
+            return FakeReply::json(lyricsAnswer(QStringLiteral("Una línea sola")));
+        if (title == QLatin1String("Esperando")) {
+            FakeReply held = FakeReply::json(lyricsAnswer(QStringLiteral("tarde")));
+            held.delayMs = 30000;
+            return held;
+        }
+        return FakeReply::json("null");
+    });
+
+    ZeduZizuzApp::Platform platform;
+    platform.webPage = [] { return new ScriptedWebPage; };
+    platform.sessionSecrets = std::make_shared<ScriptedSecretStore>();
+    m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
+    FennFont::registerBrandFont();
+    App::setInstance(m_app.get());
+    QCoro::Qml::registerTypes();
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QDir().mkpath(QStringLiteral(ZZ_SCREENSHOT_DIR));
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+void tst_PlayerSheets::cleanupTestCase()
+{
+    m_engine.reset();
+    App::setInstance(nullptr);
+    m_app.reset();
+}
+
+void tst_PlayerSheets::init()
+{
+    for (const QString &key : {QStringLiteral("theme"), enabledKey, presetKey, gainsKey})
+        m_app->defaults().remove(key);
+    m_lyrics.clearRequests();
+}
+
+std::unique_ptr<QQuickWindow> tst_PlayerSheets::show(const QByteArray &page, const QVariantMap &properties)
+{
+    QQmlComponent component(m_engine.get());
+    component.setData(page, QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("PlayerSheetsPage.qml"))));
+    if (!component.isReady())
+        qWarning() << component.errors();
+    QObject *window = component.createWithInitialProperties(properties);
+    if (!window)
+        qWarning() << component.errors();
+    std::unique_ptr<QQuickWindow> shown(qobject_cast<QQuickWindow *>(window));
+    if (shown && !QTest::qWaitForWindowExposed(shown.get()))
+        qWarning("the window was not exposed");
+    return shown;
+}
+
+std::unique_ptr<QQuickWindow> tst_PlayerSheets::showSheet(const char *type, int height, const char *bindings,
+                                                          const QVariantMap &properties)
+{
+    return show(QString::fromUtf8(sheetPage)
+                    .arg(QLatin1String(type))
+                    .arg(390)
+                    .arg(height)
+                    .arg(QLatin1String(bindings))
+                    .toUtf8(),
+                properties);
+}
+
+void tst_PlayerSheets::click(QQuickWindow *window, QQuickItem *target)
+{
+    QVERIFY(target);
+    QVERIFY(target->isVisible());
+    const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+}
+
+QColor tst_PlayerSheets::themeColour(QObject *context, const char *name) const
+{
+    QQmlExpression colour(qmlContext(context), context, QStringLiteral("FennTheme.") + QLatin1String(name));
+    return QColor::fromRgba(colour.evaluate().value<QColor>().rgba());
+}
+
+void tst_PlayerSheets::save(QQuickWindow *window, const QString &name)
+{
+    const QImage shot = window->grabWindow();
+    QVERIFY(!shot.isNull());
+    QVERIFY(shot.save(QStringLiteral(ZZ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
+}
+
+// Repeaters' items are no QObject children of anything: walk the item tree.
+QQuickItem *tst_PlayerSheets::item(QObject *window, const QString &name)
+{
+    const QList<QQuickItem *> found = items(window, name);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QList<QQuickItem *> tst_PlayerSheets::items(QObject *window, const QString &name)
+{
+    QList<QQuickItem *> found;
+    QList<QQuickItem *> pending{qobject_cast<QQuickWindow *>(window)->contentItem()};
+    while (!pending.isEmpty()) {
+        QQuickItem *next = pending.takeFirst();
+        if (next->objectName() == name)
+            found.append(next);
+        pending.append(next->childItems());
+    }
+    return found;
+}
+
+void tst_PlayerSheets::setDark(bool dark)
+{
+    if (!dark)
+        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+}
+
+void tst_PlayerSheets::lyrics_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("title"); // empty: no song playing
+
+    for (const bool dark : {true, false}) {
+        const char *scheme = dark ? "dark" : "light";
+        QTest::addRow("loading %s", scheme) << "loading" << dark << "Esperando";
+        QTest::addRow("long text %s", scheme) << "longText" << dark << "Larga";
+        QTest::addRow("not found %s", scheme) << "notFound" << dark << "Desconocida";
+        QTest::addRow("nothing playing %s", scheme) << "nothingPlaying" << dark << "";
+    }
+}
+
+void tst_PlayerSheets::lyrics()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, dark);
+    QFETCH(QString, title);
+
+    setDark(dark);
+    QCOMPARE(m_app->isDark(), dark);
+    // The full player hands the sheet the playing track when it makes it.
+    QVariantMap properties;
+    if (!title.isEmpty())
+        properties.insert(QStringLiteral("song"), QVariant::fromValue(song(title)));
+    const auto window = showSheet("LyricsSheet", 650, "track: page.song", properties);
+    QVERIFY(window);
+    QQuickItem *loading = item(window.get(), QStringLiteral("lyricsLoading"));
+    QQuickItem *scroll = item(window.get(), QStringLiteral("lyricsScroll"));
+    QQuickItem *notFound = item(window.get(), QStringLiteral("lyricsNotFound"));
+    QVERIFY(loading && scroll && notFound);
+    if (!title.isEmpty())
+        QTRY_VERIFY_WITH_TIMEOUT(!m_lyrics.requests().isEmpty(), 10000);
+    if (state == QLatin1String("loading")) {
+        QVERIFY(loading->isVisible());
+        QVERIFY(!scroll->isVisible());
+        QVERIFY(!notFound->isVisible());
+    } else if (state == QLatin1String("longText")) {
+        QTRY_VERIFY_WITH_TIMEOUT(scroll->isVisible(), 10000);
+        QVERIFY(!loading->isVisible());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(notFound->isVisible(), 10000);
+        QVERIFY(!loading->isVisible());
+        QVERIFY(!scroll->isVisible());
+    }
+    if (state == QLatin1String("nothingPlaying"))
+        QVERIFY(m_lyrics.requests().isEmpty());
+    save(window.get(), QStringLiteral("LyricsSheet-%1-%2").arg(state, dark ? "dark" : "light"));
+
+    // The texts the reader sees.
+    QStringList texts;
+    for (QQuickItem *shown : items(window.get(), QString())) {
+        if (shown->isVisible() && shown->metaObject()->indexOfProperty("text") >= 0)
+            texts.append(shown->property("text").toString());
+    }
+    QVERIFY(texts.contains(QStringLiteral("Letras")));
+    QVERIFY(texts.contains(QStringLiteral("Cerrar")));
+    QCOMPARE(texts.contains(QStringLiteral("Buscando letra\u2026")), state == QLatin1String("loading"));
+    QCOMPARE(texts.contains(QStringLiteral("Letra no disponible")),
+             state == QLatin1String("notFound") || state == QLatin1String("nothingPlaying"));
+
+    if (state == QLatin1String("longText")) {
+        QQuickItem *text = item(window.get(), QStringLiteral("lyricsText"));
+        QVERIFY(text);
+        // Markup in the lyrics is shown as it came, never read as rich text.
+        QCOMPARE(text->property("text").toString(), longLyrics());
+        QCOMPARE(text->property("textFormat").toInt(), 0); // TextEdit.PlainText
+        QVERIFY(text->property("readOnly").toBool());
+        QVERIFY(text->property("selectByMouse").toBool());
+        QTextDocument *document = text->property("textDocument").value<QQuickTextDocument *>()->textDocument();
+        QVERIFY(document->toPlainText().startsWith(QStringLiteral("<b>x</b> & <i>y</i>\n")));
+        QCOMPARE(document->blockCount(), 41);
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            QCOMPARE(block.blockFormat().lineHeightType(), int(QTextBlockFormat::LineDistanceHeight));
+            QCOMPARE(block.blockFormat().lineHeight(), 8.0);
+        }
+        // No bold run anywhere: the tags did not become formatting.
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+                QVERIFY(fragment.fragment().charFormat().fontWeight() != QFont::Bold);
+        }
+        QCOMPARE(text->property("font").value<QFont>().pixelSize(), 20);
+        QCOMPARE(text->property("font").value<QFont>().weight(), QFont::DemiBold);
+        QCOMPARE(text->x(), 0.0);
+        QCOMPARE(scroll->mapToScene(QPointF(0, 0)).x(), 22.0);
+
+        // The long text scrolls under a header that stays in place.
+        QQuickItem *close = item(window.get(), QStringLiteral("lyricsClose"));
+        const QPointF headerBefore = close->mapToScene(QPointF(0, 0));
+        auto *view = scroll->property("contentItem").value<QQuickItem *>();
+        QVERIFY(view);
+        QVERIFY(view->metaObject()->indexOfProperty("contentY") >= 0);
+        QVERIFY(view->property("contentHeight").toReal() > scroll->height() * 2);
+        const QPointF textBefore = text->mapToScene(QPointF(0, 0));
+        view->setProperty("contentY", 400);
+        QTRY_COMPARE(text->mapToScene(QPointF(0, 0)).y(), textBefore.y() - 400);
+        QCOMPARE(close->mapToScene(QPointF(0, 0)), headerBefore);
+        save(window.get(), QStringLiteral("LyricsSheet-longTextScrolled-%1").arg(dark ? "dark" : "light"));
+    }
+
+    // The background is the theme's.
+    const QImage shot = window->grabWindow();
+    QCOMPARE(shot.pixelColor(3, shot.height() - 3), themeColour(window.get(), "background"));
+
+    click(window.get(), item(window.get(), QStringLiteral("lyricsClose")));
+    QCOMPARE(window->property("dismissals").toInt(), 1);
+}
+
+void tst_PlayerSheets::lyricsFollowTheTrack()
+{
+    const auto window = showSheet("LyricsSheet", 650, "track: page.song",
+                                  {{QStringLiteral("song"), QVariant::fromValue(song(QStringLiteral("Desconocida")))}});
+    QVERIFY(window);
+    QQuickItem *notFound = item(window.get(), QStringLiteral("lyricsNotFound"));
+    QTRY_VERIFY_WITH_TIMEOUT(notFound->isVisible(), 10000);
+
+    // The full player hands over the next song: the spinner, then its lyrics.
+    window->setProperty("song", QVariant::fromValue(song(QStringLiteral("Corta"))));
+    QVERIFY(item(window.get(), QStringLiteral("lyricsLoading"))->isVisible());
+    QVERIFY(!notFound->isVisible());
+    QQuickItem *text = item(window.get(), QStringLiteral("lyricsText"));
+    QTRY_VERIFY_WITH_TIMEOUT(item(window.get(), QStringLiteral("lyricsScroll"))->isVisible(), 10000);
+    QCOMPARE(text->property("text").toString(), QStringLiteral("Una línea sola"));
+    QTextDocument *document = text->property("textDocument").value<QQuickTextDocument *>()->textDocument();
+    QCOMPARE(document->begin().blockFormat().lineHeight(), 8.0);
+}
+
+void tst_PlayerSheets::trackInfo_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("hasTrack");
+    QTest::addColumn<QStringList>("values");
+
+    const QString longTitle = QStringLiteral("Una canción con un título tan largo que no cabe en dos líneas de la hoja "
+                                             "de información y se corta al final de la segunda");
+    for (const bool dark : {true, false}) {
+        const char *scheme = dark ? "dark" : "light";
+        QTest::addRow("downloaded %s", scheme)
+            << "downloaded" << dark << true << QStringList{longTitle, "Artista", "—", "En este Mac"};
+        QTest::addRow("nothing playing %s", scheme)
+            << "nothingPlaying" << dark << false << QStringList{"—", "—", "—", "En línea"};
+    }
+}
+
+void tst_PlayerSheets::trackInfo()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, dark);
+    QFETCH(bool, hasTrack);
+    QFETCH(QStringList, values);
+
+    setDark(dark);
+    const auto window = showSheet("TrackInfoSheet", 560, "track: page.song");
+    QVERIFY(window);
+    if (hasTrack)
+        window->setProperty("song", QVariant::fromValue(song(values.first(), QString(),
+                                                              QUrl::fromLocalFile(QStringLiteral("/tmp/cancion.m4a")))));
+    save(window.get(), QStringLiteral("TrackInfoSheet-%1-%2").arg(state, dark ? "dark" : "light"));
+
+    QList<QQuickItem *> labels = items(window.get(), QStringLiteral("trackInfoLabel"));
+    QList<QQuickItem *> shown = items(window.get(), QStringLiteral("trackInfoValue"));
+    std::sort(labels.begin(), labels.end(), [](QQuickItem *a, QQuickItem *b) { return a->mapToScene({}).y() < b->mapToScene({}).y(); });
+    std::sort(shown.begin(), shown.end(), [](QQuickItem *a, QQuickItem *b) { return a->mapToScene({}).y() < b->mapToScene({}).y(); });
+    QStringList labelTexts;
+    QStringList valueTexts;
+    for (QQuickItem *label : std::as_const(labels))
+        labelTexts.append(label->property("text").toString());
+    for (QQuickItem *value : std::as_const(shown))
+        valueTexts.append(value->property("text").toString());
+    QCOMPARE(labelTexts, (QStringList{"CANCIÓN", "ARTISTA", "ÁLBUM", "ORIGEN"}));
+    QCOMPARE(valueTexts, values);
+
+    QCOMPARE(labels.first()->property("color").value<QColor>(), themeColour(window.get(), "orange"));
+    QCOMPARE(labels.first()->property("font").value<QFont>().pixelSize(), 11);
+    // At most two lines: the long title is cut at the end of the second.
+    QQuickItem *title = shown.first();
+    QCOMPARE(title->property("lineCount").toInt(), hasTrack ? 2 : 1);
+    QCOMPARE(title->property("truncated").toBool(), hasTrack);
+
+    // The rows keep their size and scroll inside the sheet, under the header and the cover.
+    QQuickItem *rowsView = item(window.get(), QStringLiteral("trackInfoRows"));
+    QVERIFY(rowsView->property("contentHeight").toReal() > rowsView->height());
+    QQuickItem *artwork = item(window.get(), QStringLiteral("trackInfoArtwork"));
+    QCOMPARE(artwork->size(), QSizeF(180, 180));
+    QCOMPARE(artwork->mapToScene(QPointF(90, 0)).x(), 195.0);
+    const qreal bottom = rowsView->mapToScene(QPointF(0, rowsView->height())).y();
+    QCOMPARE(bottom, 560.0 - 24);
+    const QPointF artworkBefore = artwork->mapToScene({});
+    rowsView->setProperty("contentY", rowsView->property("contentHeight").toReal() - rowsView->height());
+    QTRY_VERIFY(shown.last()->mapToScene(QPointF(0, shown.last()->height())).y() <= bottom);
+    QCOMPARE(artwork->mapToScene({}), artworkBefore);
+    save(window.get(), QStringLiteral("TrackInfoSheet-%1Scrolled-%2").arg(state, dark ? "dark" : "light"));
+
+    // The row cards are the theme's card colour.
+    const QImage shot = window->grabWindow();
+    const QPointF cardCorner = shown.last()->mapToScene(QPointF(-7, shown.last()->height() + 7));
+    QCOMPARE(shot.pixelColor(cardCorner.toPoint()), themeColour(window.get(), "card"));
+
+    click(window.get(), item(window.get(), QStringLiteral("trackInfoClose")));
+    QCOMPARE(window->property("dismissals").toInt(), 1);
+}
+
+void tst_PlayerSheets::equalizer_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("storedPreset"); // empty: none
+    QTest::addColumn<QString>("choice");       // a segment to click; empty: none
+    QTest::addColumn<int>("checkedSegment");   // -1: none
+    QTest::addColumn<QStringList>("labels");
+
+    const QStringList zeros(10, QStringLiteral("+0"));
+    for (const bool dark : {true, false}) {
+        const char *scheme = dark ? "dark" : "light";
+        QTest::addRow("first opening %s", scheme) << "firstOpening" << dark << "" << "" << 0 << zeros;
+        QTest::addRow("Rock %s", scheme) << "rock" << dark << "" << "Rock" << 4
+                                         << QStringList{"+5", "+4", "+2", "+0", "-1", "+1", "+3", "+4", "+5", "+4"};
+        QTest::addRow("unknown preset %s", scheme) << "unknownPreset" << dark << "Jazz" << "" << -1 << zeros;
+    }
+}
+
+void tst_PlayerSheets::equalizer()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, dark);
+    QFETCH(QString, storedPreset);
+    QFETCH(QString, choice);
+    QFETCH(int, checkedSegment);
+    QFETCH(QStringList, labels);
+
+    setDark(dark);
+    if (!storedPreset.isEmpty())
+        m_app->defaults().setString(presetKey, storedPreset);
+    const auto window = showSheet("EqualizerScreen", 420);
+    QVERIFY(window);
+    // Opening writes nothing.
+    QVERIFY(!m_app->defaults().contains(gainsKey));
+    QVERIFY(!m_app->defaults().contains(enabledKey));
+
+    if (!choice.isEmpty()) {
+        click(window.get(), item(window.get(), QStringLiteral("presetSegment_") + choice));
+        QCOMPARE(m_app->defaults().stringValue(presetKey), std::optional(choice));
+        QCOMPARE(m_app->defaults().doubleListValue(gainsKey), std::optional(EqualizerModel::presetGains(choice)));
+        // Switched on, so the band row draws as it does in use.
+        click(window.get(), item(window.get(), QStringLiteral("equalizerToggle")));
+        QCOMPARE(m_app->defaults().boolValue(enabledKey), std::optional(true));
+    }
+    save(window.get(), QStringLiteral("EqualizerScreen-%1-%2").arg(state, dark ? "dark" : "light"));
+
+    const QStringList presets{"Plano", "Graves", "Agudos", "Voz", "Rock", "Pop"};
+    for (int i = 0; i < presets.size(); ++i) {
+        QQuickItem *segment = item(window.get(), QStringLiteral("presetSegment_") + presets[i]);
+        QVERIFY(segment);
+        QCOMPARE(segment->property("text").toString(), presets[i]);
+        QVERIFY2(segment->property("checked").toBool() == (i == checkedSegment), qPrintable(presets[i]));
+    }
+    QStringList shownLabels;
+    for (int band = 0; band < 10; ++band) {
+        shownLabels.append(item(window.get(), QStringLiteral("gainLabel%1").arg(band))->property("text").toString());
+        QQuickItem *slider = item(window.get(), QStringLiteral("gainSlider%1").arg(band));
+        QCOMPARE(slider->property("from").toReal(), -12.0);
+        QCOMPARE(slider->property("to").toReal(), 12.0);
+        QCOMPARE(slider->size(), QSizeF(24, 120));
+        QQuickItem *handle = slider->property("handle").value<QQuickItem *>();
+        QVERIFY(handle->width() <= 24 && handle->height() <= 24);
+        QVERIFY(handle->x() >= 0 && handle->x() + handle->width() <= 24);
+    }
+    QCOMPARE(shownLabels, labels);
+    QQuickItem *bands = item(window.get(), QStringLiteral("equalizerBands"));
+    QCOMPARE(bands->isEnabled(), !choice.isEmpty());
+    QCOMPARE(item(window.get(), QStringLiteral("equalizerToggle"))->property("checked").toBool(), !choice.isEmpty());
+    // Ten columns 27 wide, 4 apart, centred.
+    QCOMPARE(bands->width(), 10 * 27 + 9 * 4.0);
+    QCOMPARE(bands->mapToScene({}).x(), (390 - bands->width()) / 2);
+
+    if (state == QLatin1String("rock")) {
+        // Rock's 31 Hz handle stands above the middle; 250 Hz (0) in it.
+        auto handleCentre = [&](int band) {
+            QQuickItem *slider = item(window.get(), QStringLiteral("gainSlider%1").arg(band));
+            QQuickItem *handle = slider->property("handle").value<QQuickItem *>();
+            return handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).y()
+                   - slider->mapToScene(QPointF(0, slider->height() / 2)).y();
+        };
+        QVERIFY(handleCentre(0) < -10);
+        QCOMPARE(handleCentre(3), 0.0);
+        QVERIFY(handleCentre(4) > 0);
+        QCOMPARE(item(window.get(), QStringLiteral("presetSegment_Rock"))->property("checked").toBool(), true);
+    }
+    const QImage shot = window->grabWindow();
+    QCOMPARE(shot.pixelColor(3, shot.height() - 3), themeColour(window.get(), "background"));
+}
+
+// A drag stores all ten gains, unrounded; the preset stays.
+void tst_PlayerSheets::sliderMovesStoreTheGains()
+{
+    m_app->defaults().setString(presetKey, QStringLiteral("Pop"));
+    m_app->defaults().setBool(enabledKey, true);
+    const auto window = showSheet("EqualizerScreen", 420);
+    QVERIFY(window);
+    QQuickItem *slider = item(window.get(), QStringLiteral("gainSlider0"));
+    QQuickItem *handle = slider->property("handle").value<QQuickItem *>();
+    const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+    const QPoint to = slider->mapToScene(QPointF(slider->width() / 2, 2)).toPoint();
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(window.get(), from + (to - from) * step / 10);
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, to);
+
+    const std::optional<QList<double>> stored = m_app->defaults().doubleListValue(gainsKey);
+    QVERIFY(stored);
+    QCOMPARE(stored->size(), 10);
+    QCOMPARE(stored->at(0), 12.0);
+    QCOMPARE(stored->mid(1), EqualizerModel::presetGains(QStringLiteral("Pop")).mid(1));
+    QCOMPARE(item(window.get(), QStringLiteral("gainLabel0"))->property("text").toString(), QStringLiteral("+12"));
+    QCOMPARE(m_app->defaults().stringValue(presetKey), QStringLiteral("Pop"));
+    QVERIFY(item(window.get(), QStringLiteral("presetSegment_Pop"))->property("checked").toBool());
+}
+
+void tst_PlayerSheets::reloadsOncePerClose_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cerrar") << "close";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("the full player closes under it") << "player";
+}
+
+// However the sheet goes, the playing song is handed the settings exactly once, and the nested sheets close
+// the topmost first.
+void tst_PlayerSheets::reloadsOncePerClose()
+{
+    QFETCH(QString, how);
+    const auto window = show(nestedPage);
+    QVERIFY(window);
+    QPointer<EqualizerModel> model;
+    QTRY_VERIFY(model = window->findChild<EqualizerModel *>(QStringLiteral("equalizerModel")));
+    int reloads = 0;
+    connect(model.data(), &EqualizerModel::equalizerReloaded, this, [&reloads] { ++reloads; });
+    click(window.get(), item(window.get(), QStringLiteral("presetSegment_Voz")));
+    QCOMPARE(model->gains(), EqualizerModel::presetGains(QStringLiteral("Voz")));
+    QCOMPARE(reloads, 0);
+
+    if (how == QLatin1String("close")) {
+        click(window.get(), item(window.get(), QStringLiteral("equalizerClose")));
+        QCOMPARE(reloads, 1);
+    } else if (how == QLatin1String("escape")) {
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+    } else {
+        window->setProperty("showPlayer", false);
+    }
+    QTRY_VERIFY(!model);
+    QCOMPARE(reloads, 1);
+    QVERIFY(!window->property("showEqualizer").toBool() || how == QLatin1String("player"));
+    // Escape took only the topmost sheet; the full player is still there.
+    QCOMPARE(window->property("showPlayer").toBool(), how != QLatin1String("player"));
+    if (how == QLatin1String("escape")) {
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!window->property("showPlayer").toBool());
+    }
+    QCOMPARE(reloads, 1);
+}
+
+ZZ_WEBENGINE_TEST_MAIN(tst_PlayerSheets)
+#include "tst_PlayerSheets.moc"
