@@ -154,7 +154,7 @@ bool pictureShown(QObject *item)
     return false;
 }
 
-Track played(const QString &title)
+Track played(const QString &title, const QUrl &picture)
 {
     Track track;
     track.id = QUuid::createUuid();
@@ -162,6 +162,7 @@ Track played(const QString &title)
     track.title = title;
     track.artist = QStringLiteral("Historial");
     track.album = QStringLiteral("YouTube Music");
+    track.artworkURL = picture;
     return track;
 }
 
@@ -397,15 +398,17 @@ void tst_HomeScreen::feedStates()
     save(window.get(), QStringLiteral("HomeScreen-emptyHistory") + scheme);
 
     // With a history, "Continuar escuchando" shows it, the last played first.
-    m_app->history()->record(played(QStringLiteral("Primera")));
-    m_app->history()->record(played(QStringLiteral("Segunda")));
+    m_app->history()->record(played(QStringLiteral("Primera"), QUrl(m_catalog.origin() + QStringLiteral("/art/2.png"))));
+    m_app->history()->record(played(QStringLiteral("Segunda"), QUrl(m_catalog.origin() + QStringLiteral("/art/3.png"))));
     QTRY_COMPARE(cardCount(continueRow), 2);
     QCOMPARE(feed->continueListeningModel()->at(0).title, QStringLiteral("Segunda"));
     save(window.get(), QStringLiteral("HomeScreen-loaded") + scheme);
-
-    // The lower rows, scrolled into view.
+    // Scrolled to the history's row, and then to the last rows.
     auto *scroller = named(root, QStringLiteral("homeFeedScroll")).value(0);
     QVERIFY(scroller);
+    scroller->setProperty("contentY", continueRow->mapToItem(content, QPointF()).y() - 200);
+    QTRY_VERIFY_WITH_TIMEOUT(pictureShown(named(continueRow, QStringLiteral("androidArtCard")).value(0)), 10000);
+    save(window.get(), QStringLiteral("HomeScreen-loadedHistory") + scheme);
     QQuickItem *releases = named(root, QStringLiteral("homeNewReleases")).value(0);
     scroller->setProperty("contentY", releases->mapToItem(content, QPointF()).y() - 300);
     QTRY_VERIFY_WITH_TIMEOUT(pictureShown(named(releases, QStringLiteral("androidArtCard")).value(0)), 10000);

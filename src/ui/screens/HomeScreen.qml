@@ -115,7 +115,7 @@ ColumnLayout {
                     required property TrackListModel tracks
 
                     objectName: "homeArtistSection"
-                    width: content.width
+                    width: section.parent ? section.parent.width : 0
 
                     SectionTitle {
                         title: section.title
