@@ -149,6 +149,8 @@ void tst_ShuffleEndToEnd::shuffleFromHomePlaysACatalogSong()
     // Give the scene its first frames before clicking.
     QTRY_VERIFY_WITH_TIMEOUT(!playerctl({QStringLiteral("status")}).isEmpty(), 30000);
     QCOMPARE(playerctl({QStringLiteral("status")}), QStringLiteral("Stopped"));
+    // The home feed's own three searches come first.
+    QTRY_COMPARE_WITH_TIMEOUT(m_catalog.requestsTo(QStringLiteral("/youtubei/v1/search")).size(), 3, 30000);
 
     // Where the bar puts them in the 390 × 844 window with no mini player: the home-actions button at the
     // bar's right end, then the popover's second row above it.
@@ -164,8 +166,8 @@ void tst_ShuffleEndToEnd::shuffleFromHomePlaysACatalogSong()
 
     QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 30000);
     QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("title")}), title);
-    QCOMPARE(m_catalog.requestsTo(QStringLiteral("/youtubei/v1/search")).size(), 1);
-    QVERIFY(m_catalog.requestsTo(QStringLiteral("/youtubei/v1/search")).first().body.contains("Música México éxitos"));
+    QCOMPARE(m_catalog.requestsTo(QStringLiteral("/youtubei/v1/search")).size(), 4);
+    QVERIFY(m_catalog.requestsTo(QStringLiteral("/youtubei/v1/search")).last().body.contains("Música México éxitos"));
 
     // The mini player has come up above the bar; the pointer moves out of the picture.
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}, environment);

@@ -1,0 +1,444 @@
+#include "account/AccountStore.h"
+#include "account/CloudSyncStore.h"
+#include "account/HistoryStore.h"
+#include "app/FennFont.h"
+#include "app/ZeduZizuzApp.h"
+#include "catalog/Track.h"
+#include "catalog/TrackListModel.h"
+#include "playback/MusicPlayer.h"
+#include "platform/Defaults.h"
+#include "ui/App.h"
+#include "ui/models/ArtistSectionListModel.h"
+#include "ui/viewmodels/HomeFeedController.h"
+
+#include "AwaitTask.h"
+#include "CatalogReplies.h"
+#include "FakeBackend.h"
+#include "FakeHttpServer.h"
+#include "ScriptedSecretStore.h"
+#include "ScriptedWebPage.h"
+#include "WebEngineTestMain.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <QCoro/QCoroQml>
+#include <QCoro/QCoroTask>
+
+#include <algorithm>
+
+Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
+
+namespace {
+
+const QString catalogPath = QStringLiteral("/youtubei/v1/search");
+const QString previewPath = QStringLiteral("/search");
+const QString email = QStringLiteral("ana.ruiz@correo.mx");
+// The artist whose search finds nothing, in the catalog or among the previews.
+const QString silentArtist = QStringLiteral("Silencio");
+// Preferred artists and how many songs the catalog has for each.
+const QList<std::pair<QString, int>> artistSongs{{QStringLiteral("Zoé"), 12},
+                                                 {QStringLiteral("Caifanes"), 3},
+                                                 {QStringLiteral("Natalia"), 4},
+                                                 {silentArtist, 0},
+                                                 {QStringLiteral("Julieta"), 2}};
+
+const QByteArray homePage = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import ZeduZizuz
+
+ApplicationWindow {
+    width: 390
+    height: 844
+    visible: true
+    color: FennTheme.background
+    font: FennTheme.fennBody
+
+    HomeScreen {
+        anchors.fill: parent
+    }
+}
+)";
+
+QByteArray png(QColor colour)
+{
+    QImage image(120, 120, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 0, 60, 60), colour.lighter(160));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// `count` songs titled "<stem> 1", "<stem> 2"…, by `artist`, with pictures the fake server serves.
+QByteArray songAnswer(const QString &origin, const QString &stem, const QString &artist, int count)
+{
+    using namespace CatalogReplies;
+    QJsonArray rows;
+    for (int i = 1; i <= count; ++i) {
+        // Eleven plain characters, distinct per stem and song.
+        const QString id = QString::fromLatin1(QCryptographicHash::hash(stem.toUtf8(), QCryptographicHash::Md5).toHex().left(6))
+                           + QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
+        const QString picture = origin + QStringLiteral("/art/%1.png").arg(i % 4);
+        rows.append(listItem(songRow(id,
+                                     stem + QLatin1Char(' ') + QString::number(i),
+                                     songSubtitle(artist, QStringLiteral("UCartist0000000000000001")), {picture})));
+    }
+    return answerWithRows(rows);
+}
+
+QString queryOf(const RecordedRequest &request)
+{
+    return QJsonDocument::fromJson(request.body).object().value(QStringLiteral("query")).toString();
+}
+
+// Items by name through the visual tree: views parent their delegates as items, not as objects.
+QList<QQuickItem *> named(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (root->objectName() == name)
+        found.append(root);
+    for (QQuickItem *child : root->childItems())
+        found += named(child, name);
+    return found;
+}
+
+// The feed's visible section titles, top to bottom.
+QStringList sectionTitles(QQuickItem *content)
+{
+    QList<QQuickItem *> titles;
+    for (QQuickItem *title : named(content, QStringLiteral("sectionTitle"))) {
+        if (title->isVisible())
+            titles.append(title);
+    }
+    std::sort(titles.begin(), titles.end(), [content](QQuickItem *a, QQuickItem *b) {
+        return a->mapToItem(content, QPointF()).y() < b->mapToItem(content, QPointF()).y();
+    });
+    QStringList texts;
+    for (QQuickItem *title : titles)
+        texts.append(title->property("text").toString());
+    return texts;
+}
+
+// How many cards a feed row holds (its list creates only the ones in view).
+int cardCount(QQuickItem *row)
+{
+    QQuickItem *cards = named(row, QStringLiteral("androidArtRowCards")).value(0);
+    return cards && cards->isVisible() ? cards->property("count").toInt() : 0;
+}
+
+bool pictureShown(QObject *item)
+{
+    if (!item)
+        return false;
+    for (QObject *child : item->findChildren<QObject *>()) {
+        if (QLatin1String(child->metaObject()->className()) == QLatin1String("ArtworkLoader"))
+            return child->property("hasImage").toBool();
+    }
+    return false;
+}
+
+Track played(const QString &title, const QUrl &picture)
+{
+    Track track;
+    track.id = QUuid::createUuid();
+    track.url = QUrl(QStringLiteral("https://music.example/") + title);
+    track.title = title;
+    track.artist = QStringLiteral("Historial");
+    track.album = QStringLiteral("YouTube Music");
+    track.artworkURL = picture;
+    return track;
+}
+
+} // namespace
+
+// The home feed drawn offscreen for a signed-in user against a fake catalog and backend, for review.
+class tst_HomeScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void feedStates_data();
+    void feedStates();
+
+private:
+    std::unique_ptr<QQuickWindow> open();
+    void save(QQuickWindow *window, const QString &name);
+    FakeReply catalogAnswer(const RecordedRequest &request) const;
+    QStringList askedQueries() const;
+
+    FakeHttpServer m_catalog;
+    FakeBackend m_backend;
+    int m_delayMs = 0;
+    std::unique_ptr<ZeduZizuzApp> m_app;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+};
+
+FakeReply tst_HomeScreen::catalogAnswer(const RecordedRequest &request) const
+{
+    if (request.path == previewPath)
+        return FakeReply::json("{}", 500);
+    if (request.path != catalogPath)
+        return FakeReply::json("{}", 404);
+    const QString query = queryOf(request);
+    const QString origin = m_catalog.origin();
+    FakeReply reply;
+    if (query == HomeFeedController::newReleasesQuery)
+        reply = FakeReply::json(songAnswer(origin, QStringLiteral("Estreno"), QStringLiteral("Varios"), 12));
+    else if (query == HomeFeedController::popularPlaylistsQuery)
+        reply = FakeReply::json(songAnswer(origin, QStringLiteral("Lista"), QStringLiteral("Varios"), 11));
+    else {
+        const auto artist = std::find_if(artistSongs.begin(), artistSongs.end(),
+                                         [&query](const auto &entry) { return entry.first == query; });
+        reply = artist != artistSongs.end()
+                    ? FakeReply::json(songAnswer(origin, artist->first, artist->first, artist->second))
+                    : FakeReply::json(songAnswer(origin, QStringLiteral("Para ti"), QStringLiteral("Mezcla"), 25));
+    }
+    reply.delayMs = m_delayMs;
+    return reply;
+}
+
+QStringList tst_HomeScreen::askedQueries() const
+{
+    QStringList queries;
+    for (const RecordedRequest &request : m_catalog.requestsTo(catalogPath))
+        queries.append(queryOf(request));
+    return queries;
+}
+
+void tst_HomeScreen::initTestCase()
+{
+    for (const char *service : {"ZEDUZIZUZ_LYRICS_ORIGIN", "ZEDUZIZUZ_WEB_PLAYER_ORIGIN", "ZEDUZIZUZ_EMBED_ORIGIN",
+                                "ZEDUZIZUZ_RELEASES_URL", "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN", "ZEDUZIZUZ_RECOGNITION_URL"})
+        qputenv(service, "http://127.0.0.1:9");
+    qputenv("ZEDUZIZUZ_CATALOG_ORIGIN", m_catalog.origin().toUtf8());
+    qputenv("ZEDUZIZUZ_PREVIEWS_ORIGIN", m_catalog.origin().toUtf8());
+    qputenv("ZEDUZIZUZ_BACKEND_URL", m_backend.origin().toUtf8());
+    qputenv("ZEDUZIZUZ_BACKEND_KEY", FakeBackend::key.toUtf8());
+    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+    const QList<QColor> colours{QColor(0x2a, 0x6f, 0x97), QColor(0x9b, 0x2c, 0x5e), QColor(0x3f, 0x8f, 0x4a),
+                                QColor(0x7a, 0x4b, 0xb0)};
+    for (int i = 0; i < colours.size(); ++i)
+        m_catalog.route(QStringLiteral("/art/%1.png").arg(i),
+                        FakeReply{200, {{"Content-Type", "image/png"}}, png(colours.at(i)), 0, false});
+    m_catalog.setFallback([this](const RecordedRequest &request) { return catalogAnswer(request); });
+
+    ZeduZizuzApp::Platform platform;
+    platform.webPage = [] { return new ScriptedWebPage; };
+    platform.sessionSecrets = std::make_shared<ScriptedSecretStore>();
+    m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
+    FennFont::registerBrandFont();
+    App::setInstance(m_app.get());
+    QCoro::Qml::registerTypes();
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QDir().mkpath(QStringLiteral(ZZ_SCREENSHOT_DIR));
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+
+    // Signed in, with five preferred artists.
+    m_backend.reply(FakeBackend::passwordGrant,
+                    FakeBackend::session(QStringLiteral("acc-A"), QStringLiteral("ref-A"), QUuid::createUuid(), email));
+    m_backend.reply(FakeBackend::profilesRead, FakeBackend::profileRow(std::nullopt, true));
+    QJsonArray artists;
+    for (qsizetype i = 0; i < artistSongs.size(); ++i)
+        artists.append(QJsonObject{{QStringLiteral("artist_id"), QStringLiteral("UC%1").arg(i)},
+                                   {QStringLiteral("name"), artistSongs.at(i).first}});
+    m_backend.reply(FakeBackend::preferredArtistsRead, FakeReply::json(QJsonDocument(artists).toJson()));
+    QVERIFY(awaitTask(m_app->account()->signIn(email, QStringLiteral("secreto-1"))));
+    QVERIFY(m_app->account()->session());
+    QCoro::waitFor(m_app->cloudSync()->sync(m_app->account()->session()));
+    QCOMPARE(m_app->cloudSync()->preferredArtists().size(), artistSongs.size());
+}
+
+void tst_HomeScreen::cleanupTestCase()
+{
+    m_engine.reset();
+    App::setInstance(nullptr);
+    m_app.reset();
+    QCOMPARE(m_backend.violations(), QStringList());
+}
+
+void tst_HomeScreen::init()
+{
+    m_app->defaults().remove(QStringLiteral("theme"));
+    m_app->history()->clear();
+    m_catalog.clearRequests();
+    m_delayMs = 0;
+}
+
+std::unique_ptr<QQuickWindow> tst_HomeScreen::open()
+{
+    QQmlComponent component(m_engine.get());
+    component.setData(homePage, QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("Page.qml"))));
+    if (!component.isReady())
+        qWarning() << component.errors();
+    std::unique_ptr<QObject> object(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    if (!window)
+        return {};
+    object.release();
+    std::unique_ptr<QQuickWindow> shown(window);
+    if (!QTest::qWaitForWindowExposed(window))
+        return {};
+    return shown;
+}
+
+void tst_HomeScreen::save(QQuickWindow *window, const QString &name)
+{
+    const QImage shot = window->grabWindow();
+    QVERIFY(!shot.isNull());
+    QVERIFY(shot.save(QStringLiteral(ZZ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
+}
+
+void tst_HomeScreen::feedStates_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("dark") << true;
+    QTest::newRow("light") << false;
+}
+
+void tst_HomeScreen::feedStates()
+{
+    QFETCH(bool, dark);
+    const QString scheme = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+    if (!dark)
+        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+
+    // Loading: the answers take their time.
+    m_delayMs = 2500;
+    auto window = open();
+    QVERIFY(window);
+    QQuickItem *root = window->contentItem();
+    auto *feed = window->findChild<HomeFeedController *>(QStringLiteral("homeFeed"));
+    QVERIFY(feed);
+    QQuickItem *content = named(root, QStringLiteral("homeFeedContent")).value(0);
+    QVERIFY(content);
+    QVERIFY(feed->loading());
+    QVERIFY(named(root, QStringLiteral("featuredCarouselPlaceholder")).value(0)->isVisible());
+    QVERIFY(!named(root, QStringLiteral("featuredCarousel")).value(0)->isVisible());
+    QCOMPARE(sectionTitles(content), QStringList({QStringLiteral("Continuar escuchando")}));
+    QQuickItem *continueRow = named(root, QStringLiteral("homeContinueListening")).value(0);
+    QVERIFY(named(continueRow, QStringLiteral("androidArtRowEmpty")).value(0)->isVisible());
+    // The greeting speaks to the e-mail's local part.
+    const QString greeting = named(root, QStringLiteral("homeGreeting")).value(0)->property("text").toString();
+    QVERIFY2(greeting.endsWith(QStringLiteral(", ana.ruiz!")), qPrintable(greeting));
+    QVERIFY2(greeting.startsWith(QStringLiteral("¡Buenos días")) || greeting.startsWith(QStringLiteral("¡Buenas tardes"))
+                 || greeting.startsWith(QStringLiteral("¡Buenas noches")),
+             qPrintable(greeting));
+    QCOMPARE(named(root, QStringLiteral("homeSubtitle")).value(0)->property("text").toString(),
+             QStringLiteral("Disfruta tu música favorita"));
+    // The bar: logo and avatar button at 40.
+    QCOMPARE(named(root, QStringLiteral("homeLogo")).value(0)->size(), QSizeF(40, 40));
+    QQuickItem *avatar = named(root, QStringLiteral("profileAvatarSlot")).value(0);
+    QVERIFY(QLatin1String(avatar->metaObject()->className()).startsWith(QLatin1String("ProfileAvatarButton")));
+    QCOMPARE(avatar->size(), QSizeF(40, 40));
+    save(window.get(), QStringLiteral("HomeScreen-loading") + scheme);
+
+    // Loaded, with no history: "Continuar escuchando" takes the first twelve quick picks.
+    QTRY_VERIFY_WITH_TIMEOUT(!feed->loading(), 20000);
+    QStringList queries = askedQueries();
+    QCOMPARE(queries.size(), 7); // quick picks, new releases, playlists, four picked artists
+    QVERIFY(queries.contains(HomeFeedController::newReleasesQuery));
+    QVERIFY(queries.contains(HomeFeedController::popularPlaylistsQuery));
+    // The quick-pick query names the four picked artists in picked order; the sections follow that order.
+    const auto quick = std::find_if(queries.begin(), queries.end(),
+                                    [](const QString &query) { return query.contains(QLatin1Char(' ')) && !query.contains(QStringLiteral("México")); });
+    QVERIFY(quick != queries.end());
+    const QString quickQuery = *quick;
+    const QStringList picked = quickQuery.split(QLatin1Char(' '));
+    QCOMPARE(picked.size(), 4);
+    QCOMPARE(QSet<QString>(picked.begin(), picked.end()).size(), 4);
+    QStringList expected;
+    for (const QString &name : picked) {
+        QVERIFY(std::any_of(artistSongs.begin(), artistSongs.end(), [&name](const auto &e) { return e.first == name; }));
+        QVERIFY(queries.contains(name));
+        if (name != silentArtist)
+            expected.append(QStringLiteral("Porque te gusta ") + name);
+    }
+    expected += QStringList{QStringLiteral("Continuar escuchando"), QStringLiteral("Recomendado para ti"),
+                            QStringLiteral("Nuevos lanzamientos"), QStringLiteral("Playlists populares")};
+    QTRY_COMPARE(sectionTitles(content), expected);
+
+    QVERIFY(!named(root, QStringLiteral("featuredCarouselPlaceholder")).value(0)->isVisible());
+    QVERIFY(named(root, QStringLiteral("featuredCarousel")).value(0)->isVisible());
+    QCOMPARE(named(root, QStringLiteral("featuredCarouselDot")).size(), 5);
+    QCOMPARE(cardCount(continueRow), 12);
+    QCOMPARE(feed->continueListeningModel()->at(0).title, QStringLiteral("Para ti 1"));
+    QCOMPARE(cardCount(named(root, QStringLiteral("homeRecommended")).value(0)), 20);
+    QCOMPARE(cardCount(named(root, QStringLiteral("homeNewReleases")).value(0)), 10);
+    QCOMPARE(cardCount(named(root, QStringLiteral("homePopularPlaylists")).value(0)), 10);
+    for (QQuickItem *section : named(root, QStringLiteral("homeArtistSection"))) {
+        const QString title = named(section, QStringLiteral("sectionTitle")).value(0)->property("text").toString();
+        const QString artist = title.mid(QStringLiteral("Porque te gusta ").size());
+        const auto entry = std::find_if(artistSongs.begin(), artistSongs.end(),
+                                        [&artist](const auto &e) { return e.first == artist; });
+        QVERIFY(entry != artistSongs.end());
+        QCOMPARE(cardCount(named(section, QStringLiteral("androidArtRow")).value(0)), std::min(entry->second, 10));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(pictureShown(named(root, QStringLiteral("featuredCarouselCard")).value(0)), 10000);
+    save(window.get(), QStringLiteral("HomeScreen-emptyHistory") + scheme);
+
+    // With a history, "Continuar escuchando" shows it, the last played first.
+    m_app->history()->record(played(QStringLiteral("Primera"), QUrl(m_catalog.origin() + QStringLiteral("/art/2.png"))));
+    m_app->history()->record(played(QStringLiteral("Segunda"), QUrl(m_catalog.origin() + QStringLiteral("/art/3.png"))));
+    QTRY_COMPARE(cardCount(continueRow), 2);
+    QCOMPARE(feed->continueListeningModel()->at(0).title, QStringLiteral("Segunda"));
+    save(window.get(), QStringLiteral("HomeScreen-loaded") + scheme);
+    // Scrolled to the history's row, and then to the last rows.
+    auto *scroller = named(root, QStringLiteral("homeFeedScroll")).value(0);
+    QVERIFY(scroller);
+    scroller->setProperty("contentY", continueRow->mapToItem(content, QPointF()).y() - 200);
+    QTRY_VERIFY_WITH_TIMEOUT(pictureShown(named(continueRow, QStringLiteral("androidArtCard")).value(0)), 10000);
+    save(window.get(), QStringLiteral("HomeScreen-loadedHistory") + scheme);
+    QQuickItem *releases = named(root, QStringLiteral("homeNewReleases")).value(0);
+    scroller->setProperty("contentY", releases->mapToItem(content, QPointF()).y() - 300);
+    QTRY_VERIFY_WITH_TIMEOUT(pictureShown(named(releases, QStringLiteral("androidArtCard")).value(0)), 10000);
+    save(window.get(), QStringLiteral("HomeScreen-loadedEnd") + scheme);
+
+    // A card plays its song with its row as the queue.
+    QQuickItem *card = named(releases, QStringLiteral("androidArtCard")).value(1);
+    QVERIFY(card);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, card->mapToScene(QPointF(75, 75)).toPoint());
+    MusicPlayer &player = *m_app->player();
+    QTRY_VERIFY(player.track());
+    QCOMPARE(player.track()->title, QStringLiteral("Estreno 2"));
+    QCOMPARE(player.queue(), feed->newReleaseModel()->tracks());
+    player.stop();
+
+    // A new key loads again; the carousel stays while the new load runs.
+    m_delayMs = 2500;
+    m_catalog.clearRequests();
+    const QList<PreferredArtist> current = m_app->cloudSync()->preferredArtists();
+    QJsonArray reordered;
+    for (auto artist = current.rbegin(); artist != current.rend(); ++artist)
+        reordered.append(QJsonObject{{QStringLiteral("artist_id"), artist->id}, {QStringLiteral("name"), artist->name}});
+    m_backend.reply(FakeBackend::preferredArtistsRead, FakeReply::json(QJsonDocument(reordered).toJson()));
+    QCoro::waitFor(m_app->cloudSync()->sync(m_app->account()->session()));
+    QVERIFY(feed->loading());
+    QVERIFY(named(root, QStringLiteral("featuredCarousel")).value(0)->isVisible());
+    QVERIFY(!named(root, QStringLiteral("featuredCarouselPlaceholder")).value(0)->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!feed->loading(), 20000);
+    QCOMPARE(askedQueries().size(), 7);
+}
+
+ZZ_WEBENGINE_TEST_MAIN(tst_HomeScreen)
+#include "tst_HomeScreen.moc"
