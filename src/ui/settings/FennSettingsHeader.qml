@@ -13,7 +13,7 @@ ColumnLayout {
     property string actionIcon
     property var action: null
     // The page stack the back button steps back on; by default the one this page sits on.
-    property StackView stack: StackView.view
+    property var stack: StackView.view
 
     readonly property bool showsBack: back
     readonly property bool showsAction: !back && actionIcon !== "" && typeof action === "function"
@@ -76,7 +76,10 @@ ColumnLayout {
                 name: header.actionIcon
                 font.pixelSize: FennTheme.title2.pixelSize
             }
-            onClicked: header.action()
+            onClicked: {
+                const act = header.action;
+                act();
+            }
         }
     }
 

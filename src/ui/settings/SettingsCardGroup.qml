@@ -29,8 +29,9 @@ ColumnLayout {
 
     FennCard {
         Layout.fillWidth: true
-        contentItem: ColumnLayout {
+        ColumnLayout {
             id: rows
+            anchors.fill: parent
             spacing: 12
         }
     }
