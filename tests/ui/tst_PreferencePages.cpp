@@ -1,4 +1,5 @@
 #include "account/HistoryStore.h"
+#include "app/ArtworkCache.h"
 #include "app/ArtworkService.h"
 #include "app/FennFont.h"
 #include "app/ZeduZizuzApp.h"
@@ -67,6 +68,23 @@ const QStringList settingKeys{"theme", "audioQuality", "maximumQualityWiFiOnly",
                               "playbackNotifications", "pauseListenHistory", "pauseSearchHistory",
                               "disableScreenshots", "searchHistory"};
 
+// Every item drawn under `root`, by the visual tree: a popup's rows have no object parent to be found by.
+QList<QQuickItem *> itemsUnder(QQuickItem *root)
+{
+    QList<QQuickItem *> items;
+    for (QQuickItem *child : root->childItems())
+        items += QList<QQuickItem *>{child} + itemsUnder(child);
+    return items;
+}
+
+// The first item of that name under `root`, repeated items included.
+QQuickItem *itemNamed(QQuickItem *root, const QString &name)
+{
+    const QList<QQuickItem *> items = itemsUnder(root);
+    const auto found = std::find_if(items.begin(), items.end(), [&name](QQuickItem *item) { return item->objectName() == name; });
+    return found == items.end() ? nullptr : *found;
+}
+
 int filesUnder(const QString &folder)
 {
     int files = 0;
@@ -105,12 +123,12 @@ private:
     {
         std::unique_ptr<QQuickWindow> window;
         QQuickItem *page = nullptr;
-        QQuickItem *item(const char *name) const { return page->findChild<QQuickItem *>(QLatin1String(name)); }
+        QQuickItem *item(const char *name) const { return itemNamed(page, QLatin1String(name)); }
     };
 
     std::unique_ptr<Shown> show(const QString &page);
     void click(QQuickWindow *window, QQuickItem *item);
-    QColor themeColour(const char *name) const;
+    static QColor themeColour(QObject *context, const char *name);
     // The texts the page shows below its title (the title included), top to bottom, without symbols.
     static QStringList texts(QQuickItem *page);
     static int dividers(QQuickItem *page);
@@ -183,9 +201,9 @@ void tst_PreferencePages::click(QQuickWindow *window, QQuickItem *item)
     QTest::mouseClick(window, Qt::LeftButton, {}, centre);
 }
 
-QColor tst_PreferencePages::themeColour(const char *name) const
+QColor tst_PreferencePages::themeColour(QObject *context, const char *name)
 {
-    QQmlExpression colour(m_engine->rootContext(), nullptr, QStringLiteral("FennTheme.") + QLatin1String(name));
+    QQmlExpression colour(qmlContext(context), context, QStringLiteral("FennTheme.") + QLatin1String(name));
     return colour.evaluate().value<QColor>();
 }
 
@@ -197,7 +215,7 @@ QStringList tst_PreferencePages::texts(QQuickItem *page)
         QString text;
     };
     QList<Placed> placed;
-    const QList<QQuickItem *> items = page->findChildren<QQuickItem *>();
+    const QList<QQuickItem *> items = itemsUnder(page);
     for (QQuickItem *item : items) {
         if (!item->inherits("QQuickText") || !item->isVisible() || item->opacity() == 0)
             continue;
@@ -217,13 +235,13 @@ QStringList tst_PreferencePages::texts(QQuickItem *page)
     QStringList list;
     for (const Placed &entry : placed)
         list.append(entry.text);
-    const QString title = page->findChild<QQuickItem *>(QStringLiteral("headerTitle"))->property("text").toString();
+    const QString title = itemNamed(page, QStringLiteral("headerTitle"))->property("text").toString();
     return list.mid(list.indexOf(title));
 }
 
 int tst_PreferencePages::dividers(QQuickItem *page)
 {
-    const QList<QQuickItem *> items = page->findChildren<QQuickItem *>();
+    const QList<QQuickItem *> items = itemsUnder(page);
     return int(std::count_if(items.begin(), items.end(), [](QQuickItem *item) {
         return QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("SettingsDivider"))
                && item->isVisible();
@@ -370,38 +388,44 @@ void tst_PreferencePages::pages()
         QQuickItem *menu = window->item("pickerMenu");
         click(window->window.get(), menu);
         QTRY_VERIFY(menu->property("popup").value<QObject *>()->property("opened").toBool());
-        // The menu's rows are in the window's overlay, not under the page.
-        QStringList rows;
-        for (QQuickItem *item : window->window->contentItem()->findChildren<QQuickItem *>()) {
+        // The menu's rows are drawn in the window's overlay, beside the page.
+        QQuickItem *root = window->window->contentItem();
+        while (root->parentItem())
+            root = root->parentItem();
+        QStringList rows(4);
+        for (QQuickItem *item : itemsUnder(root)) {
             if (item->objectName().startsWith(QLatin1String("pickerEntry")))
-                rows.append(item->property("text").toString());
+                rows[item->objectName().mid(11).toInt()] = item->property("text").toString();
         }
+        QQuickItem *normal = itemNamed(root, QStringLiteral("pickerEntry1"));
         QCOMPARE(rows, (QStringList{"Ahorro de datos · 96 kbps", "Normal · 160 kbps", "Alta · 320 kbps",
                                     "Automática · Recomendada"}));
-        QQuickItem *normal = window->window->contentItem()->findChild<QQuickItem *>(QStringLiteral("pickerEntry1"));
         save(window->window.get(), QStringLiteral("%1-%2-%3").arg(page, state, dark ? "dark" : "light"));
         click(window->window.get(), normal);
         QTRY_COMPARE(m_app->settings()->audioQuality(), QStringLiteral("Normal"));
         QTRY_VERIFY(!menu->property("popup").value<QObject *>()->property("visible").toBool());
     }
 
+    if (state != QLatin1String("menu"))
+        save(window->window.get(), QStringLiteral("%1-%2-%3").arg(page, state, dark ? "dark" : "light"));
     QCOMPARE(texts(window->page), shown);
     QCOMPARE(dividers(window->page), dividerCount);
 
     // Colours from the theme: orange section titles, the muted crossfade value, orange and red buttons.
-    const QList<QQuickItem *> items = window->page->findChildren<QQuickItem *>(QStringLiteral("groupTitle"));
+    QList<QQuickItem *> items = itemsUnder(window->page);
+    items.removeIf([](QQuickItem *item) { return item->objectName() != QLatin1String("groupTitle"); });
     QVERIFY(!items.isEmpty());
     for (QQuickItem *title : items)
-        QCOMPARE(title->property("color").value<QColor>(), themeColour("orange"));
+        QCOMPARE(title->property("color").value<QColor>().rgba(), themeColour(window->window.get(), "orange").rgba());
     if (page == QLatin1String("AudioPage")) {
-        QCOMPARE(window->item("crossfadeValue")->property("color").value<QColor>(), themeColour("muted"));
+        QCOMPARE(window->item("crossfadeValue")->property("color").value<QColor>().rgba(), themeColour(window->window.get(), "muted").rgba());
         QQuickItem *slider = window->item("crossfadeSlider");
         const double stored = m_app->settings()->audioCrossfadeSeconds();
         QCOMPARE(slider->property("value").toDouble(), std::clamp(stored, 0.0, 12.0));
     }
     if (page == QLatin1String("PrivacyPage")) {
-        QCOMPARE(window->item("clearListenButton")->property("contentItem").value<QQuickItem *>()->property("color").value<QColor>(),
-                 themeColour("red"));
+        QCOMPARE(window->item("clearListenButton")->property("contentItem").value<QQuickItem *>()->property("color").value<QColor>().rgba(),
+                 themeColour(window->window.get(), "red").rgba());
         QCOMPARE(window->item("pauseListenSwitch")->property("checked").toBool(), state == QLatin1String("paused"));
         QCOMPARE(window->item("pauseSearchSwitch")->property("checked").toBool(), state == QLatin1String("paused"));
         QVERIFY(!window->item("captureSwitch")->property("checked").toBool());
@@ -410,19 +434,17 @@ void tst_PreferencePages::pages()
         QVERIFY(window->item("playbackNotificationsSwitch")->property("checked").toBool());
         QVERIFY(window->item("updateNotificationsSwitch")->property("checked").toBool());
         if (state == QLatin1String("withSystemSettings"))
-            QCOMPARE(window->item("systemSettingsButton")->property("contentItem").value<QQuickItem *>()->property("color").value<QColor>(),
-                     themeColour("orange"));
+            QCOMPARE(window->item("systemSettingsButton")->property("contentItem").value<QQuickItem *>()->property("color").value<QColor>().rgba(),
+                     themeColour(window->window.get(), "orange").rgba());
     }
     if (page == QLatin1String("AppearancePage")) {
         for (const QString &choice : {QStringLiteral("Claro"), QStringLiteral("Oscuro"), QStringLiteral("Sistema")}) {
-            QQuickItem *row = window->page->findChild<QQuickItem *>(QStringLiteral("themeRow") + choice);
+            QQuickItem *row = itemNamed(window->page, QStringLiteral("themeRow") + choice);
             QVERIFY(row);
-            const QString mark = row->findChild<QQuickItem *>(QStringLiteral("themeMark"))->property("name").toString();
+            const QString mark = itemNamed(row, QStringLiteral("themeMark"))->property("name").toString();
             QCOMPARE(mark, choice == state ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle"));
         }
     }
-    if (state != QLatin1String("menu"))
-        save(window->window.get(), QStringLiteral("%1-%2-%3").arg(page, state, dark ? "dark" : "light"));
 }
 
 void tst_PreferencePages::openingTheAudioPageWritesNothing_data()
@@ -513,8 +535,8 @@ void tst_PreferencePages::themeRowsSwitchTheWindowAtOnce()
     click(shown->window.get(), shown->item("themeRowClaro"));
     QCOMPARE(m_app->settings()->theme(), QStringLiteral("Claro"));
     QVERIFY(!m_app->isDark());
-    QCOMPARE(shown->window->property("color").value<QColor>(), themeColour("background"));
-    QTRY_COMPARE(shown->window->grabWindow().pixelColor(2, 2), themeColour("background"));
+    QCOMPARE(shown->window->property("color").value<QColor>().rgba(), themeColour(shown->window.get(), "background").rgba());
+    QTRY_COMPARE(shown->window->grabWindow().pixelColor(2, 2), themeColour(shown->window.get(), "background").rgba());
 
     click(shown->window.get(), shown->item("themeRowOscuro"));
     QCOMPARE(m_app->settings()->theme(), QStringLiteral("Oscuro"));
@@ -522,7 +544,7 @@ void tst_PreferencePages::themeRowsSwitchTheWindowAtOnce()
 
     click(shown->window.get(), shown->item("themeRowSistema"));
     QCOMPARE(m_app->settings()->theme(), QStringLiteral("Sistema"));
-    QCOMPARE(shown->item("themeRowSistema")->findChild<QQuickItem *>(QStringLiteral("themeMark"))->property("name").toString(),
+    QCOMPARE(itemNamed(shown->item("themeRowSistema"), QStringLiteral("themeMark"))->property("name").toString(),
              QStringLiteral("largecircle.fill.circle"));
     QCOMPARE(writes.size(), 3);
 }

@@ -23,7 +23,7 @@ SettingsPage {
             objectName: "qualityPicker"
             title: "Calidad"
             model: audio.qualityTexts
-            currentIndex: AudioSettingsController.qualityIndex(page.settings.audioQuality)
+            currentIndex: audio.qualityIndex(page.settings.audioQuality)
             onActivated: (index) => page.settings.audioQuality = audio.qualityTags[index]
         }
 
@@ -61,7 +61,7 @@ SettingsPage {
                 Item { Layout.fillWidth: true }
                 Label {
                     objectName: "crossfadeValue"
-                    text: AudioSettingsController.crossfadeLabel(page.settings.audioCrossfadeSeconds)
+                    text: audio.crossfadeLabel(page.settings.audioCrossfadeSeconds)
                     textFormat: Text.PlainText
                     color: FennTheme.muted
                 }
