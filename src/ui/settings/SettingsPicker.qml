@@ -74,6 +74,7 @@ RowLayout {
                     Layout.fillWidth: true
                     text: entry.text
                     textFormat: Text.PlainText
+                    elide: Text.ElideRight
                     color: FennTheme.primary
                 }
             }
@@ -85,13 +86,12 @@ RowLayout {
         popup: Popup {
             y: menu.height
             x: menu.width - width
-            width: Math.max(menu.width, contentItem.implicitWidth)
+            width: Math.max(menu.width, 280)
             padding: 4
             implicitHeight: contentItem.implicitHeight + 8
             contentItem: ListView {
                 clip: true
                 implicitHeight: contentHeight
-                implicitWidth: 240
                 model: menu.popup.visible ? menu.delegateModel : null
                 currentIndex: menu.highlightedIndex
             }
