@@ -393,10 +393,16 @@ void tst_PreferencePages::pages()
         while (root->parentItem())
             root = root->parentItem();
         QStringList rows(4);
+        QList<bool> checked(4);
         for (QQuickItem *item : itemsUnder(root)) {
-            if (item->objectName().startsWith(QLatin1String("pickerEntry")))
-                rows[item->objectName().mid(11).toInt()] = item->property("text").toString();
+            if (item->objectName().startsWith(QLatin1String("pickerEntry"))) {
+                const int row = item->objectName().mid(11).toInt();
+                rows[row] = item->property("text").toString();
+                checked[row] = itemNamed(item, QStringLiteral("pickerCheck"))->opacity() > 0;
+            }
         }
+        // The stored choice (none: "Automática") carries the check mark.
+        QCOMPARE(checked, (QList<bool>{false, false, false, true}));
         QQuickItem *normal = itemNamed(root, QStringLiteral("pickerEntry1"));
         QCOMPARE(rows, (QStringList{"Ahorro de datos · 96 kbps", "Normal · 160 kbps", "Alta · 320 kbps",
                                     "Automática · Recomendada"}));

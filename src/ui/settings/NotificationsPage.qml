@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import ZeduZizuz
 
 // The two notification switches and, where the desktop has one, a way to its notification settings.

@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import ZeduZizuz
 
 // Pausing and clearing the listening and search histories, and keeping the window out of captures where the

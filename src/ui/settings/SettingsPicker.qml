@@ -60,15 +60,16 @@ RowLayout {
             objectName: "pickerEntry" + index
             width: ListView.view.width
             text: modelData
-            highlighted: menu.highlightedIndex === index
+            highlighted: hovered || visualFocus
             contentItem: RowLayout {
                 spacing: 8
                 Symbol {
+                    objectName: "pickerCheck"
                     Layout.preferredWidth: 16
                     name: "checkmark"
                     font.pixelSize: FennTheme.caption.pixelSize
                     color: FennTheme.orange
-                    opacity: menu.currentIndex === entry.index ? 1 : 0
+                    opacity: entry.ListView.isCurrentItem ? 1 : 0
                 }
                 Label {
                     Layout.fillWidth: true
@@ -92,8 +93,10 @@ RowLayout {
             contentItem: ListView {
                 clip: true
                 implicitHeight: contentHeight
-                model: menu.popup.visible ? menu.delegateModel : null
-                currentIndex: menu.highlightedIndex
+                model: menu.delegateModel
+                // The chosen row carries the check mark; set again at each opening, since a view resets its
+                // current row when its model changes.
+                currentIndex: menu.popup.visible ? menu.currentIndex : -1
             }
             background: Rectangle {
                 color: FennTheme.card

@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import ZeduZizuz
 
 // How many local songs the library holds, and freeing the artwork kept on disk.
