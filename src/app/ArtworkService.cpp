@@ -2,6 +2,7 @@
 
 #include "app/ArtworkCache.h"
 
+#include <QAbstractNetworkCache>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
@@ -30,6 +31,11 @@ ArtworkService::~ArtworkService()
     const QList<QNetworkReply *> running = m_network->findChildren<QNetworkReply *>();
     for (QNetworkReply *reply : running)
         reply->abort();
+}
+
+void ArtworkService::clearDiskCache()
+{
+    m_network->cache()->clear();
 }
 
 QUrl ArtworkService::rewrite(const QUrl &address)

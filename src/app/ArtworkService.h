@@ -30,6 +30,9 @@ public:
     // when there is none to show.
     QCoro::Task<std::optional<QImage>> load(QUrl address);
 
+    // Empties the HTTP disk cache; pictures already decoded in the shared artwork cache stay.
+    void clearDiskCache();
+
     // The address of the 600-pixel rendition: the small-size markers replaced, literally and in order.
     static QUrl rewrite(const QUrl &address);
 

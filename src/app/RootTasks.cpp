@@ -6,6 +6,7 @@
 #include "account/HistoryStore.h"
 #include "account/PlaylistStore.h"
 #include "platform/CancelToken.h"
+#include "platform/Settings.h"
 #include "playback/MusicPlayer.h"
 #include "together/VedozAzozuverStore.h"
 #include "updater/MacUpdateStore.h"
@@ -14,9 +15,11 @@
 
 #include <QCoro/QCoroSignal>
 
-RootTasks::RootTasks(Stores stores, std::shared_ptr<LoopClock> clock, bool active, QObject *parent)
+RootTasks::RootTasks(Stores stores, const Settings &settings, std::shared_ptr<LoopClock> clock, bool active,
+                     QObject *parent)
     : QObject(parent)
     , m_stores(stores)
+    , m_settings(settings)
     , m_clock(std::move(clock))
     , m_active(active)
 {
@@ -122,7 +125,8 @@ void RootTasks::trackChanged()
     if (id == m_trackID)
         return;
     m_trackID = id;
-    if (track)
+    // Paused: the song is not recorded, also not later when the pause ends.
+    if (track && !m_settings.pauseListenHistory())
         m_stores.history.record(*track);
 }
 

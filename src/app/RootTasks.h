@@ -20,6 +20,7 @@ class HistoryStore;
 class MacUpdateStore;
 class MusicPlayer;
 class PlaylistStore;
+class Settings;
 class VedozAzozuverStore;
 
 // The application-wide background work the root view drives while it is shown: the backend sync, the
@@ -56,9 +57,11 @@ public:
         MacUpdateStore &updates;
     };
 
-    // The stores must outlive this object. The window counts as active when `active` says so at first;
-    // later changes come through setApplicationActive().
-    RootTasks(Stores stores, std::shared_ptr<LoopClock> clock, bool active, QObject *parent = nullptr);
+    // The stores and the settings must outlive this object. The window counts as active when `active` says so
+    // at first; later changes come through setApplicationActive(). While "pauseListenHistory" is on, a new
+    // track is not recorded.
+    RootTasks(Stores stores, const Settings &settings, std::shared_ptr<LoopClock> clock, bool active,
+              QObject *parent = nullptr);
     ~RootTasks() override;
 
     // The root view appeared: the loops start, the owner is set, and from now on track and activation
@@ -107,6 +110,7 @@ private:
     QCoro::Task<> sleep(std::chrono::seconds interval, Token task);
 
     Stores m_stores;
+    const Settings &m_settings;
     std::shared_ptr<LoopClock> m_clock;
     bool m_active;
     bool m_started = false;

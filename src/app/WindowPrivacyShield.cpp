@@ -17,6 +17,11 @@ WindowPrivacyShield::WindowPrivacyShield(Defaults &defaults, CaptureGuard &guard
     update();
 }
 
+bool WindowPrivacyShield::supported() const
+{
+    return m_guard.supported();
+}
+
 void WindowPrivacyShield::update()
 {
     QTimer::singleShot(0, this, &WindowPrivacyShield::apply);

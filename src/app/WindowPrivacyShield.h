@@ -23,6 +23,9 @@ public:
     QWindow *window() const { return m_window; }
     void setWindow(QWindow *window) { m_window = window; }
 
+    // Whether this desktop can keep the window out of capture at all.
+    bool supported() const;
+
     // Schedules one application of the setting.
     void update();
 

@@ -153,7 +153,7 @@ ZeduZizuzApp::ZeduZizuzApp(Platform platform, QObject *parent)
 
     p.rootTasks = new RootTasks({*p.account, *p.cloudSync, *p.history, *p.playlists, *p.downloads, *p.player,
                                  *p.together, *p.updates},
-                                std::make_shared<SystemLoopClock>(),
+                                *p.settings, std::make_shared<SystemLoopClock>(),
                                 QGuiApplication::applicationState() == Qt::ApplicationActive, this);
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(gui, &QGuiApplication::applicationStateChanged, p.rootTasks, &RootTasks::setApplicationState);

@@ -15,6 +15,7 @@
 #include "catalog/CatalogService.h"
 #include "platform/Defaults.h"
 #include "platform/NetworkPath.h"
+#include "platform/Settings.h"
 #include "platform/UuidText.h"
 #include "together/VedozAzozuverStore.h"
 #include "updater/MacUpdateStore.h"
@@ -145,6 +146,7 @@ private slots:
     void updateCheckEveryThreeHours();
     void activationRunsInOrder();
     void historyRecordsNewTrackIdentities();
+    void historyNotRecordedWhilePaused();
     void stopLeavesTheSessionAndCallsOffEveryLoop();
     void updatePromptClosesByDismissing_data();
     void updatePromptClosesByDismissing();
@@ -168,6 +170,7 @@ private:
     std::unique_ptr<FakeHttpServer> m_releases;
     std::shared_ptr<ManualLoopClock> m_clock;
     std::unique_ptr<Defaults> m_defaults;
+    std::unique_ptr<Settings> m_settings;
     std::unique_ptr<PlayerHarness> m_player;
     std::unique_ptr<AccountStore> m_accountStore;
     std::unique_ptr<CloudSyncStore> m_cloud;
@@ -209,6 +212,7 @@ void tst_RootTasks::init()
 
     const QString folder = m_files.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
     m_defaults = std::make_unique<Defaults>(folder + QStringLiteral("/defaults.json"));
+    m_settings = std::make_unique<Settings>(*m_defaults);
     // Each owner's history holds one song of its own; the user's playlists one playlist.
     m_defaults->setBytes(HistoryStore::recordPrefix + QStringLiteral("guest"),
                          tracksJson({song(QStringLiteral("Del invitado"), QUrl(QStringLiteral("https://previews.invalid/1.m4a")))}));
@@ -259,7 +263,7 @@ void tst_RootTasks::makeTasks()
 {
     m_tasks = std::make_unique<RootTasks>(RootTasks::Stores{*m_accountStore, *m_cloud, *m_history, *m_playlists,
                                                             *m_downloads, *m_player->player, *m_together, *m_updates},
-                                          m_clock, false);
+                                          *m_settings, m_clock, false);
 }
 
 void tst_RootTasks::signIn()
@@ -509,6 +513,31 @@ void tst_RootTasks::historyRecordsNewTrackIdentities()
     QCOMPARE(titles(m_history->tracks()), (QStringList{"Primera", "Segunda", "Del invitado"}));
     player.play(second, {second});
     QCOMPARE(titles(m_history->tracks()), (QStringList{"Segunda", "Primera", "Del invitado"}));
+    player.stop();
+}
+
+void tst_RootTasks::historyNotRecordedWhilePaused()
+{
+    MusicPlayer &player = *m_player->player;
+    const Track first = song(QStringLiteral("Primera"), QUrl::fromLocalFile(m_song));
+    const Track second = song(QStringLiteral("Segunda"), QUrl::fromLocalFile(m_otherSong));
+    makeTasks();
+    m_tasks->start();
+
+    m_settings->setPauseListenHistory(true);
+    player.play(first, {first, second});
+    player.play(second, {first, second});
+    QCOMPARE(titles(m_history->tracks()), QStringList{QStringLiteral("Del invitado")});
+    // The guest's stored record is untouched too.
+    const std::optional<QByteArray> stored = m_defaults->bytesValue(HistoryStore::recordPrefix + QStringLiteral("guest"));
+    QVERIFY(stored);
+    QCOMPARE(Track::listFromJson(QJsonDocument::fromJson(*stored).array())->size(), 1);
+
+    // Resumed: the next new track is recorded, the one playing through the pause is not.
+    m_settings->setPauseListenHistory(false);
+    QCOMPARE(titles(m_history->tracks()), QStringList{QStringLiteral("Del invitado")});
+    player.play(first, {first, second});
+    QCOMPARE(titles(m_history->tracks()), (QStringList{"Primera", "Del invitado"}));
     player.stop();
 }
 

@@ -56,6 +56,7 @@ private slots:
     void otherSchemesSendNothing_data();
     void otherSchemesSendNothing();
     void responsesGoThroughTheDiskCache();
+    void clearingTheDiskCacheKeepsDecodedPictures();
     void serviceGoneWhileLoading();
 
 private:
@@ -224,6 +225,36 @@ void tst_ArtworkService::responsesGoThroughTheDiskCache()
     QVERIFY(image);
     QCOMPARE(image->pixel(4, 4), qRgb(0, 255, 0));
     QCOMPARE(m_server.requests().size(), 1);
+}
+
+void tst_ArtworkService::clearingTheDiskCacheKeepsDecodedPictures()
+{
+    FakeReply cacheable = pngReply(Qt::blue);
+    cacheable.headers.append({QByteArray("Cache-Control"), QByteArray("max-age=3600")});
+    m_server.route(QStringLiteral("/cleared/600x600bb.png"), cacheable);
+    const QString address = m_server.origin() + QStringLiteral("/cleared/600x600bb.png");
+    QVERIFY(load(*m_service, address));
+    const QString folder = IsolatedEnvironment::current().cacheHome() + QStringLiteral("/ZeduZizuz/artwork");
+    const auto storedFiles = [&folder] {
+        int files = 0;
+        for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+            ++files;
+        return files;
+    };
+    QVERIFY(storedFiles() > 0);
+
+    m_service->clearDiskCache();
+    QCOMPARE(storedFiles(), 0);
+    // The decoded picture is still shown without asking again.
+    QVERIFY(m_cache->find(QUrl(address)));
+    QVERIFY(load(*m_service, address));
+    QCOMPARE(m_server.requests().size(), 1);
+    // A run that has only the disk to go by asks the network again.
+    m_service.reset();
+    ArtworkCache emptyCache;
+    ArtworkService later(emptyCache, Paths::cacheFolder(QStringLiteral("artwork")));
+    QVERIFY(load(later, address));
+    QCOMPARE(m_server.requests().size(), 2);
 }
 
 void tst_ArtworkService::serviceGoneWhileLoading()

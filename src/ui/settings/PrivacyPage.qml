@@ -1,8 +1,68 @@
 import QtQuick
 import ZeduZizuz
 
-// Not built yet.
+// Pausing and clearing the listening and search histories, and keeping the window out of captures where the
+// desktop allows it.
 SettingsPage {
+    id: page
     objectName: "PrivacyPage"
     title: "Privacidad"
+
+    readonly property Settings settings: App.settings
+
+    PrivacySettingsController {
+        id: privacy
+        app: App
+    }
+
+    SettingsCardGroup {
+        title: "HISTORIAL"
+
+        SettingsSwitch {
+            objectName: "pauseListenSwitch"
+            text: "Pausar historial de reproducción"
+            checked: page.settings.pauseListenHistory
+            onToggled: page.settings.pauseListenHistory = checked
+        }
+
+        SettingsDivider {}
+
+        SettingsButton {
+            objectName: "clearListenButton"
+            text: "Borrar historial de reproducción"
+            destructive: true
+            onClicked: App.history.clear()
+        }
+
+        SettingsDivider {}
+
+        SettingsSwitch {
+            objectName: "pauseSearchSwitch"
+            text: "Pausar historial de búsqueda"
+            checked: page.settings.pauseSearchHistory
+            onToggled: page.settings.pauseSearchHistory = checked
+        }
+
+        SettingsDivider {}
+
+        SettingsButton {
+            objectName: "clearSearchButton"
+            text: "Borrar historial de búsqueda"
+            destructive: true
+            onClicked: page.settings.clearSearchHistory()
+        }
+    }
+
+    SettingsCardGroup {
+        title: "OTROS"
+
+        SettingsSwitch {
+            objectName: "captureSwitch"
+            text: "Impedir capturas de la ventana"
+            enabled: privacy.captureAvailable
+            checked: privacy.captureBlocked
+            detail: privacy.captureDetail
+            onToggled: privacy.setCaptureBlocked(checked)
+        }
+    }
 }

@@ -21,12 +21,15 @@ RowLayout {
         color: FennTheme.orange
     }
 
-    ColumnLayout {
+    // A positioner, not a layout: wrapped text settles its height only once its width is known, and a nested
+    // layout would keep the height it had at width 0.
+    Column {
+        id: texts
         Layout.fillWidth: true
         spacing: 2
         Label {
             objectName: "rowTitle"
-            Layout.fillWidth: true
+            width: texts.width
             text: row.title
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
@@ -34,7 +37,7 @@ RowLayout {
         }
         Label {
             objectName: "rowDetail"
-            Layout.fillWidth: true
+            width: texts.width
             text: row.detail
             textFormat: Text.PlainText
             wrapMode: Text.Wrap

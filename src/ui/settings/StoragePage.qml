@@ -1,8 +1,33 @@
 import QtQuick
 import ZeduZizuz
 
-// Not built yet.
+// How many local songs the library holds, and freeing the artwork kept on disk.
 SettingsPage {
+    id: page
     objectName: "StoragePage"
     title: "Almacenamiento"
+
+    StorageSettingsController {
+        id: storage
+        app: App
+    }
+
+    SettingsCardGroup {
+        title: "ESPACIO USADO"
+
+        SettingsRow {
+            objectName: "localSongsRow"
+            icon: "music.note.list"
+            title: "Canciones locales"
+            detail: storage.localSongText
+        }
+
+        SettingsDivider {}
+
+        SettingsButton {
+            objectName: "clearArtworkButton"
+            text: "Liberar caché de portadas"
+            onClicked: storage.clearArtworkCache()
+        }
+    }
 }
