@@ -313,8 +313,19 @@ StackView {
                 placeholderTextColor: FennTheme.muted
                 color: FennTheme.primary
                 font: FennTheme.body
+                leftPadding: 8
+                rightPadding: 8
                 text: stack.createName
                 onTextEdited: stack.createName = text
+
+                background: Rectangle {
+                    implicitHeight: 30
+                    radius: 7
+                    color: FennTheme.background
+                    border.width: 1
+                    border.color: nameField.activeFocus ? FennTheme.orange : FennTheme.background
+                    antialiasing: true
+                }
             }
         }
     }
