@@ -7,6 +7,8 @@
 #include "TestMain.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +53,7 @@ private slots:
 
     void backupWritesTheStoredBytes();
     void backupOfNothingIsAnEmptyArray();
+    void theSaveDialogOffersTheDefaultNameInADocumentsFolder();
     void anExistingFileIsReplacedOnlyWhenConfirmed();
     void failedOrCancelledBackups();
     void restore_data();
@@ -114,6 +117,17 @@ void tst_BackupRestoreController::backupOfNothingIsAnEmptyArray()
     QVERIFY(waitFinished());
     QCOMPARE(contents(path), QByteArray("[]"));
     QCOMPARE(m_page->messageText(), BackupRestoreController::backupWritten);
+}
+
+void tst_BackupRestoreController::theSaveDialogOffersTheDefaultNameInADocumentsFolder()
+{
+    // A bare name would land in whatever the working folder is.
+    const QUrl offered = BackupRestoreController::suggestedFile();
+    QVERIFY(offered.isLocalFile());
+    const QFileInfo file(offered.toLocalFile());
+    QVERIFY(file.isAbsolute());
+    QCOMPARE(file.fileName(), QStringLiteral("ZeduZizuz-playlists.json"));
+    QCOMPARE(file.absolutePath(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 
 void tst_BackupRestoreController::anExistingFileIsReplacedOnlyWhenConfirmed()

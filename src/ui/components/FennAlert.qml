@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import ZeduZizuz
 
-// A modal question: title, message, and its buttons in the order given. Pressing one closes the alert and
-// reports its index.
+// A modal question: title, message, optional fields, and its buttons in the order given. Pressing one
+// reports its index and closes the alert.
 Popup {
     id: alert
 
@@ -15,11 +15,14 @@ Popup {
     property var buttons: [qsTr("Aceptar")]
     // The index of the button drawn in orange as the default; -1 for none.
     property int defaultButton: buttons.length - 1
+    // Controls under the message, such as a text field.
+    property alias fields: fieldColumn.data
     signal triggered(int index)
 
+    // The index first: a closed handler that treats closing as cancelling then sees the choice made.
     function choose(index: int) {
-        close()
         triggered(index)
+        close()
     }
 
     parent: T.Overlay.overlay
@@ -63,6 +66,11 @@ Popup {
             color: FennTheme.muted
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+        }
+        ColumnLayout {
+            id: fieldColumn
+            Layout.fillWidth: true
+            visible: children.length > 0
         }
         Repeater {
             model: alert.buttons.map((text, index) => ({ "text": text, "index": index, "isDefault": index === alert.defaultButton }))

@@ -1,6 +1,332 @@
 import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import ZeduZizuz
 
-// Not built yet: fills the space the tab column gives it.
-Item {
+// The library tab: the user's collections, playlists and the backup page, each opened in the screen's own
+// stack. Creating a playlist is the one change made here.
+StackView {
+    id: stack
+
+    // The name typed in the create alert, kept while the tab lives.
+    property string createName
+    property bool showCreate: false
+
+    // Opens one of the library's pages; playlistID names the playlist for LibraryController.Playlist.
+    function open(route: int, playlistID: var) {
+        const pages = [favoritesPage, historyPage, downloadsPage, topPage, playlistPage, backupPage];
+        stack.push(pages[route], route === LibraryController.Playlist ? { "playlistID": playlistID } : {});
+    }
+
     objectName: "LibraryScreen"
+    initialItem: libraryRoot
+
+    // Favourites and the top list are copies taken as the page opens, owned by the page.
+    Component {
+        id: favoritesPage
+        TrackCollectionPage {
+            id: favorites
+            title: qsTr("Favoritos")
+            tracks: LibraryController.snapshot(App.cloudSync.favorites, favorites)
+            onBack: favorites.StackView.view.pop()
+        }
+    }
+    Component {
+        id: topPage
+        TrackCollectionPage {
+            id: top
+            title: qsTr("Más escuchadas")
+            tracks: LibraryController.topListSnapshot(App.history.tracks, top)
+            onBack: top.StackView.view.pop()
+        }
+    }
+    Component {
+        id: historyPage
+        HistoryPage {
+            id: history
+            onBack: history.StackView.view.pop()
+        }
+    }
+    Component {
+        id: downloadsPage
+        DownloadsPage {
+            id: downloads
+            onBack: downloads.StackView.view.pop()
+        }
+    }
+    Component {
+        id: playlistPage
+        PlaylistDetailPage {
+            id: playlist
+            onBack: playlist.StackView.view.pop()
+        }
+    }
+    Component {
+        id: backupPage
+        BackupRestorePage {
+            id: backup
+            onBack: backup.StackView.view.pop()
+        }
+    }
+
+    Item {
+        id: libraryRoot
+        objectName: "libraryRoot"
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                Layout.topMargin: 20
+                Layout.bottomMargin: 12
+
+                Text {
+                    objectName: "libraryTitle"
+                    text: qsTr("Playlist")
+                    textFormat: Text.PlainText
+                    font.family: FennTheme.fennTitle.family
+                    font.pixelSize: 30
+                    font.weight: Font.ExtraBold
+                    color: FennTheme.primary
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                ProfileAvatarButton {
+                    objectName: "profileAvatarSlot"
+                    size: 38
+                }
+            }
+
+            Flickable {
+                id: scroll
+                objectName: "libraryScroll"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                contentHeight: content.height
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                ScrollBar.vertical: ScrollBar {
+                    policy: ScrollBar.AsNeeded
+                }
+
+                Column {
+                    id: content
+                    width: scroll.width
+
+                    Text {
+                        objectName: "librarySubtitle"
+                        width: content.width
+                        leftPadding: 20
+                        rightPadding: 20
+                        topPadding: 4
+                        bottomPadding: 14
+                        text: qsTr("Tus colecciones de música")
+                        textFormat: Text.PlainText
+                        font.family: FennTheme.fennBody.family
+                        font.pixelSize: 15
+                        color: FennTheme.muted
+                    }
+
+                    RowLayout {
+                        x: 16
+                        width: content.width - 32
+                        spacing: 12
+
+                        LibraryActionCard {
+                            objectName: "newPlaylistCard"
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
+                            symbol: "plus"
+                            label: qsTr("Nueva playlist")
+                            onClicked: stack.showCreate = true
+                        }
+                        LibraryActionCard {
+                            objectName: "importCard"
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
+                            symbol: "square.and.arrow.down"
+                            label: qsTr("Importar playlist")
+                            onClicked: stack.open(LibraryController.Backup, null)
+                        }
+                    }
+
+                    SectionTitle {
+                        title: qsTr("Fijadas")
+                    }
+
+                    RowLayout {
+                        x: 16
+                        width: content.width - 32
+                        spacing: 12
+
+                        PinnedLibraryCard {
+                            objectName: "favoritesCard"
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
+                            title: qsTr("Favoritos")
+                            subtitle: LibraryController.countText(App.cloudSync.favorites.count)
+                            symbol: "heart.fill"
+                            startColor: FennTheme.orange
+                            endColor: FennTheme.pink
+                            onClicked: stack.open(LibraryController.Favorites, null)
+                        }
+                        // Card on card: white would vanish on the light card, so its marks take the text colour.
+                        PinnedLibraryCard {
+                            objectName: "historyCard"
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
+                            title: qsTr("Escuchadas recientemente")
+                            subtitle: LibraryController.countText(App.history.tracks.count)
+                            symbol: "clock.arrow.circlepath"
+                            startColor: FennTheme.card
+                            endColor: FennTheme.card
+                            foreground: FennTheme.dark ? FennTheme.white : FennTheme.primary
+                            onClicked: stack.open(LibraryController.History, null)
+                        }
+                    }
+
+                    SectionTitle {
+                        title: qsTr("Mis playlists")
+                    }
+
+                    Repeater {
+                        id: playlistRows
+                        model: App.playlists.playlists
+                        onItemAdded: (index, item) => (item as PlaylistRowCard).openPlaylist.connect(
+                                         id => stack.open(LibraryController.Playlist, id))
+
+                        PlaylistRowCard {
+                            required property var model
+                            width: parent.width
+                            name: model.name
+                            countText: LibraryController.countText(model.trackCount)
+                            playlistID: model.id
+                        }
+                    }
+                    Text {
+                        objectName: "noPlaylists"
+                        visible: playlistRows.count === 0
+                        width: content.width
+                        leftPadding: 20
+                        rightPadding: 20
+                        topPadding: 12
+                        bottomPadding: 12
+                        text: qsTr("Aún no tienes playlists")
+                        textFormat: Text.PlainText
+                        font: FennTheme.fennBody
+                        color: FennTheme.muted
+                    }
+
+                    SectionTitle {
+                        title: qsTr("Playlists inteligentes")
+                    }
+
+                    Item {
+                        width: content.width
+                        height: smartRow.height + 28
+
+                        RowLayout {
+                            id: smartRow
+                            x: 16
+                            width: content.width - 32
+                            spacing: 12
+
+                            SmartLibraryCard {
+                                objectName: "downloadsCard"
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 1
+                                title: qsTr("Descargas")
+                                subtitle: LibraryController.countText(App.downloads.tracks.count)
+                                symbol: "arrow.down.circle.fill"
+                                color: FennTheme.blue
+                                onClicked: stack.open(LibraryController.Downloads, null)
+                            }
+                            SmartLibraryCard {
+                                objectName: "topCard"
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 1
+                                title: qsTr("Más escuchadas")
+                                subtitle: qsTr("Top 50")
+                                symbol: "flame.fill"
+                                color: FennTheme.orange
+                                onClicked: stack.open(LibraryController.Top, null)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        AbstractButton {
+            objectName: "addPlaylistButton"
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 20
+            width: 58
+            height: 58
+            Accessible.name: qsTr("Nueva playlist")
+            onClicked: stack.showCreate = true
+
+            background: Rectangle {
+                radius: 29
+                color: FennTheme.orange
+                antialiasing: true
+            }
+            contentItem: Symbol {
+                name: "plus"
+                font.pixelSize: FennTheme.title.pixelSize
+                color: FennTheme.white
+            }
+        }
+
+        // "Crear" hands the name over as typed (the store trims it and ignores a blank one); "Cancelar", like
+        // closing the alert otherwise, only forgets it.
+        FennAlert {
+            objectName: "createPlaylistAlert"
+            title: qsTr("Nueva playlist")
+            buttons: [qsTr("Crear"), qsTr("Cancelar")]
+            defaultButton: 0
+            visible: stack.showCreate
+            onTriggered: index => {
+                const name = stack.createName;
+                stack.createName = "";
+                stack.showCreate = false;
+                if (index === 0)
+                    App.playlists.createPlaylist(name);
+            }
+            onClosed: if (stack.showCreate) {
+                stack.createName = "";
+                stack.showCreate = false;
+            }
+            // Each opening starts in the field, not on the button pressed last time.
+            onOpened: nameField.forceActiveFocus()
+            fields: TextField {
+                id: nameField
+                objectName: "createPlaylistName"
+                Layout.fillWidth: true
+                placeholderText: qsTr("Nombre")
+                placeholderTextColor: FennTheme.muted
+                color: FennTheme.primary
+                font: FennTheme.body
+                leftPadding: 8
+                rightPadding: 8
+                text: stack.createName
+                onTextEdited: stack.createName = text
+
+                background: Rectangle {
+                    implicitHeight: 30
+                    radius: 7
+                    color: FennTheme.background
+                    border.width: 1
+                    border.color: nameField.activeFocus ? FennTheme.orange : FennTheme.background
+                    antialiasing: true
+                }
+            }
+        }
+    }
 }

@@ -2,7 +2,9 @@
 
 #include "account/PlaylistBackup.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <utility>
 
@@ -34,6 +36,15 @@ QString BackupRestoreController::replaceQuestion() const
 QString BackupRestoreController::defaultFileName()
 {
     return PlaylistBackup::defaultFileName;
+}
+
+QUrl BackupRestoreController::suggestedFile()
+{
+    // A dialog given a bare name would place it in the working folder, whatever that is.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    return QUrl::fromLocalFile(QDir(folder).filePath(defaultFileName()));
 }
 
 void BackupRestoreController::backup(const QUrl &file)

@@ -27,6 +27,8 @@ class BackupRestoreController : public QObject
     Q_PROPERTY(QString replaceQuestion READ replaceQuestion NOTIFY confirmingReplaceChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QString defaultFileName READ defaultFileName CONSTANT)
+    // What the save dialog offers: the default name in the user's documents folder.
+    Q_PROPERTY(QUrl suggestedFile READ suggestedFile CONSTANT)
 
 public:
     static const QString backupWritten;
@@ -47,6 +49,7 @@ public:
     QString replaceQuestion() const;
     bool busy() const { return m_busy; }
     static QString defaultFileName();
+    static QUrl suggestedFile();
 
     // The save dialog's choice. An existing file is replaced only after confirmReplace(); a choice that is
     // no local file changes nothing.

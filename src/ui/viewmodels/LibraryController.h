@@ -19,6 +19,10 @@ class LibraryController : public QObject
     Q_MOC_INCLUDE("catalog/TrackListModel.h")
 
 public:
+    // The pages the library's stack opens, in this order.
+    enum Route { Favorites, History, Downloads, Top, Playlist, Backup };
+    Q_ENUM(Route)
+
     static constexpr qsizetype topListLength = 50;
 
     explicit LibraryController(QObject *parent = nullptr);

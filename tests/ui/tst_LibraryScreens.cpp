@@ -1,0 +1,750 @@
+#include "account/DownloadStore.h"
+#include "account/HistoryStore.h"
+#include "account/PerUserRecord.h"
+#include "account/PlaylistStore.h"
+#include "app/FennFont.h"
+#include "app/ZeduZizuzApp.h"
+#include "catalog/Track.h"
+#include "catalog/TrackListModel.h"
+#include "platform/Defaults.h"
+#include "playback/MusicPlayer.h"
+#include "ui/App.h"
+#include "ui/FennTheme.h"
+#include "ui/viewmodels/BackupRestoreController.h"
+
+#include "FakeHttpServer.h"
+#include "ScriptedSecretStore.h"
+#include "ScriptedWebPage.h"
+#include "WebEngineTestMain.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <algorithm>
+
+#include <QCoro/QCoroQml>
+
+Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
+
+namespace {
+
+const QByteArray libraryPage = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import ZeduZizuz
+
+ApplicationWindow {
+    width: 390
+    height: 844
+    visible: true
+    color: FennTheme.background
+    font: FennTheme.fennBody
+
+    LibraryScreen {
+        anchors.fill: parent
+    }
+}
+)";
+
+QByteArray png(QColor colour)
+{
+    QImage image(120, 120, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 0, 60, 60), Qt::white);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Items by name through the visual tree: views parent their delegates as items, not as objects.
+QList<QQuickItem *> named(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (root->objectName() == name)
+        found.append(root);
+    for (QQuickItem *child : root->childItems())
+        found += named(child, name);
+    return found;
+}
+
+QList<QQuickItem *> visibleNamed(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found = named(root, name);
+    found.removeIf([](QQuickItem *item) { return !item->isVisible(); });
+    return found;
+}
+
+QStringList texts(const QList<QQuickItem *> &items)
+{
+    QStringList found;
+    for (QQuickItem *item : items)
+        found.append(item->property("text").toString());
+    return found;
+}
+
+// Key by key, as typed.
+void typeText(QWindow *window, const QString &text)
+{
+    for (QChar letter : text)
+        QTest::keyClick(window, letter.toLatin1());
+}
+
+// An item's accessible name, from its attached Accessible object.
+QString accessibleName(QQuickItem *item)
+{
+    for (QObject *child : item->children()) {
+        if (QLatin1String(child->metaObject()->className()).startsWith(QLatin1String("QQuickAccessibleAttached")))
+            return child->property("name").toString();
+    }
+    return {};
+}
+
+QColor colour(QQuickItem *item)
+{
+    return item->property("color").value<QColor>();
+}
+
+} // namespace
+
+// The library screen, its collection pages and the backup page, offscreen in the real application with
+// artwork from a fake server; pictures for review, and the library through the whole window.
+class tst_LibraryScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void libraryScreen_data();
+    void libraryScreen();
+    void creatingAPlaylist();
+    void collectionPages_data();
+    void collectionPages();
+    void playlistPage_data();
+    void playlistPage();
+    void backupPage_data();
+    void backupPage();
+    void backupRestoresThroughTheWindow();
+
+private:
+    Track song(const QString &title, const QString &artist, bool picture = true) const;
+    void fillStores();
+    void seedDownloads(const QStringList &titles);
+    std::unique_ptr<QQuickWindow> open(const QByteArray &page);
+    void save(QQuickWindow *window, const QString &name);
+    // Scrolls the item into its list's view, then clicks its centre.
+    void click(QQuickWindow *window, QQuickItem *item);
+    // The stack's page once it settled at that depth.
+    QQuickItem *pageAt(QQuickItem *stack, int depth);
+
+    FakeHttpServer m_server;
+    std::unique_ptr<ZeduZizuzApp> m_app;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QTemporaryDir m_files;
+};
+
+void tst_LibraryScreens::initTestCase()
+{
+    for (const char *service : {"ZEDUZIZUZ_CATALOG_ORIGIN", "ZEDUZIZUZ_PREVIEWS_ORIGIN", "ZEDUZIZUZ_LYRICS_ORIGIN",
+                                "ZEDUZIZUZ_WEB_PLAYER_ORIGIN", "ZEDUZIZUZ_EMBED_ORIGIN", "ZEDUZIZUZ_RELEASES_URL",
+                                "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN", "ZEDUZIZUZ_RECOGNITION_URL"})
+        qputenv(service, "http://127.0.0.1:9");
+    qunsetenv("ZEDUZIZUZ_BACKEND_URL");
+    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+    m_server.route(QStringLiteral("/art/600x600bb.png"), {200, {{"Content-Type", "image/png"}}, png(Qt::darkCyan), 0, false});
+
+    ZeduZizuzApp::Platform platform;
+    platform.webPage = [] { return new ScriptedWebPage; };
+    platform.sessionSecrets = std::make_shared<ScriptedSecretStore>();
+    m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
+    FennFont::registerBrandFont();
+    App::setInstance(m_app.get());
+    QCoro::Qml::registerTypes();
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QDir().mkpath(QStringLiteral(ZZ_SCREENSHOT_DIR));
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+void tst_LibraryScreens::cleanupTestCase()
+{
+    m_engine.reset();
+    App::setInstance(nullptr);
+    m_app.reset();
+}
+
+Track tst_LibraryScreens::song(const QString &title, const QString &artist, bool picture) const
+{
+    Track track;
+    track.id = QUuid::createUuid();
+    track.url = QUrl(m_server.origin() + QStringLiteral("/audio/") + QString::fromLatin1(QUrl::toPercentEncoding(title)));
+    track.title = title;
+    track.artist = artist;
+    track.album = QStringLiteral("Álbum");
+    if (picture)
+        track.artworkURL = QUrl(m_server.origin() + QStringLiteral("/art/100x100bb.png"));
+    return track;
+}
+
+// Entries whose files exist, as finished downloads leave them.
+void tst_LibraryScreens::seedDownloads(const QStringList &titles)
+{
+    DownloadStore *downloads = m_app->downloads();
+    for (const Track &entry : QList<Track>(downloads->tracks()))
+        downloads->remove(entry);
+    const QString folder = DownloadStore::downloadsRoot() + QStringLiteral("/guest");
+    QVERIFY(QDir().mkpath(folder));
+    QList<Track> entries;
+    int index = 0;
+    for (const QString &title : titles) {
+        const QString videoID = QStringLiteral("descarga%1").arg(++index, 3, 10, QLatin1Char('0'));
+        QFile file(folder + QLatin1Char('/') + videoID + QStringLiteral(".m4a"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("audio");
+        Track entry = song(title, QStringLiteral("Descargado"), index % 2 == 1);
+        entry.url = QUrl::fromLocalFile(file.fileName());
+        entry.cloudID = videoID;
+        entries.append(entry);
+    }
+    m_app->defaults().setBytes(DownloadStore::recordPrefix + QStringLiteral("guest"),
+                               PerUserRecord::encode(Track::listToJson(entries)));
+    downloads->activate(std::nullopt);
+    QCOMPARE(downloads->tracks().size(), titles.size());
+}
+
+// Three playlists (one with songs, one empty), three songs in the history, two downloads.
+void tst_LibraryScreens::fillStores()
+{
+    PlaylistStore *playlists = m_app->playlists();
+    playlists->replaceAll({});
+    playlists->createPlaylist(QStringLiteral("Para correr"));
+    playlists->createPlaylist(QStringLiteral("Vacía"));
+    playlists->createPlaylist(QStringLiteral("Rock & Roll <en vivo>"));
+    const QUuid rock = playlists->playlists().first().id;
+    for (const Track &track : {song(QStringLiteral("Sol"), QStringLiteral("Beto")),
+                               song(QStringLiteral("Luna llena de un título que no cabe en una línea"),
+                                    QStringLiteral("Ana & Los Vientos"), false),
+                               song(QStringLiteral("Mar"), QStringLiteral("Carla"))})
+        playlists->add(track, rock);
+
+    HistoryStore *history = m_app->history();
+    history->clear();
+    for (const Track &track : {song(QStringLiteral("Primera"), QStringLiteral("Dani")), song(QStringLiteral("Segunda"), QStringLiteral("Eva"), false),
+                               song(QStringLiteral("Tercera"), QStringLiteral("Fer"))})
+        history->record(track);
+
+    seedDownloads({QStringLiteral("Bajada uno"), QStringLiteral("Bajada dos"), QStringLiteral("Bajada tres")});
+}
+
+void tst_LibraryScreens::init()
+{
+    m_app->defaults().remove(QStringLiteral("theme"));
+    fillStores();
+}
+
+std::unique_ptr<QQuickWindow> tst_LibraryScreens::open(const QByteArray &page)
+{
+    QQmlComponent component(m_engine.get());
+    component.setData(page, QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("Page.qml"))));
+    if (!component.isReady())
+        qWarning() << component.errors();
+    std::unique_ptr<QObject> object(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    if (!window)
+        return {};
+    object.release();
+    std::unique_ptr<QQuickWindow> shown(window);
+    if (!QTest::qWaitForWindowExposed(window))
+        return {};
+    return shown;
+}
+
+void tst_LibraryScreens::save(QQuickWindow *window, const QString &name)
+{
+    const QImage shot = window->grabWindow();
+    QVERIFY(!shot.isNull());
+    QVERIFY(shot.save(QStringLiteral(ZZ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
+}
+
+void tst_LibraryScreens::click(QQuickWindow *window, QQuickItem *item)
+{
+    QVERIFY(item);
+    for (QQuickItem *up = item->parentItem(); up; up = up->parentItem()) {
+        if (!up->inherits("QQuickFlickable"))
+            continue;
+        auto *content = up->property("contentItem").value<QQuickItem *>();
+        const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+        const qreal bottom = std::max(0.0, up->property("contentHeight").toReal() - up->height());
+        up->setProperty("contentY", std::clamp(top - 40, 0.0, bottom));
+        break;
+    }
+    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+QQuickItem *tst_LibraryScreens::pageAt(QQuickItem *stack, int depth)
+{
+    if (!QTest::qWaitFor([&] { return stack->property("depth").toInt() == depth && !stack->property("busy").toBool(); }, 5000))
+        return nullptr;
+    return stack->property("currentItem").value<QQuickItem *>();
+}
+
+static void schemes()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("dark") << true;
+    QTest::newRow("light") << false;
+}
+
+static QString scheme(bool dark)
+{
+    return dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+}
+
+void tst_LibraryScreens::libraryScreen_data()
+{
+    schemes();
+}
+
+void tst_LibraryScreens::libraryScreen()
+{
+    QFETCH(bool, dark);
+    if (!dark)
+        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    auto window = open(libraryPage);
+    QVERIFY(window);
+    QQuickItem *root = window->contentItem();
+
+    QCOMPARE(texts(named(root, QStringLiteral("libraryTitle"))), QStringList{QStringLiteral("Playlist")});
+    QCOMPARE(texts(named(root, QStringLiteral("librarySubtitle"))), QStringList{QStringLiteral("Tus colecciones de música")});
+    QCOMPARE(texts(named(root, QStringLiteral("sectionTitle"))),
+             (QStringList{QStringLiteral("Fijadas"), QStringLiteral("Mis playlists"), QStringLiteral("Playlists inteligentes")}));
+    QCOMPARE(named(root, QStringLiteral("profileAvatarSlot")).value(0)->size(), QSizeF(38, 38));
+    // Newest first, each with its count in the plural whatever the number.
+    QCOMPARE(texts(named(root, QStringLiteral("playlistName"))),
+             (QStringList{QStringLiteral("Rock & Roll <en vivo>"), QStringLiteral("Vacía"), QStringLiteral("Para correr")}));
+    QCOMPARE(texts(named(root, QStringLiteral("playlistCount"))),
+             (QStringList{QStringLiteral("3 canciones"), QStringLiteral("0 canciones"), QStringLiteral("0 canciones")}));
+    QVERIFY(!named(root, QStringLiteral("noPlaylists")).value(0)->isVisible());
+    QQuickItem *favorites = named(root, QStringLiteral("favoritesCard")).value(0);
+    QQuickItem *history = named(root, QStringLiteral("historyCard")).value(0);
+    QCOMPARE(texts(named(favorites, QStringLiteral("pinnedSubtitle"))), QStringList{QStringLiteral("0 canciones")});
+    QCOMPARE(texts(named(history, QStringLiteral("pinnedTitle"))), QStringList{QStringLiteral("Escuchadas recientemente")});
+    QCOMPARE(texts(named(history, QStringLiteral("pinnedSubtitle"))), QStringList{QStringLiteral("3 canciones")});
+    QCOMPARE(texts(named(named(root, QStringLiteral("downloadsCard")).value(0), QStringLiteral("smartSubtitle"))),
+             QStringList{QStringLiteral("3 canciones")});
+    QCOMPARE(texts(named(named(root, QStringLiteral("topCard")).value(0), QStringLiteral("smartSubtitle"))),
+             QStringList{QStringLiteral("Top 50")});
+    // The history card is card on card: its marks are white in the dark and the text colour in the light.
+    FennTheme theme(m_app.get());
+    QCOMPARE(theme.isDark(), dark);
+    QCOMPARE(colour(named(history, QStringLiteral("pinnedSymbol")).value(0)), dark ? FennTheme::white() : theme.primary());
+    QCOMPARE(colour(named(history, QStringLiteral("pinnedTitle")).value(0)), dark ? FennTheme::white() : theme.primary());
+    QCOMPARE(colour(named(favorites, QStringLiteral("pinnedTitle")).value(0)), FennTheme::white());
+    QCOMPARE(favorites->height(), 145.0);
+    QCOMPARE(named(root, QStringLiteral("newPlaylistCard")).value(0)->height(), 56.0);
+    QCOMPARE(named(root, QStringLiteral("addPlaylistButton")).value(0)->size(), QSizeF(58, 58));
+    // Counts follow their stores.
+    m_app->history()->record(song(QStringLiteral("Cuarta"), QStringLiteral("Gil")));
+    QTRY_COMPARE(texts(named(history, QStringLiteral("pinnedSubtitle"))), QStringList{QStringLiteral("4 canciones")});
+    save(window.get(), QStringLiteral("LibraryScreen-collections") + scheme(dark));
+
+    QQuickItem *scroll = named(root, QStringLiteral("libraryScroll")).value(0);
+    scroll->setProperty("contentY", std::max(0.0, scroll->property("contentHeight").toReal() - scroll->height()));
+    save(window.get(), QStringLiteral("LibraryScreen-bottom") + scheme(dark));
+
+    m_app->playlists()->replaceAll({});
+    scroll->setProperty("contentY", 0);
+    QTRY_VERIFY(named(root, QStringLiteral("noPlaylists")).value(0)->isVisible());
+    QCOMPARE(texts(named(root, QStringLiteral("noPlaylists"))), QStringList{QStringLiteral("Aún no tienes playlists")});
+    QVERIFY(named(root, QStringLiteral("playlistRowCard")).isEmpty());
+    QVERIFY(named(root, QStringLiteral("downloadsCard")).value(0)->isVisible());
+    save(window.get(), QStringLiteral("LibraryScreen-noPlaylists") + scheme(dark));
+}
+
+// Both the card and the round button open the same alert; "Crear" adds the trimmed name at the top,
+// "Cancelar" and a blank name add nothing, and the field is empty each next time.
+void tst_LibraryScreens::creatingAPlaylist()
+{
+    auto window = open(libraryPage);
+    QVERIFY(window);
+    QQuickItem *root = window->contentItem();
+    QQuickItem *screen = named(root, QStringLiteral("LibraryScreen")).value(0);
+    auto *alert = screen->findChild<QObject *>(QStringLiteral("createPlaylistAlert"));
+    QVERIFY(alert);
+    const auto field = [&] { return window->findChild<QQuickItem *>(QStringLiteral("createPlaylistName")); };
+    const auto press = [&](const QString &button) {
+        QQuickItem *item = visibleNamed(window->contentItem(), button).value(0);
+        QVERIFY(item);
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        QTRY_VERIFY(!alert->property("opened").toBool());
+    };
+    PlaylistStore *playlists = m_app->playlists();
+    const qsizetype before = playlists->playlists().size();
+
+    click(window.get(), named(root, QStringLiteral("newPlaylistCard")).value(0));
+    QTRY_VERIFY(alert->property("opened").toBool());
+    QCOMPARE(alert->property("title").toString(), QStringLiteral("Nueva playlist"));
+    QVERIFY(field());
+    QCOMPARE(field()->property("placeholderText").toString(), QStringLiteral("Nombre"));
+    QTRY_VERIFY(field()->hasActiveFocus());
+    typeText(window.get(), QStringLiteral("  Viaje  "));
+    QCOMPARE(screen->property("createName").toString(), QStringLiteral("  Viaje  "));
+    save(window.get(), QStringLiteral("LibraryScreen-createAlert-dark"));
+    press(QStringLiteral("alertButton0"));
+    QCOMPARE(playlists->playlists().size(), before + 1);
+    QCOMPARE(playlists->playlists().first().name, QStringLiteral("Viaje"));
+    QTRY_COMPARE(texts(named(root, QStringLiteral("playlistName"))).value(0), QStringLiteral("Viaje"));
+    QCOMPARE(screen->property("createName").toString(), QString());
+    QCOMPARE(screen->property("depth").toInt(), 1); // the screen does not open the new playlist
+
+    // The round button, a typed name and "Cancelar": nothing added, the name forgotten.
+    click(window.get(), named(root, QStringLiteral("addPlaylistButton")).value(0));
+    QTRY_VERIFY(alert->property("opened").toBool());
+    QCOMPARE(field()->property("text").toString(), QString());
+    QTRY_VERIFY(field()->hasActiveFocus());
+    typeText(window.get(), QStringLiteral("Otra"));
+    QCOMPARE(screen->property("createName").toString(), QStringLiteral("Otra"));
+    press(QStringLiteral("alertButton1"));
+    QCOMPARE(playlists->playlists().size(), before + 1);
+    QCOMPARE(screen->property("createName").toString(), QString());
+
+    // Spaces only: nothing added.
+    click(window.get(), named(root, QStringLiteral("addPlaylistButton")).value(0));
+    QTRY_VERIFY(alert->property("opened").toBool());
+    QCOMPARE(field()->property("text").toString(), QString());
+    QTRY_VERIFY(field()->hasActiveFocus());
+    typeText(window.get(), QStringLiteral("   "));
+    QCOMPARE(screen->property("createName").toString(), QStringLiteral("   "));
+    press(QStringLiteral("alertButton0"));
+    QCOMPARE(playlists->playlists().size(), before + 1);
+}
+
+void tst_LibraryScreens::collectionPages_data()
+{
+    schemes();
+}
+
+// Each collection opened from its card: its title, its songs or its empty state, and its one action.
+void tst_LibraryScreens::collectionPages()
+{
+    QFETCH(bool, dark);
+    if (!dark)
+        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    auto window = open(libraryPage);
+    QVERIFY(window);
+    QQuickItem *root = window->contentItem();
+    QQuickItem *stack = named(root, QStringLiteral("LibraryScreen")).value(0);
+    const auto back = [&](QQuickItem *page) {
+        click(window.get(), named(page, QStringLiteral("collectionBack")).value(0));
+        QVERIFY(pageAt(stack, 1));
+    };
+    const auto rowTitles = [](QQuickItem *page) {
+        QStringList titles;
+        for (QQuickItem *row : visibleNamed(page, QStringLiteral("trackRow")))
+            titles.append(row->property("track").value<Track>().title);
+        return titles;
+    };
+
+    // Favourites: nobody is signed in, so none.
+    click(window.get(), named(root, QStringLiteral("favoritesCard")).value(0));
+    QQuickItem *page = pageAt(stack, 2);
+    QVERIFY(page);
+    QCOMPARE(page->objectName(), QStringLiteral("TrackCollectionPage"));
+    QCOMPARE(texts(named(page, QStringLiteral("collectionTitle"))), QStringList{QStringLiteral("Favoritos")});
+    QVERIFY(named(page, QStringLiteral("collectionEmpty")).value(0)->isVisible());
+    QCOMPARE(named(page, QStringLiteral("collectionEmpty")).value(0)->property("title").toString(), QStringLiteral("Sin canciones"));
+    QVERIFY(!named(page, QStringLiteral("collectionDelete")).value(0)->isVisible());
+    save(window.get(), QStringLiteral("TrackCollectionPage-favoritesEmpty") + scheme(dark));
+    back(page);
+
+    // The top list: the history's newest first, a copy that later plays do not change.
+    click(window.get(), named(root, QStringLiteral("topCard")).value(0));
+    page = pageAt(stack, 2);
+    QVERIFY(page);
+    QCOMPARE(texts(named(page, QStringLiteral("collectionTitle"))), QStringList{QStringLiteral("Más escuchadas")});
+    QTRY_COMPARE(rowTitles(page), (QStringList{QStringLiteral("Tercera"), QStringLiteral("Segunda"), QStringLiteral("Primera")}));
+    m_app->history()->record(song(QStringLiteral("Después"), QStringLiteral("Gil")));
+    QCOMPARE(page->property("tracks").value<TrackListModel *>()->count(), 3);
+    QVERIFY(!named(page, QStringLiteral("trackRowRemoveButton")).value(0)->isVisible());
+    save(window.get(), QStringLiteral("TrackCollectionPage-top") + scheme(dark));
+    back(page);
+
+    // The history clears at once and stays open on its empty state.
+    click(window.get(), named(root, QStringLiteral("historyCard")).value(0));
+    page = pageAt(stack, 2);
+    QVERIFY(page);
+    QCOMPARE(page->objectName(), QStringLiteral("HistoryPage"));
+    QCOMPARE(texts(named(page, QStringLiteral("collectionTitle"))), QStringList{QStringLiteral("Escuchadas recientemente")});
+    QTRY_COMPARE(rowTitles(page).size(), 4);
+    QQuickItem *clear = named(page, QStringLiteral("collectionDelete")).value(0);
+    QVERIFY(clear->isVisible());
+    save(window.get(), QStringLiteral("HistoryPage-list") + scheme(dark));
+    click(window.get(), clear);
+    QTRY_VERIFY(m_app->history()->tracks().isEmpty());
+    QCOMPARE(stack->property("depth").toInt(), 2);
+    QTRY_VERIFY(named(page, QStringLiteral("collectionEmpty")).value(0)->isVisible());
+    QCOMPARE(named(page, QStringLiteral("collectionEmpty")).value(0)->property("title").toString(), QStringLiteral("Sin historial"));
+    QVERIFY(named(page, QStringLiteral("collectionDelete")).value(0)->isVisible());
+    save(window.get(), QStringLiteral("HistoryPage-cleared") + scheme(dark));
+    back(page);
+    QTRY_COMPARE(texts(named(named(root, QStringLiteral("historyCard")).value(0), QStringLiteral("pinnedSubtitle"))),
+                 QStringList{QStringLiteral("0 canciones")});
+
+    // Downloads: each row removes its own entry and file; the last one leaves the empty state.
+    click(window.get(), named(root, QStringLiteral("downloadsCard")).value(0));
+    page = pageAt(stack, 2);
+    QVERIFY(page);
+    QCOMPARE(page->objectName(), QStringLiteral("DownloadsPage"));
+    QCOMPARE(texts(named(page, QStringLiteral("collectionTitle"))), QStringList{QStringLiteral("Descargas")});
+    QTRY_COMPARE(rowTitles(page), (QStringList{QStringLiteral("Bajada uno"), QStringLiteral("Bajada dos"), QStringLiteral("Bajada tres")}));
+    QVERIFY(!named(page, QStringLiteral("collectionDelete")).value(0)->isVisible());
+    const auto removeButtons = [&] { return visibleNamed(page, QStringLiteral("trackRowRemoveButton")); };
+    QCOMPARE(removeButtons().size(), 3);
+    QCOMPARE(accessibleName(removeButtons().at(1)), QStringLiteral("Eliminar la descarga de Bajada dos"));
+    save(window.get(), QStringLiteral("DownloadsPage-list") + scheme(dark));
+    const QString second = m_app->downloads()->tracks().at(1).url.toLocalFile();
+    QVERIFY(QFile::exists(second));
+    click(window.get(), removeButtons().at(1));
+    QTRY_COMPARE(rowTitles(page), (QStringList{QStringLiteral("Bajada uno"), QStringLiteral("Bajada tres")}));
+    QVERIFY(!QFile::exists(second));
+    for (int left = 2; left > 0; --left) {
+        QTRY_COMPARE(removeButtons().size(), left);
+        click(window.get(), removeButtons().first());
+        QTRY_COMPARE(int(m_app->downloads()->tracks().size()), left - 1);
+    }
+    QTRY_VERIFY(named(page, QStringLiteral("collectionEmpty")).value(0)->isVisible());
+    QCOMPARE(named(page, QStringLiteral("collectionEmpty")).value(0)->property("description").toString(),
+             QStringLiteral("Las canciones descargadas aparecerán aquí."));
+    save(window.get(), QStringLiteral("DownloadsPage-empty") + scheme(dark));
+    back(page);
+}
+
+void tst_LibraryScreens::playlistPage_data()
+{
+    schemes();
+}
+
+// A playlist's page: a tap plays its songs as the queue, removing keeps the page, deleting closes it.
+void tst_LibraryScreens::playlistPage()
+{
+    QFETCH(bool, dark);
+    if (!dark)
+        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    auto window = open(libraryPage);
+    QVERIFY(window);
+    QQuickItem *root = window->contentItem();
+    QQuickItem *stack = named(root, QStringLiteral("LibraryScreen")).value(0);
+    PlaylistStore *playlists = m_app->playlists();
+    const QUuid rock = playlists->playlists().first().id;
+
+    click(window.get(), named(root, QStringLiteral("playlistRowCard")).value(0));
+    QQuickItem *page = pageAt(stack, 2);
+    QVERIFY(page);
+    QCOMPARE(page->objectName(), QStringLiteral("PlaylistDetailPage"));
+    QCOMPARE(texts(named(page, QStringLiteral("collectionTitle"))), QStringList{QStringLiteral("Rock & Roll <en vivo>")});
+    QTRY_COMPARE(visibleNamed(page, QStringLiteral("trackRow")).size(), 3);
+    const auto removeButtons = visibleNamed(page, QStringLiteral("trackRowRemoveButton"));
+    QCOMPARE(removeButtons.size(), 3);
+    QCOMPARE(accessibleName(removeButtons.at(0)), QStringLiteral("Quitar Sol de la playlist"));
+    QVERIFY(named(page, QStringLiteral("collectionDelete")).value(0)->isVisible());
+    save(window.get(), QStringLiteral("PlaylistDetailPage-list") + scheme(dark));
+
+    // The second song plays with the playlist as the queue.
+    QQuickItem *secondRow = visibleNamed(page, QStringLiteral("trackRow")).at(1);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, secondRow->mapToScene(QPointF(100, secondRow->height() / 2)).toPoint());
+    QTRY_VERIFY(m_app->player()->hasTrack());
+    QCOMPARE(m_app->player()->trackOrEmpty().title, QStringLiteral("Luna llena de un título que no cabe en una línea"));
+    QCOMPARE(m_app->player()->queueModel()->count(), 3);
+    m_app->player()->stop();
+
+    // Removing every song leaves the page open on its empty state under the playlist's name.
+    for (int left = 3; left > 0; --left) {
+        QTRY_COMPARE(int(visibleNamed(page, QStringLiteral("trackRowRemoveButton")).size()), left);
+        click(window.get(), visibleNamed(page, QStringLiteral("trackRowRemoveButton")).first());
+        QTRY_COMPARE(int(playlists->tracksOf(rock)->count()), left - 1);
+    }
+    QTRY_VERIFY(named(page, QStringLiteral("collectionEmpty")).value(0)->isVisible());
+    QCOMPARE(named(page, QStringLiteral("collectionEmpty")).value(0)->property("title").toString(), QStringLiteral("Playlist vacía"));
+    QCOMPARE(texts(named(page, QStringLiteral("collectionTitle"))), QStringList{QStringLiteral("Rock & Roll <en vivo>")});
+    QCOMPARE(stack->property("depth").toInt(), 2);
+    save(window.get(), QStringLiteral("PlaylistDetailPage-empty") + scheme(dark));
+
+    // "Eliminar" deletes the playlist and goes back to the library, which no longer lists it.
+    click(window.get(), named(page, QStringLiteral("collectionDelete")).value(0));
+    QVERIFY(pageAt(stack, 1));
+    QCOMPARE(playlists->playlists().size(), 2);
+    QVERIFY(!playlists->tracksOf(rock));
+    QTRY_COMPARE(texts(named(root, QStringLiteral("playlistName"))), (QStringList{QStringLiteral("Vacía"), QStringLiteral("Para correr")}));
+}
+
+void tst_LibraryScreens::backupPage_data()
+{
+    schemes();
+}
+
+// The backup page from the library's import card, driven with a file in a temporary folder in place of
+// the dialogs; an existing file is replaced only through the alert's "Reemplazar".
+void tst_LibraryScreens::backupPage()
+{
+    QFETCH(bool, dark);
+    if (!dark)
+        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    auto window = open(libraryPage);
+    QVERIFY(window);
+    QQuickItem *root = window->contentItem();
+    QQuickItem *stack = named(root, QStringLiteral("LibraryScreen")).value(0);
+
+    click(window.get(), named(root, QStringLiteral("importCard")).value(0));
+    QQuickItem *page = pageAt(stack, 2);
+    QVERIFY(page);
+    QCOMPARE(page->objectName(), QStringLiteral("BackupRestorePage"));
+    QCOMPARE(texts(named(page, QStringLiteral("collectionTitle"))), QStringList{QStringLiteral("Copia de seguridad")});
+    QVERIFY(!named(page, QStringLiteral("collectionDelete")).value(0)->isVisible());
+    QCOMPARE(named(page, QStringLiteral("backupButton")).value(0)->property("title").toString(), QStringLiteral("Crear copia de seguridad"));
+    QCOMPARE(named(page, QStringLiteral("restoreButton")).value(0)->property("subtitle").toString(),
+             QStringLiteral("Importa una copia de ZeduZizuz"));
+    QVERIFY(!named(page, QStringLiteral("backupMessage")).value(0)->isVisible());
+    auto *saveDialog = page->findChild<QObject *>(QStringLiteral("backupSaveDialog"));
+    QVERIFY(saveDialog);
+    QQmlExpression confirms(qmlContext(saveDialog), saveDialog, QStringLiteral("(options & FileDialog.DontConfirmOverwrite) !== 0"));
+    QCOMPARE(confirms.evaluate(), QVariant(true));
+    auto *openDialog = page->findChild<QObject *>(QStringLiteral("backupOpenDialog"));
+    QVERIFY(openDialog);
+    QCOMPARE(openDialog->property("nameFilters").toStringList().value(0).contains(QStringLiteral("*.json")), true);
+    save(window.get(), QStringLiteral("BackupRestorePage-initial") + scheme(dark));
+
+    auto *backup = page->property("controller").value<BackupRestoreController *>();
+    QVERIFY(backup);
+    QSignalSpy finished(backup, &BackupRestoreController::finished);
+    const QString path = m_files.filePath(QStringLiteral("copia%1.json").arg(scheme(dark)));
+    QFile::remove(path);
+    backup->backup(QUrl::fromLocalFile(path));
+    QVERIFY(finished.wait(5000));
+    QTRY_VERIFY(named(page, QStringLiteral("backupMessage")).value(0)->isVisible());
+    QCOMPARE(texts(named(page, QStringLiteral("backupMessage"))), QStringList{QStringLiteral("Copia creada correctamente.")});
+    save(window.get(), QStringLiteral("BackupRestorePage-written") + scheme(dark));
+
+    // Again to the same file: the alert asks, and "Reemplazar" writes the current list.
+    m_app->playlists()->createPlaylist(QStringLiteral("Nueva"));
+    backup->backup(QUrl::fromLocalFile(path));
+    auto *alert = page->findChild<QObject *>(QStringLiteral("replaceAlert"));
+    QVERIFY(alert);
+    QTRY_VERIFY(alert->property("opened").toBool());
+    QCOMPARE(alert->property("title").toString(), QStringLiteral("¿Reemplazar «copia%1.json»?").arg(scheme(dark)));
+    QCOMPARE(alert->property("buttons").toStringList(), (QStringList{QStringLiteral("Cancelar"), QStringLiteral("Reemplazar")}));
+    save(window.get(), QStringLiteral("BackupRestorePage-replace") + scheme(dark));
+    QQuickItem *replace = visibleNamed(window->contentItem(), QStringLiteral("alertButton1")).value(0);
+    QVERIFY(replace);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, replace->mapToScene(QPointF(replace->width() / 2, replace->height() / 2)).toPoint());
+    QVERIFY(finished.wait(5000));
+    QTRY_VERIFY(!alert->property("opened").toBool());
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(std::optional(written.readAll()), m_app->defaults().bytesValue(PlaylistStore::recordPrefix + QStringLiteral("guest")));
+
+    // "Cancelar" keeps the file.
+    m_app->playlists()->createPlaylist(QStringLiteral("Otra más"));
+    backup->backup(QUrl::fromLocalFile(path));
+    QTRY_VERIFY(alert->property("opened").toBool());
+    QQuickItem *cancel = visibleNamed(window->contentItem(), QStringLiteral("alertButton0")).value(0);
+    QVERIFY(cancel);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, cancel->mapToScene(QPointF(cancel->width() / 2, cancel->height() / 2)).toPoint());
+    QTRY_VERIFY(!alert->property("opened").toBool());
+    QVERIFY(!backup->confirmingReplace());
+    QVERIFY(written.seek(0));
+    QVERIFY(!written.readAll().contains("Otra m"));
+}
+
+// Through the root window as the application shows it: the library tab lists the user's playlists and
+// history, and a backup written from its backup page restores the same playlists after they changed.
+void tst_LibraryScreens::backupRestoresThroughTheWindow()
+{
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml")));
+    QCOMPARE(engine.rootObjects().size(), 1);
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto *rootView = window->findChild<QObject *>(QStringLiteral("rootView"));
+    QVERIFY(rootView);
+    QQuickItem *library = named(window->contentItem(), QStringLiteral("tab-Biblioteca")).value(0);
+    QVERIFY(library);
+    QTest::mouseClick(window, Qt::LeftButton, {}, library->mapToScene(QPointF(library->width() / 2, library->height() / 2)).toPoint());
+    QTRY_COMPARE(rootView->property("tab").toInt(), 2);
+    QQuickItem *screen = nullptr;
+    QTRY_VERIFY(screen = named(window->contentItem(), QStringLiteral("LibraryScreen")).value(0));
+
+    QTRY_COMPARE(texts(named(screen, QStringLiteral("playlistName"))),
+                 (QStringList{QStringLiteral("Rock & Roll <en vivo>"), QStringLiteral("Vacía"), QStringLiteral("Para correr")}));
+    click(window, named(screen, QStringLiteral("historyCard")).value(0));
+    QQuickItem *page = pageAt(screen, 2);
+    QVERIFY(page);
+    QStringList history;
+    QTRY_COMPARE((history = [&] {
+                     QStringList titles;
+                     for (QQuickItem *row : visibleNamed(page, QStringLiteral("trackRow")))
+                         titles.append(row->property("track").value<Track>().title);
+                     return titles;
+                 }()),
+                 (QStringList{QStringLiteral("Tercera"), QStringLiteral("Segunda"), QStringLiteral("Primera")}));
+    click(window, named(page, QStringLiteral("collectionBack")).value(0));
+    QVERIFY(pageAt(screen, 1));
+
+    click(window, named(screen, QStringLiteral("importCard")).value(0));
+    page = pageAt(screen, 2);
+    QVERIFY(page);
+    auto *backup = page->property("controller").value<BackupRestoreController *>();
+    QVERIFY(backup);
+    QSignalSpy finished(backup, &BackupRestoreController::finished);
+    PlaylistStore *playlists = m_app->playlists();
+    const QList<FennPlaylist> original = playlists->playlists();
+    const QString path = m_files.filePath(QStringLiteral("ventana.json"));
+    backup->backup(QUrl::fromLocalFile(path));
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(backup->messageText(), QStringLiteral("Copia creada correctamente."));
+
+    // Changed after the backup: one deleted, one added, a song taken out.
+    playlists->deletePlaylist(original.at(1).id);
+    playlists->createPlaylist(QStringLiteral("Después de la copia"));
+    playlists->remove(original.at(0).tracks.at(0), original.at(0).id);
+    QVERIFY(playlists->playlists() != original);
+
+    click(window, named(page, QStringLiteral("restoreButton")).value(0));
+    auto *openDialog = page->findChild<QObject *>(QStringLiteral("backupOpenDialog"));
+    QVERIFY(openDialog);
+    QTRY_VERIFY(openDialog->property("visible").toBool());
+    QMetaObject::invokeMethod(openDialog, "reject");
+    // The dialog's answer, as the page hands it over.
+    backup->restore(QUrl::fromLocalFile(path));
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(backup->messageText(), QStringLiteral("Copia restaurada correctamente."));
+    QCOMPARE(playlists->playlists(), original);
+
+    click(window, named(page, QStringLiteral("collectionBack")).value(0));
+    QVERIFY(pageAt(screen, 1));
+    QTRY_COMPARE(texts(named(screen, QStringLiteral("playlistName"))),
+                 (QStringList{QStringLiteral("Rock & Roll <en vivo>"), QStringLiteral("Vacía"), QStringLiteral("Para correr")}));
+    QCOMPARE(texts(named(screen, QStringLiteral("playlistCount"))).value(0), QStringLiteral("3 canciones"));
+    save(window, QStringLiteral("FennRootView-library-dark"));
+}
+
+ZZ_WEBENGINE_TEST_MAIN(tst_LibraryScreens)
+#include "tst_LibraryScreens.moc"
