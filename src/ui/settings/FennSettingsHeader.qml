@@ -87,7 +87,7 @@ ColumnLayout {
         Layout.fillWidth: true
         text: header.title
         textFormat: Text.PlainText
-        elide: Text.ElideRight
+        wrapMode: Text.Wrap
         font: FennTheme.fennLargeTitle
         color: FennTheme.primary
     }
