@@ -152,11 +152,33 @@ QStringList texts(const QList<QQuickItem *> &items, const char *property)
     return values;
 }
 
+// Scrolls the view around the item until the whole item is in sight.
+void reveal(QQuickItem *item)
+{
+    for (QQuickItem *view = item->parentItem(); view; view = view->parentItem()) {
+        if (view->metaObject()->indexOfProperty("contentY") < 0)
+            continue;
+        auto *content = view->property("contentItem").value<QQuickItem *>();
+        const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+        const qreal contentY = view->property("contentY").toReal();
+        if (top < contentY || top + item->height() > contentY + view->height())
+            view->setProperty("contentY", std::max(0.0, top + item->height() - view->height()));
+        return;
+    }
+}
+
 void click(QQuickWindow *window, QQuickItem *item)
 {
     QVERIFY(item);
     QVERIFY(item->isVisible());
     QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+// Key by key into the focused item.
+void type(QQuickWindow *window, const char *text)
+{
+    for (const char *key = text; *key; ++key)
+        QTest::keyClick(window, *key);
 }
 
 QString scheme(bool dark)
@@ -297,6 +319,7 @@ QQuickItem *tst_SettingsScreens::push(QQuickWindow *window, const QString &title
     }
     if (!row || !stack)
         return nullptr;
+    reveal(row);
     click(window, row);
     if (!QTest::qWaitFor([&] { return stack->property("depth").toInt() == 2 && !stack->property("busy").toBool(); }, 5000))
         return nullptr;
@@ -404,7 +427,7 @@ void tst_SettingsScreens::list()
     save(window.get(), QStringLiteral("SettingsScreen-searchOpen") + scheme(dark));
 
     // Typing goes after the opening space; the query matches two rows of two groups, without dividers.
-    QTest::keyClicks(window.get(), QStringLiteral("cion"));
+    type(window.get(), "cion");
     QCOMPARE(list->search(), QStringLiteral(" cion"));
     QTRY_COMPARE(groups(), (QStringList{QStringLiteral("NOTIFICACIONES Y PRIVACIDAD"), QStringLiteral("INFORMACIÓN")}));
     QCOMPARE(rows(), (QStringList{QStringLiteral("Notificaciones"), QStringLiteral("Actualizaciones")}));
@@ -430,7 +453,7 @@ void tst_SettingsScreens::list()
     // A query that matches nothing leaves only the empty list; the back arrow brings the header back.
     click(window.get(), one(header, QStringLiteral("actionButton")));
     QTRY_VERIFY(field->hasActiveFocus());
-    QTest::keyClicks(window.get(), QStringLiteral("zzz"));
+    type(window.get(), "zzz");
     QCOMPARE(list->search(), QStringLiteral(" zzz"));
     QTRY_COMPARE(groups(), QStringList());
     QCOMPARE(rows(), QStringList());

@@ -53,13 +53,13 @@ Item {
 
                 AbstractButton {
                     objectName: "settingsSearchClose"
-                    implicitWidth: closeSymbol.implicitWidth
-                    implicitHeight: closeSymbol.implicitHeight
+                    implicitWidth: implicitContentWidth
+                    implicitHeight: implicitContentHeight
+                    focusPolicy: Qt.NoFocus
                     Accessible.name: qsTr("Cerrar búsqueda")
                     onClicked: list.closeSearch()
 
                     contentItem: Symbol {
-                        id: closeSymbol
                         name: "arrow.left"
                     }
                 }
@@ -82,13 +82,14 @@ Item {
                 AbstractButton {
                     objectName: "settingsSearchClear"
                     visible: list.showsClearButton
-                    implicitWidth: clearSymbol.implicitWidth
-                    implicitHeight: clearSymbol.implicitHeight
+                    implicitWidth: implicitContentWidth
+                    implicitHeight: implicitContentHeight
+                    // The cursor stays in the field.
+                    focusPolicy: Qt.NoFocus
                     Accessible.name: qsTr("Borrar búsqueda")
                     onClicked: list.clearQuery()
 
                     contentItem: Symbol {
-                        id: clearSymbol
                         name: "xmark.circle.fill"
                     }
                 }

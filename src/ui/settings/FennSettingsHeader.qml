@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import ZeduZizuz
 
 // The brand row, one trailing button and the large title. The back button wins over an action; an action
@@ -13,7 +14,7 @@ ColumnLayout {
     property string actionIcon
     property var action: null
     // The page stack the back button steps back on; by default the one this page sits on.
-    property StackView stack: StackView.view
+    property T.StackView stack: StackView.view
 
     readonly property bool showsBack: back
     readonly property bool showsAction: !back && actionIcon !== "" && typeof action === "function"
@@ -76,7 +77,7 @@ ColumnLayout {
                 name: header.actionIcon
                 font.pixelSize: FennTheme.title2.pixelSize
             }
-            onClicked: header.action()
+            onClicked: header.action.call(null)
         }
     }
 

@@ -29,8 +29,10 @@ ColumnLayout {
 
     FennCard {
         Layout.fillWidth: true
-        contentItem: ColumnLayout {
+
+        ColumnLayout {
             id: rows
+            width: parent.width
             spacing: 12
         }
     }

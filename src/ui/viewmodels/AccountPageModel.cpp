@@ -22,6 +22,11 @@ QString AccountPageModel::subtitle(const std::optional<FennSession> &session)
     return session ? session->email : QStringLiteral("No has iniciado sesión");
 }
 
+AccountStore *AccountPageModel::account() const
+{
+    return m_account;
+}
+
 void AccountPageModel::setAccount(AccountStore *account)
 {
     if (account == m_account)

@@ -34,7 +34,7 @@ public:
     static QString title(const std::optional<FennSession> &session);
     static QString subtitle(const std::optional<FennSession> &session);
 
-    AccountStore *account() const { return m_account; }
+    AccountStore *account() const;
     void setAccount(AccountStore *account);
     bool backendConfigured() const { return m_backendConfigured; }
     void setBackendConfigured(bool configured);
