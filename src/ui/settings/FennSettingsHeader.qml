@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import ZeduZizuz
 
 // The brand row, one trailing button and the large title. The back button wins over an action; an action
@@ -13,7 +14,7 @@ ColumnLayout {
     property string actionIcon
     property var action: null
     // The page stack the back button steps back on; by default the one this page sits on.
-    property var stack: StackView.view
+    property T.StackView stack: StackView.view
 
     readonly property bool showsBack: back
     readonly property bool showsAction: !back && actionIcon !== "" && typeof action === "function"
@@ -76,10 +77,7 @@ ColumnLayout {
                 name: header.actionIcon
                 font.pixelSize: FennTheme.title2.pixelSize
             }
-            onClicked: {
-                const act = header.action;
-                act();
-            }
+            onClicked: header.action.call(null)
         }
     }
 
@@ -90,7 +88,7 @@ ColumnLayout {
         Layout.fillWidth: true
         text: header.title
         textFormat: Text.PlainText
-        elide: Text.ElideRight
+        wrapMode: Text.Wrap
         font: FennTheme.fennLargeTitle
         color: FennTheme.primary
     }

@@ -29,9 +29,10 @@ ColumnLayout {
 
     FennCard {
         Layout.fillWidth: true
+
         ColumnLayout {
             id: rows
-            anchors.fill: parent
+            width: parent.width
             spacing: 12
         }
     }
