@@ -471,14 +471,14 @@ void tst_SettingsScreens::rowsPushTheirPages_data()
     QTest::addColumn<QString>("title");
 
     QTest::newRow("account") << QStringLiteral("Cuenta") << QStringLiteral("AccountPage") << QStringLiteral("Cuenta");
-    QTest::newRow("audio") << QStringLiteral("Audio") << QStringLiteral("AudioPage") << QStringLiteral("Audio");
-    QTest::newRow("together") << QStringLiteral("Vedoz Azozuver") << QStringLiteral("VedozAzozuverPage") << QString();
-    QTest::newRow("appearance") << QStringLiteral("Apariencia") << QStringLiteral("AppearancePage") << QString();
-    QTest::newRow("notifications") << QStringLiteral("Notificaciones") << QStringLiteral("NotificationsPage") << QString();
-    QTest::newRow("privacy") << QStringLiteral("Privacidad") << QStringLiteral("PrivacyPage") << QString();
-    QTest::newRow("storage") << QStringLiteral("Almacenamiento") << QStringLiteral("StoragePage") << QString();
-    QTest::newRow("update") << QStringLiteral("Actualizaciones") << QStringLiteral("UpdatePage") << QString();
-    QTest::newRow("about") << QStringLiteral("Acerca de") << QStringLiteral("AboutPage") << QString();
+    QTest::newRow("audio") << QStringLiteral("Audio") << QStringLiteral("AudioPage") << QStringLiteral("Reproductor y audio");
+    QTest::newRow("together") << QStringLiteral("Vedoz Azozuver") << QStringLiteral("VedozAzozuverPage") << QStringLiteral("Vedoz Azozuver");
+    QTest::newRow("appearance") << QStringLiteral("Apariencia") << QStringLiteral("AppearancePage") << QStringLiteral("Apariencia");
+    QTest::newRow("notifications") << QStringLiteral("Notificaciones") << QStringLiteral("NotificationsPage") << QStringLiteral("Notificaciones");
+    QTest::newRow("privacy") << QStringLiteral("Privacidad") << QStringLiteral("PrivacyPage") << QStringLiteral("Privacidad");
+    QTest::newRow("storage") << QStringLiteral("Almacenamiento") << QStringLiteral("StoragePage") << QStringLiteral("Almacenamiento");
+    QTest::newRow("update") << QStringLiteral("Actualizaciones") << QStringLiteral("UpdatePage") << QStringLiteral("Actualizaciones");
+    QTest::newRow("about") << QStringLiteral("Acerca de") << QStringLiteral("AboutPage") << QStringLiteral("Acerca de");
 }
 
 void tst_SettingsScreens::rowsPushTheirPages()
@@ -497,8 +497,7 @@ void tst_SettingsScreens::rowsPushTheirPages()
     QPointer<QQuickItem> first = push(window.get(), row);
     QVERIFY(first);
     QCOMPARE(first->objectName(), page);
-    if (!title.isEmpty())
-        QCOMPARE(one(first, QStringLiteral("headerTitle"))->property("text").toString(), title);
+    QCOMPARE(one(first, QStringLiteral("headerTitle"))->property("text").toString(), title);
     QQuickItem *back = one(first, QStringLiteral("backButton"));
     QVERIFY(back);
     click(window.get(), back);
