@@ -40,6 +40,8 @@ Item {
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
+        // Under an account overlay the tabs take neither clicks nor keyboard focus.
+        enabled: root.overlay === AccountOverlay.None
 
         // Only the selected tab's screen exists: leaving a tab destroys its screen and its state.
         Loader {
@@ -118,7 +120,7 @@ Item {
         AuthScreen {
             anchors.centerIn: parent
             width: 390
-            height: 844
+            height: 560
         }
     }
 
@@ -154,7 +156,7 @@ Item {
         ArtistOnboardingScreen {
             anchors.centerIn: parent
             width: 390
-            height: 844
+            height: 650
         }
     }
 
