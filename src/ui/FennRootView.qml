@@ -117,10 +117,13 @@ Item {
         shown: root.overlay === AccountOverlay.SignIn
         fades: true
 
-        AuthScreen {
-            anchors.centerIn: parent
-            width: 390
-            height: 560
+        // The loader sizes its item to the window: the screen keeps its own size in the middle.
+        Item {
+            AuthScreen {
+                anchors.centerIn: parent
+                width: 390
+                height: 560
+            }
         }
     }
 
@@ -153,10 +156,12 @@ Item {
 
         // Its completion (the sync that loads the chosen artists) is the application's: this screen is
         // destroyed as the profile turns onboarded.
-        ArtistOnboardingScreen {
-            anchors.centerIn: parent
-            width: 390
-            height: 650
+        Item {
+            ArtistOnboardingScreen {
+                anchors.centerIn: parent
+                width: 390
+                height: 650
+            }
         }
     }
 

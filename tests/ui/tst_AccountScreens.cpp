@@ -1,6 +1,8 @@
 #include "account/AccountStore.h"
 #include "account/CloudSyncStore.h"
+#include "app/AccountOverlay.h"
 #include "app/FennFont.h"
+#include "app/RootTasks.h"
 #include "app/ZeduZizuzApp.h"
 #include "platform/Defaults.h"
 #include "ui/App.h"
@@ -260,6 +262,8 @@ void tst_AccountScreens::signOut()
 {
     m_app->account()->signOut();
     QTRY_COMPARE(m_root->property("overlay").toInt(), int(AccountOverlay::SignIn));
+    // Gone, so that the next onboarding is a new presentation.
+    QTRY_VERIFY(!item(QStringLiteral("ArtistOnboardingScreen")));
     m_backend.reset();
 }
 
@@ -316,12 +320,12 @@ void tst_AccountScreens::signInScreen()
     for (const Qt::InputMethodHint hint : {Qt::ImhSensitiveData, Qt::ImhNoPredictiveText, Qt::ImhNoAutoUppercase,
                                            Qt::ImhHiddenText})
         QVERIFY2(hints().testFlag(hint), qPrintable(QString::number(hint, 16)));
-    QCOMPARE(item(QStringLiteral("eyeSymbol"))->property("text").toString(), SymbolTable::ligature(QStringLiteral("eye.fill")));
+    QCOMPARE(item(QStringLiteral("eyeSymbol"))->property("text").toString(), SymbolTable::lookup(QStringLiteral("eye.fill")));
     click(item(QStringLiteral("eyeButton")));
     QTRY_COMPARE(password->property("displayText").toString(), QStringLiteral("secreto1"));
     QCOMPARE(password->property("text").toString(), QStringLiteral("secreto1"));
     QCOMPARE(item(QStringLiteral("eyeSymbol"))->property("text").toString(),
-             SymbolTable::ligature(QStringLiteral("eye.slash.fill")));
+             SymbolTable::lookup(QStringLiteral("eye.slash.fill")));
     for (const Qt::InputMethodHint hint : {Qt::ImhSensitiveData, Qt::ImhNoPredictiveText, Qt::ImhNoAutoUppercase})
         QVERIFY2(hints().testFlag(hint), qPrintable(QString::number(hint, 16)));
     save(QStringLiteral("AuthScreen-passwordShown") + scheme(dark));
@@ -492,6 +496,8 @@ void tst_AccountScreens::newAccountSignsUpOnboardsAndLandsHome()
     QTRY_VERIFY(!item(QStringLiteral("AuthScreen")));
     m_root->setProperty("overlay", int(AccountOverlay::SignIn));
     QTRY_VERIFY(item(QStringLiteral("AuthScreen")));
+    // The window's background work, as the application starts it once the window is up.
+    m_app->rootTasks()->start();
     click(item(QStringLiteral("modeSwitch")));
     QTRY_COMPARE(text(QStringLiteral("authTitle")), QStringLiteral("Crear cuenta"));
     click(item(QStringLiteral("emailField")));
@@ -544,6 +550,7 @@ void tst_AccountScreens::newAccountSignsUpOnboardsAndLandsHome()
     QTRY_COMPARE(m_app->cloudSync()->preferredArtists().size(), 2);
     QCOMPARE(m_backend.violations(), QStringList());
     save(QStringLiteral("FennRootView-afterOnboarding-dark"));
+    m_app->rootTasks()->stop();
 }
 
 ZZ_WEBENGINE_TEST_MAIN(tst_AccountScreens)

@@ -127,7 +127,7 @@ Item {
                 delegate: AbstractButton {
                     id: card
                     required property var modelData
-                    readonly property bool selected: modelData.selected
+                    readonly property bool selected: onboarding.selectedIDs.includes(modelData.id)
 
                     objectName: "artistCard"
                     width: grid.cellWidth
