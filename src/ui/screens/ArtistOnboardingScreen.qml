@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -144,7 +146,7 @@ Item {
                         target: artistPicture
                     }
 
-                    contentItem: Column {
+                    Column {
                         spacing: 7
 
                         Item {
