@@ -40,6 +40,8 @@ Item {
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
+        // Under an account overlay the tabs take neither clicks nor keyboard focus.
+        enabled: root.overlay === AccountOverlay.None
 
         // Only the selected tab's screen exists: leaving a tab destroys its screen and its state.
         Loader {
@@ -115,10 +117,13 @@ Item {
         shown: root.overlay === AccountOverlay.SignIn
         fades: true
 
-        AuthScreen {
-            anchors.centerIn: parent
-            width: 390
-            height: 844
+        // The loader sizes its item to the window: the screen keeps its own size in the middle.
+        Item {
+            AuthScreen {
+                anchors.centerIn: parent
+                width: 390
+                height: 560
+            }
         }
     }
 
@@ -151,10 +156,12 @@ Item {
 
         // Its completion (the sync that loads the chosen artists) is the application's: this screen is
         // destroyed as the profile turns onboarded.
-        ArtistOnboardingScreen {
-            anchors.centerIn: parent
-            width: 390
-            height: 844
+        Item {
+            ArtistOnboardingScreen {
+                anchors.centerIn: parent
+                width: 390
+                height: 650
+            }
         }
     }
 

@@ -236,12 +236,16 @@ void tst_ArtistOnboardingModel::selectionIsCappedAtEightAndSurvivesSearches()
     ArtistOnboardingModel model(script.sources());
     model.componentComplete();
     script.answer(0, artists(1, 10));
+    // Choosing leaves the grid as it is (its cards, pictures and scroll position stay).
+    QSignalSpy gridWrites(&model, &ArtistOnboardingModel::artistsChanged);
+    QSignalSpy choices(&model, &ArtistOnboardingModel::selectionChanged);
     for (int i = 1; i <= 9; ++i)
         model.toggle(QStringLiteral("UC%1").arg(i));
     QCOMPARE(model.selected().size(), 8);
     QVERIFY(!ids(model.selected()).contains(QStringLiteral("UC9")));
-    QVERIFY(model.artistList().at(0).toMap().value(QStringLiteral("selected")).toBool());
-    QVERIFY(!model.artistList().at(8).toMap().value(QStringLiteral("selected")).toBool());
+    QCOMPARE(model.selectedIDs(), ids(model.selected()));
+    QCOMPARE(choices.size(), 8);
+    QCOMPARE(gridWrites.size(), 0);
 
     // A selected card still comes off, and then the ninth fits.
     model.toggle(QStringLiteral("UC3"));

@@ -159,6 +159,7 @@ void tst_AuthForm::modesSwitchTextsAndClearTheMessage()
     FakeAccount fake;
     AuthForm form(fake.account());
     QCOMPARE(form.title(), QStringLiteral("Iniciar sesión"));
+    QCOMPARE(form.submitText(), QStringLiteral("Entrar"));
     QCOMPARE(form.switchText(), QStringLiteral("Crear cuenta nueva"));
     form.setEmail(QStringLiteral("ana@x.mx"));
     form.setPassword(QStringLiteral("secreto"));
@@ -166,6 +167,7 @@ void tst_AuthForm::modesSwitchTextsAndClearTheMessage()
     form.switchMode();
     QVERIFY(form.registering());
     QCOMPARE(form.title(), QStringLiteral("Crear cuenta"));
+    QCOMPARE(form.submitText(), QStringLiteral("Crear cuenta"));
     QCOMPARE(form.switchText(), QStringLiteral("Ya tengo una cuenta"));
     QCOMPARE(fake.messageClears, 1);
     QCOMPARE(form.email(), QStringLiteral("ana@x.mx"));

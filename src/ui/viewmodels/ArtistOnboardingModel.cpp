@@ -82,14 +82,19 @@ QVariantList ArtistOnboardingModel::artistList() const
 {
     QVariantList list;
     for (const ArtistSuggestion &artist : m_artists) {
-        const bool chosen = std::any_of(m_selected.cbegin(), m_selected.cend(),
-                                        [&artist](const ArtistSuggestion &s) { return s.id == artist.id; });
         list.append(QVariantMap{{QStringLiteral("id"), artist.id},
                                 {QStringLiteral("name"), artist.name},
-                                {QStringLiteral("artworkURL"), artist.artworkURL.value_or(QUrl()).toString()},
-                                {QStringLiteral("selected"), chosen}});
+                                {QStringLiteral("artworkURL"), artist.artworkURL.value_or(QUrl()).toString()}});
     }
     return list;
+}
+
+QStringList ArtistOnboardingModel::selectedIDs() const
+{
+    QStringList ids;
+    for (const ArtistSuggestion &artist : m_selected)
+        ids.append(artist.id);
+    return ids;
 }
 
 QString ArtistOnboardingModel::continueText() const
@@ -110,7 +115,7 @@ void ArtistOnboardingModel::toggle(const QString &id)
             return;
         m_selected.append(*shown);
     }
-    emit artistsChanged();
+    emit selectionChanged();
     emit canContinueChanged();
 }
 

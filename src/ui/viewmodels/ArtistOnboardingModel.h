@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqml.h>
 
@@ -28,8 +29,10 @@ class ArtistOnboardingModel : public QObject, public QQmlParserStatus
     Q_MOC_INCLUDE("app/ZeduZizuzApp.h")
     Q_PROPERTY(ZeduZizuzApp *app READ app WRITE setApp NOTIFY appChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
-    // [{ id, name, artworkURL (empty when none), selected }] in the catalog's order.
+    // [{ id, name, artworkURL (empty when none) }] in the catalog's order.
     Q_PROPERTY(QVariantList artists READ artistList NOTIFY artistsChanged)
+    // The chosen artists' ids in the order they were chosen; apart from the grid, so choosing keeps its cards.
+    Q_PROPERTY(QStringList selectedIDs READ selectedIDs NOTIFY selectionChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
@@ -66,6 +69,7 @@ public:
     const QList<ArtistSuggestion> &artists() const { return m_artists; }
     QVariantList artistList() const;
     const QList<ArtistSuggestion> &selected() const { return m_selected; }
+    QStringList selectedIDs() const;
     bool loading() const { return m_loading; }
     bool saving() const { return m_saving; }
     QString message() const { return m_message; }
@@ -83,6 +87,7 @@ signals:
     void appChanged();
     void queryChanged();
     void artistsChanged();
+    void selectionChanged();
     void loadingChanged();
     void savingChanged();
     void messageChanged();

@@ -89,6 +89,11 @@ QString AuthForm::title() const
     return m_registering ? QStringLiteral("Crear cuenta") : QStringLiteral("Iniciar sesión");
 }
 
+QString AuthForm::submitText() const
+{
+    return m_registering ? QStringLiteral("Crear cuenta") : QStringLiteral("Entrar");
+}
+
 QString AuthForm::switchText() const
 {
     return m_registering ? QStringLiteral("Ya tengo una cuenta") : QStringLiteral("Crear cuenta nueva");

@@ -25,7 +25,7 @@ class AuthForm : public QObject
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY passwordChanged)
     Q_PROPERTY(bool showPassword READ showPassword WRITE setShowPassword NOTIFY showPasswordChanged)
     Q_PROPERTY(QString title READ title NOTIFY registeringChanged)
-    Q_PROPERTY(QString submitText READ title NOTIFY registeringChanged)
+    Q_PROPERTY(QString submitText READ submitText NOTIFY registeringChanged)
     Q_PROPERTY(QString switchText READ switchText NOTIFY registeringChanged)
     Q_PROPERTY(QString eyeSymbol READ eyeSymbol NOTIFY showPasswordChanged)
     Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY canSubmitChanged)
@@ -64,6 +64,7 @@ public:
     bool showPassword() const { return m_showPassword; }
     void setShowPassword(bool show);
     QString title() const;
+    QString submitText() const;
     QString switchText() const;
     QString eyeSymbol() const;
     bool canSubmit() const;

@@ -1,0 +1,557 @@
+#include "account/AccountStore.h"
+#include "account/CloudSyncStore.h"
+#include "app/AccountOverlay.h"
+#include "app/FennFont.h"
+#include "app/RootTasks.h"
+#include "app/ZeduZizuzApp.h"
+#include "platform/Defaults.h"
+#include "ui/App.h"
+#include "ui/SymbolTable.h"
+
+#include "CatalogReplies.h"
+#include "FakeBackend.h"
+#include "FakeHttpServer.h"
+#include "ScriptedSecretStore.h"
+#include "ScriptedWebPage.h"
+#include "WebEngineTestMain.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <QCoro/QCoroQml>
+
+Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
+
+namespace {
+
+const QString catalogPath = QStringLiteral("/youtubei/v1/search");
+
+QByteArray png(QColor colour)
+{
+    QImage image(120, 120, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter painter(&image);
+    painter.fillRect(QRect(30, 30, 60, 60), Qt::white);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+struct Artist
+{
+    const char *id;
+    const char *name;
+    const char *picture; // a path on the fake catalog, or none
+};
+
+// Nine artists, one row each, a long name among them and two without a picture.
+const Artist artists[] = {
+    {"UCmarea00000000000000001", "Marea Alta", "/art/1.png"},
+    {"UCcardenal0000000000002", "Los Cardenales del Norte de Sinaloa", "/art/2.png"},
+    {"UCzoe0000000000000000003", "Zoé Ríos", nullptr},
+    {"UCpaco000000000000000004", "Paco Músico", "/art/4.png"},
+    {"UCbrisa00000000000000005", "Banda La Brisa", "/art/5.png"},
+    {"UCximena0000000000000006", "Ximena Luz", nullptr},
+    {"UCtrio00000000000000007", "Trío Azul", "/art/7.png"},
+    {"UCserrano000000000000008", "Corazón Serrano", "/art/8.png"},
+    {"UCsol000000000000000009", "Sol de Mayo", "/art/9.png"},
+};
+
+QByteArray artistAnswer(const QString &origin)
+{
+    using namespace CatalogReplies;
+    QJsonArray rows;
+    int n = 0;
+    for (const Artist &artist : artists) {
+        const QString video = QStringLiteral("song%1").arg(++n, 7, 10, QLatin1Char('0'));
+        rows.append(listItem(songRow(video, QStringLiteral("Canción %1").arg(n),
+                                     songSubtitle(QString::fromUtf8(artist.name), QString::fromLatin1(artist.id)),
+                                     artist.picture ? QStringList{origin + QLatin1String(artist.picture)}
+                                                    : QStringList{})));
+    }
+    return answerWithRows(rows);
+}
+
+FakeReply catalogReply(const QString &origin, int delayMs = 0)
+{
+    return {200, {{"Content-Type", "application/json"}}, artistAnswer(origin), delayMs, false};
+}
+
+// Items by name through the visual tree: views parent their delegates as items, not as objects.
+QList<QQuickItem *> named(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (!root)
+        return found;
+    if (root->objectName() == name)
+        found.append(root);
+    for (QQuickItem *child : root->childItems())
+        found += named(child, name);
+    return found;
+}
+
+bool pictureShown(QObject *item)
+{
+    if (!item)
+        return false;
+    for (QObject *child : item->findChildren<QObject *>()) {
+        if (QLatin1String(child->metaObject()->className()) == QLatin1String("ArtworkLoader"))
+            return child->property("hasImage").toBool();
+    }
+    return false;
+}
+
+QString scheme(bool dark)
+{
+    return dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+}
+
+} // namespace
+
+// The sign-in and onboarding overlays of the real window, against a fake backend and catalog on 127.0.0.1:
+// pictures for review, and the ways in from a keyboard and a mouse.
+class tst_AccountScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void signInScreen_data();
+    void signInScreen();
+    void overlayKeepsTheTabsOut();
+    void onboardingScreen_data();
+    void onboardingScreen();
+    void newAccountSignsUpOnboardsAndLandsHome();
+
+private:
+    QQuickItem *item(const QString &name) const { return named(m_window->contentItem(), name).value(0); }
+    QString text(const QString &name) const;
+    void click(QQuickItem *item);
+    void type(const QString &text);
+    void save(const QString &name);
+    void setDark(bool dark);
+    // Signed in through the store with a profile that is not onboarded, so the onboarding shows anew.
+    void signInNotOnboarded();
+    void signOut();
+
+    FakeBackend m_backend;
+    FakeHttpServer m_catalog;
+    std::unique_ptr<ZeduZizuzApp> m_app;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+    QObject *m_root = nullptr;
+};
+
+void tst_AccountScreens::initTestCase()
+{
+    for (const char *service : {"ZEDUZIZUZ_PREVIEWS_ORIGIN", "ZEDUZIZUZ_LYRICS_ORIGIN", "ZEDUZIZUZ_WEB_PLAYER_ORIGIN",
+                                "ZEDUZIZUZ_EMBED_ORIGIN", "ZEDUZIZUZ_RELEASES_URL", "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN",
+                                "ZEDUZIZUZ_RECOGNITION_URL"})
+        qputenv(service, "http://127.0.0.1:9");
+    qputenv("ZEDUZIZUZ_CATALOG_ORIGIN", m_catalog.origin().toUtf8());
+    qputenv("ZEDUZIZUZ_BACKEND_URL", m_backend.origin().toUtf8());
+    qputenv("ZEDUZIZUZ_BACKEND_KEY", FakeBackend::key.toUtf8());
+    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+    int shade = 0;
+    for (const Artist &artist : artists) {
+        if (artist.picture)
+            m_catalog.route(QLatin1String(artist.picture),
+                            {200, {{"Content-Type", "image/png"}}, png(QColor::fromHsv(shade += 40, 160, 150)), 0, false});
+    }
+    m_catalog.route(catalogPath, catalogReply(m_catalog.origin()));
+
+    ZeduZizuzApp::Platform platform;
+    platform.webPage = [] { return new ScriptedWebPage; };
+    // An empty keychain in memory: the window starts signed out.
+    platform.sessionSecrets = std::make_shared<ScriptedSecretStore>();
+    m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
+    QVERIFY(m_app->backendConfigured());
+    FennFont::registerBrandFont();
+    App::setInstance(m_app.get());
+    QCoro::Qml::registerTypes();
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QDir().mkpath(QStringLiteral(ZZ_SCREENSHOT_DIR));
+
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml")));
+    QCOMPARE(m_engine->rootObjects().size(), 1);
+    m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+    QVERIFY(m_window);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_window->requestActivate();
+    m_root = m_window->findChild<QObject *>(QStringLiteral("rootView"));
+    QVERIFY(m_root);
+    QTRY_COMPARE(m_root->property("overlay").toInt(), int(AccountOverlay::SignIn));
+}
+
+void tst_AccountScreens::cleanupTestCase()
+{
+    m_engine.reset();
+    App::setInstance(nullptr);
+    m_app.reset();
+}
+
+void tst_AccountScreens::init()
+{
+    setDark(true);
+}
+
+QString tst_AccountScreens::text(const QString &name) const
+{
+    QQuickItem *found = item(name);
+    return found ? found->property("text").toString() : QString();
+}
+
+void tst_AccountScreens::click(QQuickItem *item)
+{
+    QVERIFY(item);
+    QTest::mouseClick(m_window, Qt::LeftButton, {},
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+void tst_AccountScreens::type(const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(m_window, c.toLatin1());
+}
+
+void tst_AccountScreens::save(const QString &name)
+{
+    const QImage shot = m_window->grabWindow();
+    QVERIFY(!shot.isNull());
+    QVERIFY(shot.save(QStringLiteral(ZZ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
+}
+
+void tst_AccountScreens::setDark(bool dark)
+{
+    if (dark)
+        m_app->defaults().remove(QStringLiteral("theme"));
+    else
+        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    QCOMPARE(m_app->isDark(), dark);
+}
+
+void tst_AccountScreens::signInNotOnboarded()
+{
+    m_backend.reply(FakeBackend::passwordGrant,
+                    FakeBackend::session(QStringLiteral("acc-A"), QStringLiteral("ref-A"), QUuid::createUuid(),
+                                         QStringLiteral("ana@x.mx")));
+    m_backend.reply(FakeBackend::profilesRead, FakeBackend::profileRow(std::nullopt, false));
+    QVERIFY(QCoro::waitFor(m_app->account()->signIn(QStringLiteral("ana@x.mx"), QStringLiteral("secreto"))));
+    QTRY_COMPARE(m_root->property("overlay").toInt(), int(AccountOverlay::Onboarding));
+    QTRY_COMPARE(item(QStringLiteral("onboardingLayer"))->opacity(), 1.0);
+}
+
+void tst_AccountScreens::signOut()
+{
+    m_app->account()->signOut();
+    QTRY_COMPARE(m_root->property("overlay").toInt(), int(AccountOverlay::SignIn));
+    // Gone, so that the next onboarding is a new presentation.
+    QTRY_VERIFY(!item(QStringLiteral("ArtistOnboardingScreen")));
+    m_backend.reset();
+}
+
+void tst_AccountScreens::signInScreen_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("dark") << true;
+    QTest::newRow("light") << false;
+}
+
+void tst_AccountScreens::signInScreen()
+{
+    QFETCH(bool, dark);
+    setDark(dark);
+    m_backend.reset();
+    // Each presentation starts from an empty form.
+    m_root->setProperty("overlay", int(AccountOverlay::None));
+    QTRY_VERIFY(!item(QStringLiteral("AuthScreen")));
+    m_root->setProperty("overlay", int(AccountOverlay::SignIn));
+    QTRY_COMPARE(item(QStringLiteral("signInLayer"))->opacity(), 1.0);
+    QQuickItem *screen = item(QStringLiteral("AuthScreen"));
+    QVERIFY(screen);
+    QCOMPARE(screen->size(), QSizeF(390, 560));
+    QCOMPARE(item(QStringLiteral("authColumn"))->width(), 338.0);
+
+    QCOMPARE(text(QStringLiteral("authTitle")), QStringLiteral("Iniciar sesión"));
+    QCOMPARE(text(QStringLiteral("authSubtitle")), QStringLiteral("Tu música continúa contigo"));
+    QCOMPARE(item(QStringLiteral("emailField"))->property("placeholderText").toString(),
+             QStringLiteral("Correo electrónico"));
+    QCOMPARE(item(QStringLiteral("passwordField"))->property("placeholderText").toString(),
+             QStringLiteral("Contraseña"));
+    QCOMPARE(item(QStringLiteral("submitButton"))->property("text").toString(), QStringLiteral("Entrar"));
+    QCOMPARE(item(QStringLiteral("modeSwitch"))->property("text").toString(), QStringLiteral("Crear cuenta nueva"));
+    QVERIFY(!item(QStringLiteral("submitButton"))->isEnabled());
+    QVERIFY(!item(QStringLiteral("authMessage"))->isVisible());
+    save(QStringLiteral("AuthScreen-signIn") + scheme(dark));
+
+    // Typed from the keyboard into each field.
+    QQuickItem *email = item(QStringLiteral("emailField"));
+    QQuickItem *password = item(QStringLiteral("passwordField"));
+    click(email);
+    QTRY_VERIFY(email->hasActiveFocus());
+    type(QStringLiteral("ana@x.mx"));
+    click(password);
+    QTRY_VERIFY(password->hasActiveFocus());
+    type(QStringLiteral("secreto1"));
+    QCOMPARE(email->property("text").toString(), QStringLiteral("ana@x.mx"));
+    QCOMPARE(password->property("text").toString(), QStringLiteral("secreto1"));
+    QVERIFY(item(QStringLiteral("submitButton"))->isEnabled());
+
+    // Masked, the text is hidden; whatever it shows, input methods may neither learn nor predict it.
+    QVERIFY(password->property("displayText").toString() != QStringLiteral("secreto1"));
+    const auto hints = [password] { return Qt::InputMethodHints(password->inputMethodQuery(Qt::ImHints).toInt()); };
+    for (const Qt::InputMethodHint hint : {Qt::ImhSensitiveData, Qt::ImhNoPredictiveText, Qt::ImhNoAutoUppercase,
+                                           Qt::ImhHiddenText})
+        QVERIFY2(hints().testFlag(hint), qPrintable(QString::number(hint, 16)));
+    QCOMPARE(item(QStringLiteral("eyeSymbol"))->property("text").toString(), SymbolTable::lookup(QStringLiteral("eye.fill")));
+    click(item(QStringLiteral("eyeButton")));
+    QTRY_COMPARE(password->property("displayText").toString(), QStringLiteral("secreto1"));
+    QCOMPARE(password->property("text").toString(), QStringLiteral("secreto1"));
+    QCOMPARE(item(QStringLiteral("eyeSymbol"))->property("text").toString(),
+             SymbolTable::lookup(QStringLiteral("eye.slash.fill")));
+    for (const Qt::InputMethodHint hint : {Qt::ImhSensitiveData, Qt::ImhNoPredictiveText, Qt::ImhNoAutoUppercase})
+        QVERIFY2(hints().testFlag(hint), qPrintable(QString::number(hint, 16)));
+    save(QStringLiteral("AuthScreen-passwordShown") + scheme(dark));
+    click(item(QStringLiteral("eyeButton")));
+    QTRY_VERIFY(password->property("displayText").toString() != QStringLiteral("secreto1"));
+    QCOMPARE(password->property("text").toString(), QStringLiteral("secreto1"));
+
+    // Return in either field starts nothing; the button's press is the first request the backend sees.
+    for (QQuickItem *field : {email, password}) {
+        click(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTest::keyClick(m_window, Qt::Key_Enter);
+    }
+    m_backend.reply(FakeBackend::passwordGrant,
+                    [] {
+                        FakeReply reply = FakeBackend::error(400, QStringLiteral("error_description"),
+                                                             QStringLiteral("Invalid login credentials"));
+                        reply.delayMs = 1500;
+                        return reply;
+                    }());
+    click(item(QStringLiteral("submitButton")));
+    QTRY_VERIFY(m_app->account()->loading());
+    QTRY_VERIFY(!item(QStringLiteral("submitButton"))->isEnabled());
+    // The rest of the form stays usable while the call runs.
+    QVERIFY(email->isEnabled() && password->isEnabled() && item(QStringLiteral("modeSwitch"))->isEnabled());
+    save(QStringLiteral("AuthScreen-loading") + scheme(dark));
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("authMessage"))->isVisible(), 10000);
+    QCOMPARE(text(QStringLiteral("authMessage")), QStringLiteral("Correo o contraseña incorrectos."));
+    QCOMPARE(m_backend.requests().size(), 1);
+    QCOMPARE(m_backend.count(FakeBackend::passwordGrant), 1);
+    QVERIFY(item(QStringLiteral("submitButton"))->isEnabled());
+    QCOMPARE(email->property("text").toString(), QStringLiteral("ana@x.mx"));
+    QCOMPARE(password->property("text").toString(), QStringLiteral("secreto1"));
+    save(QStringLiteral("AuthScreen-error") + scheme(dark));
+
+    // The switch changes the words and clears the message; the fields stay.
+    click(item(QStringLiteral("modeSwitch")));
+    QTRY_COMPARE(text(QStringLiteral("authTitle")), QStringLiteral("Crear cuenta"));
+    QCOMPARE(item(QStringLiteral("submitButton"))->property("text").toString(), QStringLiteral("Crear cuenta"));
+    QCOMPARE(item(QStringLiteral("modeSwitch"))->property("text").toString(), QStringLiteral("Ya tengo una cuenta"));
+    QVERIFY(!item(QStringLiteral("authMessage"))->isVisible());
+    QCOMPARE(email->property("text").toString(), QStringLiteral("ana@x.mx"));
+    QCOMPARE(password->property("text").toString(), QStringLiteral("secreto1"));
+    save(QStringLiteral("AuthScreen-signUp") + scheme(dark));
+    click(item(QStringLiteral("modeSwitch")));
+    QTRY_COMPARE(text(QStringLiteral("authTitle")), QStringLiteral("Iniciar sesión"));
+    QCOMPARE(m_backend.requests().size(), 1);
+}
+
+void tst_AccountScreens::overlayKeepsTheTabsOut()
+{
+    QTRY_COMPARE(item(QStringLiteral("signInLayer"))->opacity(), 1.0);
+    QCOMPARE(m_root->property("tab").toInt(), 0);
+    // Every tab button of the navigation behind, and the recognition button, pressed through the overlay.
+    QList<QQuickItem *> behind;
+    for (const QString &name : {QStringLiteral("tab-Buscar"), QStringLiteral("homeActionsButton")})
+        behind += named(item(QStringLiteral("bottomNavigation")), name);
+    QVERIFY(!behind.isEmpty());
+    for (QQuickItem *target : behind)
+        click(target);
+    QCOMPARE(m_root->property("tab").toInt(), 0);
+    QVERIFY(!m_root->property("showRecognition").toBool());
+    QVERIFY(!item(QStringLiteral("homeActionsPopover")) || !item(QStringLiteral("homeActionsPopover"))->isVisible());
+
+    // Tab goes round the form and never lands behind it.
+    QQuickItem *layer = item(QStringLiteral("signInLayer"));
+    click(item(QStringLiteral("emailField")));
+    QSet<QQuickItem *> reached;
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(m_window, Qt::Key_Tab);
+        QQuickItem *focused = m_window->activeFocusItem();
+        QVERIFY(focused);
+        QVERIFY2(layer->isAncestorOf(focused), focused->metaObject()->className());
+        reached.insert(focused);
+    }
+    QVERIFY(reached.contains(item(QStringLiteral("passwordField"))));
+
+    // Without the overlay the same press reaches the tab: the presses above were really taken.
+    m_root->setProperty("overlay", int(AccountOverlay::None));
+    QTRY_VERIFY(!layer->isVisible());
+    click(named(item(QStringLiteral("bottomNavigation")), QStringLiteral("tab-Buscar")).value(0));
+    QTRY_COMPARE(m_root->property("tab").toInt(), 1);
+    m_root->setProperty("tab", 0);
+    m_root->setProperty("overlay", int(AccountOverlay::SignIn));
+    QTRY_COMPARE(layer->opacity(), 1.0);
+}
+
+void tst_AccountScreens::onboardingScreen_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("dark") << true;
+    QTest::newRow("light") << false;
+}
+
+void tst_AccountScreens::onboardingScreen()
+{
+    QFETCH(bool, dark);
+    setDark(dark);
+    // The first search takes its time: the screen starts searching.
+    m_catalog.route(catalogPath, catalogReply(m_catalog.origin(), 2500));
+    m_catalog.clearRequests();
+    signInNotOnboarded();
+    QQuickItem *screen = item(QStringLiteral("ArtistOnboardingScreen"));
+    QVERIFY(screen);
+    QCOMPARE(screen->size(), QSizeF(390, 650));
+    QVERIFY(item(QStringLiteral("artistSearching"))->isVisible());
+    QVERIFY(!item(QStringLiteral("artistGrid"))->isVisible());
+    QVERIFY(!item(QStringLiteral("continueButton"))->isEnabled());
+    QCOMPARE(item(QStringLiteral("continueButton"))->property("text").toString(), QStringLiteral("Continuar"));
+    save(QStringLiteral("ArtistOnboardingScreen-loading") + scheme(dark));
+
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("artistGrid"))->isVisible(), 10000);
+    const auto searches = m_catalog.requestsTo(catalogPath);
+    QCOMPARE(searches.size(), 1);
+    QVERIFY(searches.first().body.contains("Música México artistas populares"));
+    QList<QQuickItem *> cards;
+    QTRY_COMPARE((cards = named(screen, QStringLiteral("artistCard"))).size(), 9);
+    QCOMPARE(named(cards.at(1), QStringLiteral("artistName")).value(0)->property("text").toString(),
+             QStringLiteral("Los Cardenales del Norte de Sinaloa"));
+    // The names in the scheme's own text colour, so that they read on either background.
+    QCOMPARE(named(cards.at(0), QStringLiteral("artistName")).value(0)->property("color").value<QColor>(),
+             dark ? QColor(Qt::white) : QColor(Qt::black));
+    QTRY_VERIFY_WITH_TIMEOUT(pictureShown(cards.at(0)) && pictureShown(cards.at(8)), 10000);
+    QVERIFY(!pictureShown(cards.at(2)));
+    QVERIFY(named(cards.at(2), QStringLiteral("artistPlaceholder")).value(0)->isVisible());
+    save(QStringLiteral("ArtistOnboardingScreen-results") + scheme(dark));
+
+    for (const int index : {0, 2, 4})
+        click(cards.at(index));
+    for (int index = 0; index < cards.size(); ++index)
+        QTRY_COMPARE(named(cards.at(index), QStringLiteral("selectedBadge")).value(0)->isVisible(),
+                     index == 0 || index == 2 || index == 4);
+    QVERIFY(item(QStringLiteral("continueButton"))->isEnabled());
+    save(QStringLiteral("ArtistOnboardingScreen-selected") + scheme(dark));
+
+    // A refused save keeps the choice and the button, with the failure under the grid.
+    m_backend.reply(FakeBackend::preferredArtistsUpsert, FakeBackend::error(500, QStringLiteral("message"),
+                                                                            QStringLiteral("boom")));
+    click(item(QStringLiteral("continueButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("onboardingMessage"))->isVisible(), 10000);
+    QCOMPARE(text(QStringLiteral("onboardingMessage")), QStringLiteral("No se pudieron guardar los artistas."));
+    QTRY_VERIFY(item(QStringLiteral("continueButton"))->isEnabled());
+    QCOMPARE(item(QStringLiteral("continueButton"))->property("text").toString(), QStringLiteral("Continuar"));
+    QCOMPARE(m_root->property("overlay").toInt(), int(AccountOverlay::Onboarding));
+    for (const int index : {0, 2, 4})
+        QVERIFY(named(cards.at(index), QStringLiteral("selectedBadge")).value(0)->isVisible());
+    save(QStringLiteral("ArtistOnboardingScreen-saveFailed") + scheme(dark));
+
+    signOut();
+    m_catalog.route(catalogPath, catalogReply(m_catalog.origin()));
+}
+
+// With the backend configured, a new account signs up from the keyboard and mouse, chooses two artists and
+// arrives at the home tab, and the application syncs what it chose.
+void tst_AccountScreens::newAccountSignsUpOnboardsAndLandsHome()
+{
+    QTRY_COMPARE(m_root->property("overlay").toInt(), int(AccountOverlay::SignIn));
+    m_backend.reset();
+    m_catalog.route(catalogPath, catalogReply(m_catalog.origin()));
+    const QUuid user = QUuid::createUuid();
+    m_backend.reply(FakeBackend::signUp, FakeBackend::session(QStringLiteral("acc-N"), QStringLiteral("ref-N"), user,
+                                                              QStringLiteral("nueva@x.mx")));
+    // A new profile: not onboarded until the choice is saved.
+    m_backend.reply(FakeBackend::profilesRead, FakeBackend::profileRow(std::nullopt, false));
+
+    m_root->setProperty("overlay", int(AccountOverlay::None));
+    QTRY_VERIFY(!item(QStringLiteral("AuthScreen")));
+    m_root->setProperty("overlay", int(AccountOverlay::SignIn));
+    QTRY_VERIFY(item(QStringLiteral("AuthScreen")));
+    // The window's background work, as the application starts it once the window is up.
+    m_app->rootTasks()->start();
+    click(item(QStringLiteral("modeSwitch")));
+    QTRY_COMPARE(text(QStringLiteral("authTitle")), QStringLiteral("Crear cuenta"));
+    click(item(QStringLiteral("emailField")));
+    type(QStringLiteral("nueva@x.mx"));
+    click(item(QStringLiteral("passwordField")));
+    type(QStringLiteral("clave123"));
+    click(item(QStringLiteral("submitButton")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_root->property("overlay").toInt(), int(AccountOverlay::Onboarding), 10000);
+    QCOMPARE(m_backend.count(FakeBackend::signUp), 1);
+    QCOMPARE(m_backend.count(FakeBackend::passwordGrant), 0);
+    const QJsonObject signUpBody = QJsonDocument::fromJson(m_backend.requests(FakeBackend::signUp).first().body).object();
+    QCOMPARE(signUpBody.value(QStringLiteral("email")).toString(), QStringLiteral("nueva@x.mx"));
+    QCOMPARE(signUpBody.value(QStringLiteral("password")).toString(), QStringLiteral("clave123"));
+
+    QQuickItem *screen = nullptr;
+    QTRY_VERIFY(screen = item(QStringLiteral("ArtistOnboardingScreen")));
+    QList<QQuickItem *> cards;
+    QTRY_COMPARE_WITH_TIMEOUT((cards = named(screen, QStringLiteral("artistCard"))).size(), 9, 10000);
+    // The sign-in's own sync has run; the one after onboarding comes on top of it.
+    QTRY_VERIFY(m_backend.count(FakeBackend::preferredArtistsRead) >= 1 && !m_app->cloudSync()->syncing());
+    const int readsBefore = m_backend.count(FakeBackend::preferredArtistsRead);
+    m_backend.reply(FakeBackend::preferredArtistsRead,
+                    FakeReply::json(R"([{"artist_id":"UCpaco000000000000000004","name":"Paco Músico"},)"
+                                    R"({"artist_id":"UCmarea00000000000000001","name":"Marea Alta"}])"));
+
+    click(cards.at(3));
+    click(cards.at(0));
+    QTRY_VERIFY(item(QStringLiteral("continueButton"))->isEnabled());
+    click(item(QStringLiteral("continueButton")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_root->property("overlay").toInt(), int(AccountOverlay::None), 10000);
+    QVERIFY(m_app->account()->onboarded());
+    QTRY_VERIFY(!item(QStringLiteral("onboardingLayer"))->isVisible());
+    QCOMPARE(m_root->property("tab").toInt(), 0);
+    QVERIFY(item(QStringLiteral("HomeScreen")));
+    QVERIFY(item(QStringLiteral("HomeScreen"))->isVisible());
+
+    const auto upserts = m_backend.requests(FakeBackend::preferredArtistsUpsert);
+    QCOMPARE(upserts.size(), 1);
+    const QJsonArray rows = QJsonDocument::fromJson(upserts.first().body).array();
+    QStringList chosen;
+    for (const QJsonValue &row : rows)
+        chosen.append(row.toObject().value(QStringLiteral("artist_id")).toString());
+    chosen.sort();
+    QCOMPARE(chosen, (QStringList{QStringLiteral("UCmarea00000000000000001"), QStringLiteral("UCpaco000000000000000004")}));
+    QCOMPARE(m_backend.count(FakeBackend::profilesUpdate), 1);
+    // The application, not the screen (gone by now), fetched the chosen artists again.
+    QTRY_COMPARE(m_backend.count(FakeBackend::preferredArtistsRead), readsBefore + 1);
+    QTRY_COMPARE(m_app->cloudSync()->preferredArtists().size(), 2);
+    QCOMPARE(m_backend.violations(), QStringList());
+    save(QStringLiteral("FennRootView-afterOnboarding-dark"));
+    m_app->rootTasks()->stop();
+}
+
+ZZ_WEBENGINE_TEST_MAIN(tst_AccountScreens)
+#include "tst_AccountScreens.moc"
