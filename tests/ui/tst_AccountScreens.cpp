@@ -439,7 +439,9 @@ void tst_AccountScreens::onboardingScreen()
     save(QStringLiteral("ArtistOnboardingScreen-loading") + scheme(dark));
 
     QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("artistGrid"))->isVisible(), 10000);
-    const auto searches = m_catalog.requestsTo(catalogPath);
+    // The home feed behind the overlay searches too; the screen's own search is its start query, once.
+    auto searches = m_catalog.requestsTo(catalogPath);
+    searches.removeIf([](const auto &request) { return !request.body.contains("artistas populares"); });
     QCOMPARE(searches.size(), 1);
     QVERIFY(searches.first().body.contains("Música México artistas populares"));
     QList<QQuickItem *> cards;
