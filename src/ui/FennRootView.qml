@@ -86,6 +86,14 @@ Item {
     }
 
     Connections {
+        target: (fullPlayerSheet.contentItem as Loader).item as FullPlayerScreen
+
+        function onDismiss() {
+            root.showPlayer = false
+        }
+    }
+
+    Connections {
         target: (recognitionSheet.contentItem as Loader).item as MusicRecognitionScreen
 
         function onDismiss() {
@@ -171,6 +179,7 @@ Item {
     }
 
     FennSheet {
+        id: fullPlayerSheet
         objectName: "fullPlayerSheet"
         presented: root.showPlayer
         onDismissed: root.showPlayer = false

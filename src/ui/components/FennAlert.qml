@@ -15,6 +15,8 @@ Popup {
     property var buttons: [qsTr("Aceptar")]
     // The index of the button drawn in orange as the default; -1 for none.
     property int defaultButton: buttons.length - 1
+    // The index of the button drawn in red as destructive; -1 for none.
+    property int destructiveButton: -1
     signal triggered(int index)
 
     function choose(index: int) {
@@ -65,7 +67,7 @@ Popup {
             wrapMode: Text.Wrap
         }
         Repeater {
-            model: alert.buttons.map((text, index) => ({ "text": text, "index": index, "isDefault": index === alert.defaultButton }))
+            model: alert.buttons.map((text, index) => ({ "text": text, "index": index, "isDefault": index === alert.defaultButton, "isDestructive": index === alert.destructiveButton }))
             onItemAdded: (index, item) => (item as AlertButton).chosen.connect(alert.choose)
 
             AlertButton {
