@@ -3,6 +3,7 @@
 #include "account/DownloadStore.h"
 #include "app/FavoriteToggle.h"
 #include "app/FennFont.h"
+#include "app/RootTasks.h"
 #include "app/ZeduZizuzApp.h"
 #include "catalog/Track.h"
 #include "platform/Defaults.h"
@@ -13,6 +14,7 @@
 #include "FakeBackend.h"
 #include "FakeCatalogYtDlp.h"
 #include "FakeHttpServer.h"
+#include "MediaFileServer.h"
 #include "ScriptedSecretStore.h"
 #include "ScriptedWebPage.h"
 #include "WebEngineTestMain.h"
@@ -105,6 +107,7 @@ private:
 
     QTemporaryDir m_resources;
     FakeHttpServer m_media;
+    MediaFileServer m_audio;
     FakeBackend m_backend;
     FakeCatalogYtDlp m_ytdlp;
     std::unique_ptr<ZeduZizuzApp> m_app;
@@ -127,11 +130,10 @@ void tst_FullPlayerScreen::initTestCase()
 
     const QString tone = m_resources.filePath(QStringLiteral("tone.wav"));
     QVERIFY(AudioFixtures::write(tone, AudioFixtures::Format::Wav, toneSeconds));
-    QFile file(tone);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    m_media.route(QStringLiteral("/tone.wav"), {200, {{"Content-Type", "audio/wav"}}, file.readAll(), 0, false});
+    // Served with byte ranges, so that seeks work.
+    m_audio.serve(QStringLiteral("/tone.wav"), tone);
     m_media.route(QStringLiteral("/art/cover.png"), {200, {{"Content-Type", "image/png"}}, png(Qt::darkCyan), 0, false});
-    const QUrl stream(m_media.origin() + QStringLiteral("/tone.wav"));
+    const QUrl stream = m_audio.url(QStringLiteral("/tone.wav"));
     for (const QString &id : {songA, songB, songC})
         m_ytdlp.setStream(id, stream, toneSeconds, {});
     // Long enough to picture the loading state; the next song cancels it.
@@ -172,6 +174,8 @@ void tst_FullPlayerScreen::initTestCase()
     m_root = m_window->findChild<QObject *>(QStringLiteral("rootView"));
     QVERIFY(m_root);
 
+    // As the program does at start: the per-user stores follow the session.
+    m_app->rootTasks()->start();
     m_backend.reply(FakeBackend::passwordGrant, FakeBackend::session(QStringLiteral("acc-1"), QStringLiteral("ref-1"), user,
                                                                      QStringLiteral("ana@example.mx")));
     m_backend.reply(FakeBackend::profilesRead, FakeBackend::profileRow(std::nullopt, true));
@@ -230,11 +234,17 @@ QQuickItem *tst_FullPlayerScreen::openPlayer()
     return screen;
 }
 
+// An item of the sheets over the window by name; the window's own content (where the mini player has buttons
+// of the same names) is left out.
 QQuickItem *tst_FullPlayerScreen::item(const QString &name) const
 {
-    return named(m_window->contentItem()->parentItem() ? m_window->contentItem()->parentItem() : m_window->contentItem(),
-                 name)
-        .value(0);
+    for (QQuickItem *layer : m_window->contentItem()->childItems()) {
+        if (!named(layer, QStringLiteral("rootView")).isEmpty())
+            continue;
+        if (QQuickItem *found = named(layer, name).value(0))
+            return found;
+    }
+    return nullptr;
 }
 
 void tst_FullPlayerScreen::click(QQuickItem *target)
@@ -546,7 +556,7 @@ void tst_FullPlayerScreen::controlsDrivePlayback()
     for (int i = 0; i < 3; ++i) {
         click(item(QStringLiteral("repeatButton")));
         modes << player.repeatMode();
-        repeatSymbols << item(QStringLiteral("repeatButton"))->property("icon").toString();
+        repeatSymbols << item(QStringLiteral("repeatButton"))->property("symbol").toString();
     }
     QCOMPARE(modes, (QList<int>{1, 2, 0}));
     QCOMPARE(repeatSymbols, (QStringList{"repeat", "repeat.1", "repeat"}));

@@ -155,7 +155,7 @@ Item {
             }
             PlayerIconButton {
                 objectName: "downloadButton"
-                icon: derived.downloadSymbol
+                symbol: derived.downloadSymbol
                 loading: derived.isDownloading
                 accessibilityText: derived.downloadAccessibleName
                 onClicked: derived.downloadTapped()
@@ -267,7 +267,7 @@ Item {
 
             PlayerTransportButton {
                 objectName: "shuffleButton"
-                icon: "shuffle"
+                symbol: "shuffle"
                 small: true
                 active: screen.player.shuffleEnabled
                 Accessible.name: qsTr("Aleatorio")
@@ -275,7 +275,7 @@ Item {
             }
             PlayerTransportButton {
                 objectName: "previousButton"
-                icon: "backward.fill"
+                symbol: "backward.fill"
                 Accessible.name: qsTr("Canción anterior")
                 onClicked: screen.player.previous()
             }
@@ -333,13 +333,13 @@ Item {
             }
             PlayerTransportButton {
                 objectName: "nextButton"
-                icon: "forward.fill"
+                symbol: "forward.fill"
                 Accessible.name: qsTr("Siguiente canción")
                 onClicked: screen.player.next()
             }
             PlayerTransportButton {
                 objectName: "repeatButton"
-                icon: derived.repeatSymbol
+                symbol: derived.repeatSymbol
                 small: true
                 active: derived.repeatActive
                 Accessible.name: qsTr("Repetir")
@@ -355,19 +355,19 @@ Item {
             PlayerBottomPill {
                 objectName: "queueButton"
                 title: qsTr("Cola")
-                icon: "list.bullet"
+                symbol: "list.bullet"
                 onClicked: screen.showQueue = true
             }
             PlayerBottomCircle {
                 objectName: "sleepTimerButton"
-                icon: "moon.fill"
+                symbol: "moon.fill"
                 Accessible.name: qsTr("Temporizador")
                 onClicked: screen.showTimer = true
             }
             PlayerBottomPill {
                 objectName: "lyricsButton"
                 title: qsTr("Letras")
-                icon: "text.alignleft"
+                symbol: "text.alignleft"
                 onClicked: screen.showLyrics = true
             }
         }
@@ -377,11 +377,11 @@ Item {
         objectName: "trackMenu"
         anchorItem: menuButton
         arrowEdge: Qt.TopEdge
+        width: 210
         visible: screen.showTrackMenu
         onClosed: screen.showTrackMenu = false
 
         contentItem: ColumnLayout {
-            width: 210
             spacing: 4
 
             AbstractButton {

@@ -6,13 +6,13 @@ import ZeduZizuz
 AbstractButton {
     id: button
 
-    property string icon
+    property string symbol
 
     implicitWidth: 48
     implicitHeight: 48
 
     contentItem: Symbol {
-        name: button.icon
+        name: button.symbol
         font.pixelSize: 22
     }
     background: Rectangle {

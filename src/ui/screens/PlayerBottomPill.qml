@@ -8,7 +8,7 @@ AbstractButton {
     id: button
 
     property string title
-    property string icon
+    property string symbol
 
     Layout.fillWidth: true
     Layout.minimumHeight: 48
@@ -23,7 +23,7 @@ AbstractButton {
             Layout.fillWidth: true
         }
         Symbol {
-            name: button.icon
+            name: button.symbol
             font.pixelSize: 22
         }
         Text {

@@ -7,7 +7,7 @@ import ZeduZizuz
 AbstractButton {
     id: button
 
-    property string icon
+    property string symbol
     property bool loading: false
     property string accessibilityText
 
@@ -30,7 +30,7 @@ AbstractButton {
             objectName: "iconButtonSymbol"
             anchors.fill: parent
             visible: !button.loading
-            name: button.icon
+            name: button.symbol
             font.pixelSize: 22
         }
     }

@@ -7,7 +7,7 @@ import ZeduZizuz
 AbstractButton {
     id: button
 
-    property string icon
+    property string symbol
     property bool active: false
     property bool small: false
 
@@ -15,7 +15,7 @@ AbstractButton {
     implicitHeight: implicitWidth
 
     contentItem: Symbol {
-        name: button.icon
+        name: button.symbol
         font.pixelSize: button.small ? 19 : 23
         font.weight: Font.DemiBold
         color: Qt.alpha(FennTheme.primary, button.small && !button.active ? 0.6 : 1.0)
