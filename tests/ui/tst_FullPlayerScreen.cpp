@@ -201,11 +201,7 @@ void tst_FullPlayerScreen::init()
 
 void tst_FullPlayerScreen::cleanup()
 {
-    // Whatever a test left open closes, topmost first.
-    for (int i = 0; i < 4 && m_root->property("showPlayer").toBool(); ++i) {
-        QTest::keyClick(m_window, Qt::Key_Escape);
-        QTest::qWait(50);
-    }
+    // Closing the player takes whatever a test left open over it along.
     m_root->setProperty("showPlayer", false);
     QTRY_VERIFY(!m_window->findChild<QQuickItem *>(QStringLiteral("FullPlayerScreen")));
 }
