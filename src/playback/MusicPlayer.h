@@ -131,6 +131,8 @@ public:
     void setSleepTimer(std::optional<int> minutes);
     Q_INVOKABLE void startSleepTimer(int minutes) { setSleepTimer(minutes); }
     Q_INVOKABLE void cancelSleepTimer() { setSleepTimer(std::nullopt); }
+    // A sleep timer is waiting to pause playback.
+    bool sleepTimerPending() const { return m_sleepTimer.isActive(); }
     // Ends playback and empties the player.
     Q_INVOKABLE void stop();
 

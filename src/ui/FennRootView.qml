@@ -88,6 +88,14 @@ Item {
     }
 
     Connections {
+        target: (fullPlayerSheet.contentItem as Loader).item as FullPlayerScreen
+
+        function onDismiss() {
+            root.showPlayer = false
+        }
+    }
+
+    Connections {
         target: (recognitionSheet.contentItem as Loader).item as MusicRecognitionScreen
 
         function onDismiss() {
@@ -178,6 +186,7 @@ Item {
     }
 
     FennSheet {
+        id: fullPlayerSheet
         objectName: "fullPlayerSheet"
         presented: root.showPlayer
         onDismissed: root.showPlayer = false

@@ -11,6 +11,8 @@ Item {
     property real size: 52
     // Round instead of the rounded square.
     property bool circle: false
+    // The picture has arrived (the placeholder is gone).
+    readonly property bool hasImage: loader.hasImage
 
     width: size
     height: size

@@ -112,6 +112,7 @@ private slots:
     void failures_data();
     void failures();
     void sameSongTwiceRunsOnce();
+    void startDownloadRunsWithoutTheCaller();
     void differentSongsRunSideBySide();
     void downloadAgainAfterRemoval();
     void finishAfterOwnerSwitch();
@@ -453,6 +454,27 @@ void tst_DownloadStore::sameSongTwiceRunsOnce()
     QCoro::waitFor(m_store->download(again));
     QCOMPARE(m_fake.runCount(), 1);
     QCOMPARE(message.count(), 0);
+    QCOMPARE(m_store->message(), finishedText);
+}
+
+// A view's start returns at once and the store carries the download on by itself; a second start of the
+// song while it runs adds nothing.
+void tst_DownloadStore::startDownloadRunsWithoutTheCaller()
+{
+    m_fake.setResponses({Response{{}, 0, {}, 0.3}});
+    m_store->activate(std::nullopt);
+    const Track song = catalogSong(QStringLiteral("Canción"), QStringLiteral("dQw4w9WgXcQ"));
+    QSignalSpy message(m_store.get(), &DownloadStore::messageChanged);
+
+    m_store->startDownload(song);
+    QCOMPARE(m_store->downloading(), QStringList{QStringLiteral("dQw4w9WgXcQ")});
+    QVERIFY(m_store->tracks().isEmpty());
+    m_store->startDownload(song);
+    QTRY_VERIFY_WITH_TIMEOUT(m_store->downloading().isEmpty(), 10000);
+    QCOMPARE(m_fake.runCount(), 1);
+    QCOMPARE(titles(m_store->tracks()), QStringList{QStringLiteral("Canción")});
+    QVERIFY(QFileInfo(m_store->tracks().first().url.toLocalFile()).isFile());
+    QCOMPARE(message.count(), 1);
     QCOMPARE(m_store->message(), finishedText);
 }
 

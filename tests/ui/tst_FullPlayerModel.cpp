@@ -74,6 +74,7 @@ private slots:
     void downloadTap_data();
     void downloadTap();
     void sleepTimerChoices();
+    void sleepAlertButtons();
     void playQueueEntry();
 };
 
@@ -319,6 +320,21 @@ void tst_FullPlayerModel::sleepTimerChoices()
     model.cancelSleepTimer();
     QCOMPARE(stores.sleepTimers,
              (QList<std::optional<int>>{5, 10, 15, 30, 45, 60, std::nullopt}));
+}
+
+// The alert's buttons in their order, each doing what its text says: a duration sets the timer, the
+// destructive one cancels it, "Cerrar" and a stray index leave it alone.
+void tst_FullPlayerModel::sleepAlertButtons()
+{
+    FakeStores stores;
+    FullPlayerModel model(stores.sources());
+    const QStringList buttons = model.property("sleepAlertButtons").toStringList();
+    QCOMPARE(buttons, (QStringList{"En 5 minutos", "En 10 minutos", "En 15 minutos", "En 30 minutos", "En 45 minutos",
+                                   "En 60 minutos", "Cancelar temporizador", "Cerrar"}));
+    QCOMPARE(buttons.at(model.property("cancelTimerButton").toInt()), QStringLiteral("Cancelar temporizador"));
+    for (const int index : {7, 2, 6, 5, -1, 8, 6})
+        model.chooseSleepAlertButton(index);
+    QCOMPARE(stores.sleepTimers, (QList<std::optional<int>>{15, std::nullopt, 60, std::nullopt}));
 }
 
 void tst_FullPlayerModel::playQueueEntry()

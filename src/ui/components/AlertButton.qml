@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import ZeduZizuz
 
-// One button of an alert; the default one is orange.
+// One button of an alert; the default one is orange, a destructive one's text red.
 Button {
     id: button
 
@@ -14,7 +14,7 @@ Button {
     text: choice.text
     Accessible.name: choice.text
     font: FennTheme.body
-    palette.buttonText: choice.isDefault ? FennTheme.black : FennTheme.primary
+    palette.buttonText: choice.isDefault ? FennTheme.black : choice.isDestructive ? FennTheme.red : FennTheme.primary
     onClicked: chosen(choice.index)
 
     background: Rectangle {

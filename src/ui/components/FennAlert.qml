@@ -17,6 +17,8 @@ Popup {
     property int defaultButton: buttons.length - 1
     // Controls under the message, such as a text field.
     property alias fields: fieldColumn.data
+    // The index of the button drawn in red as destructive; -1 for none.
+    property int destructiveButton: -1
     signal triggered(int index)
 
     // The index first: a closed handler that treats closing as cancelling then sees the choice made.
@@ -73,7 +75,7 @@ Popup {
             visible: children.length > 0
         }
         Repeater {
-            model: alert.buttons.map((text, index) => ({ "text": text, "index": index, "isDefault": index === alert.defaultButton }))
+            model: alert.buttons.map((text, index) => ({ "text": text, "index": index, "isDefault": index === alert.defaultButton, "isDestructive": index === alert.destructiveButton }))
             onItemAdded: (index, item) => (item as AlertButton).chosen.connect(alert.choose)
 
             AlertButton {

@@ -1,8 +1,522 @@
 import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import ZeduZizuz
 
-// Not built yet.
+// The now-playing screen: artwork, title and artist, the seek bar and the controls of the current song, and
+// from it the queue, the sleep timer, the lyrics, the equalizer and the song's information. It keeps only
+// which of those is open; everything else is the stores', through its view-model.
 Item {
+    id: screen
+
+    readonly property MusicPlayer player: App.player
+    property bool showQueue: false
+    property bool showLyrics: false
+    property bool showTimer: false
+    property bool showEqualizer: false
+    property bool showTrackMenu: false
+    property bool showTrackInfo: false
+
+    // The presenter closes the sheet.
+    signal dismiss
+
     objectName: "FullPlayerScreen"
     implicitWidth: 390
     implicitHeight: 844
+
+    FullPlayerModel {
+        id: derived
+        objectName: "fullPlayerModel"
+        app: App
+    }
+
+    // Always presented as a sheet: it keeps the sheet's rounded corners.
+    Rectangle {
+        anchors.fill: parent
+        radius: FennTheme.sheetRadius
+        antialiasing: true
+        gradient: Gradient {
+            GradientStop {
+                position: 0
+                color: Qt.alpha(FennTheme.orange, 0.28)
+            }
+            GradientStop {
+                position: 0.5
+                color: FennTheme.background
+            }
+            GradientStop {
+                position: 1
+                color: FennTheme.background
+            }
+        }
+    }
+
+    ColumnLayout {
+        objectName: "fullPlayerStack"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        spacing: 20
+
+        // Header: "REPRODUCIENDO" between the close chevron and a button of the same width.
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            AbstractButton {
+                objectName: "closePlayerButton"
+                Accessible.name: qsTr("Cerrar")
+                onClicked: screen.dismiss()
+                contentItem: Symbol {
+                    name: "chevron.down"
+                    font.pixelSize: FennTheme.title3.pixelSize
+                    font.bold: true
+                }
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            Text {
+                objectName: "nowPlayingHeader"
+                text: qsTr("REPRODUCIENDO")
+                font.family: FennTheme.fennBody.family
+                font.pixelSize: 12
+                font.bold: true
+                color: FennTheme.muted
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            AbstractButton {
+                objectName: "headerMoreButton"
+                contentItem: Symbol {
+                    name: "ellipsis"
+                }
+            }
+        }
+
+        // Artwork over its soft shadow.
+        Item {
+            objectName: "fullPlayerArtwork"
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 300
+            implicitHeight: 300
+
+            SoftShadow {
+                objectName: "artworkShadow"
+                x: -spread
+                y: -spread + 14
+                width: artwork.width + 2 * spread
+                height: artwork.height + 2 * spread
+                blurRadius: 24
+                cornerRadius: artwork.size * 0.22
+                // A translucent placeholder casts a shadow as faint as itself.
+                color: Qt.alpha(FennTheme.black, artwork.hasImage ? 0.45 : 0.45 * 0.22)
+            }
+            TrackArtwork {
+                id: artwork
+                size: 300
+                track: screen.player.track
+                hasTrack: screen.player.hasTrack
+            }
+        }
+
+        // Title and artist, then the download, favourite and menu buttons.
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 5
+
+                Text {
+                    objectName: "fullPlayerTitle"
+                    Layout.fillWidth: true
+                    text: derived.title
+                    textFormat: Text.PlainText
+                    font: FennTheme.fennTitle2
+                    color: FennTheme.primary
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                Text {
+                    objectName: "fullPlayerArtist"
+                    Layout.fillWidth: true
+                    text: derived.artist
+                    textFormat: Text.PlainText
+                    font: FennTheme.fennBody
+                    color: FennTheme.muted
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+            }
+            PlayerIconButton {
+                objectName: "downloadButton"
+                symbol: derived.downloadSymbol
+                loading: derived.isDownloading
+                accessibilityText: derived.downloadAccessibleName
+                onClicked: derived.downloadTapped()
+            }
+            // A song without a catalog identifier cannot be a favourite: its heart is muted and does nothing.
+            AbstractButton {
+                objectName: "favoriteButton"
+                implicitWidth: 44
+                implicitHeight: 44
+                enabled: derived.canFavorite
+                Accessible.name: qsTr("Favorito")
+                onClicked: App.favoriteToggle.toggle(screen.player.track)
+                contentItem: Symbol {
+                    objectName: "favoriteSymbol"
+                    name: derived.favoriteSymbol
+                    font.pixelSize: 22
+                    color: derived.isFavorite ? FennTheme.red : derived.canFavorite ? FennTheme.primary : FennTheme.muted
+                }
+                background: Rectangle {
+                    radius: 14
+                    color: Qt.alpha(FennTheme.primary, derived.isFavorite ? 0.18 : 0.12)
+                    antialiasing: true
+                }
+            }
+            AbstractButton {
+                id: menuButton
+                objectName: "trackMenuButton"
+                implicitWidth: 44
+                implicitHeight: 44
+                Accessible.name: qsTr("Más")
+                onClicked: screen.showTrackMenu = !screen.showTrackMenu
+                contentItem: Symbol {
+                    name: "ellipsis"
+                    font.pixelSize: 22
+                }
+                background: Rectangle {
+                    radius: 14
+                    color: Qt.alpha(FennTheme.primary, 0.12)
+                    antialiasing: true
+                }
+            }
+        }
+
+        // The seek bar seeks only when the user moves it: the position reports move it too.
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 6
+
+            Slider {
+                id: seekBar
+                objectName: "seekBar"
+                Layout.fillWidth: true
+                padding: 0
+                from: 0
+                to: derived.sliderMaximum
+                value: derived.position
+                onMoved: derived.seekByUser(value)
+
+                background: Item {
+                    implicitWidth: 200
+                    implicitHeight: 22
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width
+                        height: 4
+                        radius: 2
+                        color: Qt.alpha(FennTheme.primary, 0.15)
+                        Rectangle {
+                            width: seekBar.visualPosition * parent.width
+                            height: parent.height
+                            radius: 2
+                            color: FennTheme.orange
+                        }
+                    }
+                }
+                handle: Rectangle {
+                    x: seekBar.visualPosition * (seekBar.availableWidth - width)
+                    y: (seekBar.availableHeight - height) / 2
+                    implicitWidth: 16
+                    implicitHeight: 16
+                    radius: 8
+                    color: FennTheme.white
+                    border.color: Qt.alpha(FennTheme.black, 0.2)
+                    antialiasing: true
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 0
+
+                FixedDigitText {
+                    objectName: "elapsedTime"
+                    text: derived.elapsedText
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                FixedDigitText {
+                    objectName: "totalTime"
+                    text: derived.durationText
+                }
+            }
+        }
+
+        // Transport row.
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            PlayerTransportButton {
+                objectName: "shuffleButton"
+                symbol: "shuffle"
+                small: true
+                active: screen.player.shuffleEnabled
+                Accessible.name: qsTr("Aleatorio")
+                onClicked: screen.player.shuffleEnabled = !screen.player.shuffleEnabled
+            }
+            PlayerTransportButton {
+                objectName: "previousButton"
+                symbol: "backward.fill"
+                Accessible.name: qsTr("Canción anterior")
+                onClicked: screen.player.previous()
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            AbstractButton {
+                objectName: "playPauseButton"
+                implicitWidth: 88
+                implicitHeight: 88
+                Accessible.name: screen.player.isPlaying ? qsTr("Pausar") : qsTr("Reproducir")
+                onClicked: screen.player.toggle()
+
+                contentItem: Item {
+                    WavyCircle {
+                        anchors.fill: parent
+                        points: 18
+                        depth: 0.1
+                        color: FennTheme.orange
+                    }
+                    // Inset 5 on every side; the item reaches half the stroke beyond the outline.
+                    WavyArc {
+                        objectName: "playProgressRing"
+                        anchors.centerIn: parent
+                        width: parent.width - 10 + lineWidth
+                        height: width
+                        points: 18
+                        depth: 0.1
+                        fraction: derived.progress
+                        lineWidth: 4
+                        color: Qt.alpha(FennTheme.white, 0.45)
+                    }
+                    BusyIndicator {
+                        objectName: "playLoading"
+                        anchors.centerIn: parent
+                        width: 32
+                        height: 32
+                        padding: 0
+                        visible: screen.player.loading
+                        running: screen.player.loading
+                        palette.dark: FennTheme.black
+                    }
+                    Symbol {
+                        objectName: "playSymbol"
+                        anchors.centerIn: parent
+                        visible: !screen.player.loading
+                        name: screen.player.isPlaying ? "pause.fill" : "play.fill"
+                        font.pixelSize: 34
+                        color: FennTheme.black
+                    }
+                }
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            PlayerTransportButton {
+                objectName: "nextButton"
+                symbol: "forward.fill"
+                Accessible.name: qsTr("Siguiente canción")
+                onClicked: screen.player.next()
+            }
+            PlayerTransportButton {
+                objectName: "repeatButton"
+                symbol: derived.repeatSymbol
+                small: true
+                active: derived.repeatActive
+                Accessible.name: qsTr("Repetir")
+                onClicked: derived.cycleRepeat()
+            }
+        }
+
+        // Bottom row.
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+
+            PlayerBottomPill {
+                objectName: "queueButton"
+                title: qsTr("Cola")
+                symbol: "list.bullet"
+                onClicked: screen.showQueue = true
+            }
+            PlayerBottomCircle {
+                objectName: "sleepTimerButton"
+                symbol: "moon.fill"
+                Accessible.name: qsTr("Temporizador")
+                onClicked: screen.showTimer = true
+            }
+            PlayerBottomPill {
+                objectName: "lyricsButton"
+                title: qsTr("Letras")
+                symbol: "text.alignleft"
+                onClicked: screen.showLyrics = true
+            }
+        }
+    }
+
+    FennPopover {
+        objectName: "trackMenu"
+        anchorItem: menuButton
+        arrowEdge: Qt.TopEdge
+        width: 210
+        visible: screen.showTrackMenu
+        onClosed: screen.showTrackMenu = false
+
+        contentItem: ColumnLayout {
+            spacing: 4
+
+            AbstractButton {
+                objectName: "equalizerEntry"
+                Layout.fillWidth: true
+                Layout.margins: 8
+                Layout.bottomMargin: 0
+                padding: 10
+                Accessible.name: qsTr("Ecualizador")
+                onClicked: {
+                    screen.showTrackMenu = false
+                    screen.showEqualizer = true
+                }
+                contentItem: RowLayout {
+                    spacing: 8
+                    Symbol {
+                        name: "slider.horizontal.3"
+                        font.pixelSize: FennTheme.fennBody.pixelSize
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: qsTr("Ecualizador")
+                        font: FennTheme.fennBody
+                        color: FennTheme.primary
+                    }
+                }
+            }
+            AbstractButton {
+                objectName: "trackInfoEntry"
+                Layout.margins: 8
+                Layout.topMargin: 0
+                padding: 10
+                Accessible.name: qsTr("Información")
+                onClicked: {
+                    screen.showTrackMenu = false
+                    screen.showTrackInfo = true
+                }
+                contentItem: Row {
+                    spacing: 8
+                    Symbol {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "info.circle"
+                        font.pixelSize: FennTheme.fennBody.pixelSize
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: qsTr("Información")
+                        font: FennTheme.fennBody
+                        color: FennTheme.primary
+                    }
+                }
+            }
+        }
+    }
+
+    // Sheets over the player, each built anew when shown; Escape closes the topmost first.
+    FennSheet {
+        id: queueSheet
+        objectName: "queueSheet"
+        presented: screen.showQueue
+        onDismissed: screen.showQueue = false
+        content: QueueSheet {
+            tracks: App.player.queue
+        }
+    }
+    Connections {
+        target: (queueSheet.contentItem as Loader).item as QueueSheet
+
+        function onPlayRequested(track: track) {
+            derived.playQueueEntry(track)
+        }
+    }
+
+    FennSheet {
+        id: lyricsSheet
+        objectName: "lyricsSheet"
+        presented: screen.showLyrics
+        onDismissed: screen.showLyrics = false
+        content: PlayerSheetLoader {
+            source: "LyricsSheet.qml"
+            passesTrack: true
+        }
+    }
+    Connections {
+        target: (lyricsSheet.contentItem as Loader).item as PlayerSheetLoader
+
+        function onDismiss() {
+            screen.showLyrics = false
+        }
+    }
+
+    FennSheet {
+        id: equalizerSheet
+        objectName: "equalizerSheet"
+        presented: screen.showEqualizer
+        onDismissed: screen.showEqualizer = false
+        content: PlayerSheetLoader {
+            source: "EqualizerScreen.qml"
+        }
+    }
+    Connections {
+        target: (equalizerSheet.contentItem as Loader).item as PlayerSheetLoader
+
+        function onDismiss() {
+            screen.showEqualizer = false
+        }
+    }
+
+    FennSheet {
+        id: trackInfoSheet
+        objectName: "trackInfoSheet"
+        presented: screen.showTrackInfo
+        onDismissed: screen.showTrackInfo = false
+        content: PlayerSheetLoader {
+            source: "TrackInfoSheet.qml"
+            passesTrack: true
+        }
+    }
+    Connections {
+        target: (trackInfoSheet.contentItem as Loader).item as PlayerSheetLoader
+
+        function onDismiss() {
+            screen.showTrackInfo = false
+        }
+    }
+
+    // Every choice closes it; whether a timer is pending is not shown.
+    FennAlert {
+        objectName: "sleepTimerAlert"
+        title: qsTr("Detener reproducción")
+        buttons: derived.sleepAlertButtons
+        defaultButton: -1
+        destructiveButton: derived.cancelTimerButton
+        visible: screen.showTimer
+        onClosed: screen.showTimer = false
+        onTriggered: index => derived.chooseSleepAlertButton(index)
+    }
 }

@@ -160,6 +160,15 @@ QVariantList FullPlayerModel::sleepTimerChoices() const
     return choices;
 }
 
+QStringList FullPlayerModel::sleepAlertButtons()
+{
+    QStringList buttons;
+    for (const int minutes : sleepTimerMinutes)
+        buttons.append(sleepTimerLabel(minutes));
+    buttons << QStringLiteral("Cancelar temporizador") << QStringLiteral("Cerrar");
+    return buttons;
+}
+
 void FullPlayerModel::seekByUser(double seconds)
 {
     if (m_sources.seek)
@@ -199,6 +208,14 @@ void FullPlayerModel::cancelSleepTimer()
 {
     if (m_sources.setSleepTimer)
         m_sources.setSleepTimer(std::nullopt);
+}
+
+void FullPlayerModel::chooseSleepAlertButton(int index)
+{
+    if (index >= 0 && index < sleepTimerMinutes.size())
+        startSleepTimer(sleepTimerMinutes.at(index));
+    else if (index == cancelTimerButton())
+        cancelSleepTimer();
 }
 
 void FullPlayerModel::playQueueEntry(const QUuid &id)

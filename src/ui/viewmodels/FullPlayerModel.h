@@ -45,6 +45,9 @@ class FullPlayerModel : public QObject
     Q_PROPERTY(bool repeatActive READ repeatActive NOTIFY repeatChanged)
     // The sleep-timer alert's duration buttons, in order: maps with "minutes" and "label".
     Q_PROPERTY(QVariantList sleepTimerChoices READ sleepTimerChoices CONSTANT)
+    // The sleep-timer alert's buttons in order: the six durations, "Cancelar temporizador" and "Cerrar".
+    Q_PROPERTY(QStringList sleepAlertButtons READ sleepAlertButtons CONSTANT)
+    Q_PROPERTY(int cancelTimerButton READ cancelTimerButton CONSTANT)
 
 public:
     // What the screen reads and drives; the application's stores, or a test's stand-ins.
@@ -101,6 +104,8 @@ public:
     QString repeatSymbol() const;
     bool repeatActive() const { return m_repeatMode != 0; }
     QVariantList sleepTimerChoices() const;
+    static QStringList sleepAlertButtons();
+    static int cancelTimerButton() { return int(sleepTimerMinutes.size()); }
 
     // The seek bar's onMoved: only a user's move seeks, never a position report.
     Q_INVOKABLE void seekByUser(double seconds);
@@ -110,8 +115,13 @@ public:
     Q_INVOKABLE void downloadTapped();
     Q_INVOKABLE void startSleepTimer(int minutes);
     Q_INVOKABLE void cancelSleepTimer();
+    // A button of the sleep-timer alert by its index: a duration starts (or replaces) the timer, "Cancelar
+    // temporizador" cancels it, "Cerrar" and anything else do nothing.
+    Q_INVOKABLE void chooseSleepAlertButton(int index);
     // Makes the queue entry with this id current, keeping the queue as it is; nothing for an unknown id.
-    Q_INVOKABLE void playQueueEntry(const QUuid &id);
+    void playQueueEntry(const QUuid &id);
+    // The same for the entry a view shows: found again in the queue by its id.
+    Q_INVOKABLE void playQueueEntry(const Track &entry) { playQueueEntry(entry.id); }
 
 public slots:
     // Something the screen reads has changed.

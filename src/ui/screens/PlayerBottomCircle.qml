@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import ZeduZizuz
+
+// A symbol on a faint 48-pixel circle.
+AbstractButton {
+    id: button
+
+    property string symbol
+
+    implicitWidth: 48
+    implicitHeight: 48
+
+    contentItem: Symbol {
+        name: button.symbol
+        font.pixelSize: 22
+    }
+    background: Rectangle {
+        radius: width / 2
+        color: Qt.alpha(FennTheme.primary, 0.1)
+        antialiasing: true
+    }
+}

@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import ZeduZizuz
+
+// A symbol and a title on a faint rounded pill that takes the row's free width.
+AbstractButton {
+    id: button
+
+    property string title
+    property string symbol
+
+    Layout.fillWidth: true
+    Layout.minimumHeight: 48
+    implicitHeight: Math.max(48, implicitContentHeight)
+    Accessible.name: title
+
+    // Centred between two equal spacers.
+    contentItem: RowLayout {
+        spacing: 8
+
+        Item {
+            Layout.fillWidth: true
+        }
+        Symbol {
+            name: button.symbol
+            font.pixelSize: 22
+        }
+        Text {
+            text: button.title
+            textFormat: Text.PlainText
+            font.family: FennTheme.fennBody.family
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+            color: FennTheme.primary
+        }
+        Item {
+            Layout.fillWidth: true
+        }
+    }
+    background: Rectangle {
+        radius: 16
+        color: Qt.alpha(FennTheme.primary, 0.1)
+        antialiasing: true
+    }
+}

@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import ZeduZizuz
+
+// A symbol button on a faint rounded square that shows a small spinner instead while `loading`; it stays
+// enabled then.
+AbstractButton {
+    id: button
+
+    property string symbol
+    property bool loading: false
+    property string accessibilityText
+
+    implicitWidth: 44
+    implicitHeight: 44
+    Accessible.name: loading ? qsTr("Descargando canción") : accessibilityText
+
+    contentItem: Item {
+        BusyIndicator {
+            objectName: "iconButtonSpinner"
+            anchors.centerIn: parent
+            width: 20
+            height: 20
+            padding: 0
+            visible: button.loading
+            running: button.loading
+            palette.dark: FennTheme.primary
+        }
+        Symbol {
+            objectName: "iconButtonSymbol"
+            anchors.fill: parent
+            visible: !button.loading
+            name: button.symbol
+            font.pixelSize: 22
+        }
+    }
+    background: Rectangle {
+        radius: 14
+        color: Qt.alpha(FennTheme.primary, 0.12)
+        antialiasing: true
+    }
+}

@@ -1,0 +1,594 @@
+#include "account/AccountStore.h"
+#include "account/CloudSyncStore.h"
+#include "account/DownloadStore.h"
+#include "app/FavoriteToggle.h"
+#include "app/FennFont.h"
+#include "app/RootTasks.h"
+#include "app/ZeduZizuzApp.h"
+#include "catalog/Track.h"
+#include "platform/Defaults.h"
+#include "playback/MusicPlayer.h"
+#include "ui/App.h"
+
+#include "AudioFixtures.h"
+#include "FakeBackend.h"
+#include "FakeCatalogYtDlp.h"
+#include "FakeHttpServer.h"
+#include "MediaFileServer.h"
+#include "ScriptedSecretStore.h"
+#include "ScriptedWebPage.h"
+#include "WebEngineTestMain.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <QCoro/QCoroQml>
+
+Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
+
+namespace {
+
+const QString songA = QStringLiteral("aB3_dE5-gH7");
+const QString songB = QStringLiteral("bB3_dE5-gH7");
+const QString songC = QStringLiteral("cB3_dE5-gH7");
+const QString slowSong = QStringLiteral("sL0w_sOng_1");
+const QString keptSong = QStringLiteral("kEpt_sOng_1");
+const QUuid user = QUuid::fromString(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
+constexpr double toneSeconds = 200;
+
+QByteArray png(QColor colour)
+{
+    QImage image(120, 120, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Items by name through the visual tree: popups and views parent their content as items, not as objects.
+QList<QQuickItem *> named(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (root->objectName() == name)
+        found.append(root);
+    for (QQuickItem *child : root->childItems())
+        found += named(child, name);
+    return found;
+}
+
+int lightness(QColor colour)
+{
+    return colour.red() + colour.green() + colour.blue();
+}
+
+} // namespace
+
+// The full player in the application's window, over the real stores with a fake catalog resolver, media
+// server and backend: each state pictured in both schemes, and its controls driven with the mouse.
+class tst_FullPlayerScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void states_data();
+    void states();
+    void trackMenuOpensTheInformationSheet();
+    void sleepTimerAlert();
+    void queueSheetPlaysAnEntry();
+    void controlsDrivePlayback();
+    void timeLabelsKeepTheirWidth();
+
+private:
+    Track catalogSong(const QString &videoID, const QString &title) const;
+    void playAndWait(const Track &track);
+    QQuickItem *openPlayer();
+    QQuickItem *item(const QString &name) const;
+    void click(QQuickItem *item);
+    QColor themeColour(const char *name) const;
+    void save(const QString &name);
+    void setDark(bool dark);
+
+    QTemporaryDir m_resources;
+    FakeHttpServer m_media;
+    MediaFileServer m_audio;
+    FakeBackend m_backend;
+    FakeCatalogYtDlp m_ytdlp;
+    std::unique_ptr<ZeduZizuzApp> m_app;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+    QObject *m_root = nullptr;
+    QList<Track> m_queue;
+    Track m_kept;
+};
+
+void tst_FullPlayerScreen::initTestCase()
+{
+    for (const char *service : {"ZEDUZIZUZ_CATALOG_ORIGIN", "ZEDUZIZUZ_PREVIEWS_ORIGIN", "ZEDUZIZUZ_LYRICS_ORIGIN",
+                                "ZEDUZIZUZ_WEB_PLAYER_ORIGIN", "ZEDUZIZUZ_EMBED_ORIGIN", "ZEDUZIZUZ_RELEASES_URL",
+                                "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN", "ZEDUZIZUZ_RECOGNITION_URL"})
+        qputenv(service, "http://127.0.0.1:9");
+    qputenv("ZEDUZIZUZ_BACKEND_URL", m_backend.origin().toUtf8());
+    qputenv("ZEDUZIZUZ_BACKEND_KEY", FakeBackend::key.toUtf8());
+    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+
+    const QString tone = m_resources.filePath(QStringLiteral("tone.wav"));
+    QVERIFY(AudioFixtures::write(tone, AudioFixtures::Format::Wav, toneSeconds));
+    // Served with byte ranges, so that seeks work.
+    m_audio.serve(QStringLiteral("/tone.wav"), tone);
+    m_media.route(QStringLiteral("/art/cover.png"), {200, {{"Content-Type", "image/png"}}, png(Qt::darkCyan), 0, false});
+    const QUrl stream = m_audio.url(QStringLiteral("/tone.wav"));
+    for (const QString &id : {songA, songB, songC})
+        m_ytdlp.setStream(id, stream, toneSeconds, {});
+    // Long enough to picture the loading state; the next song cancels it.
+    m_ytdlp.setStream(slowSong, stream, toneSeconds, {}, 60);
+    QVERIFY(QFile::copy(m_ytdlp.program(), m_resources.filePath(QStringLiteral("yt-dlp"))));
+    QFile::setPermissions(m_resources.filePath(QStringLiteral("yt-dlp")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("ZEDUZIZUZ_RESOURCE_DIR", m_resources.path().toUtf8());
+
+    ZeduZizuzApp::Platform platform;
+    platform.webPage = [] { return new ScriptedWebPage; };
+    platform.sessionSecrets = std::make_shared<ScriptedSecretStore>();
+    m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
+    FennFont::registerBrandFont();
+    App::setInstance(m_app.get());
+    QCoro::Qml::registerTypes();
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QDir().mkpath(QStringLiteral(ZZ_SCREENSHOT_DIR));
+
+    // The signed-in user has one downloaded song, a real file in their downloads folder.
+    const QString owner = user.toString(QUuid::WithoutBraces).toUpper();
+    const QString folder = DownloadStore::downloadsRoot() + QLatin1Char('/') + owner;
+    QVERIFY(QDir().mkpath(folder));
+    const QString keptFile = folder + QLatin1Char('/') + keptSong + QStringLiteral(".wav");
+    QVERIFY(QFile::copy(tone, keptFile));
+    m_kept = {QUuid::createUuid(), QUrl::fromLocalFile(keptFile), QStringLiteral("Guardada en casa"),
+              QStringLiteral("Trío Local"), QStringLiteral("Disco"), std::nullopt, false, keptSong};
+    m_app->defaults().setBytes(DownloadStore::recordPrefix + owner,
+                               QJsonDocument(Track::listToJson({m_kept})).toJson(QJsonDocument::Compact));
+
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml")));
+    QCOMPARE(m_engine->rootObjects().size(), 1);
+    m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+    QVERIFY(m_window);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_root = m_window->findChild<QObject *>(QStringLiteral("rootView"));
+    QVERIFY(m_root);
+
+    // As the program does at start: the per-user stores follow the session.
+    m_app->rootTasks()->start();
+    m_backend.reply(FakeBackend::passwordGrant, FakeBackend::session(QStringLiteral("acc-1"), QStringLiteral("ref-1"), user,
+                                                                     QStringLiteral("ana@example.mx")));
+    m_backend.reply(FakeBackend::profilesRead, FakeBackend::profileRow(std::nullopt, true));
+    QVERIFY(QCoro::waitFor(m_app->account()->signIn(QStringLiteral("ana@example.mx"), QStringLiteral("secreto-1"))));
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->downloads()->tracks(), QList<Track>{m_kept}, 10000);
+
+    m_queue = {catalogSong(songA, QStringLiteral("Cielito lindo")), catalogSong(songB, QStringLiteral("Bésame mucho")),
+               catalogSong(songC, QStringLiteral("La bamba"))};
+}
+
+void tst_FullPlayerScreen::cleanupTestCase()
+{
+    m_engine.reset();
+    App::setInstance(nullptr);
+    m_app.reset();
+    QCOMPARE(m_backend.violations(), QStringList());
+}
+
+void tst_FullPlayerScreen::init()
+{
+    setDark(true);
+}
+
+void tst_FullPlayerScreen::cleanup()
+{
+    // Closing the player takes whatever a test left open over it along.
+    m_root->setProperty("showPlayer", false);
+    QTRY_VERIFY(!m_window->findChild<QQuickItem *>(QStringLiteral("FullPlayerScreen")));
+}
+
+Track tst_FullPlayerScreen::catalogSong(const QString &videoID, const QString &title) const
+{
+    return {QUuid::createUuid(), QUrl(QStringLiteral("https://music.youtube.com/watch?v=") + videoID), title,
+            QStringLiteral("Mariachi Vargas"), QStringLiteral("Éxitos"),
+            QUrl(m_media.origin() + QStringLiteral("/art/cover.png")), false, videoID};
+}
+
+void tst_FullPlayerScreen::playAndWait(const Track &track)
+{
+    MusicPlayer &player = *m_app->player();
+    player.play(track, m_queue);
+    QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying() && player.duration() > 0, 20000);
+}
+
+QQuickItem *tst_FullPlayerScreen::openPlayer()
+{
+    m_root->setProperty("showPlayer", true);
+    QQuickItem *screen = nullptr;
+    [&] { QTRY_VERIFY(screen = m_window->findChild<QQuickItem *>(QStringLiteral("FullPlayerScreen"))); }();
+    // The sheet has settled where the window is.
+    [&] { QTRY_COMPARE(screen->mapToScene(QPointF(0, 0)), QPointF(0, 0)); }();
+    return screen;
+}
+
+// An item of the sheets over the window by name; the window's own content (where the mini player has buttons
+// of the same names) is left out.
+QQuickItem *tst_FullPlayerScreen::item(const QString &name) const
+{
+    for (QQuickItem *layer : m_window->contentItem()->childItems()) {
+        if (!named(layer, QStringLiteral("rootView")).isEmpty())
+            continue;
+        if (QQuickItem *found = named(layer, name).value(0))
+            return found;
+    }
+    return nullptr;
+}
+
+void tst_FullPlayerScreen::click(QQuickItem *target)
+{
+    QVERIFY(target);
+    QVERIFY(target->isVisible());
+    QTest::mouseClick(m_window, Qt::LeftButton, {},
+                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+}
+
+QColor tst_FullPlayerScreen::themeColour(const char *name) const
+{
+    QQmlExpression colour(qmlContext(m_root), m_root, QStringLiteral("FennTheme.") + QLatin1String(name));
+    return QColor::fromRgba(colour.evaluate().value<QColor>().rgba());
+}
+
+void tst_FullPlayerScreen::save(const QString &name)
+{
+    const QImage shot = m_window->grabWindow();
+    QVERIFY(!shot.isNull());
+    QVERIFY(shot.save(QStringLiteral(ZZ_SCREENSHOT_DIR "/FullPlayer-") + name + QStringLiteral(".png")));
+}
+
+void tst_FullPlayerScreen::setDark(bool dark)
+{
+    if (dark)
+        m_app->defaults().remove(QStringLiteral("theme"));
+    else
+        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    QTRY_COMPARE(m_app->isDark(), dark);
+}
+
+void tst_FullPlayerScreen::states_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("dark");
+
+    for (const bool dark : {true, false}) {
+        const char *scheme = dark ? "dark" : "light";
+        for (const char *state : {"empty", "playing", "loading", "favorite", "downloaded"})
+            QTest::addRow("%s %s", state, scheme) << QString::fromLatin1(state) << dark;
+    }
+}
+
+// Each state of the player as the screen shows it, pictured for review.
+void tst_FullPlayerScreen::states()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, dark);
+    setDark(dark);
+    MusicPlayer &player = *m_app->player();
+    CloudSyncStore &cloud = *m_app->cloudSync();
+    // No song starts as a favourite.
+    if (cloud.isFavorite(songA)) {
+        m_app->favoriteToggle()->toggle(m_queue.first());
+        QTRY_VERIFY(!cloud.isFavorite(songA));
+    }
+
+    if (state == QLatin1String("empty")) {
+        player.stop();
+    } else if (state == QLatin1String("loading")) {
+        player.play(catalogSong(slowSong, QStringLiteral("Cargando despacio")), m_queue);
+        QTRY_VERIFY(player.loading());
+    } else if (state == QLatin1String("downloaded")) {
+        playAndWait(m_kept);
+    } else {
+        playAndWait(m_queue.first());
+        // A third of the song, so that the ring shows.
+        player.seek(toneSeconds / 3);
+        QTRY_VERIFY(player.position() >= toneSeconds / 3);
+    }
+    QQuickItem *screen = openPlayer();
+    QVERIFY(screen);
+
+    if (state == QLatin1String("favorite")) {
+        QVERIFY(item(QStringLiteral("favoriteButton"))->isEnabled());
+        click(item(QStringLiteral("favoriteButton")));
+        QTRY_VERIFY(cloud.isFavorite(songA));
+        QVERIFY(m_backend.count(FakeBackend::favoritesUpsert) > 0);
+    }
+    if (state == QLatin1String("playing") || state == QLatin1String("favorite")) {
+        // The cover from the fake server fills the artwork.
+        const QPoint inside = item(QStringLiteral("fullPlayerArtwork"))->mapToScene(QPointF(150, 150)).toPoint();
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->grabWindow().pixelColor(inside), QColor(Qt::darkCyan), 10000);
+    }
+    save(state + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+
+    const QImage shot = m_window->grabWindow();
+    const QString title = item(QStringLiteral("fullPlayerTitle"))->property("text").toString();
+    const QString playSymbol = item(QStringLiteral("playSymbol"))->property("name").toString();
+    const QString downloadSymbol =
+        named(item(QStringLiteral("downloadButton")), QStringLiteral("iconButtonSymbol")).value(0)->property("name").toString();
+    const QString heart = item(QStringLiteral("favoriteSymbol"))->property("name").toString();
+    QCOMPARE(item(QStringLiteral("nowPlayingHeader"))->property("text").toString(), QStringLiteral("REPRODUCIENDO"));
+    QCOMPARE(item(QStringLiteral("playPauseButton"))->size(), QSizeF(88, 88));
+    QCOMPARE(item(QStringLiteral("fullPlayerArtwork"))->size(), QSizeF(300, 300));
+
+    if (state == QLatin1String("empty")) {
+        QCOMPARE(title, QStringLiteral("Nada en reproducción"));
+        QCOMPARE(item(QStringLiteral("fullPlayerArtist"))->property("text").toString(), QString());
+        QCOMPARE(item(QStringLiteral("elapsedTime"))->property("text").toString(), QStringLiteral("0:00"));
+        QCOMPARE(item(QStringLiteral("totalTime"))->property("text").toString(), QStringLiteral("0:00"));
+        QCOMPARE(item(QStringLiteral("seekBar"))->property("to").toDouble(), 1.0);
+        QCOMPARE(item(QStringLiteral("seekBar"))->property("value").toDouble(), 0.0);
+        QCOMPARE(item(QStringLiteral("playProgressRing"))->property("fraction").toDouble(), 0.0);
+        QCOMPARE(playSymbol, QStringLiteral("play.fill"));
+        QCOMPARE(downloadSymbol, QStringLiteral("arrow.down.to.line"));
+        QCOMPARE(heart, QStringLiteral("heart"));
+        QVERIFY(!item(QStringLiteral("favoriteButton"))->isEnabled());
+    } else if (state == QLatin1String("loading")) {
+        QVERIFY(item(QStringLiteral("playLoading"))->isVisible());
+        QVERIFY(!item(QStringLiteral("playSymbol"))->isVisible());
+        QCOMPARE(title, QStringLiteral("Cargando despacio"));
+        // Every control stays enabled.
+        QVERIFY(item(QStringLiteral("playPauseButton"))->isEnabled());
+        QVERIFY(item(QStringLiteral("nextButton"))->isEnabled());
+    } else if (state == QLatin1String("downloaded")) {
+        QCOMPARE(title, QStringLiteral("Guardada en casa"));
+        QCOMPARE(downloadSymbol, QStringLiteral("checkmark.circle.fill"));
+        QCOMPARE(QQmlExpression(qmlContext(item(QStringLiteral("downloadButton"))), item(QStringLiteral("downloadButton")),
+                                QStringLiteral("Accessible.name"))
+                     .evaluate()
+                     .toString(),
+                 QStringLiteral("Eliminar descarga"));
+        QCOMPARE(heart, QStringLiteral("heart"));
+    } else {
+        QCOMPARE(title, QStringLiteral("Cielito lindo"));
+        QCOMPARE(item(QStringLiteral("fullPlayerArtist"))->property("text").toString(), QStringLiteral("Mariachi Vargas"));
+        QCOMPARE(playSymbol, QStringLiteral("pause.fill"));
+        QCOMPARE(downloadSymbol, QStringLiteral("arrow.down.to.line"));
+        QCOMPARE(item(QStringLiteral("totalTime"))->property("text").toString(), QStringLiteral("3:20"));
+        QCOMPARE(item(QStringLiteral("seekBar"))->property("to").toDouble(), toneSeconds);
+
+        // The shadow darkens the background just below the artwork, and fades out towards the window's edge at
+        // the same height.
+        QQuickItem *artwork = item(QStringLiteral("fullPlayerArtwork"));
+        const QColor below = shot.pixelColor(artwork->mapToScene(QPointF(150, 300 + 10)).toPoint());
+        const QColor edge = shot.pixelColor(QPoint(2, artwork->mapToScene(QPointF(0, 300 + 10)).toPoint().y()));
+        QVERIFY2(lightness(below) + (dark ? 6 : 60) < lightness(edge), qPrintable(below.name() + edge.name()));
+
+        // The ring: a third of the outline from 9 o'clock passes over the top, white over the orange there;
+        // the bottom is still plain orange.
+        QQuickItem *play = item(QStringLiteral("playPauseButton"));
+        const QColor top = shot.pixelColor(play->mapToScene(QPointF(44, 5 + 2)).toPoint());
+        const QColor bottom = shot.pixelColor(play->mapToScene(QPointF(44, 88 - 5 - 2)).toPoint());
+        QCOMPARE(bottom, themeColour("orange"));
+        QVERIFY2(top.blue() > themeColour("orange").blue() + 60, qPrintable(top.name()));
+
+        if (state == QLatin1String("favorite")) {
+            QCOMPARE(heart, QStringLiteral("heart.fill"));
+            QCOMPARE(QColor::fromRgba(item(QStringLiteral("favoriteSymbol"))->property("color").value<QColor>().rgba()),
+                     themeColour("red"));
+        } else {
+            QCOMPARE(heart, QStringLiteral("heart"));
+        }
+    }
+
+    // The gradient: the top tinted towards orange, the bottom the plain background.
+    const QColor background = themeColour("background");
+    QCOMPARE(shot.pixelColor(shot.width() / 2, shot.height() - 3), background);
+    const QColor orange = themeColour("orange");
+    const QColor topEdge = shot.pixelColor(shot.width() / 2, 1);
+    for (const auto channel : {&QColor::red, &QColor::green, &QColor::blue})
+        QVERIFY2(qAbs((topEdge.*channel)() - qRound(0.28 * (orange.*channel)() + 0.72 * (background.*channel)())) <= 4,
+                 qPrintable(topEdge.name()));
+}
+
+// The menu button opens the popover below it; "Información" closes it and opens the information sheet over
+// the player, which Escape closes alone.
+void tst_FullPlayerScreen::trackMenuOpensTheInformationSheet()
+{
+    for (const bool dark : {true, false}) {
+        setDark(dark);
+        playAndWait(m_queue.first());
+        QQuickItem *screen = openPlayer();
+        QVERIFY(screen);
+        click(item(QStringLiteral("trackMenuButton")));
+        QTRY_VERIFY(screen->property("showTrackMenu").toBool());
+        QQuickItem *entry = nullptr;
+        QTRY_VERIFY((entry = item(QStringLiteral("trackInfoEntry"))) && entry->isVisible());
+        QQuickItem *equalizerEntry = item(QStringLiteral("equalizerEntry"));
+        QQuickItem *menuButton = item(QStringLiteral("trackMenuButton"));
+        // Below the button, the first row spanning the popover.
+        QVERIFY(equalizerEntry->mapToScene(QPointF(0, 0)).y() > menuButton->mapToScene(QPointF(0, 44)).y());
+        QVERIFY(equalizerEntry->width() > entry->width());
+        QTest::qWait(100);
+        save(QStringLiteral("popover-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
+
+        click(entry);
+        QTRY_VERIFY(!screen->property("showTrackMenu").toBool());
+        QVERIFY(screen->property("showTrackInfo").toBool());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!screen->property("showTrackInfo").toBool());
+        QVERIFY(m_root->property("showPlayer").toBool());
+
+        // "Ecualizador" likewise.
+        click(item(QStringLiteral("trackMenuButton")));
+        QTRY_VERIFY((equalizerEntry = item(QStringLiteral("equalizerEntry"))) && equalizerEntry->isVisible());
+        click(equalizerEntry);
+        QTRY_VERIFY(!screen->property("showTrackMenu").toBool());
+        QVERIFY(screen->property("showEqualizer").toBool());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!screen->property("showEqualizer").toBool());
+        QVERIFY(m_root->property("showPlayer").toBool());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!m_root->property("showPlayer").toBool());
+        QTRY_VERIFY(!m_window->findChild<QQuickItem *>(QStringLiteral("FullPlayerScreen")));
+    }
+}
+
+// The moon opens the alert with its eight buttons; a duration sets the timer, "Cancelar temporizador" calls it
+// off, "Cerrar" leaves it as it is, and every choice closes the alert.
+void tst_FullPlayerScreen::sleepTimerAlert()
+{
+    MusicPlayer &player = *m_app->player();
+    playAndWait(m_queue.first());
+    player.cancelSleepTimer();
+    for (const bool dark : {true, false}) {
+        setDark(dark);
+        QQuickItem *screen = openPlayer();
+        click(item(QStringLiteral("sleepTimerButton")));
+        QTRY_VERIFY(screen->property("showTimer").toBool());
+        QQuickItem *alert = nullptr;
+        QTRY_VERIFY((alert = item(QStringLiteral("alertButton7"))) && alert->isVisible());
+        QStringList texts;
+        for (int i = 0; i < 8; ++i)
+            texts << item(QStringLiteral("alertButton%1").arg(i))->property("text").toString();
+        QCOMPARE(texts, (QStringList{"En 5 minutos", "En 10 minutos", "En 15 minutos", "En 30 minutos", "En 45 minutos",
+                                     "En 60 minutos", "Cancelar temporizador", "Cerrar"}));
+        QTest::qWait(100);
+        save(QStringLiteral("sleepTimer-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
+
+        click(item(QStringLiteral("alertButton0")));
+        QTRY_VERIFY(!screen->property("showTimer").toBool());
+        QVERIFY(player.sleepTimerPending());
+
+        click(item(QStringLiteral("sleepTimerButton")));
+        QTRY_VERIFY((alert = item(QStringLiteral("alertButton7"))) && alert->isVisible());
+        click(alert);
+        QTRY_VERIFY(!screen->property("showTimer").toBool());
+        QVERIFY(player.sleepTimerPending());
+
+        click(item(QStringLiteral("sleepTimerButton")));
+        QTRY_VERIFY((alert = item(QStringLiteral("alertButton6"))) && alert->isVisible());
+        click(alert);
+        QTRY_VERIFY(!screen->property("showTimer").toBool());
+        QVERIFY(!player.sleepTimerPending());
+        QVERIFY(player.isPlaying());
+        cleanup();
+    }
+}
+
+// "Cola" lists the queue; a tapped entry plays with the queue kept and the sheet stays open; Escape closes the
+// queue and then the player.
+void tst_FullPlayerScreen::queueSheetPlaysAnEntry()
+{
+    MusicPlayer &player = *m_app->player();
+    for (const bool dark : {true, false}) {
+        setDark(dark);
+        playAndWait(m_queue.first());
+        QQuickItem *screen = openPlayer();
+        click(item(QStringLiteral("queueButton")));
+        QTRY_VERIFY(screen->property("showQueue").toBool());
+        QQuickItem *sheet = nullptr;
+        QTRY_VERIFY((sheet = item(QStringLiteral("QueueSheet"))) && sheet->isVisible());
+        QCOMPARE(sheet->size(), QSizeF(390, 560));
+        QTRY_COMPARE(named(sheet, QStringLiteral("trackRow")).size(), 3);
+        QCOMPARE(item(QStringLiteral("queueTitle"))->property("text").toString(), QStringLiteral("Cola"));
+        QTest::qWait(100);
+        save(QStringLiteral("queue-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
+
+        click(named(sheet, QStringLiteral("trackRow")).value(2));
+        QTRY_COMPARE(player.trackOrEmpty(), m_queue.at(2));
+        QCOMPARE(player.queue(), m_queue);
+        QVERIFY(screen->property("showQueue").toBool());
+        QTRY_COMPARE(item(QStringLiteral("fullPlayerTitle"))->property("text").toString(), QStringLiteral("La bamba"));
+
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!screen->property("showQueue").toBool());
+        QVERIFY(m_root->property("showPlayer").toBool());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!m_root->property("showPlayer").toBool());
+    }
+}
+
+// The transport row and the seek bar call the player's own operations; the chevron closes the sheet.
+void tst_FullPlayerScreen::controlsDrivePlayback()
+{
+    MusicPlayer &player = *m_app->player();
+    player.setShuffleEnabled(false);
+    player.setRepeatMode(0);
+    playAndWait(m_queue.first());
+    QQuickItem *screen = openPlayer();
+
+    click(item(QStringLiteral("playPauseButton")));
+    QTRY_VERIFY(!player.isPlaying());
+    QCOMPARE(item(QStringLiteral("playSymbol"))->property("name").toString(), QStringLiteral("play.fill"));
+    click(item(QStringLiteral("playPauseButton")));
+    QTRY_VERIFY(player.isPlaying());
+
+    click(item(QStringLiteral("nextButton")));
+    QTRY_COMPARE(player.trackOrEmpty(), m_queue.at(1));
+    click(item(QStringLiteral("previousButton")));
+    QTRY_COMPARE(player.trackOrEmpty(), m_queue.at(0));
+    QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying() && player.duration() > 0, 20000);
+
+    QStringList repeatSymbols;
+    QList<int> modes;
+    for (int i = 0; i < 3; ++i) {
+        click(item(QStringLiteral("repeatButton")));
+        modes << player.repeatMode();
+        repeatSymbols << item(QStringLiteral("repeatButton"))->property("symbol").toString();
+    }
+    QCOMPARE(modes, (QList<int>{1, 2, 0}));
+    QCOMPARE(repeatSymbols, (QStringList{"repeat", "repeat.1", "repeat"}));
+    click(item(QStringLiteral("shuffleButton")));
+    QVERIFY(player.shuffleEnabled());
+    QVERIFY(item(QStringLiteral("shuffleButton"))->property("active").toBool());
+    click(item(QStringLiteral("shuffleButton")));
+    QVERIFY(!player.shuffleEnabled());
+
+    // A click three quarters along the bar seeks there.
+    QQuickItem *seekBar = item(QStringLiteral("seekBar"));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, seekBar->mapToScene(QPointF(seekBar->width() * 0.75, seekBar->height() / 2)).toPoint());
+    QTRY_VERIFY(player.position() > toneSeconds * 0.7);
+    QVERIFY(player.position() < toneSeconds * 0.8);
+
+    click(item(QStringLiteral("closePlayerButton")));
+    QTRY_VERIFY(!m_root->property("showPlayer").toBool());
+    QTRY_VERIFY(!m_window->findChild<QQuickItem *>(QStringLiteral("FullPlayerScreen")));
+    QVERIFY(screen);
+}
+
+// The time labels lay every digit in a cell of one width: "1:11" is as wide as "0:00".
+void tst_FullPlayerScreen::timeLabelsKeepTheirWidth()
+{
+    MusicPlayer &player = *m_app->player();
+    player.stop();
+    openPlayer();
+    QQuickItem *elapsed = item(QStringLiteral("elapsedTime"));
+    QCOMPARE(elapsed->property("text").toString(), QStringLiteral("0:00"));
+    const qreal zeros = elapsed->implicitWidth();
+    elapsed->setProperty("text", QStringLiteral("1:11"));
+    QCOMPARE(elapsed->implicitWidth(), zeros);
+    elapsed->setProperty("text", QStringLiteral("4:48"));
+    QCOMPARE(elapsed->implicitWidth(), zeros);
+    QVERIFY(zeros > 10);
+}
+
+ZZ_WEBENGINE_TEST_MAIN(tst_FullPlayerScreen)
+#include "tst_FullPlayerScreen.moc"
