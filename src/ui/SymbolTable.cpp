@@ -10,7 +10,7 @@
 namespace {
 
 // Symbol name → ligature. Comments mark stand-ins where the font has no picture of that thing.
-constexpr std::array<std::pair<const char *, const char *>, 69> table{{
+constexpr std::array<std::pair<const char *, const char *>, 70> table{{
     {"antenna.radiowaves.left.and.right", "cell_tower"},
     {"arrow.down.circle", "arrow_circle_down"},
     {"arrow.down.circle.fill", "download_for_offline"},
@@ -27,6 +27,7 @@ constexpr std::array<std::pair<const char *, const char *>, 69> table{{
     {"chevron.down", "expand_more"},
     {"chevron.right", "chevron_right"},
     {"circle", "radio_button_unchecked"},
+    {"doc.text", "description"},
     {"clock", "schedule"},
     {"clock.arrow.circlepath", "history"},
     {"crown.fill", "workspace_premium"}, // no crown: the award badge
