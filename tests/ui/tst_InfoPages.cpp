@@ -2,6 +2,8 @@
 #include "app/ZeduZizuzApp.h"
 #include "platform/Defaults.h"
 #include "platform/Http.h"
+#include "platform/Settings.h"
+#include "playback/MusicPlayer.h"
 #include "playback/TogetherControl.h"
 #include "together/VedozAzozuverStore.h"
 #include "ui/App.h"
@@ -124,8 +126,29 @@ TogetherRoomMessage room(QJsonArray participants = {})
     return message;
 }
 
-} // namespace
+// The items of that name under root in the scene, in drawing order; a repeater's rows are not its QObject
+// children, so the scene is searched rather than the object tree.
+QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (!root)
+        return found;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            found.append(child);
+        found += itemsNamed(child, name);
+    }
+    return found;
+}
 
+// Types ASCII text key by key into the window's focused item.
+void typeText(QWindow *window, const QString &text)
+{
+    for (const QChar character : text)
+        QTest::keyClick(window, character.toLatin1());
+}
+
+} // namespace
 
 class tst_InfoPages : public QObject
 {
@@ -167,8 +190,8 @@ private:
         std::unique_ptr<QQuickWindow> window;
         QQuickItem *page = nullptr;
 
-        QQuickItem *item(const QString &name) const { return page->findChild<QQuickItem *>(name); }
-        QList<QQuickItem *> items(const QString &name) const { return page->findChildren<QQuickItem *>(name); }
+        QQuickItem *item(const QString &name) const { return items(name).value(0); }
+        QList<QQuickItem *> items(const QString &name) const { return itemsNamed(page, name); }
         QList<QQuickItem *> visibleItems(const QString &name) const
         {
             QList<QQuickItem *> found;
@@ -275,7 +298,7 @@ std::unique_ptr<tst_InfoPages::Shown> tst_InfoPages::show(const QString &type, c
         qWarning() << component.errors();
     shown->window.reset(qobject_cast<QQuickWindow *>(window));
     if (shown->window) {
-        shown->page = shown->window->findChild<QQuickItem *>(type);
+        shown->page = itemsNamed(shown->window->contentItem(), type).value(0);
         if (!QTest::qWaitForWindowExposed(shown->window.get()))
             qWarning("the window was not shown");
     }
@@ -387,10 +410,10 @@ void tst_InfoPages::aboutStates()
     const QList<QQuickItem *> logins = shown->items(QStringLiteral("contributorLogin"));
     QCOMPARE(logins.size(), rows);
     QQuickItem *group = shown->item(QStringLiteral("contributorGroup"));
-    QCOMPARE(group->findChildren<QQuickItem *>(QStringLiteral("contributorCount")).size(), rows);
+    QCOMPARE(itemsNamed(group, QStringLiteral("contributorCount")).size(), rows);
     int dividers = 0;
-    for (QQuickItem *item : group->findChildren<QQuickItem *>())
-        if (item->inherits("QQuickRectangle") && item->isVisible() && item->height() == 1)
+    for (QQuickItem *item : itemsNamed(group, QStringLiteral("contributorDivider")))
+        if (item->isVisible())
             ++dividers;
     QCOMPARE(dividers, qMax(0, rows - 1));
     if (rows > 0) {
@@ -723,16 +746,16 @@ void tst_InfoPages::typedLinkAndNameJoin()
     // A name typed in place of the offered one is stored as typed, blanks and all.
     click(window, shown->item(QStringLiteral("displayNameField")));
     QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(window, QStringLiteral(" Mesa de Ana "));
+    typeText(window, QStringLiteral(" Mesa de Ana "));
     QTRY_COMPARE(m_app->defaults().stringValue(QStringLiteral("togetherDisplayName")), QStringLiteral(" Mesa de Ana "));
 
     // Half a link is not enough; the whole one enables joining at once.
     const QString link = host.pipeLink(QStringLiteral("s1"), QStringLiteral("k1"));
     click(window, shown->item(QStringLiteral("linkEditor")));
-    QTest::keyClicks(window, link.left(link.size() - 3));
+    typeText(window, link.left(link.size() - 3));
     QCOMPARE(m_app->defaults().stringValue(QStringLiteral("togetherLastLink")), link.left(link.size() - 3));
     QVERIFY(!join->isEnabled());
-    QTest::keyClicks(window, link.right(3));
+    typeText(window, link.right(3));
     QCOMPARE(m_app->defaults().stringValue(QStringLiteral("togetherLastLink")), link);
     QVERIFY(join->isEnabled());
 
@@ -752,7 +775,7 @@ void tst_InfoPages::typedLinkAndNameJoin()
     host.send(0, message.message());
     QTRY_COMPARE(together().statusKind(), StatusKind::Joined);
     QTRY_VERIFY(!shown->visible(QStringLiteral("joinGroup")));
-    QMetaObject::invokeMethod(m_app->player(), "next");
+    m_app->player()->next();
     QTRY_COMPARE(together().noticeText(), refusedControlText);
     QObject *alert = shown->page->findChild<QObject *>(QStringLiteral("noticeAlert"));
     QVERIFY(alert);
@@ -793,7 +816,7 @@ void tst_InfoPages::noticeIsClearedHoweverTheAlertCloses()
 
     if (how == QLatin1String("button")) {
         QQuickItem *understood = nullptr;
-        for (QQuickItem *item : shown->page->findChildren<QQuickItem *>(QStringLiteral("alertButton0")))
+        for (QQuickItem *item : itemsNamed(shown->window->contentItem(), QStringLiteral("alertButton0")))
             understood = item;
         QVERIFY(understood);
         QCOMPARE(understood->property("text").toString(), QStringLiteral("Entendido"));
@@ -862,6 +885,7 @@ void tst_InfoPages::updateStates()
         offer(QStringLiteral("v2.0.0"), 60000);
         click(shown->window.get(), check);
         QTRY_VERIFY(store->checking());
+        QTRY_COMPARE(m_releases->requestsTo(releasesPath).size(), 1);
     } else if (state != QLatin1String("initial")) {
         offer(state == QLatin1String("upToDate") ? m_app->appVersion() : QStringLiteral("v2.0.0"));
         click(shown->window.get(), check);

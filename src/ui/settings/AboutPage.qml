@@ -180,6 +180,7 @@ SettingsPage {
                 }
 
                 SettingsDivider {
+                    objectName: "contributorDivider"
                     visible: entry.index < contributors.count - 1
                 }
             }

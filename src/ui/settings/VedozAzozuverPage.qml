@@ -280,6 +280,8 @@ SettingsPage {
         function onNoticeChanged() { page.showNotice() }
     }
     Component.onCompleted: showNotice()
+    // Leaving the page dismisses its alert too.
+    Component.onDestruction: if (noticeAlert.visible) together.clearNotice()
 
     function showNotice() {
         if (together.hasNotice)
