@@ -223,45 +223,43 @@ SettingsPage {
         title: "PERMISOS DEL ANFITRIÓN"
         visible: page.together.hasRoom
 
-        Repeater {
-            model: [
-                page.together.allowGuestsToControlPlayback ? ["checkmark.circle.fill", "Puedes controlar reproducción"]
-                                                           : ["lock.fill", "Solo anfitrión controla reproducción"],
-                page.together.allowGuestsToAddTracks ? ["checkmark.circle.fill", "Puedes agregar canciones"]
-                                                     : ["lock.fill", "No puedes agregar canciones"]
-            ]
+        PermissionLabel {
+            objectName: "permission0"
+            allowed: page.together.allowGuestsToControlPlayback
+            allowedText: "Puedes controlar reproducción"
+            refusedText: "Solo anfitrión controla reproducción"
+        }
+        SettingsDivider {}
+        PermissionLabel {
+            objectName: "permission1"
+            allowed: page.together.allowGuestsToAddTracks
+            allowedText: "Puedes agregar canciones"
+            refusedText: "No puedes agregar canciones"
+        }
+    }
 
-            ColumnLayout {
-                id: permission
+    // A permission of the host's: its symbol and its text.
+    component PermissionLabel: RowLayout {
+        id: label
 
-                required property var modelData
-                required property int index
+        property bool allowed
+        property string allowedText
+        property string refusedText
 
-                Layout.fillWidth: true
-                spacing: 12
+        Layout.fillWidth: true
+        spacing: 8
 
-                SettingsDivider {
-                    visible: permission.index > 0
-                }
-                RowLayout {
-                    objectName: "permission" + permission.index
-                    Layout.fillWidth: true
-                    spacing: 8
-
-                    Symbol {
-                        objectName: "permissionImage"
-                        name: permission.modelData[0]
-                    }
-                    Label {
-                        objectName: "permissionText"
-                        Layout.fillWidth: true
-                        text: permission.modelData[1]
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        color: FennTheme.primary
-                    }
-                }
-            }
+        Symbol {
+            objectName: "permissionImage"
+            name: label.allowed ? "checkmark.circle.fill" : "lock.fill"
+        }
+        Label {
+            objectName: "permissionText"
+            Layout.fillWidth: true
+            text: label.allowed ? label.allowedText : label.refusedText
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: FennTheme.primary
         }
     }
 
