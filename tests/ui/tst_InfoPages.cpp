@@ -452,11 +452,14 @@ void tst_InfoPages::onlyWebProfilesOpen()
     const auto shown = show(QStringLiteral("AboutPage"));
     QVERIFY(shown->page);
     QTRY_COMPARE_WITH_TIMEOUT(shown->items(QStringLiteral("contributorLogin")).size(), 3, 10000);
+    // Laid out one under another before any is clicked.
+    QTRY_VERIFY(shown->item(QStringLiteral("contributor-web"))->mapToScene({}).y()
+                > shown->item(QStringLiteral("contributor-red"))->mapToScene({}).y() + 40);
 
     click(shown->window.get(), shown->item(QStringLiteral("contributor-archivo")));
     click(shown->window.get(), shown->item(QStringLiteral("contributor-red")));
     QCoreApplication::processEvents();
-    QVERIFY(m_opened.isEmpty());
+    QVERIFY2(m_opened.isEmpty(), qPrintable(m_opened.value(0).toString()));
     click(shown->window.get(), shown->item(QStringLiteral("contributor-web")));
     QTRY_COMPARE(m_opened, QList<QUrl>({QUrl(QStringLiteral("https://perfiles.test/web"))}));
     // The page stays open.

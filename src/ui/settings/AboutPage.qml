@@ -95,95 +95,13 @@ SettingsPage {
             }
         }
 
+        // A divider between two rows, none after the last.
         Repeater {
-            id: contributors
             objectName: "contributorRows"
             model: about.loading ? [] : about.contributors
+            onItemAdded: (index, item) => (item as ContributorRow).opened.connect(about.openProfile)
 
-            ColumnLayout {
-                id: entry
-
-                required property var modelData
-                required property int index
-
-                Layout.fillWidth: true
-                spacing: 12
-
-                AbstractButton {
-                    objectName: "contributor-" + entry.modelData.login
-                    Layout.fillWidth: true
-                    Accessible.name: entry.modelData.login
-                    onClicked: about.openProfile(entry.modelData.profileURL)
-
-                    contentItem: RowLayout {
-                        spacing: 12
-
-                        Item {
-                            Layout.preferredWidth: 42
-                            Layout.preferredHeight: 42
-
-                            ArtworkLoader {
-                                id: avatar
-                                app: App
-                                address: entry.modelData.avatarURL
-                                target: picture
-                            }
-                            Rectangle {
-                                anchors.fill: parent
-                                visible: !avatar.hasImage
-                                radius: width / 2
-                                color: FennTheme.card
-                                antialiasing: true
-
-                                Symbol {
-                                    anchors.centerIn: parent
-                                    name: "person.fill"
-                                    color: FennTheme.orange
-                                }
-                            }
-                            RoundedImage {
-                                id: picture
-                                objectName: "contributorAvatar"
-                                anchors.fill: parent
-                                visible: avatar.hasImage
-                                circle: true
-                            }
-                        }
-
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 2
-                            Label {
-                                objectName: "contributorLogin"
-                                Layout.fillWidth: true
-                                text: entry.modelData.login
-                                textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                                font: FennTheme.headline
-                                color: FennTheme.primary
-                            }
-                            Label {
-                                objectName: "contributorCount"
-                                Layout.fillWidth: true
-                                text: entry.modelData.countText
-                                textFormat: Text.PlainText
-                                font: FennTheme.caption
-                                color: FennTheme.muted
-                            }
-                        }
-
-                        Symbol {
-                            name: "arrow.up.right"
-                            color: FennTheme.orange
-                        }
-                    }
-                }
-
-                SettingsDivider {
-                    objectName: "contributorDivider"
-                    visible: entry.index < contributors.count - 1
-                }
-            }
+            ContributorRow {}
         }
     }
 }

@@ -76,6 +76,7 @@ SettingsPage {
             visible: page.inSession
         }
         AbstractButton {
+            id: leaveButton
             objectName: "leaveButton"
             visible: page.inSession
             Layout.fillWidth: true
@@ -84,7 +85,7 @@ SettingsPage {
             onClicked: page.together.leave()
 
             contentItem: Label {
-                text: parent.text
+                text: leaveButton.text
                 textFormat: Text.PlainText
                 color: FennTheme.red
             }
@@ -165,7 +166,6 @@ SettingsPage {
         visible: page.together.hasRoom
 
         Repeater {
-            id: participants
             objectName: "participantRows"
             model: page.together.participants
 
@@ -180,6 +180,11 @@ SettingsPage {
                 Layout.fillWidth: true
                 spacing: 12
 
+                // Between two rows, none after the last.
+                SettingsDivider {
+                    objectName: "participantDivider"
+                    visible: participant.index > 0
+                }
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 8
@@ -210,10 +215,6 @@ SettingsPage {
                     }
                 }
 
-                SettingsDivider {
-                    objectName: "participantDivider"
-                    visible: participant.index < participants.count - 1
-                }
             }
         }
     }
