@@ -44,6 +44,11 @@ void VedozAzozuverStore::setHeartbeatInterval(std::chrono::milliseconds interval
     m_heartbeatInterval = interval;
 }
 
+bool VedozAzozuverStore::isJoinLink(const QString &text)
+{
+    return TogetherJoinInfo::decode(text).has_value();
+}
+
 void VedozAzozuverStore::join(const QString &link, const QString &displayName, MusicPlayer *player)
 {
     join(link, displayName, static_cast<TogetherPlayerHooks *>(player));

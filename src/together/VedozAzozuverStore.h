@@ -36,6 +36,9 @@ class VedozAzozuverStore : public QObject
     Q_PROPERTY(bool hasRoom READ hasRoom NOTIFY roomChanged)
     // The room's participants in its order; none without a room.
     Q_PROPERTY(TogetherParticipantListModel *participants READ participantModel CONSTANT)
+    // The host's permissions for guests; false without a room.
+    Q_PROPERTY(bool allowGuestsToControlPlayback READ allowGuestsToControlPlayback NOTIFY roomChanged)
+    Q_PROPERTY(bool allowGuestsToAddTracks READ allowGuestsToAddTracks NOTIFY roomChanged)
 
 public:
     enum class StatusKind { Idle, Connecting, WaitingApproval, Joined, Error };
@@ -75,6 +78,11 @@ public:
     TogetherRoomState roomOrEmpty() const { return m_room.value_or(TogetherRoomState()); }
     bool hasRoom() const { return m_room.has_value(); }
     TogetherParticipantListModel *participantModel() const { return m_participantModel; }
+    bool allowGuestsToControlPlayback() const { return m_room && m_room->settings.allowGuestsToControlPlayback; }
+    bool allowGuestsToAddTracks() const { return m_room && m_room->settings.allowGuestsToAddTracks; }
+
+    // Whether the text reads as a join link; the join form offers joining only then.
+    Q_INVOKABLE static bool isJoinLink(const QString &text);
 
     // Joins the session of the link and has the player follow its room. The player must be a QObject;
     // it is held weakly. Problems show in status.

@@ -28,6 +28,7 @@ constexpr std::array<std::pair<const char *, const char *>, 70> table{{
     {"chevron.right", "chevron_right"},
     {"chevron.up.chevron.down", "unfold_more"},
     {"circle", "radio_button_unchecked"},
+    {"doc.text", "description"},
     {"clock", "schedule"},
     {"clock.arrow.circlepath", "history"},
     {"crown.fill", "workspace_premium"}, // no crown: the award badge

@@ -13,6 +13,7 @@ struct TogetherRoomMessage
     bool isPlaying = true;
     qint64 positionMs = 0;
     bool allowControl = true;
+    bool allowAddTracks = false;
     QJsonArray participants{participant(QStringLiteral("h1"), false, true), participant(QStringLiteral("p2"), false)};
 
     static QJsonObject participant(const QString &id, bool pending, bool host = false)
@@ -26,7 +27,7 @@ struct TogetherRoomMessage
 
     QJsonObject message() const
     {
-        const QJsonObject settings{{QStringLiteral("allowGuestsToAddTracks"), false},
+        const QJsonObject settings{{QStringLiteral("allowGuestsToAddTracks"), allowAddTracks},
                                    {QStringLiteral("allowGuestsToControlPlayback"), allowControl},
                                    {QStringLiteral("requireHostApprovalToJoin"), false}};
         const QJsonObject state{{QStringLiteral("sessionId"), sessionId},

@@ -174,6 +174,10 @@ private slots:
     void control();
     void refusedControlKeepsTheNoticeUntilTheNextJoin();
     void viewsReadTheRoom();
+    void permissionsFollowTheRoom_data();
+    void permissionsFollowTheRoom();
+    void joinLinkCheck_data();
+    void joinLinkCheck();
     void droppedConnection();
     void unreachableHost();
     void leaveSaysGoodbyeAndCloses_data();
@@ -745,6 +749,76 @@ void tst_VedozAzozuverStore::viewsReadTheRoom()
     store.leave();
     QVERIFY(!store.property("hasRoom").toBool());
     QCOMPARE(participants->count(), 0);
+}
+
+void tst_VedozAzozuverStore::permissionsFollowTheRoom_data()
+{
+    QTest::addColumn<bool>("control");
+    QTest::addColumn<bool>("addTracks");
+    QTest::newRow("both") << true << true;
+    QTest::newRow("control only") << true << false;
+    QTest::newRow("add tracks only") << false << true;
+    QTest::newRow("neither") << false << false;
+}
+
+void tst_VedozAzozuverStore::permissionsFollowTheRoom()
+{
+    QFETCH(bool, control);
+    QFETCH(bool, addTracks);
+    FakeTogetherHost host;
+    FakePlayer player;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
+    QCOMPARE(store.property("allowGuestsToControlPlayback").toBool(), false);
+    QCOMPARE(store.property("allowGuestsToAddTracks").toBool(), false);
+
+    Room room;
+    room.allowControl = control;
+    room.allowAddTracks = addTracks;
+    QSignalSpy roomChanges(&store, &VedozAzozuverStore::roomChanged);
+    QVERIFY(joinRoom(store, host, &player, room));
+    QVERIFY(roomChanges.size() >= 1);
+    QCOMPARE(store.property("allowGuestsToControlPlayback").toBool(), control);
+    QCOMPARE(store.property("allowGuestsToAddTracks").toBool(), addTracks);
+
+    // The host changes its mind: the page hears of it through the room's signal.
+    room.allowControl = !control;
+    room.allowAddTracks = !addTracks;
+    roomChanges.clear();
+    host.send(0, room.message());
+    QVERIFY(roomChanges.wait(5000));
+    QCOMPARE(store.property("allowGuestsToControlPlayback").toBool(), !control);
+    QCOMPARE(store.property("allowGuestsToAddTracks").toBool(), !addTracks);
+
+    store.leave();
+    QCOMPARE(store.property("allowGuestsToControlPlayback").toBool(), false);
+    QCOMPARE(store.property("allowGuestsToAddTracks").toBool(), false);
+}
+
+void tst_VedozAzozuverStore::joinLinkCheck_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("blank") << QStringLiteral("  \n ") << false;
+    QTest::newRow("pipe form") << QStringLiteral("10.0.0.5|8765|s|k") << true;
+    QTest::newRow("pipe form in white space") << QStringLiteral("\n 10.0.0.5|8765|s|k \n") << true;
+    QTest::newRow("pipe form without key") << QStringLiteral("10.0.0.5|8765|s|") << false;
+    QTest::newRow("link") << QStringLiteral("zeduzizuz://together?host=h&port=8765&sid=s&key=k") << true;
+    QTest::newRow("link without session") << QStringLiteral("zeduzizuz://together?host=h&port=8765&key=k") << false;
+    QTest::newRow("link without key") << QStringLiteral("zeduzizuz://together?host=h&port=8765&sid=s") << false;
+    QTest::newRow("a web page") << QStringLiteral("https://example.test/") << false;
+}
+
+// The page's rule for offering "Unirse", as QML calls it on the store.
+void tst_VedozAzozuverStore::joinLinkCheck()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
+    bool result = !accepted;
+    QVERIFY(QMetaObject::invokeMethod(&store, "isJoinLink", Q_RETURN_ARG(bool, result), Q_ARG(QString, text)));
+    QCOMPARE(result, accepted);
+    QCOMPARE(store.statusKind(), VedozAzozuverStore::StatusKind::Idle);
 }
 
 void tst_VedozAzozuverStore::droppedConnection()

@@ -1,8 +1,291 @@
 import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import ZeduZizuz
 
-// Not built yet.
+// Joining, following and leaving a listening session hosted on another device: the session's status, the
+// join form, the room's participants and the host's permissions, and the session's notices in an alert.
+// The name and the link are stored only when the user edits them.
 SettingsPage {
+    id: page
+
+    property VedozAzozuverStore together: App.together
+    property MusicPlayer player: App.player
+    property Settings settings: App.settings
+
+    readonly property int status: together ? together.statusKind : VedozAzozuverStore.Idle
+    readonly property bool inSession: status === VedozAzozuverStore.WaitingApproval || status === VedozAzozuverStore.Joined
+    readonly property bool connecting: status === VedozAzozuverStore.Connecting
+    // image, its colour, title, detail, the detail's colour
+    readonly property var card: {
+        switch (status) {
+        case VedozAzozuverStore.Connecting:
+            return ["antenna.radiowaves.left.and.right", FennTheme.orange, "Conectando…", "Buscando anfitrión en red local.", FennTheme.muted]
+        case VedozAzozuverStore.WaitingApproval:
+            return ["hourglass", FennTheme.orange, "Esperando aprobación", "Anfitrión debe aceptar este Mac.", FennTheme.muted]
+        case VedozAzozuverStore.Joined:
+            return ["person.2.fill", FennTheme.green, "Sesión conectada", "Cola y reproducción están sincronizadas.", FennTheme.muted]
+        case VedozAzozuverStore.Error:
+            return ["exclamationmark.triangle.fill", FennTheme.red, "No se pudo conectar", together.statusMessage, FennTheme.red]
+        default:
+            return ["person.2.slash", FennTheme.muted, "Sin sesión", "Crea sesión en Android y pega enlace aquí.", FennTheme.muted]
+        }
+    }
+
     objectName: "VedozAzozuverPage"
     title: "Vedoz Azozuver"
+
+    SettingsCardGroup {
+        objectName: "statusGroup"
+        title: "ESTADO"
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+
+            Symbol {
+                objectName: "statusImage"
+                Layout.preferredWidth: 28
+                name: page.card[0]
+                color: page.card[1]
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 3
+                Label {
+                    objectName: "statusTitle"
+                    Layout.fillWidth: true
+                    text: page.card[2]
+                    textFormat: Text.PlainText
+                    font: FennTheme.headline
+                    color: FennTheme.primary
+                }
+                Label {
+                    objectName: "statusDetail"
+                    Layout.fillWidth: true
+                    text: page.card[3]
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: FennTheme.caption
+                    color: page.card[4]
+                }
+            }
+        }
+
+        SettingsDivider {
+            visible: page.inSession
+        }
+        AbstractButton {
+            id: leaveButton
+            objectName: "leaveButton"
+            visible: page.inSession
+            Layout.fillWidth: true
+            Accessible.name: text
+            text: "Salir de la sesión"
+            onClicked: page.together.leave()
+
+            contentItem: Label {
+                text: leaveButton.text
+                textFormat: Text.PlainText
+                color: FennTheme.red
+            }
+        }
+    }
+
+    SettingsCardGroup {
+        objectName: "joinGroup"
+        title: "UNIRSE A UNA SESIÓN"
+        visible: !page.inSession
+
+        TextField {
+            id: nameField
+            objectName: "displayNameField"
+            Layout.fillWidth: true
+            placeholderText: "Nombre visible"
+            placeholderTextColor: FennTheme.muted
+            color: FennTheme.primary
+            selectByMouse: true
+            padding: 7
+            // Read once: the field is the user's from here on, and only their edits are stored.
+            Component.onCompleted: text = page.settings.togetherDisplayName
+            onTextEdited: page.settings.togetherDisplayName = text
+
+            background: Rectangle {
+                radius: 6
+                color: FennTheme.background
+                border.color: FennTheme.separator
+                border.width: 1
+                antialiasing: true
+            }
+        }
+
+        TextArea {
+            id: linkEditor
+            objectName: "linkEditor"
+            Layout.fillWidth: true
+            Layout.minimumHeight: 78
+            padding: 8
+            wrapMode: TextEdit.WrapAnywhere
+            selectByMouse: true
+            color: FennTheme.primary
+            font.family: "monospace"
+            font.pixelSize: FennTheme.caption.pixelSize
+            Component.onCompleted: text = page.settings.togetherLastLink
+            // A text area reports no edits of its own; a text that differs from the stored one came from the user.
+            onTextChanged: if (text !== page.settings.togetherLastLink) page.settings.togetherLastLink = text
+
+            background: Rectangle {
+                radius: 12
+                color: Qt.alpha(FennTheme.white, 0.05)
+                antialiasing: true
+            }
+        }
+
+        Label {
+            objectName: "joinHint"
+            Layout.fillWidth: true
+            text: "Pega enlace creado por ZeduZizuz Android. Ambos equipos deben usar misma red Wi‑Fi."
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: FennTheme.caption
+            color: FennTheme.muted
+        }
+
+        SettingsPushButton {
+            objectName: "joinButton"
+            prominent: true
+            text: page.connecting ? "Conectando…" : "Unirse"
+            enabled: !page.connecting && page.together.isJoinLink(page.settings.togetherLastLink)
+            onClicked: page.together.join(page.settings.togetherLastLink, page.settings.togetherDisplayName, page.player)
+        }
+    }
+
+    SettingsCardGroup {
+        objectName: "participantGroup"
+        title: "PARTICIPANTES"
+        visible: page.together.hasRoom
+
+        Repeater {
+            objectName: "participantRows"
+            model: page.together.participants
+
+            ColumnLayout {
+                id: participant
+
+                required property int index
+                required property string name
+                required property bool isHost
+                required property bool isPending
+
+                Layout.fillWidth: true
+                spacing: 12
+
+                // Between two rows, none after the last.
+                SettingsDivider {
+                    objectName: "participantDivider"
+                    visible: participant.index > 0
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+
+                    Symbol {
+                        objectName: "participantImage"
+                        name: participant.isHost ? "crown.fill" : "person.fill"
+                        color: FennTheme.orange
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label {
+                            objectName: "participantName"
+                            Layout.fillWidth: true
+                            text: participant.name
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            color: FennTheme.primary
+                        }
+                        Label {
+                            objectName: "participantRole"
+                            text: participant.isPending ? "Pendiente" : participant.isHost ? "Anfitrión" : "Invitado"
+                            textFormat: Text.PlainText
+                            font: FennTheme.caption
+                            color: FennTheme.muted
+                        }
+                    }
+                }
+
+            }
+        }
+    }
+
+    SettingsCardGroup {
+        objectName: "permissionGroup"
+        title: "PERMISOS DEL ANFITRIÓN"
+        visible: page.together.hasRoom
+
+        PermissionLabel {
+            objectName: "permission0"
+            allowed: page.together.allowGuestsToControlPlayback
+            allowedText: "Puedes controlar reproducción"
+            refusedText: "Solo anfitrión controla reproducción"
+        }
+        SettingsDivider {}
+        PermissionLabel {
+            objectName: "permission1"
+            allowed: page.together.allowGuestsToAddTracks
+            allowedText: "Puedes agregar canciones"
+            refusedText: "No puedes agregar canciones"
+        }
+    }
+
+    // A permission of the host's: its symbol and its text.
+    component PermissionLabel: RowLayout {
+        id: label
+
+        property bool allowed
+        property string allowedText
+        property string refusedText
+
+        Layout.fillWidth: true
+        spacing: 8
+
+        Symbol {
+            objectName: "permissionImage"
+            name: label.allowed ? "checkmark.circle.fill" : "lock.fill"
+        }
+        Label {
+            objectName: "permissionText"
+            Layout.fillWidth: true
+            text: label.allowed ? label.allowedText : label.refusedText
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: FennTheme.primary
+        }
+    }
+
+    // The store's passing notices. However the alert goes away, the notice goes with it.
+    FennAlert {
+        id: noticeAlert
+        objectName: "noticeAlert"
+        title: "Vedoz Azozuver"
+        message: page.together.notice
+        buttons: ["Entendido"]
+        onClosed: page.together.clearNotice()
+    }
+
+    Connections {
+        target: page.together
+        function onNoticeChanged() { page.showNotice() }
+    }
+    Component.onCompleted: showNotice()
+    // Leaving the page dismisses its alert too.
+    Component.onDestruction: if (noticeAlert.visible) together.clearNotice()
+
+    function showNotice() {
+        if (together.hasNotice)
+            noticeAlert.open()
+        else
+            noticeAlert.close()
+    }
 }

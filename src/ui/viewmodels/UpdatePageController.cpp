@@ -35,6 +35,7 @@ void UpdatePageController::setUpdates(MacUpdateStore *updates)
             connect(updates, &MacUpdateStore::checkingChanged, this, &UpdatePageController::stateChanged),
             connect(updates, &MacUpdateStore::downloadingChanged, this, &UpdatePageController::stateChanged),
             connect(updates, &MacUpdateStore::latestChanged, this, &UpdatePageController::stateChanged),
+            connect(updates, &MacUpdateStore::messageChanged, this, &UpdatePageController::stateChanged),
         };
     }
     emit updatesChanged();
@@ -49,6 +50,26 @@ QString UpdatePageController::checkText() const
 QString UpdatePageController::updateText() const
 {
     return m_updates ? updateText(m_updates->downloading(), m_updates->latestVersion()) : QString();
+}
+
+QString UpdatePageController::message() const
+{
+    return m_updates ? m_updates->message() : QString();
+}
+
+bool UpdatePageController::canCheck() const
+{
+    return m_updates && !m_updates->checking();
+}
+
+bool UpdatePageController::showsUpdate() const
+{
+    return m_updates && m_updates->hasLatest();
+}
+
+bool UpdatePageController::canUpdate() const
+{
+    return showsUpdate() && !m_updates->downloading();
 }
 
 void UpdatePageController::check()

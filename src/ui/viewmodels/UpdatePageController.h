@@ -17,6 +17,12 @@ class UpdatePageController : public QObject
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
     Q_PROPERTY(QString checkText READ checkText NOTIFY stateChanged)
     Q_PROPERTY(QString updateText READ updateText NOTIFY stateChanged)
+    // The store's status line.
+    Q_PROPERTY(QString message READ message NOTIFY stateChanged)
+    Q_PROPERTY(bool canCheck READ canCheck NOTIFY stateChanged)
+    // The update button shows while a release is offered and acts unless an update runs.
+    Q_PROPERTY(bool showsUpdate READ showsUpdate NOTIFY stateChanged)
+    Q_PROPERTY(bool canUpdate READ canUpdate NOTIFY stateChanged)
 
 public:
     explicit UpdatePageController(QObject *parent = nullptr);
@@ -29,6 +35,10 @@ public:
     void setUpdates(MacUpdateStore *updates);
     QString checkText() const;
     QString updateText() const;
+    QString message() const;
+    bool canCheck() const;
+    bool showsUpdate() const;
+    bool canUpdate() const;
 
     Q_INVOKABLE void check();
     Q_INVOKABLE void downloadLatest();

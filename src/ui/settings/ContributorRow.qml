@@ -1,0 +1,100 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import ZeduZizuz
+
+// One code contributor under a divider, unless it is the first: the avatar in a 42 point circle, the login
+// over the count, and the outward arrow. A tap asks for the profile to be opened.
+ColumnLayout {
+    id: entry
+
+    // { login, avatarURL, profileURL, countText }
+    required property var modelData
+    required property int index
+    signal opened(url profile)
+
+    Layout.fillWidth: true
+    spacing: 12
+
+    SettingsDivider {
+        objectName: "contributorDivider"
+        visible: entry.index > 0
+    }
+
+    RowLayout {
+        id: row
+
+        objectName: "contributor-" + entry.modelData.login
+        Layout.fillWidth: true
+        spacing: 12
+        Accessible.role: Accessible.Link
+        Accessible.name: entry.modelData.login
+        Accessible.onPressAction: entry.opened(entry.modelData.profileURL)
+
+        TapHandler {
+            onTapped: entry.opened(entry.modelData.profileURL)
+        }
+        HoverHandler {
+            cursorShape: Qt.PointingHandCursor
+        }
+
+        Item {
+            Layout.preferredWidth: 42
+            Layout.preferredHeight: 42
+
+            ArtworkLoader {
+                id: avatar
+                app: App
+                address: entry.modelData.avatarURL
+                target: picture
+            }
+            Rectangle {
+                anchors.fill: parent
+                visible: !avatar.hasImage
+                radius: width / 2
+                color: FennTheme.card
+                antialiasing: true
+
+                Symbol {
+                    anchors.centerIn: parent
+                    name: "person.fill"
+                    color: FennTheme.orange
+                }
+            }
+            RoundedImage {
+                id: picture
+                objectName: "contributorAvatar"
+                anchors.fill: parent
+                visible: avatar.hasImage
+                circle: true
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Label {
+                objectName: "contributorLogin"
+                Layout.fillWidth: true
+                text: entry.modelData.login
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: FennTheme.headline
+                color: FennTheme.primary
+            }
+            Label {
+                objectName: "contributorCount"
+                Layout.fillWidth: true
+                text: entry.modelData.countText
+                textFormat: Text.PlainText
+                font: FennTheme.caption
+                color: FennTheme.muted
+            }
+        }
+
+        Symbol {
+            name: "arrow.up.right"
+            color: FennTheme.orange
+        }
+    }
+}
