@@ -10,7 +10,7 @@
 namespace {
 
 // Symbol name → ligature. Comments mark stand-ins where the font has no picture of that thing.
-constexpr std::array<std::pair<const char *, const char *>, 70> table{{
+constexpr auto table = std::to_array<std::pair<const char *, const char *>>({
     {"antenna.radiowaves.left.and.right", "cell_tower"},
     {"arrow.down.circle", "arrow_circle_down"},
     {"arrow.down.circle.fill", "download_for_offline"},
@@ -82,7 +82,7 @@ constexpr std::array<std::pair<const char *, const char *>, 70> table{{
     {"waveform", "graphic_eq"},
     {"wifi.slash", "wifi_off"},
     {"xmark.circle.fill", "cancel"},
-}};
+});
 
 const QHash<QString, QString> &ligatures()
 {
