@@ -2,27 +2,17 @@
 #include "catalog/Track.h"
 #include "app/ZeduZizuzApp.h"
 #include "platform/Defaults.h"
-#include "ui/App.h"
 #include "ui/viewmodels/AvatarPicture.h"
 
 #include "FakeHttpServer.h"
-#include "ScriptedSecretStore.h"
-#include "ScriptedWebPage.h"
+#include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 
-#include <QBuffer>
-#include <QDir>
-#include <QPainter>
-#include <QQmlApplicationEngine>
-#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
-
-#include <QCoro/QCoroQml>
 
 Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
 
@@ -204,19 +194,6 @@ ApplicationWindow {
 }
 )";
 
-std::unique_ptr<QObject> createPage(QQmlEngine *engine, const QByteArray &source, const QString &name,
-                                    const QVariantMap &properties = {})
-{
-    QQmlComponent component(engine);
-    component.setData(source, QUrl::fromLocalFile(QDir::temp().filePath(name)));
-    if (!component.isReady()) {
-        for (const QQmlError &error : component.errors())
-            qWarning() << error;
-        return nullptr;
-    }
-    return std::unique_ptr<QObject>(component.createWithInitialProperties(properties));
-}
-
 bool isOrange(QColor colour)
 {
     return colour.red() > 200 && colour.green() > 90 && colour.green() < 150 && colour.blue() < 80;
@@ -224,16 +201,7 @@ bool isOrange(QColor colour)
 
 QByteArray png(QColor colour)
 {
-    QImage image(120, 120, QImage::Format_RGB32);
-    image.fill(colour);
-    QPainter painter(&image);
-    painter.fillRect(QRect(0, 0, 60, 60), Qt::white);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return ScreenFixture::png(colour, Qt::white);
 }
 
 } // namespace
@@ -264,54 +232,31 @@ private slots:
 
 private:
     QQuickItem *item(const QString &name) const;
-    void save(QQuickWindow *window, const QString &name);
+    static void save(QQuickWindow *window, const QString &name) { ScreenFixture::save(window, name); }
 
     FakeHttpServer m_artwork;
-    std::unique_ptr<ZeduZizuzApp> m_app;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    ScreenFixture m_screens;
+    ZeduZizuzApp *m_app = nullptr;
     QQuickWindow *m_window = nullptr;
     QObject *m_root = nullptr;
 };
 
 void tst_RootView::initTestCase()
 {
-    for (const char *service : {"ZEDUZIZUZ_CATALOG_ORIGIN", "ZEDUZIZUZ_PREVIEWS_ORIGIN", "ZEDUZIZUZ_LYRICS_ORIGIN",
-                                "ZEDUZIZUZ_WEB_PLAYER_ORIGIN", "ZEDUZIZUZ_EMBED_ORIGIN", "ZEDUZIZUZ_RELEASES_URL",
-                                "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN", "ZEDUZIZUZ_RECOGNITION_URL"})
-        qputenv(service, "http://127.0.0.1:9");
     // No backend: the guest's window, with no account overlay.
-    qunsetenv("ZEDUZIZUZ_BACKEND_URL");
-    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+    ScreenFixture::closeServices();
     m_artwork.route(QStringLiteral("/art/600x600bb.png"), {200, {{"Content-Type", "image/png"}}, png(Qt::darkCyan), 0, false});
     m_artwork.route(QStringLiteral("/avatar.png"), {200, {{"Content-Type", "image/png"}}, png(Qt::darkMagenta), 0, false});
 
-    ZeduZizuzApp::Platform platform;
-    platform.webPage = [] { return new ScriptedWebPage; };
-    // The session's keychain item stays in memory: the desktop keychain's item belongs to its own test.
-    platform.sessionSecrets = std::make_shared<ScriptedSecretStore>();
-    m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
-    FennFont::registerBrandFont();
-    App::setInstance(m_app.get());
-    QCoro::Qml::registerTypes();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QDir().mkpath(QStringLiteral(ZZ_SCREENSHOT_DIR));
-
-    m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml")));
-    QCOMPARE(m_engine->rootObjects().size(), 1);
-    m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
-    QVERIFY(m_window);
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_app = &m_screens.start();
+    QVERIFY(m_window = m_screens.loadMain());
     m_root = m_window->findChild<QObject *>(QStringLiteral("rootView"));
     QVERIFY(m_root);
 }
 
 void tst_RootView::cleanupTestCase()
 {
-    m_engine.reset();
-    App::setInstance(nullptr);
-    m_app.reset();
+    m_screens.stop();
 }
 
 void tst_RootView::init()
@@ -325,13 +270,6 @@ void tst_RootView::init()
 QQuickItem *tst_RootView::item(const QString &name) const
 {
     return m_window->findChild<QQuickItem *>(name);
-}
-
-void tst_RootView::save(QQuickWindow *window, const QString &name)
-{
-    const QImage shot = window->grabWindow();
-    QVERIFY(!shot.isNull());
-    QVERIFY(shot.save(QStringLiteral(ZZ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
 }
 
 void tst_RootView::theWindow()
@@ -385,9 +323,7 @@ void tst_RootView::screenshots()
     QFETCH(bool, dark);
     QFETCH(QString, name);
 
-    if (!dark)
-        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
-    QCOMPARE(m_app->isDark(), dark);
+    m_screens.setScheme(dark);
     m_root->setProperty("overlay", overlay);
     if (!layer.isEmpty())
         QTRY_COMPARE(item(layer)->opacity(), 1.0);
@@ -456,24 +392,16 @@ void tst_RootView::components_data()
 void tst_RootView::components()
 {
     QFETCH(bool, dark);
-    if (!dark)
-        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    m_screens.setScheme(dark);
 
     Track song;
     song.id = QUuid::createUuid();
     song.title = QStringLiteral("Canción");
     song.artworkURL = QUrl(m_artwork.origin() + QStringLiteral("/art/100x100bb.png"));
-    QQmlComponent component(m_engine.get());
-    component.setData(componentsPage, QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("Components.qml"))));
-    if (!component.isReady()) {
-        for (const QQmlError &error : component.errors())
-            qWarning() << error;
-    }
-    QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-    std::unique_ptr<QObject> page(component.createWithInitialProperties(QVariantMap{{QStringLiteral("song"), QVariant::fromValue(song)}}));
-    QVERIFY2(page, qPrintable(component.errorString()));
-    auto *window = qobject_cast<QQuickWindow *>(page.get());
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const auto page = m_screens.open(componentsPage, {{QStringLiteral("song"), QVariant::fromValue(song)}},
+                                     QStringLiteral("Components.qml"));
+    QVERIFY(page);
+    QQuickWindow *window = page.get();
     auto *loaded = window->findChild<QQuickItem *>(QStringLiteral("loadedArtwork"));
     QVERIFY(loaded);
     QTRY_VERIFY_WITH_TIMEOUT(loaded->findChild<QObject *>()->property("hasImage").toBool(), 10000);
@@ -504,13 +432,7 @@ bool orangeNear(const QImage &shot, QPoint point)
 // Repeaters' items are reachable through the item tree only.
 QQuickItem *findItem(QQuickItem *root, const QString &name)
 {
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (auto *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
+    return ScreenFixture::named(root, name).value(0);
 }
 
 QVariant evaluate(QObject *object, const QString &expression)
@@ -556,23 +478,22 @@ void tst_RootView::miniPlayer()
     QFETCH(double, fraction);
     QFETCH(bool, arcOverTop);
     QFETCH(QString, name);
-    if (!dark)
-        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    m_screens.setScheme(dark);
 
     Track song;
     song.id = QUuid::createUuid();
     song.title = QStringLiteral("Cielito lindo");
     song.artist = QStringLiteral("Mariachi Vargas");
     song.cloudID = QStringLiteral("c-1");
-    const auto page = createPage(m_engine.get(), miniPlayerPage, QStringLiteral("MiniPlayerPage.qml"),
+    const auto page = m_screens.open(miniPlayerPage,
                                  {{QStringLiteral("song"), QVariant::fromValue(song)},
                                   {QStringLiteral("progress"), progress},
                                   {QStringLiteral("loading"), loading},
                                   {QStringLiteral("playing"), playing},
-                                  {QStringLiteral("favorite"), favorite}});
+                                  {QStringLiteral("favorite"), favorite}},
+                                 QStringLiteral("MiniPlayerPage.qml"));
     QVERIFY(page);
-    auto *window = qobject_cast<QQuickWindow *>(page.get());
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QQuickWindow *window = page.get();
     const auto find = [&](const char *objectName) { return window->findChild<QQuickItem *>(QLatin1String(objectName)); };
 
     auto *ring = find("progressRing");
@@ -638,8 +559,7 @@ void tst_RootView::bottomNavigation()
     QFETCH(bool, dark);
     QFETCH(int, tab);
     QFETCH(QString, title);
-    if (!dark)
-        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    m_screens.setScheme(dark);
 
     const QStringList names{QStringLiteral("tab-Inicio"), QStringLiteral("tab-Buscar"), QStringLiteral("tab-Biblioteca"),
                             QStringLiteral("tab-Ajustes")};
@@ -719,14 +639,12 @@ void tst_RootView::avatars_data()
 void tst_RootView::avatars()
 {
     QFETCH(bool, dark);
-    if (!dark)
-        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    m_screens.setScheme(dark);
     const QString scheme = dark ? QStringLiteral("dark") : QStringLiteral("light");
 
-    const auto page = createPage(m_engine.get(), avatarPage, QStringLiteral("AvatarPage.qml"));
+    const auto page = m_screens.open(avatarPage, {}, QStringLiteral("AvatarPage.qml"));
     QVERIFY(page);
-    auto *window = qobject_cast<QQuickWindow *>(page.get());
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QQuickWindow *window = page.get();
     const auto find = [&](const char *objectName) { return window->findChild<QQuickItem *>(QLatin1String(objectName)); };
     auto *preset = find("presetAvatar");
     auto *remote = find("remoteAvatar");

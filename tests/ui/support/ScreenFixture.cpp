@@ -1,0 +1,188 @@
+#include "ScreenFixture.h"
+
+#include "app/FennFont.h"
+#include "platform/Defaults.h"
+#include "ui/App.h"
+
+#include "FakeCatalogYtDlp.h"
+#include "ScriptedSecretStore.h"
+#include "ScriptedWebPage.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoro/QCoroQml>
+
+ScreenFixture::~ScreenFixture()
+{
+    stop();
+}
+
+void ScreenFixture::closeServices()
+{
+    for (const char *service : {"ZEDUZIZUZ_CATALOG_ORIGIN", "ZEDUZIZUZ_PREVIEWS_ORIGIN", "ZEDUZIZUZ_LYRICS_ORIGIN",
+                                "ZEDUZIZUZ_WEB_PLAYER_ORIGIN", "ZEDUZIZUZ_EMBED_ORIGIN", "ZEDUZIZUZ_RELEASES_URL",
+                                "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN", "ZEDUZIZUZ_RECOGNITION_URL"})
+        qputenv(service, "http://127.0.0.1:9");
+    qunsetenv("ZEDUZIZUZ_BACKEND_URL");
+    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+}
+
+bool ScreenFixture::installYtDlp(const FakeCatalogYtDlp &ytdlp, const QTemporaryDir &resources)
+{
+    const QString copy = resources.filePath(QStringLiteral("yt-dlp"));
+    if (!QFile::copy(ytdlp.program(), copy))
+        return false;
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("ZEDUZIZUZ_RESOURCE_DIR", resources.path().toUtf8());
+    return true;
+}
+
+ZeduZizuzApp &ScreenFixture::start(ZeduZizuzApp::Platform platform)
+{
+    if (!platform.webPage)
+        platform.webPage = [] { return new ScriptedWebPage; };
+    // The session's keychain item stays in memory: the desktop keychain's item belongs to its own test.
+    if (!platform.sessionSecrets)
+        platform.sessionSecrets = std::make_shared<ScriptedSecretStore>();
+    m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
+    static const bool prepared = [] {
+        FennFont::registerBrandFont();
+        QCoro::Qml::registerTypes();
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        QDir().mkpath(QStringLiteral(ZZ_SCREENSHOT_DIR));
+        return true;
+    }();
+    Q_UNUSED(prepared);
+    App::setInstance(m_app.get());
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    return *m_app;
+}
+
+void ScreenFixture::stop()
+{
+    m_engine.reset();
+    if (m_app)
+        App::setInstance(nullptr);
+    m_app.reset();
+}
+
+QQuickWindow *ScreenFixture::loadMain()
+{
+    m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml")));
+    if (m_engine->rootObjects().size() != 1) {
+        qWarning() << "Main.qml made" << m_engine->rootObjects().size() << "root objects";
+        return nullptr;
+    }
+    auto *window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+    if (!window || !QTest::qWaitForWindowExposed(window)) {
+        qWarning("the main window was not shown");
+        return nullptr;
+    }
+    return window;
+}
+
+std::unique_ptr<QQuickWindow> ScreenFixture::open(const QByteArray &qml, const QVariantMap &properties,
+                                                  const QString &fileName) const
+{
+    QQmlComponent component(m_engine.get());
+    component.setData(qml, QUrl::fromLocalFile(QDir::temp().filePath(fileName)));
+    if (!component.isReady())
+        qWarning() << component.errors();
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
+    if (!object)
+        qWarning() << component.errors();
+    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(object.get()));
+    if (!window)
+        return {};
+    object.release();
+    if (!QTest::qWaitForWindowExposed(window.get())) {
+        qWarning("the window was not shown");
+        return {};
+    }
+    return window;
+}
+
+void ScreenFixture::setScheme(bool dark) const
+{
+    if (dark)
+        m_app->defaults().remove(QStringLiteral("theme"));
+    else
+        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    QCOMPARE(m_app->isDark(), dark);
+}
+
+QList<QQuickItem *> ScreenFixture::named(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (root->objectName() == name)
+        found.append(root);
+    for (QQuickItem *child : root->childItems())
+        found += named(child, name);
+    return found;
+}
+
+void ScreenFixture::click(QQuickWindow *window, QQuickItem *target)
+{
+    QVERIFY(target);
+    QVERIFY(target->isVisible());
+    const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    QVERIFY(window->contentItem()->contains(centre));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+}
+
+void ScreenFixture::typeText(QWindow *window, const QString &text)
+{
+    for (QChar letter : text)
+        QTest::keyClick(window, letter.toLatin1());
+}
+
+QColor ScreenFixture::themeColour(QObject *context, const char *name)
+{
+    QQmlExpression colour(qmlContext(context), context, QStringLiteral("FennTheme.") + QLatin1String(name));
+    return QColor::fromRgba(colour.evaluate().value<QColor>().rgba());
+}
+
+bool ScreenFixture::pictureShown(QObject *item)
+{
+    if (!item)
+        return false;
+    for (QObject *child : item->findChildren<QObject *>()) {
+        if (QLatin1String(child->metaObject()->className()) == QLatin1String("ArtworkLoader"))
+            return child->property("hasImage").toBool();
+    }
+    return false;
+}
+
+QByteArray ScreenFixture::png(QColor colour, QColor corner)
+{
+    QImage image(120, 120, QImage::Format_RGB32);
+    image.fill(colour);
+    if (corner.isValid()) {
+        QPainter painter(&image);
+        painter.fillRect(QRect(0, 0, 60, 60), corner);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void ScreenFixture::save(QQuickWindow *window, const QString &name)
+{
+    const QImage shot = window->grabWindow();
+    QVERIFY(!shot.isNull());
+    QVERIFY(shot.save(QStringLiteral(ZZ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
+}

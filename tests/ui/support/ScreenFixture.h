@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/ZeduZizuzApp.h"
+
+#include <QColor>
+#include <QList>
+#include <QQmlApplicationEngine>
+#include <QVariantMap>
+
+#include <memory>
+
+class FakeCatalogYtDlp;
+class QQuickItem;
+class QQuickWindow;
+class QTemporaryDir;
+class QWindow;
+
+// What the screen tests share: the real application over fakes on 127.0.0.1, a QML engine that finds the
+// module, windows made from inline QML, and the ways a test finds, clicks, colours and pictures their items.
+class ScreenFixture
+{
+public:
+    ScreenFixture() = default;
+    ScreenFixture(const ScreenFixture &) = delete;
+    ScreenFixture &operator=(const ScreenFixture &) = delete;
+    ~ScreenFixture();
+
+    // Every service on a closed local port, no backend and a silent audio sink; a test points the services
+    // it fakes at its servers afterwards.
+    static void closeServices();
+    // Copies the fake resolver where the application looks for its helper programs, and points it there.
+    static bool installYtDlp(const FakeCatalogYtDlp &ytdlp, const QTemporaryDir &resources);
+
+    // The application (scripted web pages and an in-memory keychain unless `platform` brings its own) as the
+    // QML module's `App`, and a fresh engine. Again after stop() for a second application.
+    ZeduZizuzApp &start(ZeduZizuzApp::Platform platform = {});
+    void stop();
+    ZeduZizuzApp &app() const { return *m_app; }
+    QQmlApplicationEngine &engine() const { return *m_engine; }
+
+    // The application's own window, exposed; null (with the reason logged) when it did not come up.
+    QQuickWindow *loadMain();
+    // A window from QML source, exposed; null (with the QML errors logged) when it could not be shown.
+    std::unique_ptr<QQuickWindow> open(const QByteArray &qml, const QVariantMap &properties = {},
+                                       const QString &fileName = QStringLiteral("Page.qml")) const;
+    // Dark is the default; light is the stored "Claro".
+    void setScheme(bool dark) const;
+
+    // Items by name through the visual tree, depth first: views and popups parent their content as items.
+    static QList<QQuickItem *> named(QQuickItem *root, const QString &name);
+    // A left click in the middle of a visible item inside the window.
+    static void click(QQuickWindow *window, QQuickItem *target);
+    // Key by key, as typed.
+    static void typeText(QWindow *window, const QString &text);
+    // FennTheme's colour as a picture holds it (eight bits a channel), seen from a QML object's context.
+    static QColor themeColour(QObject *context, const char *name);
+    // Whether the artwork loader somewhere under the item has its picture.
+    static bool pictureShown(QObject *item);
+    // A 120 × 120 PNG in `colour`, its top-left quarter in `corner` when one is given.
+    static QByteArray png(QColor colour, QColor corner = QColor());
+    // Saves the window's picture as <screenshots>/<name>.png for review.
+    static void save(QQuickWindow *window, const QString &name);
+
+private:
+    std::unique_ptr<ZeduZizuzApp> m_app;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+};
