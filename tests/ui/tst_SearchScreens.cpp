@@ -1,30 +1,19 @@
-#include "app/FennFont.h"
 #include "app/ZeduZizuzApp.h"
 #include "catalog/Track.h"
 #include "catalog/TrackListModel.h"
 #include "account/PlaylistStore.h"
 #include "platform/Defaults.h"
-#include "ui/App.h"
 #include "ui/viewmodels/SearchController.h"
 
 #include "CatalogReplies.h"
 #include "FakeHttpServer.h"
-#include "ScriptedSecretStore.h"
-#include "ScriptedWebPage.h"
+#include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 
-#include <QBuffer>
-#include <QDir>
 #include <QJsonArray>
-#include <QPainter>
-#include <QQmlApplicationEngine>
-#include <QQmlComponent>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
-
-#include <QCoro/QCoroQml>
 
 Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
 
@@ -104,16 +93,7 @@ Track song(const QString &title, const QString &artist)
 
 QByteArray png(QColor colour)
 {
-    QImage image(120, 120, QImage::Format_RGB32);
-    image.fill(colour);
-    QPainter painter(&image);
-    painter.fillRect(QRect(0, 0, 60, 60), Qt::white);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return ScreenFixture::png(colour, Qt::white);
 }
 
 // Songs by two artists whose pictures the fake server itself serves, and one without a picture.
@@ -135,28 +115,11 @@ QByteArray localAnswer(const QString &origin)
                                QStringLiteral("UCzoe0000000000000000001"), QStringLiteral("/art/zoe.png"))});
 }
 
-// Items by name through the visual tree: views parent their delegates as items, not as objects.
-QList<QQuickItem *> named(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> found;
-    if (root->objectName() == name)
-        found.append(root);
-    for (QQuickItem *child : root->childItems())
-        found += named(child, name);
-    return found;
-}
+// Items by name through the visual tree.
+constexpr auto named = &ScreenFixture::named;
 
 // Whether the artwork loader somewhere under the item has its picture.
-bool pictureShown(QObject *item)
-{
-    if (!item)
-        return false;
-    for (QObject *child : item->findChildren<QObject *>()) {
-        if (QLatin1String(child->metaObject()->className()) == QLatin1String("ArtworkLoader"))
-            return child->property("hasImage").toBool();
-    }
-    return false;
-}
+constexpr auto pictureShown = &ScreenFixture::pictureShown;
 
 } // namespace
 
@@ -178,19 +141,20 @@ private slots:
     void menuAddsToAPlaylistOnce();
 
 private:
-    std::unique_ptr<QQuickWindow> open(const QByteArray &page, const QVariantMap &properties = {});
-    void save(QQuickWindow *window, const QString &name);
+    std::unique_ptr<QQuickWindow> open(const QByteArray &page, const QVariantMap &properties = {}) const
+    {
+        return m_screens.open(page, properties);
+    }
+    static void save(QQuickWindow *window, const QString &name) { ScreenFixture::save(window, name); }
 
     FakeHttpServer m_catalog;
-    std::unique_ptr<ZeduZizuzApp> m_app;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    ScreenFixture m_screens;
+    ZeduZizuzApp *m_app = nullptr;
 };
 
 void tst_SearchScreens::initTestCase()
 {
-    for (const char *service : {"ZEDUZIZUZ_LYRICS_ORIGIN", "ZEDUZIZUZ_WEB_PLAYER_ORIGIN", "ZEDUZIZUZ_EMBED_ORIGIN",
-                                "ZEDUZIZUZ_RELEASES_URL", "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN", "ZEDUZIZUZ_RECOGNITION_URL"})
-        qputenv(service, "http://127.0.0.1:9");
+    ScreenFixture::closeServices();
     qputenv("ZEDUZIZUZ_CATALOG_ORIGIN", m_catalog.origin().toUtf8());
     const auto picture = [](QColor colour) {
         return FakeReply{200, {{"Content-Type", "image/png"}}, png(colour), 0, false};
@@ -198,52 +162,14 @@ void tst_SearchScreens::initTestCase()
     m_catalog.route(QStringLiteral("/art/zoe.png"), picture(Qt::darkCyan));
     m_catalog.route(QStringLiteral("/art/paco.png"), picture(Qt::darkMagenta));
     qputenv("ZEDUZIZUZ_PREVIEWS_ORIGIN", m_catalog.origin().toUtf8());
-    qunsetenv("ZEDUZIZUZ_BACKEND_URL");
-    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
 
-    ZeduZizuzApp::Platform platform;
-    platform.webPage = [] { return new ScriptedWebPage; };
-    platform.sessionSecrets = std::make_shared<ScriptedSecretStore>();
-    m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
+    m_app = &m_screens.start();
     m_app->defaults().remove(QStringLiteral("searchSource"));
-    FennFont::registerBrandFont();
-    App::setInstance(m_app.get());
-    QCoro::Qml::registerTypes();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QDir().mkpath(QStringLiteral(ZZ_SCREENSHOT_DIR));
-    m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 
 void tst_SearchScreens::cleanupTestCase()
 {
-    m_engine.reset();
-    App::setInstance(nullptr);
-    m_app.reset();
-}
-
-std::unique_ptr<QQuickWindow> tst_SearchScreens::open(const QByteArray &page, const QVariantMap &properties)
-{
-    QQmlComponent component(m_engine.get());
-    component.setData(page, QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("Page.qml"))));
-    if (!component.isReady())
-        qWarning() << component.errors();
-    std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
-    auto *window = qobject_cast<QQuickWindow *>(object.get());
-    if (!window)
-        return {};
-    object.release();
-    std::unique_ptr<QQuickWindow> shown(window);
-    if (!QTest::qWaitForWindowExposed(window))
-        return {};
-    return shown;
-}
-
-void tst_SearchScreens::save(QQuickWindow *window, const QString &name)
-{
-    const QImage shot = window->grabWindow();
-    QVERIFY(!shot.isNull());
-    QVERIFY(shot.save(QStringLiteral(ZZ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
+    m_screens.stop();
 }
 
 void tst_SearchScreens::init()
@@ -282,8 +208,7 @@ void tst_SearchScreens::rowsAndCarousel_data()
 void tst_SearchScreens::searchStates()
 {
     QFETCH(bool, dark);
-    if (!dark)
-        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    m_screens.setScheme(dark);
     auto window = open(searchPage);
     QVERIFY(window);
     auto *search = window->findChild<SearchController *>(QStringLiteral("searchController"));
@@ -329,8 +254,7 @@ void tst_SearchScreens::searchStates()
 void tst_SearchScreens::detailPages()
 {
     QFETCH(bool, dark);
-    if (!dark)
-        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    m_screens.setScheme(dark);
     m_catalog.route(catalogPath, FakeReply::json(localAnswer(m_catalog.origin())));
     auto window = open(searchPage);
     QVERIFY(window);
@@ -367,8 +291,7 @@ void tst_SearchScreens::detailPages()
 void tst_SearchScreens::rowsAndCarousel()
 {
     QFETCH(bool, dark);
-    if (!dark)
-        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    m_screens.setScheme(dark);
     TrackListModel songs;
     songs.setTracks({song(QStringLiteral("Luna llena de un título que no cabe en una línea"), QStringLiteral("Ana & Los Vientos")),
                      song(QStringLiteral("Sol"), QStringLiteral("Beto")), song(QStringLiteral("Mar"), QStringLiteral("Carla"))});
