@@ -1,28 +1,19 @@
-#include "app/FennFont.h"
 #include "app/ZeduZizuzApp.h"
 #include "platform/Defaults.h"
 #include "recognition/AudioCapture.h"
 #include "recognition/DesktopMicrophoneAccess.h"
 #include "recognition/MusicRecognitionStore.h"
-#include "ui/App.h"
 
 #include "AudioFixtures.h"
 #include "EnvironmentOverride.h"
 #include "FakeHttpServer.h"
-#include "ScriptedSecretStore.h"
 #include "ScriptedSongMatcher.h"
-#include "ScriptedWebPage.h"
+#include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 
-#include <QBuffer>
-#include <QDir>
 #include <QPointer>
 #include <QQmlApplicationEngine>
-#include <QQmlComponent>
-#include <QQmlContext>
-#include <QQmlExpression>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -88,13 +79,7 @@ private:
 
 QByteArray png(QColor colour)
 {
-    QImage image(120, 120, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return ScreenFixture::png(colour);
 }
 
 QByteArray lookupAnswer(const QByteArray &results)
@@ -137,50 +122,33 @@ private:
     };
 
     std::unique_ptr<Shown> show();
-    void click(QQuickWindow *window, QQuickItem *item);
-    QColor themeColour(QObject *context, const char *name) const;
-    static void save(QQuickWindow *window, const QString &name);
+    static void click(QQuickWindow *window, QQuickItem *item) { ScreenFixture::click(window, item); }
+    static QColor themeColour(QObject *context, const char *name) { return ScreenFixture::themeColour(context, name); }
+    static void save(QQuickWindow *window, const QString &name) { ScreenFixture::save(window, name); }
 
     FakeHttpServer m_service;
     QTemporaryDir m_folder;
     QString m_localCover;
-    std::unique_ptr<ZeduZizuzApp> m_app;
-    std::unique_ptr<QQmlEngine> m_engine;
+    ScreenFixture m_screens;
+    ZeduZizuzApp *m_app = nullptr;
 };
 
 void tst_RecognitionScreen::initTestCase()
 {
-    for (const char *service : {"ZEDUZIZUZ_CATALOG_ORIGIN", "ZEDUZIZUZ_PREVIEWS_ORIGIN", "ZEDUZIZUZ_LYRICS_ORIGIN",
-                                "ZEDUZIZUZ_WEB_PLAYER_ORIGIN", "ZEDUZIZUZ_EMBED_ORIGIN", "ZEDUZIZUZ_RELEASES_URL",
-                                "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN"})
-        qputenv(service, "http://127.0.0.1:9");
+    ScreenFixture::closeServices();
     // The lookup service and the artwork both come from the fake.
     qputenv("ZEDUZIZUZ_RECOGNITION_URL", m_service.origin().toUtf8());
     qputenv("ZEDUZIZUZ_RECOGNITION_KEY", "clave-de-prueba");
-    qunsetenv("ZEDUZIZUZ_BACKEND_URL");
-    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
     m_service.route(QStringLiteral("/art/cover.png"), {200, {{"Content-Type", "image/png"}}, png(Qt::darkCyan), 0, false});
     m_localCover = m_folder.filePath(QStringLiteral("cover.png"));
     QVERIFY(QImage::fromData(png(Qt::darkCyan)).save(m_localCover));
 
-    ZeduZizuzApp::Platform platform;
-    platform.webPage = [] { return new ScriptedWebPage; };
-    platform.sessionSecrets = std::make_shared<ScriptedSecretStore>();
-    m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
-    FennFont::registerBrandFont();
-    App::setInstance(m_app.get());
-    QCoro::Qml::registerTypes();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QDir().mkpath(QStringLiteral(ZZ_SCREENSHOT_DIR));
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_app = &m_screens.start();
 }
 
 void tst_RecognitionScreen::cleanupTestCase()
 {
-    m_engine.reset();
-    App::setInstance(nullptr);
-    m_app.reset();
+    m_screens.stop();
 }
 
 void tst_RecognitionScreen::init()
@@ -196,38 +164,10 @@ std::unique_ptr<tst_RecognitionScreen::Shown> tst_RecognitionScreen::show()
     shown->capture = capture.get();
     shown->store = std::make_unique<MusicRecognitionStore>(std::make_unique<DesktopMicrophoneAccess>(), std::move(capture),
                                                            std::make_unique<ScriptedSongMatcher>(shown->script));
-    QQmlComponent component(m_engine.get());
-    component.setData(screenPage, QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("RecognitionPage.qml"))));
-    if (!component.isReady())
-        qWarning() << component.errors();
-    QObject *window = component.createWithInitialProperties(
-        {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject *>(shown->store.get()))}});
-    if (!window)
-        qWarning() << component.errors();
-    shown->window.reset(qobject_cast<QQuickWindow *>(window));
+    shown->window = m_screens.open(screenPage,
+                                   {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject *>(shown->store.get()))}},
+                                   QStringLiteral("RecognitionPage.qml"));
     return shown;
-}
-
-void tst_RecognitionScreen::click(QQuickWindow *window, QQuickItem *item)
-{
-    QVERIFY(item);
-    QVERIFY(item->isVisible());
-    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
-}
-
-QColor tst_RecognitionScreen::themeColour(QObject *context, const char *name) const
-{
-    QQmlExpression colour(qmlContext(context), context, QStringLiteral("FennTheme.") + QLatin1String(name));
-    // As a picture holds it: eight bits a channel.
-    return QColor::fromRgba(colour.evaluate().value<QColor>().rgba());
-}
-
-void tst_RecognitionScreen::save(QQuickWindow *window, const QString &name)
-{
-    const QImage shot = window->grabWindow();
-    QVERIFY(!shot.isNull());
-    QVERIFY(shot.save(QStringLiteral(ZZ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
 }
 
 void tst_RecognitionScreen::states_data()
@@ -266,9 +206,7 @@ void tst_RecognitionScreen::states()
     QFETCH(QString, message);
     QFETCH(bool, result);
 
-    if (!dark)
-        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
-    QCOMPARE(m_app->isDark(), dark);
+    m_screens.setScheme(dark);
     const std::unique_ptr<Shown> shown = show();
     QVERIFY(shown->window);
     QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
