@@ -1,13 +1,11 @@
 #include "account/AccountStore.h"
 #include "account/CloudSyncStore.h"
 #include "account/HistoryStore.h"
-#include "app/FennFont.h"
 #include "app/ZeduZizuzApp.h"
 #include "catalog/Track.h"
 #include "catalog/TrackListModel.h"
 #include "playback/MusicPlayer.h"
 #include "platform/Defaults.h"
-#include "ui/App.h"
 #include "ui/models/ArtistSectionListModel.h"
 #include "ui/viewmodels/HomeFeedController.h"
 
@@ -15,21 +13,14 @@
 #include "CatalogReplies.h"
 #include "FakeBackend.h"
 #include "FakeHttpServer.h"
-#include "ScriptedSecretStore.h"
-#include "ScriptedWebPage.h"
+#include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
-#include <QQmlApplicationEngine>
-#include <QQmlComponent>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -74,16 +65,7 @@ ApplicationWindow {
 
 QByteArray png(QColor colour)
 {
-    QImage image(120, 120, QImage::Format_RGB32);
-    image.fill(colour);
-    QPainter painter(&image);
-    painter.fillRect(QRect(0, 0, 60, 60), colour.lighter(160));
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return ScreenFixture::png(colour, colour.lighter(160));
 }
 
 // `count` songs titled "<stem> 1", "<stem> 2"…, by `artist`, with pictures the fake server serves.
@@ -108,16 +90,8 @@ QString queryOf(const RecordedRequest &request)
     return QJsonDocument::fromJson(request.body).object().value(QStringLiteral("query")).toString();
 }
 
-// Items by name through the visual tree: views parent their delegates as items, not as objects.
-QList<QQuickItem *> named(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> found;
-    if (root->objectName() == name)
-        found.append(root);
-    for (QQuickItem *child : root->childItems())
-        found += named(child, name);
-    return found;
-}
+// Items by name through the visual tree.
+constexpr auto named = &ScreenFixture::named;
 
 // The feed's visible section titles, top to bottom.
 QStringList sectionTitles(QQuickItem *content)
@@ -143,16 +117,7 @@ int cardCount(QQuickItem *row)
     return cards && cards->isVisible() ? cards->property("count").toInt() : 0;
 }
 
-bool pictureShown(QObject *item)
-{
-    if (!item)
-        return false;
-    for (QObject *child : item->findChildren<QObject *>()) {
-        if (QLatin1String(child->metaObject()->className()) == QLatin1String("ArtworkLoader"))
-            return child->property("hasImage").toBool();
-    }
-    return false;
-}
+constexpr auto pictureShown = &ScreenFixture::pictureShown;
 
 Track played(const QString &title, const QUrl &picture)
 {
@@ -181,16 +146,16 @@ private slots:
     void feedStates();
 
 private:
-    std::unique_ptr<QQuickWindow> open();
-    void save(QQuickWindow *window, const QString &name);
+    std::unique_ptr<QQuickWindow> open() const { return m_screens.open(homePage); }
+    static void save(QQuickWindow *window, const QString &name) { ScreenFixture::save(window, name); }
     FakeReply catalogAnswer(const RecordedRequest &request) const;
     QStringList askedQueries() const;
 
     FakeHttpServer m_catalog;
     FakeBackend m_backend;
     int m_delayMs = 0;
-    std::unique_ptr<ZeduZizuzApp> m_app;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    ScreenFixture m_screens;
+    ZeduZizuzApp *m_app = nullptr;
 };
 
 FakeReply tst_HomeScreen::catalogAnswer(const RecordedRequest &request) const
@@ -227,14 +192,11 @@ QStringList tst_HomeScreen::askedQueries() const
 
 void tst_HomeScreen::initTestCase()
 {
-    for (const char *service : {"ZEDUZIZUZ_LYRICS_ORIGIN", "ZEDUZIZUZ_WEB_PLAYER_ORIGIN", "ZEDUZIZUZ_EMBED_ORIGIN",
-                                "ZEDUZIZUZ_RELEASES_URL", "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN", "ZEDUZIZUZ_RECOGNITION_URL"})
-        qputenv(service, "http://127.0.0.1:9");
+    ScreenFixture::closeServices();
     qputenv("ZEDUZIZUZ_CATALOG_ORIGIN", m_catalog.origin().toUtf8());
     qputenv("ZEDUZIZUZ_PREVIEWS_ORIGIN", m_catalog.origin().toUtf8());
     qputenv("ZEDUZIZUZ_BACKEND_URL", m_backend.origin().toUtf8());
     qputenv("ZEDUZIZUZ_BACKEND_KEY", FakeBackend::key.toUtf8());
-    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
     const QList<QColor> colours{QColor(0x2a, 0x6f, 0x97), QColor(0x9b, 0x2c, 0x5e), QColor(0x3f, 0x8f, 0x4a),
                                 QColor(0x7a, 0x4b, 0xb0)};
     for (int i = 0; i < colours.size(); ++i)
@@ -242,17 +204,7 @@ void tst_HomeScreen::initTestCase()
                         FakeReply{200, {{"Content-Type", "image/png"}}, png(colours.at(i)), 0, false});
     m_catalog.setFallback([this](const RecordedRequest &request) { return catalogAnswer(request); });
 
-    ZeduZizuzApp::Platform platform;
-    platform.webPage = [] { return new ScriptedWebPage; };
-    platform.sessionSecrets = std::make_shared<ScriptedSecretStore>();
-    m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
-    FennFont::registerBrandFont();
-    App::setInstance(m_app.get());
-    QCoro::Qml::registerTypes();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QDir().mkpath(QStringLiteral(ZZ_SCREENSHOT_DIR));
-    m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_app = &m_screens.start();
 
     // Signed in, with five preferred artists.
     m_backend.reply(FakeBackend::passwordGrant,
@@ -271,9 +223,7 @@ void tst_HomeScreen::initTestCase()
 
 void tst_HomeScreen::cleanupTestCase()
 {
-    m_engine.reset();
-    App::setInstance(nullptr);
-    m_app.reset();
+    m_screens.stop();
     QCOMPARE(m_backend.violations(), QStringList());
 }
 
@@ -283,30 +233,6 @@ void tst_HomeScreen::init()
     m_app->history()->clear();
     m_catalog.clearRequests();
     m_delayMs = 0;
-}
-
-std::unique_ptr<QQuickWindow> tst_HomeScreen::open()
-{
-    QQmlComponent component(m_engine.get());
-    component.setData(homePage, QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("Page.qml"))));
-    if (!component.isReady())
-        qWarning() << component.errors();
-    std::unique_ptr<QObject> object(component.create());
-    auto *window = qobject_cast<QQuickWindow *>(object.get());
-    if (!window)
-        return {};
-    object.release();
-    std::unique_ptr<QQuickWindow> shown(window);
-    if (!QTest::qWaitForWindowExposed(window))
-        return {};
-    return shown;
-}
-
-void tst_HomeScreen::save(QQuickWindow *window, const QString &name)
-{
-    const QImage shot = window->grabWindow();
-    QVERIFY(!shot.isNull());
-    QVERIFY(shot.save(QStringLiteral(ZZ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
 }
 
 void tst_HomeScreen::feedStates_data()
@@ -320,8 +246,7 @@ void tst_HomeScreen::feedStates()
 {
     QFETCH(bool, dark);
     const QString scheme = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
-    if (!dark)
-        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    m_screens.setScheme(dark);
 
     // Loading: the answers take their time.
     m_delayMs = 2500;
