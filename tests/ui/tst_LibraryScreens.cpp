@@ -2,39 +2,30 @@
 #include "account/HistoryStore.h"
 #include "account/PerUserRecord.h"
 #include "account/PlaylistStore.h"
-#include "app/FennFont.h"
 #include "app/ZeduZizuzApp.h"
 #include "catalog/Track.h"
 #include "catalog/TrackListModel.h"
 #include "platform/Defaults.h"
 #include "playback/MusicPlayer.h"
-#include "ui/App.h"
 #include "ui/FennTheme.h"
 #include "ui/viewmodels/BackupRestoreController.h"
 
 #include "FakeHttpServer.h"
-#include "ScriptedSecretStore.h"
-#include "ScriptedWebPage.h"
+#include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QPainter>
 #include <QQmlApplicationEngine>
-#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <algorithm>
-
-#include <QCoro/QCoroQml>
 
 Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
 
@@ -60,28 +51,11 @@ ApplicationWindow {
 
 QByteArray png(QColor colour)
 {
-    QImage image(120, 120, QImage::Format_RGB32);
-    image.fill(colour);
-    QPainter painter(&image);
-    painter.fillRect(QRect(0, 0, 60, 60), Qt::white);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return ScreenFixture::png(colour, Qt::white);
 }
 
-// Items by name through the visual tree: views parent their delegates as items, not as objects.
-QList<QQuickItem *> named(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> found;
-    if (root->objectName() == name)
-        found.append(root);
-    for (QQuickItem *child : root->childItems())
-        found += named(child, name);
-    return found;
-}
+// Items by name through the visual tree.
+constexpr auto named = &ScreenFixture::named;
 
 QList<QQuickItem *> visibleNamed(QQuickItem *root, const QString &name)
 {
@@ -98,12 +72,7 @@ QStringList texts(const QList<QQuickItem *> &items)
     return found;
 }
 
-// Key by key, as typed.
-void typeText(QWindow *window, const QString &text)
-{
-    for (QChar letter : text)
-        QTest::keyClick(window, letter.toLatin1());
-}
+constexpr auto typeText = &ScreenFixture::typeText;
 
 // An item's accessible name, from its attached Accessible object.
 QString accessibleName(QQuickItem *item)
@@ -147,47 +116,30 @@ private:
     Track song(const QString &title, const QString &artist, bool picture = true) const;
     void fillStores();
     void seedDownloads(const QStringList &titles);
-    std::unique_ptr<QQuickWindow> open(const QByteArray &page);
-    void save(QQuickWindow *window, const QString &name);
+    std::unique_ptr<QQuickWindow> open(const QByteArray &page) const { return m_screens.open(page); }
+    static void save(QQuickWindow *window, const QString &name) { ScreenFixture::save(window, name); }
     // Scrolls the item into its list's view, then clicks its centre.
     void click(QQuickWindow *window, QQuickItem *item);
     // The stack's page once it settled at that depth.
     QQuickItem *pageAt(QQuickItem *stack, int depth);
 
     FakeHttpServer m_server;
-    std::unique_ptr<ZeduZizuzApp> m_app;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    ScreenFixture m_screens;
+    ZeduZizuzApp *m_app = nullptr;
     QTemporaryDir m_files;
 };
 
 void tst_LibraryScreens::initTestCase()
 {
-    for (const char *service : {"ZEDUZIZUZ_CATALOG_ORIGIN", "ZEDUZIZUZ_PREVIEWS_ORIGIN", "ZEDUZIZUZ_LYRICS_ORIGIN",
-                                "ZEDUZIZUZ_WEB_PLAYER_ORIGIN", "ZEDUZIZUZ_EMBED_ORIGIN", "ZEDUZIZUZ_RELEASES_URL",
-                                "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN", "ZEDUZIZUZ_RECOGNITION_URL"})
-        qputenv(service, "http://127.0.0.1:9");
-    qunsetenv("ZEDUZIZUZ_BACKEND_URL");
-    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+    ScreenFixture::closeServices();
     m_server.route(QStringLiteral("/art/600x600bb.png"), {200, {{"Content-Type", "image/png"}}, png(Qt::darkCyan), 0, false});
 
-    ZeduZizuzApp::Platform platform;
-    platform.webPage = [] { return new ScriptedWebPage; };
-    platform.sessionSecrets = std::make_shared<ScriptedSecretStore>();
-    m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
-    FennFont::registerBrandFont();
-    App::setInstance(m_app.get());
-    QCoro::Qml::registerTypes();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QDir().mkpath(QStringLiteral(ZZ_SCREENSHOT_DIR));
-    m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_app = &m_screens.start();
 }
 
 void tst_LibraryScreens::cleanupTestCase()
 {
-    m_engine.reset();
-    App::setInstance(nullptr);
-    m_app.reset();
+    m_screens.stop();
 }
 
 Track tst_LibraryScreens::song(const QString &title, const QString &artist, bool picture) const
@@ -259,30 +211,6 @@ void tst_LibraryScreens::init()
     fillStores();
 }
 
-std::unique_ptr<QQuickWindow> tst_LibraryScreens::open(const QByteArray &page)
-{
-    QQmlComponent component(m_engine.get());
-    component.setData(page, QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("Page.qml"))));
-    if (!component.isReady())
-        qWarning() << component.errors();
-    std::unique_ptr<QObject> object(component.create());
-    auto *window = qobject_cast<QQuickWindow *>(object.get());
-    if (!window)
-        return {};
-    object.release();
-    std::unique_ptr<QQuickWindow> shown(window);
-    if (!QTest::qWaitForWindowExposed(window))
-        return {};
-    return shown;
-}
-
-void tst_LibraryScreens::save(QQuickWindow *window, const QString &name)
-{
-    const QImage shot = window->grabWindow();
-    QVERIFY(!shot.isNull());
-    QVERIFY(shot.save(QStringLiteral(ZZ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
-}
-
 void tst_LibraryScreens::click(QQuickWindow *window, QQuickItem *item)
 {
     QVERIFY(item);
@@ -325,8 +253,7 @@ void tst_LibraryScreens::libraryScreen_data()
 void tst_LibraryScreens::libraryScreen()
 {
     QFETCH(bool, dark);
-    if (!dark)
-        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    m_screens.setScheme(dark);
     auto window = open(libraryPage);
     QVERIFY(window);
     QQuickItem *root = window->contentItem();
@@ -352,7 +279,7 @@ void tst_LibraryScreens::libraryScreen()
     QCOMPARE(texts(named(named(root, QStringLiteral("topCard")).value(0), QStringLiteral("smartSubtitle"))),
              QStringList{QStringLiteral("Top 50")});
     // The history card is card on card: its marks are white in the dark and the text colour in the light.
-    FennTheme theme(m_app.get());
+    FennTheme theme(m_app);
     QCOMPARE(theme.isDark(), dark);
     QCOMPARE(colour(named(history, QStringLiteral("pinnedSymbol")).value(0)), dark ? FennTheme::white() : theme.primary());
     QCOMPARE(colour(named(history, QStringLiteral("pinnedTitle")).value(0)), dark ? FennTheme::white() : theme.primary());
@@ -445,8 +372,7 @@ void tst_LibraryScreens::collectionPages_data()
 void tst_LibraryScreens::collectionPages()
 {
     QFETCH(bool, dark);
-    if (!dark)
-        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    m_screens.setScheme(dark);
     auto window = open(libraryPage);
     QVERIFY(window);
     QQuickItem *root = window->contentItem();
@@ -545,8 +471,7 @@ void tst_LibraryScreens::playlistPage_data()
 void tst_LibraryScreens::playlistPage()
 {
     QFETCH(bool, dark);
-    if (!dark)
-        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    m_screens.setScheme(dark);
     auto window = open(libraryPage);
     QVERIFY(window);
     QQuickItem *root = window->contentItem();
@@ -604,8 +529,7 @@ void tst_LibraryScreens::backupPage_data()
 void tst_LibraryScreens::backupPage()
 {
     QFETCH(bool, dark);
-    if (!dark)
-        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    m_screens.setScheme(dark);
     auto window = open(libraryPage);
     QVERIFY(window);
     QQuickItem *root = window->contentItem();
