@@ -2,32 +2,26 @@
 #include "account/CloudSyncStore.h"
 #include "account/DownloadStore.h"
 #include "app/FavoriteToggle.h"
-#include "app/FennFont.h"
 #include "app/RootTasks.h"
 #include "app/ZeduZizuzApp.h"
 #include "catalog/Track.h"
 #include "platform/Defaults.h"
 #include "playback/MusicPlayer.h"
-#include "ui/App.h"
 
 #include "AudioFixtures.h"
 #include "FakeBackend.h"
 #include "FakeCatalogYtDlp.h"
 #include "FakeHttpServer.h"
 #include "MediaFileServer.h"
-#include "ScriptedSecretStore.h"
-#include "ScriptedWebPage.h"
+#include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
@@ -48,25 +42,11 @@ constexpr double toneSeconds = 200;
 
 QByteArray png(QColor colour)
 {
-    QImage image(120, 120, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return ScreenFixture::png(colour);
 }
 
-// Items by name through the visual tree: popups and views parent their content as items, not as objects.
-QList<QQuickItem *> named(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> found;
-    if (root->objectName() == name)
-        found.append(root);
-    for (QQuickItem *child : root->childItems())
-        found += named(child, name);
-    return found;
-}
+// Items by name through the visual tree.
+constexpr auto named = &ScreenFixture::named;
 
 int lightness(QColor colour)
 {
@@ -101,17 +81,17 @@ private:
     QQuickItem *openPlayer();
     QQuickItem *item(const QString &name) const;
     void click(QQuickItem *item);
-    QColor themeColour(const char *name) const;
-    void save(const QString &name);
-    void setDark(bool dark);
+    QColor themeColour(const char *name) const { return ScreenFixture::themeColour(m_root, name); }
+    void save(const QString &name) const { ScreenFixture::save(m_window, QStringLiteral("FullPlayer-") + name); }
+    void setDark(bool dark) const { m_screens.setScheme(dark); }
 
     QTemporaryDir m_resources;
     FakeHttpServer m_media;
     MediaFileServer m_audio;
     FakeBackend m_backend;
     FakeCatalogYtDlp m_ytdlp;
-    std::unique_ptr<ZeduZizuzApp> m_app;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    ScreenFixture m_screens;
+    ZeduZizuzApp *m_app = nullptr;
     QQuickWindow *m_window = nullptr;
     QObject *m_root = nullptr;
     QList<Track> m_queue;
@@ -120,13 +100,9 @@ private:
 
 void tst_FullPlayerScreen::initTestCase()
 {
-    for (const char *service : {"ZEDUZIZUZ_CATALOG_ORIGIN", "ZEDUZIZUZ_PREVIEWS_ORIGIN", "ZEDUZIZUZ_LYRICS_ORIGIN",
-                                "ZEDUZIZUZ_WEB_PLAYER_ORIGIN", "ZEDUZIZUZ_EMBED_ORIGIN", "ZEDUZIZUZ_RELEASES_URL",
-                                "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN", "ZEDUZIZUZ_RECOGNITION_URL"})
-        qputenv(service, "http://127.0.0.1:9");
+    ScreenFixture::closeServices();
     qputenv("ZEDUZIZUZ_BACKEND_URL", m_backend.origin().toUtf8());
     qputenv("ZEDUZIZUZ_BACKEND_KEY", FakeBackend::key.toUtf8());
-    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
 
     const QString tone = m_resources.filePath(QStringLiteral("tone.wav"));
     QVERIFY(AudioFixtures::write(tone, AudioFixtures::Format::Wav, toneSeconds));
@@ -138,20 +114,9 @@ void tst_FullPlayerScreen::initTestCase()
         m_ytdlp.setStream(id, stream, toneSeconds, {});
     // Long enough to picture the loading state; the next song cancels it.
     m_ytdlp.setStream(slowSong, stream, toneSeconds, {}, 60);
-    QVERIFY(QFile::copy(m_ytdlp.program(), m_resources.filePath(QStringLiteral("yt-dlp"))));
-    QFile::setPermissions(m_resources.filePath(QStringLiteral("yt-dlp")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("ZEDUZIZUZ_RESOURCE_DIR", m_resources.path().toUtf8());
+    QVERIFY(ScreenFixture::installYtDlp(m_ytdlp, m_resources));
 
-    ZeduZizuzApp::Platform platform;
-    platform.webPage = [] { return new ScriptedWebPage; };
-    platform.sessionSecrets = std::make_shared<ScriptedSecretStore>();
-    m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
-    FennFont::registerBrandFont();
-    App::setInstance(m_app.get());
-    QCoro::Qml::registerTypes();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QDir().mkpath(QStringLiteral(ZZ_SCREENSHOT_DIR));
+    m_app = &m_screens.start();
 
     // The signed-in user has one downloaded song, a real file in their downloads folder.
     const QString owner = user.toString(QUuid::WithoutBraces).toUpper();
@@ -164,13 +129,7 @@ void tst_FullPlayerScreen::initTestCase()
     m_app->defaults().setBytes(DownloadStore::recordPrefix + owner,
                                QJsonDocument(Track::listToJson({m_kept})).toJson(QJsonDocument::Compact));
 
-    m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml")));
-    QCOMPARE(m_engine->rootObjects().size(), 1);
-    m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
-    QVERIFY(m_window);
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(m_window = m_screens.loadMain());
     m_root = m_window->findChild<QObject *>(QStringLiteral("rootView"));
     QVERIFY(m_root);
 
@@ -188,9 +147,7 @@ void tst_FullPlayerScreen::initTestCase()
 
 void tst_FullPlayerScreen::cleanupTestCase()
 {
-    m_engine.reset();
-    App::setInstance(nullptr);
-    m_app.reset();
+    m_screens.stop();
     QCOMPARE(m_backend.violations(), QStringList());
 }
 
@@ -249,28 +206,6 @@ void tst_FullPlayerScreen::click(QQuickItem *target)
     QVERIFY(target->isVisible());
     QTest::mouseClick(m_window, Qt::LeftButton, {},
                       target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-}
-
-QColor tst_FullPlayerScreen::themeColour(const char *name) const
-{
-    QQmlExpression colour(qmlContext(m_root), m_root, QStringLiteral("FennTheme.") + QLatin1String(name));
-    return QColor::fromRgba(colour.evaluate().value<QColor>().rgba());
-}
-
-void tst_FullPlayerScreen::save(const QString &name)
-{
-    const QImage shot = m_window->grabWindow();
-    QVERIFY(!shot.isNull());
-    QVERIFY(shot.save(QStringLiteral(ZZ_SCREENSHOT_DIR "/FullPlayer-") + name + QStringLiteral(".png")));
-}
-
-void tst_FullPlayerScreen::setDark(bool dark)
-{
-    if (dark)
-        m_app->defaults().remove(QStringLiteral("theme"));
-    else
-        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
-    QTRY_COMPARE(m_app->isDark(), dark);
 }
 
 void tst_FullPlayerScreen::states_data()
