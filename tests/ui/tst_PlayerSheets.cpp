@@ -1,32 +1,22 @@
-#include "app/FennFont.h"
 #include "app/ZeduZizuzApp.h"
 #include "catalog/Track.h"
 #include "platform/Defaults.h"
-#include "ui/App.h"
 #include "ui/viewmodels/EqualizerModel.h"
 
 #include "FakeHttpServer.h"
-#include "ScriptedSecretStore.h"
-#include "ScriptedWebPage.h"
+#include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 
-#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QQmlComponent>
-#include <QQmlContext>
-#include <QQmlExpression>
 #include <QQmlProperty>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickTextDocument>
 #include <QQuickWindow>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QtQml/QQmlExtensionPlugin>
-
-#include <QCoro/QCoroQml>
 
 #include <memory>
 
@@ -145,30 +135,28 @@ private slots:
     void reloadsOncePerClose();
 
 private:
-    std::unique_ptr<QQuickWindow> show(const QByteArray &page, const QVariantMap &properties = {});
+    std::unique_ptr<QQuickWindow> show(const QByteArray &page, const QVariantMap &properties = {}) const
+    {
+        return m_screens.open(page, properties, QStringLiteral("PlayerSheetsPage.qml"));
+    }
     std::unique_ptr<QQuickWindow> showSheet(const char *type, int height, const char *bindings = "",
                                             const QVariantMap &properties = {});
-    void click(QQuickWindow *window, QQuickItem *item);
-    QColor themeColour(QObject *context, const char *name) const;
-    static void save(QQuickWindow *window, const QString &name);
+    static void click(QQuickWindow *window, QQuickItem *item) { ScreenFixture::click(window, item); }
+    static QColor themeColour(QObject *context, const char *name) { return ScreenFixture::themeColour(context, name); }
+    static void save(QQuickWindow *window, const QString &name) { ScreenFixture::save(window, name); }
     static QQuickItem *item(QObject *window, const QString &name);
     static QList<QQuickItem *> items(QObject *window, const QString &name);
-    void setDark(bool dark);
+    void setDark(bool dark) const { m_screens.setScheme(dark); }
 
     FakeHttpServer m_lyrics;
-    std::unique_ptr<ZeduZizuzApp> m_app;
-    std::unique_ptr<QQmlEngine> m_engine;
+    ScreenFixture m_screens;
+    ZeduZizuzApp *m_app = nullptr;
 };
 
 void tst_PlayerSheets::initTestCase()
 {
-    for (const char *service : {"ZEDUZIZUZ_CATALOG_ORIGIN", "ZEDUZIZUZ_PREVIEWS_ORIGIN", "ZEDUZIZUZ_WEB_PLAYER_ORIGIN",
-                                "ZEDUZIZUZ_EMBED_ORIGIN", "ZEDUZIZUZ_RELEASES_URL", "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN",
-                                "ZEDUZIZUZ_RECOGNITION_URL"})
-        qputenv(service, "http://127.0.0.1:9");
+    ScreenFixture::closeServices();
     qputenv("ZEDUZIZUZ_LYRICS_ORIGIN", m_lyrics.origin().toUtf8());
-    qunsetenv("ZEDUZIZUZ_BACKEND_URL");
-    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
 
     // The fake lyrics service knows songs by their title.
     m_lyrics.setFallback([](const RecordedRequest &request) {
@@ -191,24 +179,12 @@ void tst_PlayerSheets::initTestCase()
         return FakeReply::json("null");
     });
 
-    ZeduZizuzApp::Platform platform;
-    platform.webPage = [] { return new ScriptedWebPage; };
-    platform.sessionSecrets = std::make_shared<ScriptedSecretStore>();
-    m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
-    FennFont::registerBrandFont();
-    App::setInstance(m_app.get());
-    QCoro::Qml::registerTypes();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QDir().mkpath(QStringLiteral(ZZ_SCREENSHOT_DIR));
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_app = &m_screens.start();
 }
 
 void tst_PlayerSheets::cleanupTestCase()
 {
-    m_engine.reset();
-    App::setInstance(nullptr);
-    m_app.reset();
+    m_screens.stop();
 }
 
 void tst_PlayerSheets::init()
@@ -216,21 +192,6 @@ void tst_PlayerSheets::init()
     for (const QString &key : {QStringLiteral("theme"), enabledKey, presetKey, gainsKey})
         m_app->defaults().remove(key);
     m_lyrics.clearRequests();
-}
-
-std::unique_ptr<QQuickWindow> tst_PlayerSheets::show(const QByteArray &page, const QVariantMap &properties)
-{
-    QQmlComponent component(m_engine.get());
-    component.setData(page, QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("PlayerSheetsPage.qml"))));
-    if (!component.isReady())
-        qWarning() << component.errors();
-    QObject *window = component.createWithInitialProperties(properties);
-    if (!window)
-        qWarning() << component.errors();
-    std::unique_ptr<QQuickWindow> shown(qobject_cast<QQuickWindow *>(window));
-    if (shown && !QTest::qWaitForWindowExposed(shown.get()))
-        qWarning("the window was not exposed");
-    return shown;
 }
 
 std::unique_ptr<QQuickWindow> tst_PlayerSheets::showSheet(const char *type, int height, const char *bindings,
@@ -243,27 +204,6 @@ std::unique_ptr<QQuickWindow> tst_PlayerSheets::showSheet(const char *type, int 
                     .arg(QLatin1String(bindings))
                     .toUtf8(),
                 properties);
-}
-
-void tst_PlayerSheets::click(QQuickWindow *window, QQuickItem *target)
-{
-    QVERIFY(target);
-    QVERIFY(target->isVisible());
-    const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
-}
-
-QColor tst_PlayerSheets::themeColour(QObject *context, const char *name) const
-{
-    QQmlExpression colour(qmlContext(context), context, QStringLiteral("FennTheme.") + QLatin1String(name));
-    return QColor::fromRgba(colour.evaluate().value<QColor>().rgba());
-}
-
-void tst_PlayerSheets::save(QQuickWindow *window, const QString &name)
-{
-    const QImage shot = window->grabWindow();
-    QVERIFY(!shot.isNull());
-    QVERIFY(shot.save(QStringLiteral(ZZ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
 }
 
 // Repeaters' items are no QObject children of anything: walk the item tree.
@@ -284,12 +224,6 @@ QList<QQuickItem *> tst_PlayerSheets::items(QObject *window, const QString &name
         pending.append(next->childItems());
     }
     return found;
-}
-
-void tst_PlayerSheets::setDark(bool dark)
-{
-    if (!dark)
-        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
 }
 
 void tst_PlayerSheets::lyrics_data()
