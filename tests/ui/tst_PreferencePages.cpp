@@ -1,36 +1,26 @@
 #include "account/HistoryStore.h"
 #include "app/ArtworkCache.h"
 #include "app/ArtworkService.h"
-#include "app/FennFont.h"
 #include "app/ZeduZizuzApp.h"
 #include "catalog/MusicLibrary.h"
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
-#include "ui/App.h"
 
 #include "AwaitTask.h"
 #include "EnvironmentOverride.h"
 #include "FakeHttpServer.h"
-#include "ScriptedSecretStore.h"
-#include "ScriptedWebPage.h"
+#include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQmlExpression>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
-
-#include <QCoro/QCoroQml>
 
 #include <algorithm>
 
@@ -127,46 +117,29 @@ private:
     };
 
     std::unique_ptr<Shown> show(const QString &page);
-    void click(QQuickWindow *window, QQuickItem *item);
-    static QColor themeColour(QObject *context, const char *name);
+    static void click(QQuickWindow *window, QQuickItem *item) { ScreenFixture::click(window, item); }
+    static QColor themeColour(QObject *context, const char *name) { return ScreenFixture::themeColour(context, name); }
     // The texts the page shows below its title (the title included), top to bottom, without symbols.
     static QStringList texts(QQuickItem *page);
     static int dividers(QQuickItem *page);
-    static void save(QQuickWindow *window, const QString &name);
+    static void save(QQuickWindow *window, const QString &name) { ScreenFixture::save(window, name); }
 
     FakeHttpServer m_service;
     QTemporaryDir m_folder;
-    std::unique_ptr<ZeduZizuzApp> m_app;
-    std::unique_ptr<QQmlEngine> m_engine;
+    ScreenFixture m_screens;
+    ZeduZizuzApp *m_app = nullptr;
 };
 
 void tst_PreferencePages::initTestCase()
 {
-    for (const char *service : {"ZEDUZIZUZ_CATALOG_ORIGIN", "ZEDUZIZUZ_PREVIEWS_ORIGIN", "ZEDUZIZUZ_LYRICS_ORIGIN",
-                                "ZEDUZIZUZ_WEB_PLAYER_ORIGIN", "ZEDUZIZUZ_EMBED_ORIGIN", "ZEDUZIZUZ_RELEASES_URL",
-                                "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN", "ZEDUZIZUZ_RECOGNITION_URL"})
-        qputenv(service, "http://127.0.0.1:9");
-    qunsetenv("ZEDUZIZUZ_BACKEND_URL");
-    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+    ScreenFixture::closeServices();
 
-    ZeduZizuzApp::Platform platform;
-    platform.webPage = [] { return new ScriptedWebPage; };
-    platform.sessionSecrets = std::make_shared<ScriptedSecretStore>();
-    m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
-    FennFont::registerBrandFont();
-    App::setInstance(m_app.get());
-    QCoro::Qml::registerTypes();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QDir().mkpath(QStringLiteral(ZZ_SCREENSHOT_DIR));
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_app = &m_screens.start();
 }
 
 void tst_PreferencePages::cleanupTestCase()
 {
-    m_engine.reset();
-    App::setInstance(nullptr);
-    m_app.reset();
+    m_screens.stop();
 }
 
 void tst_PreferencePages::init()
@@ -181,30 +154,11 @@ void tst_PreferencePages::init()
 std::unique_ptr<tst_PreferencePages::Shown> tst_PreferencePages::show(const QString &page)
 {
     auto shown = std::make_unique<Shown>();
-    QQmlComponent component(m_engine.get());
-    component.setData(pageWindow, QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("PreferencePage.qml"))));
     const QUrl url(QStringLiteral("qrc:/qt/qml/ZeduZizuz/settings/") + page + QStringLiteral(".qml"));
-    QObject *window = component.createWithInitialProperties({{QStringLiteral("page"), url}});
-    if (!window)
-        qWarning() << component.errors();
-    shown->window.reset(qobject_cast<QQuickWindow *>(window));
+    shown->window = m_screens.open(pageWindow, {{QStringLiteral("page"), url}}, QStringLiteral("PreferencePage.qml"));
     if (shown->window)
         shown->page = shown->window->findChild<QQuickItem *>(page);
     return shown;
-}
-
-void tst_PreferencePages::click(QQuickWindow *window, QQuickItem *item)
-{
-    QVERIFY(item);
-    QVERIFY(item->isVisible());
-    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
-}
-
-QColor tst_PreferencePages::themeColour(QObject *context, const char *name)
-{
-    QQmlExpression colour(qmlContext(context), context, QStringLiteral("FennTheme.") + QLatin1String(name));
-    return colour.evaluate().value<QColor>();
 }
 
 QStringList tst_PreferencePages::texts(QQuickItem *page)
@@ -246,13 +200,6 @@ int tst_PreferencePages::dividers(QQuickItem *page)
         return QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("SettingsDivider"))
                && item->isVisible();
     }));
-}
-
-void tst_PreferencePages::save(QQuickWindow *window, const QString &name)
-{
-    const QImage shot = window->grabWindow();
-    QVERIFY(!shot.isNull());
-    QVERIFY(shot.save(QStringLiteral(ZZ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
 }
 
 void tst_PreferencePages::pages_data()
