@@ -1,4 +1,3 @@
-#include "app/FennFont.h"
 #include "app/ZeduZizuzApp.h"
 #include "platform/Defaults.h"
 #include "platform/Http.h"
@@ -6,32 +5,21 @@
 #include "playback/MusicPlayer.h"
 #include "playback/TogetherControl.h"
 #include "together/VedozAzozuverStore.h"
-#include "ui/App.h"
 #include "updater/MacUpdateStore.h"
 
 #include "FakeHttpServer.h"
 #include "FakeTogetherHost.h"
-#include "ScriptedSecretStore.h"
-#include "ScriptedWebPage.h"
 #include "TestCertificate.h"
 #include "TogetherRoomMessage.h"
+#include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 
-#include <QBuffer>
 #include <QDesktopServices>
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QQmlComponent>
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QQmlExpression>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
-
-#include <QCoro/QCoroQml>
 
 #include <chrono>
 #include <memory>
@@ -205,10 +193,10 @@ private:
     };
 
     std::unique_ptr<Shown> show(const QString &type, const QVariantMap &properties = {});
-    void click(QQuickWindow *window, QQuickItem *item);
-    QColor themeColour(QObject *context, const char *name) const;
-    static void save(QQuickWindow *window, const QString &name);
-    void setScheme(bool dark);
+    static void click(QQuickWindow *window, QQuickItem *item) { ScreenFixture::click(window, item); }
+    static QColor themeColour(QObject *context, const char *name) { return ScreenFixture::themeColour(context, name); }
+    static void save(QQuickWindow *window, const QString &name) { ScreenFixture::save(window, name); }
+    void setScheme(bool dark) const { m_screens.setScheme(dark); }
 
     std::unique_ptr<MacUpdateStore> makeUpdateStore();
     void offer(const QString &tag, int delayMs = 0);
@@ -224,36 +212,21 @@ private:
     std::shared_ptr<std::chrono::steady_clock::time_point> m_now
         = std::make_shared<std::chrono::steady_clock::time_point>(1000h);
     QList<QUrl> m_opened;
-    std::unique_ptr<ZeduZizuzApp> m_app;
-    std::unique_ptr<QQmlEngine> m_engine;
+    ScreenFixture m_screens;
+    ZeduZizuzApp *m_app = nullptr;
 };
 
 void tst_InfoPages::initTestCase()
 {
-    for (const char *service : {"ZEDUZIZUZ_CATALOG_ORIGIN", "ZEDUZIZUZ_PREVIEWS_ORIGIN", "ZEDUZIZUZ_LYRICS_ORIGIN",
-                                "ZEDUZIZUZ_WEB_PLAYER_ORIGIN", "ZEDUZIZUZ_EMBED_ORIGIN", "ZEDUZIZUZ_RELEASES_URL",
-                                "ZEDUZIZUZ_RECOGNITION_URL"})
-        qputenv(service, "http://127.0.0.1:9");
+    ScreenFixture::closeServices();
     qputenv("ZEDUZIZUZ_CONTRIBUTORS_ORIGIN", m_service.origin().toUtf8());
     qputenv("ZEDUZIZUZ_CONTRIBUTORS_REPOSITORY", "dueno/proyecto");
-    qunsetenv("ZEDUZIZUZ_BACKEND_URL");
-    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
     m_service.route(QStringLiteral("/avatars/ana.png"), {200, {{"Content-Type", "image/png"}}, png(Qt::darkCyan), 0, false});
 
     QVERIFY(m_certificate.isValid());
     m_releases = std::make_unique<FakeHttpServer>(m_certificate.serverConfiguration());
 
-    ZeduZizuzApp::Platform platform;
-    platform.webPage = [] { return new ScriptedWebPage; };
-    platform.sessionSecrets = std::make_shared<ScriptedSecretStore>();
-    m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
-    FennFont::registerBrandFont();
-    App::setInstance(m_app.get());
-    QCoro::Qml::registerTypes();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QDir().mkpath(QStringLiteral(ZZ_SCREENSHOT_DIR));
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_app = &m_screens.start();
 
     // Nothing this test opens reaches the desktop.
     for (const char *scheme : {"http", "https", "file", "smb"})
@@ -264,9 +237,7 @@ void tst_InfoPages::cleanupTestCase()
 {
     for (const char *scheme : {"http", "https", "file", "smb"})
         QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-    m_engine.reset();
-    App::setInstance(nullptr);
-    m_app.reset();
+    m_screens.stop();
 }
 
 void tst_InfoPages::init()
@@ -289,49 +260,11 @@ void tst_InfoPages::cleanup()
 std::unique_ptr<tst_InfoPages::Shown> tst_InfoPages::show(const QString &type, const QVariantMap &properties)
 {
     auto shown = std::make_unique<Shown>();
-    QQmlComponent component(m_engine.get());
-    component.setData(pageWindow.arg(type).toUtf8(), QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("PageWindow.qml"))));
-    if (!component.isReady())
-        qWarning() << component.errors();
-    QObject *window = component.createWithInitialProperties({{QStringLiteral("pageProperties"), properties}});
-    if (!window)
-        qWarning() << component.errors();
-    shown->window.reset(qobject_cast<QQuickWindow *>(window));
-    if (shown->window) {
+    shown->window = m_screens.open(pageWindow.arg(type).toUtf8(), {{QStringLiteral("pageProperties"), properties}},
+                                   QStringLiteral("PageWindow.qml"));
+    if (shown->window)
         shown->page = itemsNamed(shown->window->contentItem(), type).value(0);
-        if (!QTest::qWaitForWindowExposed(shown->window.get()))
-            qWarning("the window was not shown");
-    }
     return shown;
-}
-
-void tst_InfoPages::click(QQuickWindow *window, QQuickItem *item)
-{
-    QVERIFY(item);
-    QVERIFY(item->isVisible());
-    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QVERIFY(window->contentItem()->contains(centre));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
-}
-
-QColor tst_InfoPages::themeColour(QObject *context, const char *name) const
-{
-    QQmlExpression colour(qmlContext(context), context, QStringLiteral("FennTheme.") + QLatin1String(name));
-    return QColor::fromRgba(colour.evaluate().value<QColor>().rgba());
-}
-
-void tst_InfoPages::save(QQuickWindow *window, const QString &name)
-{
-    const QImage shot = window->grabWindow();
-    QVERIFY(!shot.isNull());
-    QVERIFY(shot.save(QStringLiteral(ZZ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
-}
-
-void tst_InfoPages::setScheme(bool dark)
-{
-    if (!dark)
-        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
-    QCOMPARE(m_app->isDark(), dark);
 }
 
 // --- About ---------------------------------------------------------------------------------------------
