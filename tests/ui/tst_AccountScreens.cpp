@@ -1,29 +1,21 @@
 #include "account/AccountStore.h"
 #include "account/CloudSyncStore.h"
 #include "app/AccountOverlay.h"
-#include "app/FennFont.h"
 #include "app/RootTasks.h"
 #include "app/ZeduZizuzApp.h"
 #include "platform/Defaults.h"
-#include "ui/App.h"
 #include "ui/SymbolTable.h"
 
 #include "CatalogReplies.h"
 #include "FakeBackend.h"
 #include "FakeHttpServer.h"
-#include "ScriptedSecretStore.h"
-#include "ScriptedWebPage.h"
+#include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 
-#include <QBuffer>
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -102,16 +94,7 @@ QList<QQuickItem *> named(QQuickItem *root, const QString &name)
     return found;
 }
 
-bool pictureShown(QObject *item)
-{
-    if (!item)
-        return false;
-    for (QObject *child : item->findChildren<QObject *>()) {
-        if (QLatin1String(child->metaObject()->className()) == QLatin1String("ArtworkLoader"))
-            return child->property("hasImage").toBool();
-    }
-    return false;
-}
+constexpr auto pictureShown = &ScreenFixture::pictureShown;
 
 QString scheme(bool dark)
 {
@@ -141,32 +124,28 @@ private slots:
 private:
     QQuickItem *item(const QString &name) const { return named(m_window->contentItem(), name).value(0); }
     QString text(const QString &name) const;
-    void click(QQuickItem *item);
-    void type(const QString &text);
-    void save(const QString &name);
-    void setDark(bool dark);
+    void click(QQuickItem *item) const { ScreenFixture::click(m_window, item); }
+    void type(const QString &text) const { ScreenFixture::typeText(m_window, text); }
+    void save(const QString &name) const { ScreenFixture::save(m_window, name); }
+    void setDark(bool dark) const { m_screens.setScheme(dark); }
     // Signed in through the store with a profile that is not onboarded, so the onboarding shows anew.
     void signInNotOnboarded();
     void signOut();
 
     FakeBackend m_backend;
     FakeHttpServer m_catalog;
-    std::unique_ptr<ZeduZizuzApp> m_app;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    ScreenFixture m_screens;
+    ZeduZizuzApp *m_app = nullptr;
     QQuickWindow *m_window = nullptr;
     QObject *m_root = nullptr;
 };
 
 void tst_AccountScreens::initTestCase()
 {
-    for (const char *service : {"ZEDUZIZUZ_PREVIEWS_ORIGIN", "ZEDUZIZUZ_LYRICS_ORIGIN", "ZEDUZIZUZ_WEB_PLAYER_ORIGIN",
-                                "ZEDUZIZUZ_EMBED_ORIGIN", "ZEDUZIZUZ_RELEASES_URL", "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN",
-                                "ZEDUZIZUZ_RECOGNITION_URL"})
-        qputenv(service, "http://127.0.0.1:9");
+    ScreenFixture::closeServices();
     qputenv("ZEDUZIZUZ_CATALOG_ORIGIN", m_catalog.origin().toUtf8());
     qputenv("ZEDUZIZUZ_BACKEND_URL", m_backend.origin().toUtf8());
     qputenv("ZEDUZIZUZ_BACKEND_KEY", FakeBackend::key.toUtf8());
-    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
     int shade = 0;
     for (const Artist &artist : artists) {
         if (artist.picture)
@@ -175,25 +154,11 @@ void tst_AccountScreens::initTestCase()
     }
     m_catalog.route(catalogPath, catalogReply(m_catalog.origin()));
 
-    ZeduZizuzApp::Platform platform;
-    platform.webPage = [] { return new ScriptedWebPage; };
     // An empty keychain in memory: the window starts signed out.
-    platform.sessionSecrets = std::make_shared<ScriptedSecretStore>();
-    m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
+    m_app = &m_screens.start();
     QVERIFY(m_app->backendConfigured());
-    FennFont::registerBrandFont();
-    App::setInstance(m_app.get());
-    QCoro::Qml::registerTypes();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QDir().mkpath(QStringLiteral(ZZ_SCREENSHOT_DIR));
 
-    m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml")));
-    QCOMPARE(m_engine->rootObjects().size(), 1);
-    m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
-    QVERIFY(m_window);
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(m_window = m_screens.loadMain());
     m_window->requestActivate();
     m_root = m_window->findChild<QObject *>(QStringLiteral("rootView"));
     QVERIFY(m_root);
@@ -202,9 +167,7 @@ void tst_AccountScreens::initTestCase()
 
 void tst_AccountScreens::cleanupTestCase()
 {
-    m_engine.reset();
-    App::setInstance(nullptr);
-    m_app.reset();
+    m_screens.stop();
 }
 
 void tst_AccountScreens::init()
@@ -216,35 +179,6 @@ QString tst_AccountScreens::text(const QString &name) const
 {
     QQuickItem *found = item(name);
     return found ? found->property("text").toString() : QString();
-}
-
-void tst_AccountScreens::click(QQuickItem *item)
-{
-    QVERIFY(item);
-    QTest::mouseClick(m_window, Qt::LeftButton, {},
-                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-}
-
-void tst_AccountScreens::type(const QString &text)
-{
-    for (const QChar c : text)
-        QTest::keyClick(m_window, c.toLatin1());
-}
-
-void tst_AccountScreens::save(const QString &name)
-{
-    const QImage shot = m_window->grabWindow();
-    QVERIFY(!shot.isNull());
-    QVERIFY(shot.save(QStringLiteral(ZZ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
-}
-
-void tst_AccountScreens::setDark(bool dark)
-{
-    if (dark)
-        m_app->defaults().remove(QStringLiteral("theme"));
-    else
-        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
-    QCOMPARE(m_app->isDark(), dark);
 }
 
 void tst_AccountScreens::signInNotOnboarded()
