@@ -1,26 +1,17 @@
 #include "account/AccountStore.h"
-#include "app/FennFont.h"
 #include "app/ZeduZizuzApp.h"
 #include "platform/Defaults.h"
-#include "ui/App.h"
 #include "ui/viewmodels/SettingsListController.h"
 
 #include "AwaitTask.h"
 #include "FakeBackend.h"
-#include "ScriptedSecretStore.h"
-#include "ScriptedWebPage.h"
+#include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 
-#include <QDir>
 #include <QPointer>
-#include <QQmlApplicationEngine>
-#include <QQmlComponent>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
-
-#include <QCoro/QCoroQml>
 
 Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
 
@@ -220,44 +211,32 @@ private slots:
 private:
     void start(bool backend);
     std::unique_ptr<QQuickWindow> open(const QByteArray &page);
-    void save(QQuickWindow *window, const QString &name);
+    static void save(QQuickWindow *window, const QString &name) { ScreenFixture::save(window, name); }
     // Opens the row titled `title` and waits for its page.
     QQuickItem *push(QQuickWindow *window, const QString &title);
     void signIn(const QString &email);
 
     FakeBackend m_backend;
-    std::unique_ptr<ZeduZizuzApp> m_app;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    ScreenFixture m_screens;
+    ZeduZizuzApp *m_app = nullptr;
     bool m_withBackend = false;
 };
 
 void tst_SettingsScreens::initTestCase()
 {
-    for (const char *service : {"ZEDUZIZUZ_CATALOG_ORIGIN", "ZEDUZIZUZ_PREVIEWS_ORIGIN", "ZEDUZIZUZ_LYRICS_ORIGIN",
-                                "ZEDUZIZUZ_WEB_PLAYER_ORIGIN", "ZEDUZIZUZ_EMBED_ORIGIN", "ZEDUZIZUZ_RELEASES_URL",
-                                "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN", "ZEDUZIZUZ_RECOGNITION_URL"})
-        qputenv(service, "http://127.0.0.1:9");
-    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
-    FennFont::registerBrandFont();
-    QCoro::Qml::registerTypes();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QDir().mkpath(QStringLiteral(ZZ_SCREENSHOT_DIR));
+    ScreenFixture::closeServices();
     start(true);
 }
 
 void tst_SettingsScreens::cleanupTestCase()
 {
-    m_engine.reset();
-    App::setInstance(nullptr);
-    m_app.reset();
+    m_screens.stop();
     QCOMPARE(m_backend.violations(), QStringList());
 }
 
 void tst_SettingsScreens::start(bool backend)
 {
-    m_engine.reset();
-    App::setInstance(nullptr);
-    m_app.reset();
+    m_screens.stop();
     if (backend) {
         qputenv("ZEDUZIZUZ_BACKEND_URL", m_backend.origin().toUtf8());
         qputenv("ZEDUZIZUZ_BACKEND_KEY", FakeBackend::key.toUtf8());
@@ -265,15 +244,9 @@ void tst_SettingsScreens::start(bool backend)
         qunsetenv("ZEDUZIZUZ_BACKEND_URL");
         qunsetenv("ZEDUZIZUZ_BACKEND_KEY");
     }
-    ZeduZizuzApp::Platform platform;
-    platform.webPage = [] { return new ScriptedWebPage; };
-    platform.sessionSecrets = std::make_shared<ScriptedSecretStore>();
-    m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
+    m_app = &m_screens.start();
     QCOMPARE(m_app->backendConfigured(), backend);
     m_withBackend = backend;
-    App::setInstance(m_app.get());
-    m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 
 void tst_SettingsScreens::init()
@@ -285,26 +258,13 @@ void tst_SettingsScreens::init()
 
 std::unique_ptr<QQuickWindow> tst_SettingsScreens::open(const QByteArray &page)
 {
-    QQmlComponent component(m_engine.get());
-    component.setData(page, QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("Page.qml"))));
-    if (!component.isReady()) {
-        qWarning() << component.errors();
-        return {};
-    }
-    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(component.create()));
-    if (!window || !QTest::qWaitForWindowExposed(window.get()))
+    std::unique_ptr<QQuickWindow> window = m_screens.open(page);
+    if (!window)
         return {};
     window->requestActivate();
     if (!QTest::qWaitForWindowActive(window.get()))
         return {};
     return window;
-}
-
-void tst_SettingsScreens::save(QQuickWindow *window, const QString &name)
-{
-    const QImage shot = window->grabWindow();
-    QVERIFY(!shot.isNull());
-    QVERIFY(shot.save(QStringLiteral(ZZ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
 }
 
 QQuickItem *tst_SettingsScreens::push(QQuickWindow *window, const QString &title)
@@ -338,8 +298,7 @@ void tst_SettingsScreens::signIn(const QString &email)
 void tst_SettingsScreens::components()
 {
     QFETCH(bool, dark);
-    if (!dark)
-        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    m_screens.setScheme(dark);
     auto window = open(componentsPage);
     QVERIFY(window);
     QQuickItem *content = window->contentItem();
@@ -385,8 +344,7 @@ void tst_SettingsScreens::components()
 void tst_SettingsScreens::list()
 {
     QFETCH(bool, dark);
-    if (!dark)
-        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    m_screens.setScheme(dark);
     auto window = open(settingsPage);
     QVERIFY(window);
     QQuickItem *content = window->contentItem();
@@ -516,8 +474,7 @@ void tst_SettingsScreens::rowsPushTheirPages()
 void tst_SettingsScreens::accountPage()
 {
     QFETCH(bool, dark);
-    if (!dark)
-        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    m_screens.setScheme(dark);
     signIn(QStringLiteral("ana.lucia.fernandez.de.la.torre@correo-muy-largo.example.mx"));
     auto window = open(settingsPage);
     QVERIFY(window);
@@ -581,8 +538,7 @@ void tst_SettingsScreens::accountPageOfAGuest()
         start(false);
         m_app->defaults().remove(QStringLiteral("theme"));
     }
-    if (!dark)
-        m_app->defaults().setString(QStringLiteral("theme"), QStringLiteral("Claro"));
+    m_screens.setScheme(dark);
     auto window = open(settingsPage);
     QVERIFY(window);
     QQuickItem *page = push(window.get(), QStringLiteral("Cuenta"));
