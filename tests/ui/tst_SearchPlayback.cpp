@@ -1,10 +1,8 @@
-#include "app/FennFont.h"
 #include "app/ZeduZizuzApp.h"
 #include "catalog/Track.h"
 #include "platform/Defaults.h"
 #include "catalog/TrackListModel.h"
 #include "playback/MusicPlayer.h"
-#include "ui/App.h"
 #include "ui/viewmodels/CatalogDetailModel.h"
 #include "ui/viewmodels/SearchController.h"
 
@@ -12,22 +10,16 @@
 #include "CatalogReplies.h"
 #include "FakeCatalogYtDlp.h"
 #include "FakeHttpServer.h"
-#include "ScriptedSecretStore.h"
-#include "ScriptedWebPage.h"
+#include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
-
-#include <QCoro/QCoroQml>
 
 Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
 
@@ -50,16 +42,8 @@ QByteArray catalogAnswer()
                                QStringLiteral("UCzoe0000000000000000001"))});
 }
 
-// Items by name through the visual tree: views parent their delegates as items, not as objects.
-QList<QQuickItem *> named(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> found;
-    if (root->objectName() == name)
-        found.append(root);
-    for (QQuickItem *child : root->childItems())
-        found += named(child, name);
-    return found;
-}
+// Items by name through the visual tree.
+constexpr auto named = &ScreenFixture::named;
 
 } // namespace
 
@@ -76,26 +60,21 @@ private slots:
     void searchOpensAnArtistAndPlaysASong();
 
 private:
-    void click(QQuickItem *item);
+    void click(QQuickItem *item) const { ScreenFixture::click(m_window, item); }
 
     QTemporaryDir m_resources;
     FakeHttpServer m_catalog;
     FakeHttpServer m_media;
     FakeCatalogYtDlp m_ytdlp;
-    std::unique_ptr<ZeduZizuzApp> m_app;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    ScreenFixture m_screens;
+    ZeduZizuzApp *m_app = nullptr;
     QQuickWindow *m_window = nullptr;
 };
 
 void tst_SearchPlayback::initTestCase()
 {
-    for (const char *service : {"ZEDUZIZUZ_PREVIEWS_ORIGIN", "ZEDUZIZUZ_LYRICS_ORIGIN", "ZEDUZIZUZ_WEB_PLAYER_ORIGIN",
-                                "ZEDUZIZUZ_EMBED_ORIGIN", "ZEDUZIZUZ_RELEASES_URL", "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN",
-                                "ZEDUZIZUZ_RECOGNITION_URL"})
-        qputenv(service, "http://127.0.0.1:9");
-    qunsetenv("ZEDUZIZUZ_BACKEND_URL");
+    ScreenFixture::closeServices();
     qputenv("ZEDUZIZUZ_CATALOG_ORIGIN", m_catalog.origin().toUtf8());
-    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
     m_catalog.route(QStringLiteral("/youtubei/v1/search"), FakeReply::json(catalogAnswer()));
 
     // Every song resolves to the same tone, long enough to still be playing when checked.
@@ -106,42 +85,17 @@ void tst_SearchPlayback::initTestCase()
     m_media.route(QStringLiteral("/tone.wav"), {200, {{"Content-Type", "audio/wav"}}, file.readAll(), 0, false});
     for (const QString &id : videoIDs)
         m_ytdlp.setStream(id, QUrl(m_media.origin() + QStringLiteral("/tone.wav")), 30.0, {});
-    QVERIFY(QFile::copy(m_ytdlp.program(), m_resources.filePath(QStringLiteral("yt-dlp"))));
-    QFile::setPermissions(m_resources.filePath(QStringLiteral("yt-dlp")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("ZEDUZIZUZ_RESOURCE_DIR", m_resources.path().toUtf8());
+    QVERIFY(ScreenFixture::installYtDlp(m_ytdlp, m_resources));
 
-    ZeduZizuzApp::Platform platform;
-    platform.webPage = [] { return new ScriptedWebPage; };
-    platform.sessionSecrets = std::make_shared<ScriptedSecretStore>();
-    m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
+    m_app = &m_screens.start();
     m_app->defaults().remove(QStringLiteral("searchSource"));
-    FennFont::registerBrandFont();
-    App::setInstance(m_app.get());
-    QCoro::Qml::registerTypes();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
 
-    m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml")));
-    QCOMPARE(m_engine->rootObjects().size(), 1);
-    m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
-    QVERIFY(m_window);
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(m_window = m_screens.loadMain());
 }
 
 void tst_SearchPlayback::cleanupTestCase()
 {
-    m_engine.reset();
-    App::setInstance(nullptr);
-    m_app.reset();
-}
-
-void tst_SearchPlayback::click(QQuickItem *item)
-{
-    QVERIFY(item);
-    QTest::mouseClick(m_window, Qt::LeftButton, {},
-                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    m_screens.stop();
 }
 
 void tst_SearchPlayback::searchOpensAnArtistAndPlaysASong()
