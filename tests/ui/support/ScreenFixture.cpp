@@ -78,14 +78,15 @@ void ScreenFixture::stop()
     m_app.reset();
 }
 
-QQuickWindow *ScreenFixture::loadMain()
+QQuickWindow *ScreenFixture::loadMain(QQmlApplicationEngine &engine)
 {
-    m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml")));
-    if (m_engine->rootObjects().size() != 1) {
-        qWarning() << "Main.qml made" << m_engine->rootObjects().size() << "root objects";
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml")));
+    if (engine.rootObjects().size() != 1) {
+        qWarning() << "Main.qml made" << engine.rootObjects().size() << "root objects";
         return nullptr;
     }
-    auto *window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!window || !QTest::qWaitForWindowExposed(window)) {
         qWarning("the main window was not shown");
         return nullptr;
@@ -123,9 +124,23 @@ void ScreenFixture::setScheme(bool dark) const
     QCOMPARE(m_app->isDark(), dark);
 }
 
+void ScreenFixture::schemes()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("dark") << true;
+    QTest::newRow("light") << false;
+}
+
+QString ScreenFixture::schemeSuffix(bool dark)
+{
+    return dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+}
+
 QList<QQuickItem *> ScreenFixture::named(QQuickItem *root, const QString &name)
 {
     QList<QQuickItem *> found;
+    if (!root)
+        return found;
     if (root->objectName() == name)
         found.append(root);
     for (QQuickItem *child : root->childItems())

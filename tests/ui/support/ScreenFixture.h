@@ -39,14 +39,22 @@ public:
     QQmlApplicationEngine &engine() const { return *m_engine; }
 
     // The application's own window, exposed; null (with the reason logged) when it did not come up.
-    QQuickWindow *loadMain();
+    QQuickWindow *loadMain() { return loadMain(*m_engine); }
+    // The same in an engine of the test's own, which finds the module through it.
+    static QQuickWindow *loadMain(QQmlApplicationEngine &engine);
     // A window from QML source, exposed; null (with the QML errors logged) when it could not be shown.
     std::unique_ptr<QQuickWindow> open(const QByteArray &qml, const QVariantMap &properties = {},
                                        const QString &fileName = QStringLiteral("Page.qml")) const;
     // Dark is the default; light is the stored "Claro".
     void setScheme(bool dark) const;
 
-    // Items by name through the visual tree, depth first: views and popups parent their content as items.
+    // A `dark` column with a row for each scheme, for each picture in both.
+    static void schemes();
+    // "-dark" or "-light", as the pictures' names end.
+    static QString schemeSuffix(bool dark);
+
+    // Items by name through the visual tree, depth first (none under no root): views and popups parent their
+    // content as items.
     static QList<QQuickItem *> named(QQuickItem *root, const QString &name);
     // A left click in the middle of a visible item inside the window.
     static void click(QQuickWindow *window, QQuickItem *target);
