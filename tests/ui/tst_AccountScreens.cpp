@@ -81,25 +81,10 @@ FakeReply catalogReply(const QString &origin, int delayMs = 0)
     return {200, {{"Content-Type", "application/json"}}, artistAnswer(origin), delayMs, false};
 }
 
-// Items by name through the visual tree: views parent their delegates as items, not as objects.
-QList<QQuickItem *> named(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> found;
-    if (!root)
-        return found;
-    if (root->objectName() == name)
-        found.append(root);
-    for (QQuickItem *child : root->childItems())
-        found += named(child, name);
-    return found;
-}
+// Items by name through the visual tree.
+constexpr auto named = &ScreenFixture::named;
 
 constexpr auto pictureShown = &ScreenFixture::pictureShown;
-
-QString scheme(bool dark)
-{
-    return dark ? QStringLiteral("-dark") : QStringLiteral("-light");
-}
 
 } // namespace
 
@@ -203,9 +188,7 @@ void tst_AccountScreens::signOut()
 
 void tst_AccountScreens::signInScreen_data()
 {
-    QTest::addColumn<bool>("dark");
-    QTest::newRow("dark") << true;
-    QTest::newRow("light") << false;
+    ScreenFixture::schemes();
 }
 
 void tst_AccountScreens::signInScreen()
@@ -233,7 +216,7 @@ void tst_AccountScreens::signInScreen()
     QCOMPARE(item(QStringLiteral("modeSwitch"))->property("text").toString(), QStringLiteral("Crear cuenta nueva"));
     QVERIFY(!item(QStringLiteral("submitButton"))->isEnabled());
     QVERIFY(!item(QStringLiteral("authMessage"))->isVisible());
-    save(QStringLiteral("AuthScreen-signIn") + scheme(dark));
+    save(QStringLiteral("AuthScreen-signIn") + ScreenFixture::schemeSuffix(dark));
 
     // Typed from the keyboard into each field.
     QQuickItem *email = item(QStringLiteral("emailField"));
@@ -262,7 +245,7 @@ void tst_AccountScreens::signInScreen()
              SymbolTable::lookup(QStringLiteral("eye.slash.fill")));
     for (const Qt::InputMethodHint hint : {Qt::ImhSensitiveData, Qt::ImhNoPredictiveText, Qt::ImhNoAutoUppercase})
         QVERIFY2(hints().testFlag(hint), qPrintable(QString::number(hint, 16)));
-    save(QStringLiteral("AuthScreen-passwordShown") + scheme(dark));
+    save(QStringLiteral("AuthScreen-passwordShown") + ScreenFixture::schemeSuffix(dark));
     click(item(QStringLiteral("eyeButton")));
     QTRY_VERIFY(password->property("displayText").toString() != QStringLiteral("secreto1"));
     QCOMPARE(password->property("text").toString(), QStringLiteral("secreto1"));
@@ -286,7 +269,7 @@ void tst_AccountScreens::signInScreen()
     QTRY_VERIFY(!item(QStringLiteral("submitButton"))->isEnabled());
     // The rest of the form stays usable while the call runs.
     QVERIFY(email->isEnabled() && password->isEnabled() && item(QStringLiteral("modeSwitch"))->isEnabled());
-    save(QStringLiteral("AuthScreen-loading") + scheme(dark));
+    save(QStringLiteral("AuthScreen-loading") + ScreenFixture::schemeSuffix(dark));
     QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("authMessage"))->isVisible(), 10000);
     QCOMPARE(text(QStringLiteral("authMessage")), QStringLiteral("Correo o contraseña incorrectos."));
     QCOMPARE(m_backend.requests().size(), 1);
@@ -294,7 +277,7 @@ void tst_AccountScreens::signInScreen()
     QVERIFY(item(QStringLiteral("submitButton"))->isEnabled());
     QCOMPARE(email->property("text").toString(), QStringLiteral("ana@x.mx"));
     QCOMPARE(password->property("text").toString(), QStringLiteral("secreto1"));
-    save(QStringLiteral("AuthScreen-error") + scheme(dark));
+    save(QStringLiteral("AuthScreen-error") + ScreenFixture::schemeSuffix(dark));
 
     // The switch changes the words and clears the message; the fields stay.
     click(item(QStringLiteral("modeSwitch")));
@@ -304,7 +287,7 @@ void tst_AccountScreens::signInScreen()
     QVERIFY(!item(QStringLiteral("authMessage"))->isVisible());
     QCOMPARE(email->property("text").toString(), QStringLiteral("ana@x.mx"));
     QCOMPARE(password->property("text").toString(), QStringLiteral("secreto1"));
-    save(QStringLiteral("AuthScreen-signUp") + scheme(dark));
+    save(QStringLiteral("AuthScreen-signUp") + ScreenFixture::schemeSuffix(dark));
     click(item(QStringLiteral("modeSwitch")));
     QTRY_COMPARE(text(QStringLiteral("authTitle")), QStringLiteral("Iniciar sesión"));
     QCOMPARE(m_backend.requests().size(), 1);
@@ -350,9 +333,7 @@ void tst_AccountScreens::overlayKeepsTheTabsOut()
 
 void tst_AccountScreens::onboardingScreen_data()
 {
-    QTest::addColumn<bool>("dark");
-    QTest::newRow("dark") << true;
-    QTest::newRow("light") << false;
+    ScreenFixture::schemes();
 }
 
 void tst_AccountScreens::onboardingScreen()
@@ -370,7 +351,7 @@ void tst_AccountScreens::onboardingScreen()
     QVERIFY(!item(QStringLiteral("artistGrid"))->isVisible());
     QVERIFY(!item(QStringLiteral("continueButton"))->isEnabled());
     QCOMPARE(item(QStringLiteral("continueButton"))->property("text").toString(), QStringLiteral("Continuar"));
-    save(QStringLiteral("ArtistOnboardingScreen-loading") + scheme(dark));
+    save(QStringLiteral("ArtistOnboardingScreen-loading") + ScreenFixture::schemeSuffix(dark));
 
     QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("artistGrid"))->isVisible(), 10000);
     // The home feed behind the overlay searches too; the screen's own search is its start query, once.
@@ -388,7 +369,7 @@ void tst_AccountScreens::onboardingScreen()
     QTRY_VERIFY_WITH_TIMEOUT(pictureShown(cards.at(0)) && pictureShown(cards.at(8)), 10000);
     QVERIFY(!pictureShown(cards.at(2)));
     QVERIFY(named(cards.at(2), QStringLiteral("artistPlaceholder")).value(0)->isVisible());
-    save(QStringLiteral("ArtistOnboardingScreen-results") + scheme(dark));
+    save(QStringLiteral("ArtistOnboardingScreen-results") + ScreenFixture::schemeSuffix(dark));
 
     for (const int index : {0, 2, 4})
         click(cards.at(index));
@@ -396,7 +377,7 @@ void tst_AccountScreens::onboardingScreen()
         QTRY_COMPARE(named(cards.at(index), QStringLiteral("selectedBadge")).value(0)->isVisible(),
                      index == 0 || index == 2 || index == 4);
     QVERIFY(item(QStringLiteral("continueButton"))->isEnabled());
-    save(QStringLiteral("ArtistOnboardingScreen-selected") + scheme(dark));
+    save(QStringLiteral("ArtistOnboardingScreen-selected") + ScreenFixture::schemeSuffix(dark));
 
     // A refused save keeps the choice and the button, with the failure under the grid.
     m_backend.reply(FakeBackend::preferredArtistsUpsert, FakeBackend::error(500, QStringLiteral("message"),
@@ -409,7 +390,7 @@ void tst_AccountScreens::onboardingScreen()
     QCOMPARE(m_root->property("overlay").toInt(), int(AccountOverlay::Onboarding));
     for (const int index : {0, 2, 4})
         QVERIFY(named(cards.at(index), QStringLiteral("selectedBadge")).value(0)->isVisible());
-    save(QStringLiteral("ArtistOnboardingScreen-saveFailed") + scheme(dark));
+    save(QStringLiteral("ArtistOnboardingScreen-saveFailed") + ScreenFixture::schemeSuffix(dark));
 
     signOut();
     m_catalog.route(catalogPath, catalogReply(m_catalog.origin()));

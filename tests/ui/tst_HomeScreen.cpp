@@ -237,9 +237,7 @@ void tst_HomeScreen::init()
 
 void tst_HomeScreen::feedStates_data()
 {
-    QTest::addColumn<bool>("dark");
-    QTest::newRow("dark") << true;
-    QTest::newRow("light") << false;
+    ScreenFixture::schemes();
 }
 
 void tst_HomeScreen::feedStates()

@@ -233,21 +233,9 @@ QQuickItem *tst_LibraryScreens::pageAt(QQuickItem *stack, int depth)
     return stack->property("currentItem").value<QQuickItem *>();
 }
 
-static void schemes()
-{
-    QTest::addColumn<bool>("dark");
-    QTest::newRow("dark") << true;
-    QTest::newRow("light") << false;
-}
-
-static QString scheme(bool dark)
-{
-    return dark ? QStringLiteral("-dark") : QStringLiteral("-light");
-}
-
 void tst_LibraryScreens::libraryScreen_data()
 {
-    schemes();
+    ScreenFixture::schemes();
 }
 
 void tst_LibraryScreens::libraryScreen()
@@ -290,11 +278,11 @@ void tst_LibraryScreens::libraryScreen()
     // Counts follow their stores.
     m_app->history()->record(song(QStringLiteral("Cuarta"), QStringLiteral("Gil")));
     QTRY_COMPARE(texts(named(history, QStringLiteral("pinnedSubtitle"))), QStringList{QStringLiteral("4 canciones")});
-    save(window.get(), QStringLiteral("LibraryScreen-collections") + scheme(dark));
+    save(window.get(), QStringLiteral("LibraryScreen-collections") + ScreenFixture::schemeSuffix(dark));
 
     QQuickItem *scroll = named(root, QStringLiteral("libraryScroll")).value(0);
     scroll->setProperty("contentY", std::max(0.0, scroll->property("contentHeight").toReal() - scroll->height()));
-    save(window.get(), QStringLiteral("LibraryScreen-bottom") + scheme(dark));
+    save(window.get(), QStringLiteral("LibraryScreen-bottom") + ScreenFixture::schemeSuffix(dark));
 
     m_app->playlists()->replaceAll({});
     scroll->setProperty("contentY", 0);
@@ -302,7 +290,7 @@ void tst_LibraryScreens::libraryScreen()
     QCOMPARE(texts(named(root, QStringLiteral("noPlaylists"))), QStringList{QStringLiteral("Aún no tienes playlists")});
     QVERIFY(named(root, QStringLiteral("playlistRowCard")).isEmpty());
     QVERIFY(named(root, QStringLiteral("downloadsCard")).value(0)->isVisible());
-    save(window.get(), QStringLiteral("LibraryScreen-noPlaylists") + scheme(dark));
+    save(window.get(), QStringLiteral("LibraryScreen-noPlaylists") + ScreenFixture::schemeSuffix(dark));
 }
 
 // Both the card and the round button open the same alert; "Crear" adds the trimmed name at the top,
@@ -365,7 +353,7 @@ void tst_LibraryScreens::creatingAPlaylist()
 
 void tst_LibraryScreens::collectionPages_data()
 {
-    schemes();
+    ScreenFixture::schemes();
 }
 
 // Each collection opened from its card: its title, its songs or its empty state, and its one action.
@@ -397,7 +385,7 @@ void tst_LibraryScreens::collectionPages()
     QVERIFY(named(page, QStringLiteral("collectionEmpty")).value(0)->isVisible());
     QCOMPARE(named(page, QStringLiteral("collectionEmpty")).value(0)->property("title").toString(), QStringLiteral("Sin canciones"));
     QVERIFY(!named(page, QStringLiteral("collectionDelete")).value(0)->isVisible());
-    save(window.get(), QStringLiteral("TrackCollectionPage-favoritesEmpty") + scheme(dark));
+    save(window.get(), QStringLiteral("TrackCollectionPage-favoritesEmpty") + ScreenFixture::schemeSuffix(dark));
     back(page);
 
     // The top list: the history's newest first, a copy that later plays do not change.
@@ -409,7 +397,7 @@ void tst_LibraryScreens::collectionPages()
     m_app->history()->record(song(QStringLiteral("Después"), QStringLiteral("Gil")));
     QCOMPARE(page->property("tracks").value<TrackListModel *>()->count(), 3);
     QVERIFY(!named(page, QStringLiteral("trackRowRemoveButton")).value(0)->isVisible());
-    save(window.get(), QStringLiteral("TrackCollectionPage-top") + scheme(dark));
+    save(window.get(), QStringLiteral("TrackCollectionPage-top") + ScreenFixture::schemeSuffix(dark));
     back(page);
 
     // The history clears at once and stays open on its empty state.
@@ -421,14 +409,14 @@ void tst_LibraryScreens::collectionPages()
     QTRY_COMPARE(rowTitles(page).size(), 4);
     QQuickItem *clear = named(page, QStringLiteral("collectionDelete")).value(0);
     QVERIFY(clear->isVisible());
-    save(window.get(), QStringLiteral("HistoryPage-list") + scheme(dark));
+    save(window.get(), QStringLiteral("HistoryPage-list") + ScreenFixture::schemeSuffix(dark));
     click(window.get(), clear);
     QTRY_VERIFY(m_app->history()->tracks().isEmpty());
     QCOMPARE(stack->property("depth").toInt(), 2);
     QTRY_VERIFY(named(page, QStringLiteral("collectionEmpty")).value(0)->isVisible());
     QCOMPARE(named(page, QStringLiteral("collectionEmpty")).value(0)->property("title").toString(), QStringLiteral("Sin historial"));
     QVERIFY(named(page, QStringLiteral("collectionDelete")).value(0)->isVisible());
-    save(window.get(), QStringLiteral("HistoryPage-cleared") + scheme(dark));
+    save(window.get(), QStringLiteral("HistoryPage-cleared") + ScreenFixture::schemeSuffix(dark));
     back(page);
     QTRY_COMPARE(texts(named(named(root, QStringLiteral("historyCard")).value(0), QStringLiteral("pinnedSubtitle"))),
                  QStringList{QStringLiteral("0 canciones")});
@@ -444,7 +432,7 @@ void tst_LibraryScreens::collectionPages()
     const auto removeButtons = [&] { return visibleNamed(page, QStringLiteral("trackRowRemoveButton")); };
     QCOMPARE(removeButtons().size(), 3);
     QCOMPARE(accessibleName(removeButtons().at(1)), QStringLiteral("Eliminar la descarga de Bajada dos"));
-    save(window.get(), QStringLiteral("DownloadsPage-list") + scheme(dark));
+    save(window.get(), QStringLiteral("DownloadsPage-list") + ScreenFixture::schemeSuffix(dark));
     const QString second = m_app->downloads()->tracks().at(1).url.toLocalFile();
     QVERIFY(QFile::exists(second));
     click(window.get(), removeButtons().at(1));
@@ -458,13 +446,13 @@ void tst_LibraryScreens::collectionPages()
     QTRY_VERIFY(named(page, QStringLiteral("collectionEmpty")).value(0)->isVisible());
     QCOMPARE(named(page, QStringLiteral("collectionEmpty")).value(0)->property("description").toString(),
              QStringLiteral("Las canciones descargadas aparecerán aquí."));
-    save(window.get(), QStringLiteral("DownloadsPage-empty") + scheme(dark));
+    save(window.get(), QStringLiteral("DownloadsPage-empty") + ScreenFixture::schemeSuffix(dark));
     back(page);
 }
 
 void tst_LibraryScreens::playlistPage_data()
 {
-    schemes();
+    ScreenFixture::schemes();
 }
 
 // A playlist's page: a tap plays its songs as the queue, removing keeps the page, deleting closes it.
@@ -489,7 +477,7 @@ void tst_LibraryScreens::playlistPage()
     QCOMPARE(removeButtons.size(), 3);
     QCOMPARE(accessibleName(removeButtons.at(0)), QStringLiteral("Quitar Sol de la playlist"));
     QVERIFY(named(page, QStringLiteral("collectionDelete")).value(0)->isVisible());
-    save(window.get(), QStringLiteral("PlaylistDetailPage-list") + scheme(dark));
+    save(window.get(), QStringLiteral("PlaylistDetailPage-list") + ScreenFixture::schemeSuffix(dark));
 
     // The second song plays with the playlist as the queue.
     QQuickItem *secondRow = visibleNamed(page, QStringLiteral("trackRow")).at(1);
@@ -509,7 +497,7 @@ void tst_LibraryScreens::playlistPage()
     QCOMPARE(named(page, QStringLiteral("collectionEmpty")).value(0)->property("title").toString(), QStringLiteral("Playlist vacía"));
     QCOMPARE(texts(named(page, QStringLiteral("collectionTitle"))), QStringList{QStringLiteral("Rock & Roll <en vivo>")});
     QCOMPARE(stack->property("depth").toInt(), 2);
-    save(window.get(), QStringLiteral("PlaylistDetailPage-empty") + scheme(dark));
+    save(window.get(), QStringLiteral("PlaylistDetailPage-empty") + ScreenFixture::schemeSuffix(dark));
 
     // "Eliminar" deletes the playlist and goes back to the library, which no longer lists it.
     click(window.get(), named(page, QStringLiteral("collectionDelete")).value(0));
@@ -521,7 +509,7 @@ void tst_LibraryScreens::playlistPage()
 
 void tst_LibraryScreens::backupPage_data()
 {
-    schemes();
+    ScreenFixture::schemes();
 }
 
 // The backup page from the library's import card, driven with a file in a temporary folder in place of
@@ -552,18 +540,18 @@ void tst_LibraryScreens::backupPage()
     auto *openDialog = page->findChild<QObject *>(QStringLiteral("backupOpenDialog"));
     QVERIFY(openDialog);
     QCOMPARE(openDialog->property("nameFilters").toStringList().value(0).contains(QStringLiteral("*.json")), true);
-    save(window.get(), QStringLiteral("BackupRestorePage-initial") + scheme(dark));
+    save(window.get(), QStringLiteral("BackupRestorePage-initial") + ScreenFixture::schemeSuffix(dark));
 
     auto *backup = page->property("controller").value<BackupRestoreController *>();
     QVERIFY(backup);
     QSignalSpy finished(backup, &BackupRestoreController::finished);
-    const QString path = m_files.filePath(QStringLiteral("copia%1.json").arg(scheme(dark)));
+    const QString path = m_files.filePath(QStringLiteral("copia%1.json").arg(ScreenFixture::schemeSuffix(dark)));
     QFile::remove(path);
     backup->backup(QUrl::fromLocalFile(path));
     QVERIFY(finished.wait(5000));
     QTRY_VERIFY(named(page, QStringLiteral("backupMessage")).value(0)->isVisible());
     QCOMPARE(texts(named(page, QStringLiteral("backupMessage"))), QStringList{QStringLiteral("Copia creada correctamente.")});
-    save(window.get(), QStringLiteral("BackupRestorePage-written") + scheme(dark));
+    save(window.get(), QStringLiteral("BackupRestorePage-written") + ScreenFixture::schemeSuffix(dark));
 
     // Again to the same file: the alert asks, and "Reemplazar" writes the current list.
     m_app->playlists()->createPlaylist(QStringLiteral("Nueva"));
@@ -571,9 +559,9 @@ void tst_LibraryScreens::backupPage()
     auto *alert = page->findChild<QObject *>(QStringLiteral("replaceAlert"));
     QVERIFY(alert);
     QTRY_VERIFY(alert->property("opened").toBool());
-    QCOMPARE(alert->property("title").toString(), QStringLiteral("¿Reemplazar «copia%1.json»?").arg(scheme(dark)));
+    QCOMPARE(alert->property("title").toString(), QStringLiteral("¿Reemplazar «copia%1.json»?").arg(ScreenFixture::schemeSuffix(dark)));
     QCOMPARE(alert->property("buttons").toStringList(), (QStringList{QStringLiteral("Cancelar"), QStringLiteral("Reemplazar")}));
-    save(window.get(), QStringLiteral("BackupRestorePage-replace") + scheme(dark));
+    save(window.get(), QStringLiteral("BackupRestorePage-replace") + ScreenFixture::schemeSuffix(dark));
     QQuickItem *replace = visibleNamed(window->contentItem(), QStringLiteral("alertButton1")).value(0);
     QVERIFY(replace);
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, replace->mapToScene(QPointF(replace->width() / 2, replace->height() / 2)).toPoint());
@@ -601,12 +589,8 @@ void tst_LibraryScreens::backupPage()
 void tst_LibraryScreens::backupRestoresThroughTheWindow()
 {
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml")));
-    QCOMPARE(engine.rootObjects().size(), 1);
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-    QVERIFY(window);
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QQuickWindow *window = nullptr;
+    QVERIFY(window = ScreenFixture::loadMain(engine));
     auto *rootView = window->findChild<QObject *>(QStringLiteral("rootView"));
     QVERIFY(rootView);
     QQuickItem *library = named(window->contentItem(), QStringLiteral("tab-Biblioteca")).value(0);

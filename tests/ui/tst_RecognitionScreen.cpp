@@ -327,12 +327,8 @@ void tst_RecognitionScreen::listensInTheRootViewsSheet()
                                     R"("artists":[{"id":"a1","name":"Ana","joinphrase":" & "},{"id":"a2","name":"Beto"}]}]})")));
 
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml")));
-    QCOMPARE(engine.rootObjects().size(), 1);
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-    QVERIFY(window);
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QQuickWindow *window = nullptr;
+    QVERIFY(window = ScreenFixture::loadMain(engine));
     QObject *root = window->findChild<QObject *>(QStringLiteral("rootView"));
     QVERIFY(root);
 

@@ -384,9 +384,7 @@ void tst_RootView::eachRecognitionSheetIsNew()
 
 void tst_RootView::components_data()
 {
-    QTest::addColumn<bool>("dark");
-    QTest::newRow("dark") << true;
-    QTest::newRow("light") << false;
+    ScreenFixture::schemes();
 }
 
 void tst_RootView::components()
@@ -631,9 +629,7 @@ void tst_RootView::homeActions()
 
 void tst_RootView::avatars_data()
 {
-    QTest::addColumn<bool>("dark");
-    QTest::newRow("dark") << true;
-    QTest::newRow("light") << false;
+    ScreenFixture::schemes();
 }
 
 void tst_RootView::avatars()

@@ -177,32 +177,19 @@ void tst_SearchScreens::init()
     m_app->defaults().remove(QStringLiteral("theme"));
 }
 
-// Each picture in both schemes.
-static void schemes()
-{
-    QTest::addColumn<bool>("dark");
-    QTest::newRow("dark") << true;
-    QTest::newRow("light") << false;
-}
-
-static QString scheme(bool dark)
-{
-    return dark ? QStringLiteral("-dark") : QStringLiteral("-light");
-}
-
 void tst_SearchScreens::searchStates_data()
 {
-    schemes();
+    ScreenFixture::schemes();
 }
 
 void tst_SearchScreens::detailPages_data()
 {
-    schemes();
+    ScreenFixture::schemes();
 }
 
 void tst_SearchScreens::rowsAndCarousel_data()
 {
-    schemes();
+    ScreenFixture::schemes();
 }
 
 void tst_SearchScreens::searchStates()
@@ -220,20 +207,20 @@ void tst_SearchScreens::searchStates()
     QVERIFY(avatar);
     QVERIFY(QLatin1String(avatar->metaObject()->className()).startsWith(QLatin1String("ProfileAvatarButton")));
     QCOMPARE(avatar->size(), QSizeF(38, 38));
-    save(window.get(), QStringLiteral("SearchScreen-explore") + scheme(dark));
+    save(window.get(), QStringLiteral("SearchScreen-explore") + ScreenFixture::schemeSuffix(dark));
 
     // An answer that takes its time shows the search under way.
     m_catalog.route(catalogPath, {200, {{"Content-Type", "application/json"}}, localAnswer(m_catalog.origin()), 3000, false});
     search->setQuery(QStringLiteral("luna"));
     QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Searching, 5000);
-    save(window.get(), QStringLiteral("SearchScreen-searching") + scheme(dark));
+    save(window.get(), QStringLiteral("SearchScreen-searching") + ScreenFixture::schemeSuffix(dark));
     QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
     QVERIFY(search->results()->count() > 0);
     QTRY_VERIFY(!named(window->contentItem(), QStringLiteral("trackRow")).isEmpty());
     // The first artist's and album's pictures are in.
     for (const QString &kind : {QStringLiteral("searchArtist"), QStringLiteral("searchAlbum")})
         QTRY_VERIFY_WITH_TIMEOUT(pictureShown(named(window->contentItem(), kind).value(0)), 10000);
-    save(window.get(), QStringLiteral("SearchScreen-results") + scheme(dark));
+    save(window.get(), QStringLiteral("SearchScreen-results") + ScreenFixture::schemeSuffix(dark));
 
     // Both halves failing is the connection message.
     m_catalog.route(catalogPath, FakeReply::json("{}", 500));
@@ -241,12 +228,12 @@ void tst_SearchScreens::searchStates()
     search->setQuery(QStringLiteral("sol"));
     QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Failure, 10000);
     QCOMPARE(search->errorText(), QStringLiteral("Comprueba tu conexión e inténtalo de nuevo."));
-    save(window.get(), QStringLiteral("SearchScreen-failure") + scheme(dark));
+    save(window.get(), QStringLiteral("SearchScreen-failure") + ScreenFixture::schemeSuffix(dark));
 
     // The library holds no song with that text.
     search->toggleSource();
     QTRY_COMPARE(search->contentState(), SearchController::ContentState::NoResults);
-    save(window.get(), QStringLiteral("SearchScreen-noResults") + scheme(dark));
+    save(window.get(), QStringLiteral("SearchScreen-noResults") + ScreenFixture::schemeSuffix(dark));
     search->toggleSource();
     QVERIFY(search->online());
 }
@@ -277,8 +264,8 @@ void tst_SearchScreens::detailPages()
         QTRY_VERIFY_WITH_TIMEOUT(!named(page, QStringLiteral("detailLoading")).value(0)->isVisible(), 10000);
         QTRY_VERIFY(!named(page, QStringLiteral("trackRow")).isEmpty());
         QVERIFY(named(page, QStringLiteral("detailPlay")).value(0)->isVisible());
-        save(window.get(), artist ? QStringLiteral("CatalogDetailPage-artist") + scheme(dark)
-                                  : QStringLiteral("CatalogDetailPage-album") + scheme(dark));
+        save(window.get(), artist ? QStringLiteral("CatalogDetailPage-artist") + ScreenFixture::schemeSuffix(dark)
+                                  : QStringLiteral("CatalogDetailPage-album") + ScreenFixture::schemeSuffix(dark));
         QQuickItem *back = named(page, QStringLiteral("detailBack")).value(0);
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, back->mapToScene(QPointF(18, 18)).toPoint());
         // Back on the results, as they were.
@@ -312,7 +299,7 @@ void tst_SearchScreens::rowsAndCarousel()
     QTRY_COMPARE(pager->property("contentX").toDouble(), -20.0);
     const auto dots = named(window->contentItem(), QStringLiteral("featuredCarouselDot"));
     QTRY_COMPARE(dots.at(0)->width(), 18.0);
-    save(window.get(), QStringLiteral("TrackRows-removeAndCarousel") + scheme(dark));
+    save(window.get(), QStringLiteral("TrackRows-removeAndCarousel") + ScreenFixture::schemeSuffix(dark));
 
     // Tapping the third dot brings the third card.
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, dots.at(2)->mapToScene(QPointF(3, 3)).toPoint());

@@ -106,18 +106,8 @@ ApplicationWindow {
 }
 )";
 
-// Items by name through the visual tree: views parent their delegates as items, not as objects.
-QList<QQuickItem *> named(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> found;
-    if (!root)
-        return found;
-    if (root->objectName() == name)
-        found.append(root);
-    for (QQuickItem *child : root->childItems())
-        found += named(child, name);
-    return found;
-}
+// Items by name through the visual tree.
+constexpr auto named = &ScreenFixture::named;
 
 QQuickItem *one(QQuickItem *root, const QString &name)
 {
@@ -172,18 +162,6 @@ void type(QQuickWindow *window, const char *text)
         QTest::keyClick(window, *key);
 }
 
-QString scheme(bool dark)
-{
-    return dark ? QStringLiteral("-dark") : QStringLiteral("-light");
-}
-
-void schemes()
-{
-    QTest::addColumn<bool>("dark");
-    QTest::newRow("dark") << true;
-    QTest::newRow("light") << false;
-}
-
 } // namespace
 
 // The settings tab offscreen with the real application: its components, the list and its search, the pages
@@ -196,16 +174,16 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
-    void components_data() { schemes(); }
+    void components_data() { ScreenFixture::schemes(); }
     void components();
-    void list_data() { schemes(); }
+    void list_data() { ScreenFixture::schemes(); }
     void list();
     void rowsPushTheirPages_data();
     void rowsPushTheirPages();
-    void accountPage_data() { schemes(); }
+    void accountPage_data() { ScreenFixture::schemes(); }
     void accountPage();
     // Last: it starts the application again without a backend.
-    void accountPageOfAGuest_data() { schemes(); }
+    void accountPageOfAGuest_data() { ScreenFixture::schemes(); }
     void accountPageOfAGuest();
 
 private:
@@ -338,7 +316,7 @@ void tst_SettingsScreens::components()
     // An empty group still shows its title over a card.
     QQuickItem *empty = one(content, QStringLiteral("emptyGroup"));
     QVERIFY(empty->height() > 32);
-    save(window.get(), QStringLiteral("SettingsComponents-edges") + scheme(dark));
+    save(window.get(), QStringLiteral("SettingsComponents-edges") + ScreenFixture::schemeSuffix(dark));
 }
 
 void tst_SettingsScreens::list()
@@ -370,7 +348,7 @@ void tst_SettingsScreens::list()
     QTRY_COMPARE(groups(), allGroups);
     QCOMPARE(rows().size(), 9);
     QCOMPARE(shown(content, QStringLiteral("settingsDivider")).size(), 3);
-    save(window.get(), QStringLiteral("SettingsScreen-plain") + scheme(dark));
+    save(window.get(), QStringLiteral("SettingsScreen-plain") + ScreenFixture::schemeSuffix(dark));
 
     // The magnifying glass opens the bar with one space, the cursor in the field, every group still there.
     click(window.get(), one(header, QStringLiteral("actionButton")));
@@ -382,7 +360,7 @@ void tst_SettingsScreens::list()
     QCOMPARE(field->property("placeholderText").toString(), QStringLiteral("Buscar en ajustes"));
     QVERIFY(!clear->isVisible());
     QCOMPARE(groups(), allGroups);
-    save(window.get(), QStringLiteral("SettingsScreen-searchOpen") + scheme(dark));
+    save(window.get(), QStringLiteral("SettingsScreen-searchOpen") + ScreenFixture::schemeSuffix(dark));
 
     // Typing goes after the opening space; the query matches two rows of two groups, without dividers.
     type(window.get(), "cion");
@@ -391,7 +369,7 @@ void tst_SettingsScreens::list()
     QCOMPARE(rows(), (QStringList{QStringLiteral("Notificaciones"), QStringLiteral("Actualizaciones")}));
     QCOMPARE(shown(content, QStringLiteral("settingsDivider")).size(), 0);
     QVERIFY(clear->isVisible());
-    save(window.get(), QStringLiteral("SettingsScreen-filtered") + scheme(dark));
+    save(window.get(), QStringLiteral("SettingsScreen-filtered") + ScreenFixture::schemeSuffix(dark));
 
     // The clear button: one space again, the bar stays, every group returns.
     click(window.get(), clear);
@@ -415,7 +393,7 @@ void tst_SettingsScreens::list()
     QCOMPARE(list->search(), QStringLiteral(" zzz"));
     QTRY_COMPARE(groups(), QStringList());
     QCOMPARE(rows(), QStringList());
-    save(window.get(), QStringLiteral("SettingsScreen-noMatches") + scheme(dark));
+    save(window.get(), QStringLiteral("SettingsScreen-noMatches") + ScreenFixture::schemeSuffix(dark));
     click(window.get(), one(content, QStringLiteral("settingsSearchClose")));
     QCOMPARE(list->search(), QString());
     QTRY_VERIFY(header->isVisible());
@@ -496,7 +474,7 @@ void tst_SettingsScreens::accountPage()
     QVERIFY(!signInButton->isVisible());
     QCOMPARE(signOutButton->property("text").toString(), QStringLiteral("Cerrar sesión"));
     QTRY_VERIFY(one(page, QStringLiteral("avatarPreset"))->isVisible());
-    save(window.get(), QStringLiteral("AccountPage-signedIn") + scheme(dark));
+    save(window.get(), QStringLiteral("AccountPage-signedIn") + ScreenFixture::schemeSuffix(dark));
 
     // "Cerrar sesión" signs out at once; the page turns into its signed-out form.
     click(window.get(), signOutButton);
@@ -506,7 +484,7 @@ void tst_SettingsScreens::accountPage()
     QVERIFY(!signOutButton->isVisible());
     QVERIFY(signInButton->isVisible());
     QCOMPARE(signInButton->property("text").toString(), QStringLiteral("Iniciar sesión"));
-    save(window.get(), QStringLiteral("AccountPage-signedOut") + scheme(dark));
+    save(window.get(), QStringLiteral("AccountPage-signedOut") + ScreenFixture::schemeSuffix(dark));
 
     // "Iniciar sesión" shows the sign-in screen as a sheet; a session ends it and the page follows.
     auto *authSheet = page->findChild<QObject *>(QStringLiteral("accountAuthSheet"));
@@ -549,7 +527,7 @@ void tst_SettingsScreens::accountPageOfAGuest()
              QStringLiteral("No has iniciado sesión"));
     QVERIFY(!one(page, QStringLiteral("accountSignIn"))->isVisible());
     QVERIFY(!one(page, QStringLiteral("accountSignOut"))->isVisible());
-    save(window.get(), QStringLiteral("AccountPage-guest") + scheme(dark));
+    save(window.get(), QStringLiteral("AccountPage-guest") + ScreenFixture::schemeSuffix(dark));
     auto *picker = page->findChild<QObject *>(QStringLiteral("accountAvatarPicker"));
     click(window.get(), one(page, QStringLiteral("accountAvatarButton")));
     QTRY_VERIFY(picker->property("opened").toBool());
