@@ -10,6 +10,7 @@
 
 #include "FakeBackend.h"
 #include "ScriptedSecretStore.h"
+#include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 
 #include <QDir>
@@ -90,12 +91,8 @@ private:
 
 void tst_AppModule::initTestCase()
 {
-    // Every service on a closed local port: the application reaches nothing else.
-    for (const char *service : {"ZEDUZIZUZ_CATALOG_ORIGIN", "ZEDUZIZUZ_PREVIEWS_ORIGIN", "ZEDUZIZUZ_LYRICS_ORIGIN",
-                                "ZEDUZIZUZ_WEB_PLAYER_ORIGIN", "ZEDUZIZUZ_EMBED_ORIGIN", "ZEDUZIZUZ_BACKEND_URL",
-                                "ZEDUZIZUZ_RELEASES_URL", "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN", "ZEDUZIZUZ_RECOGNITION_URL"})
-        qputenv(service, "http://127.0.0.1:9");
-    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+    // Every service on a closed local port but the fake backend: the application reaches nothing else.
+    ScreenFixture::closeServices();
     m_backend = std::make_unique<FakeBackend>();
     qputenv("ZEDUZIZUZ_BACKEND_URL", m_backend->origin().toUtf8());
     qputenv("ZEDUZIZUZ_BACKEND_KEY", FakeBackend::key.toUtf8());
@@ -182,14 +179,10 @@ QtObject {
 
 void tst_AppModule::rootWindow()
 {
+    // As main sets it up: screens in subfolders find the module's other folders through the import path.
     QQmlApplicationEngine engine;
-    // As main sets it up: screens in subfolders find the module's other folders through it.
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml")));
-    QCOMPARE(engine.rootObjects().size(), 1);
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-    QVERIFY(window);
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QQuickWindow *window = nullptr;
+    QVERIFY(window = ScreenFixture::loadMain(engine));
     QCOMPARE(window->size(), QSize(390, 844));
     QCOMPARE(window->color().rgb(), QColor(0x0A, 0x0A, 0x0C).rgb());
 }
