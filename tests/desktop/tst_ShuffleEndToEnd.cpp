@@ -1,48 +1,15 @@
 #include "CatalogReplies.h"
-#include "FakeCatalogYtDlp.h"
-#include "FakeHttpServer.h"
-#include "PrivateSessionBus.h"
+#include "DesktopSession.h"
 #include "TestMain.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QProcess>
-#include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
-
-#include <cmath>
 
 namespace {
 
 const QString videoID = QStringLiteral("aB3_dE5-gH7");
 const QString title = QStringLiteral("Cielito lindo");
-
-// Thirty seconds of a quiet tone, 8 kHz mono 16-bit PCM: long enough to still be playing when asked.
-QByteArray toneWav()
-{
-    const int rate = 8000;
-    QByteArray samples;
-    for (int i = 0; i < rate * 30; ++i) {
-        char bytes[2];
-        qToLittleEndian(qint16(2000 * std::sin(2 * M_PI * 440 * i / rate)), bytes);
-        samples.append(bytes, 2);
-    }
-    const auto u32 = [](quint32 value) {
-        char bytes[4];
-        qToLittleEndian(value, bytes);
-        return QByteArray(bytes, 4);
-    };
-    const auto u16 = [](quint16 value) {
-        char bytes[2];
-        qToLittleEndian(value, bytes);
-        return QByteArray(bytes, 2);
-    };
-    return "RIFF" + u32(quint32(36 + samples.size())) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(1) + u32(rate)
-        + u32(rate * 2) + u16(2) + u16(16) + "data" + u32(quint32(samples.size())) + samples;
-}
 
 } // namespace
 
@@ -58,128 +25,56 @@ private slots:
     void shuffleFromHomePlaysACatalogSong();
 
 private:
-    QString run(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment);
-    QString playerctl(const QStringList &arguments);
+    QString playerctl(const QStringList &arguments) const { return m_desktop.playerctl(arguments); }
 
-    QTemporaryDir m_home;
-    QTemporaryDir m_resources;
-    PrivateSessionBus m_bus;
-    FakeHttpServer m_catalog;
-    FakeHttpServer m_media;
-    FakeCatalogYtDlp m_ytdlp;
-    QProcess m_player;
+    DesktopSession m_desktop;
 };
 
 void tst_ShuffleEndToEnd::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (!DesktopSession::hasDisplay())
         QSKIP("needs an X server (run under xvfb-run)");
-    QVERIFY(!m_bus.address().isEmpty());
-    QVERIFY(QFile::copy(m_ytdlp.program(), m_resources.filePath(QStringLiteral("yt-dlp"))));
-    QFile::setPermissions(m_resources.filePath(QStringLiteral("yt-dlp")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     using namespace CatalogReplies;
-    m_catalog.route(QStringLiteral("/youtubei/v1/search"),
-                    FakeReply::json(answerWithRows(QJsonArray{listItem(
-                        songRow(videoID, title, songSubtitle(QStringLiteral("Mariachi Vargas"), QStringLiteral("UCmariachi")),
-                                {}))})));
-    m_media.route(QStringLiteral("/tone.wav"), {200, {{"Content-Type", "audio/wav"}}, toneWav(), 0, false});
-    m_ytdlp.setStream(videoID, QUrl(m_media.origin() + QStringLiteral("/tone.wav")), 30.0, {});
-
-    QProcessEnvironment environment = m_bus.clientEnvironment();
-    const QString home = m_home.path();
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-    for (const char *service : {"PREVIEWS_ORIGIN", "LYRICS_ORIGIN", "WEB_PLAYER_ORIGIN", "EMBED_ORIGIN", "RELEASES_URL",
-                                "CONTRIBUTORS_ORIGIN", "RECOGNITION_URL"})
-        environment.insert(QStringLiteral("ZEDUZIZUZ_") + QLatin1String(service), QStringLiteral("http://127.0.0.1:9"));
-    // A guest: no account overlay covers the tabs.
-    environment.remove(QStringLiteral("ZEDUZIZUZ_BACKEND_URL"));
-    environment.insert(QStringLiteral("ZEDUZIZUZ_CATALOG_ORIGIN"), m_catalog.origin());
-    environment.insert(QStringLiteral("ZEDUZIZUZ_RESOURCE_DIR"), m_resources.path());
-    environment.insert(QStringLiteral("ZEDUZIZUZ_AUDIO_SINK"), QStringLiteral("fakesink sync=true"));
-    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--no-sandbox"));
-    environment.insert(QStringLiteral("FENN_DISABLE_KEYCHAIN"), QStringLiteral("1"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
-    m_player.setProcessEnvironment(environment);
-    m_player.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_player.start(QStringLiteral(ZZ_PROGRAM), {});
-    QVERIFY(m_player.waitForStarted());
+    m_desktop.catalog().route(QStringLiteral("/youtubei/v1/search"),
+                              FakeReply::json(answerWithRows(QJsonArray{listItem(
+                                  songRow(videoID, title, songSubtitle(QStringLiteral("Mariachi Vargas"), QStringLiteral("UCmariachi")),
+                                          {}))})));
+    m_desktop.ytdlp().setStream(videoID, m_desktop.toneUrl(), 30.0, {});
+    QVERIFY(m_desktop.start());
 }
 
 void tst_ShuffleEndToEnd::cleanupTestCase()
 {
-    if (m_player.state() != QProcess::NotRunning) {
-        m_player.terminate();
-        if (!m_player.waitForFinished(10000))
-            m_player.kill();
-    }
-}
-
-QString tst_ShuffleEndToEnd::run(const QString &program, const QStringList &arguments,
-                                 const QProcessEnvironment &environment)
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000))
-        process.kill();
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-QString tst_ShuffleEndToEnd::playerctl(const QStringList &arguments)
-{
-    return run(QStringLiteral("playerctl"), QStringList{QStringLiteral("--player=zeduzizuz")} + arguments,
-               m_bus.clientEnvironment());
+    m_desktop.stop();
 }
 
 void tst_ShuffleEndToEnd::shuffleFromHomePlaysACatalogSong()
 {
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString window =
-        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--name"), QStringLiteral("^ZeduZizuz$")},
-            environment)
-            .section(QLatin1Char('\n'), 0, 0);
+    const QString window = DesktopSession::findWindow();
     QVERIFY2(!window.isEmpty(), "no window");
     // Give the scene its first frames before clicking.
     QTRY_VERIFY_WITH_TIMEOUT(!playerctl({QStringLiteral("status")}).isEmpty(), 30000);
     QCOMPARE(playerctl({QStringLiteral("status")}), QStringLiteral("Stopped"));
     // The home feed's own three searches come first.
-    QTRY_COMPARE_WITH_TIMEOUT(m_catalog.requestsTo(QStringLiteral("/youtubei/v1/search")).size(), 3, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_desktop.catalog().requestsTo(QStringLiteral("/youtubei/v1/search")).size(), 3, 30000);
 
     // Where the bar puts them in the 390 × 844 window with no mini player: the home-actions button at the
     // bar's right end, then the popover's second row above it.
-    const auto click = [&](int x, int y) {
-        run(QStringLiteral("xdotool"),
-            {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QString::number(y),
-             QStringLiteral("click"), QStringLiteral("1")},
-            environment);
-    };
+    const auto click = [&](int x, int y) { DesktopSession::click(window, x, y); };
     click(320, 806);
     QTest::qWait(500); // the popover opens on the next frames; nothing to poll from outside the process
     click(250, 742);
 
     QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 30000);
     QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("title")}), title);
-    QCOMPARE(m_catalog.requestsTo(QStringLiteral("/youtubei/v1/search")).size(), 4);
-    QVERIFY(m_catalog.requestsTo(QStringLiteral("/youtubei/v1/search")).last().body.contains("Música México éxitos"));
+    QCOMPARE(m_desktop.catalog().requestsTo(QStringLiteral("/youtubei/v1/search")).size(), 4);
+    QVERIFY(m_desktop.catalog().requestsTo(QStringLiteral("/youtubei/v1/search")).last().body.contains("Música México éxitos"));
 
     // The mini player has come up above the bar; the pointer moves out of the picture.
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}, environment);
+    DesktopSession::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
     QTest::qWait(500);
-    QDir().mkpath(QStringLiteral(ZZ_SCREENSHOT_DIR));
-    run(QStringLiteral("gst-launch-1.0"),
-        {QStringLiteral("-q"), QStringLiteral("ximagesrc"), QStringLiteral("xid=") + window, QStringLiteral("num-buffers=1"),
-         QStringLiteral("!"), QStringLiteral("videoconvert"), QStringLiteral("!"), QStringLiteral("pngenc"),
-         QStringLiteral("!"), QStringLiteral("filesink"),
-         QStringLiteral("location=" ZZ_SCREENSHOT_DIR "/EndToEnd-shufflePlaying-dark.png")},
-        environment);
-    QVERIFY(QFile::exists(QStringLiteral(ZZ_SCREENSHOT_DIR "/EndToEnd-shufflePlaying-dark.png")));
+    QVERIFY(QFile::exists(DesktopSession::capture(window, QStringLiteral("EndToEnd-shufflePlaying-dark"))));
 }
 
 ZZ_TEST_MAIN(tst_ShuffleEndToEnd)

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "FakeCatalogYtDlp.h"
+#include "FakeHttpServer.h"
+#include "PrivateSessionBus.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+// The real program on the test's X server: a throw-away home, a private session bus, every service on a
+// closed local port but the fake catalog, and a fake resolver whose songs stream a quiet tone from a fake
+// media server. Driven from outside with xdotool and watched through playerctl, as the desktop sees it.
+class DesktopSession
+{
+public:
+    DesktopSession();
+    DesktopSession(const DesktopSession &) = delete;
+    DesktopSession &operator=(const DesktopSession &) = delete;
+    ~DesktopSession();
+
+    static bool hasDisplay();
+
+    FakeHttpServer &catalog() { return m_catalog; }
+    FakeCatalogYtDlp &ytdlp() { return m_ytdlp; }
+    // Thirty seconds of the tone: long enough to still be playing when asked.
+    QUrl toneUrl() const;
+
+    // Starts the program as a guest; false (with the reason logged) when it could not.
+    bool start();
+    void stop();
+
+    // The program's standard output, trimmed, once it finished (or was killed after 30 s).
+    static QString run(const QString &program, const QStringList &arguments,
+                       const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+    QString playerctl(const QStringList &arguments) const;
+    // The id of the program's visible window, waiting for it; empty when none came.
+    static QString findWindow();
+    // A left click at the point of the window.
+    static void click(const QString &window, int x, int y);
+    // Pictures the window into <screenshots>/<name>.png for review; the file's path.
+    static QString capture(const QString &window, const QString &name);
+
+private:
+    QTemporaryDir m_home;
+    QTemporaryDir m_resources;
+    PrivateSessionBus m_bus;
+    FakeHttpServer m_catalog;
+    FakeHttpServer m_media;
+    FakeCatalogYtDlp m_ytdlp;
+    QProcess m_player;
+};
