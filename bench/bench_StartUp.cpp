@@ -27,6 +27,15 @@ double firstFrameMs(const QString &program)
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("ZEDUZIZUZ_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
     environment.insert(QStringLiteral("FENN_DISABLE_KEYCHAIN"), QStringLiteral("1"));
+    // Every service at a closed port on this machine: the home feed asks its catalog as the window opens, and
+    // no run may reach a real service. No backend, as by default: the account stays off.
+    for (const char *name : {"ZEDUZIZUZ_CATALOG_ORIGIN", "ZEDUZIZUZ_PREVIEWS_ORIGIN", "ZEDUZIZUZ_LYRICS_ORIGIN",
+                             "ZEDUZIZUZ_WEB_PLAYER_ORIGIN", "ZEDUZIZUZ_EMBED_ORIGIN", "ZEDUZIZUZ_CONTRIBUTORS_ORIGIN",
+                             "ZEDUZIZUZ_RECOGNITION_URL"})
+        environment.insert(QLatin1String(name), QStringLiteral("http://127.0.0.1:9"));
+    for (const char *name : {"ZEDUZIZUZ_BACKEND_URL", "ZEDUZIZUZ_RELEASES_URL", "ZEDUZIZUZ_CONTRIBUTORS_REPOSITORY"})
+        environment.insert(QLatin1String(name), QString());
+    environment.insert(QStringLiteral("ZEDUZIZUZ_AUDIO_SINK"), QStringLiteral("fakesink sync=true"));
     // GStreamer's plugin registry lives in the cache folder: an empty one is rebuilt (half a second), which a
     // desktop does once, not at every start. The warm-up run fills this one.
     environment.insert(QStringLiteral("GST_REGISTRY"),

@@ -13,6 +13,7 @@
 #include "app/AccountOverlay.h"
 #include "app/ArtworkCache.h"
 #include "app/ArtworkService.h"
+#include "app/DeferredWebPage.h"
 #include "app/WindowPrivacyShield.h"
 #include "catalog/CatalogService.h"
 #include "catalog/LyricsService.h"
@@ -65,6 +66,8 @@ struct ZeduZizuzApp::Parts
     std::unique_ptr<ColorSchemePortal> portal;
     LinuxCaptureGuard captureGuard;
     std::unique_ptr<WindowPrivacyShield> shield;
+    // The browser engine's page, made after the first frame; null when the platform gives the page.
+    DeferredWebPage *deferredPage = nullptr;
     bool lastDark = true;
 
     // Stores: children of the application, in the order they are made.
@@ -114,7 +117,9 @@ ZeduZizuzApp::ZeduZizuzApp(Platform platform, QObject *parent)
     p.streamCache = std::make_unique<AudioStreamCache>();
     p.ytdlpEngine = std::make_unique<YTDLPEngine>(YTDLPEngine::defaultConfiguration(), *p.defaults);
     p.ytdlp.emplace(*p.ytdlpEngine, *p.streamCache, *p.defaults, p.config.catalogOrigin);
-    WebPage *page = platform.webPage ? platform.webPage() : new WebEnginePage;
+    WebPage *page = platform.webPage ? platform.webPage() : nullptr;
+    if (!page)
+        page = p.deferredPage = new DeferredWebPage([] { return new WebEnginePage; });
     auto *webPlayer = new YouTubePlaybackController(page, p.config);
     p.catalog.emplace(*p.http, p.config);
     p.lyrics.emplace(*p.http, p.config);
@@ -257,6 +262,12 @@ MacUpdateStore *ZeduZizuzApp::updates() const
 RootTasks *ZeduZizuzApp::rootTasks() const
 {
     return m_parts->rootTasks;
+}
+
+void ZeduZizuzApp::windowShown()
+{
+    if (m_parts->deferredPage)
+        m_parts->deferredPage->open();
 }
 
 FavoriteToggle *ZeduZizuzApp::favoriteToggle() const

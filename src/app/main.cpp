@@ -10,6 +10,7 @@
 #include <QTranslator>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtWebEngineQuick/QtWebEngineQuick>
 
@@ -36,11 +37,27 @@ void installQtTranslations(QGuiApplication &application)
     }
 }
 
+QQuickWindow *mainWindow(QQmlApplicationEngine &engine)
+{
+    const QList<QObject *> roots = engine.rootObjects();
+    return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+}
+
+// What waits for the window: after its first frame, or after a second should that not come (a window that
+// starts hidden).
+void afterFirstFrame(QQmlApplicationEngine &engine, ZeduZizuzApp &zeduzizuz)
+{
+    const auto shown = [&zeduzizuz] { zeduzizuz.windowShown(); };
+    if (QQuickWindow *window = mainWindow(engine))
+        QObject::connect(window, &QQuickWindow::frameSwapped, &zeduzizuz, shown,
+                         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    QTimer::singleShot(1000, &zeduzizuz, shown);
+}
+
 // For the start-up bench: print once the first frame is on screen, then end.
 void exitAfterFirstFrame(QQmlApplicationEngine &engine)
 {
-    const QList<QObject *> roots = engine.rootObjects();
-    auto *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+    QQuickWindow *window = mainWindow(engine);
     if (!window)
         return;
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
@@ -83,6 +100,7 @@ int main(int argc, char *argv[])
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml")));
     if (qEnvironmentVariableIsSet("ZEDUZIZUZ_EXIT_AFTER_FIRST_FRAME"))
         exitAfterFirstFrame(engine);
+    afterFirstFrame(engine, zeduzizuz);
     // The root view is up: its background work starts; it ends with the application, before the stores.
     if (!engine.rootObjects().isEmpty())
         zeduzizuz.rootTasks()->start();

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMetaObject>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <gst/gst.h>
 
@@ -159,12 +160,16 @@ MediaEngine::MediaEngine(QObject *parent)
     , m_relay(std::make_shared<Relay>())
 {
     m_relay->engine = this;
-    GError *error = nullptr;
-    m_gstReady = gst_init_check(nullptr, nullptr, &error);
-    if (!m_gstReady) {
-        qCWarning(lcMediaEngine) << "GStreamer unavailable:" << (error ? error->message : "");
-        g_clear_error(&error);
-    }
+    // gst_init_check is safe from any thread and once done returns at once.
+    m_gstInit = QtConcurrent::run([] {
+        GError *error = nullptr;
+        const bool ready = gst_init_check(nullptr, nullptr, &error);
+        if (!ready) {
+            qCWarning(lcMediaEngine) << "GStreamer unavailable:" << (error ? error->message : "");
+            g_clear_error(&error);
+        }
+        return ready;
+    });
 }
 
 MediaEngine::~MediaEngine()
@@ -175,6 +180,16 @@ MediaEngine::~MediaEngine()
     }
     releasePipeline();
     m_releasePool.waitForDone();
+    m_gstInit.waitForFinished();
+}
+
+bool MediaEngine::gstReady()
+{
+    if (m_gstInit.isValid()) {
+        m_gstReady = m_gstInit.result();
+        m_gstInit = {};
+    }
+    return m_gstReady;
 }
 
 void MediaEngine::setAudioSinkFactory(AudioSinkFactory factory)
@@ -219,7 +234,7 @@ quint64 MediaEngine::load(const QUrl &url, const QMap<QString, QString> &headers
     m_item->id = m_nextId++;
     const quint64 id = m_item->id;
 
-    if (!m_gstReady) {
+    if (!gstReady()) {
         failLater(id, QStringLiteral("GStreamer is not available"));
         return id;
     }

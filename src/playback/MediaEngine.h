@@ -2,6 +2,7 @@
 
 #include "playback/PlaybackBackend.h"
 
+#include <QFuture>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -89,12 +90,16 @@ private:
     void startPendingSeek();
     void applyState();
     void releasePipeline();
+    bool gstReady();
 
     std::unique_ptr<Item> m_item;
     std::shared_ptr<Relay> m_relay;
     AudioSinkFactory m_sinkFactory;
     AudioSinkRefresher m_sinkRefresher;
     quint64 m_nextId = 1;
+    // GStreamer starts on a worker (its registry check takes tens of milliseconds, which the window's first
+    // frame need not wait for); the first item waits for it.
+    QFuture<bool> m_gstInit;
     bool m_gstReady = false;
     QThreadPool m_releasePool; // old pipelines are torn down here, off the GUI thread and side by side
 };

@@ -43,12 +43,14 @@ Item {
         // Under an account overlay the tabs take neither clicks nor keyboard focus.
         enabled: root.overlay === AccountOverlay.None
 
-        // Only the selected tab's screen exists: leaving a tab destroys its screen and its state.
+        // Only the selected tab's screen exists: leaving a tab destroys its screen and its state. By address,
+        // so that the screens not shown are not compiled (nor their imports loaded) before the first frame.
         Loader {
             objectName: "tabScreen"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            sourceComponent: [homeScreen, searchScreen, libraryScreen, settingsScreen][root.tab]
+            source: ["screens/HomeScreen.qml", "screens/SearchScreen.qml", "screens/LibraryScreen.qml",
+                     "screens/SettingsScreen.qml"][root.tab]
         }
 
         Loader {
@@ -88,7 +90,9 @@ Item {
     }
 
     Connections {
-        target: (fullPlayerSheet.contentItem as Loader).item as FullPlayerScreen
+        // Untyped: naming the screen's type would compile it with the window.
+        target: (fullPlayerSheet.contentItem as Loader).item
+        ignoreUnknownSignals: true
 
         function onDismiss() {
             root.showPlayer = false
@@ -96,28 +100,12 @@ Item {
     }
 
     Connections {
-        target: (recognitionSheet.contentItem as Loader).item as MusicRecognitionScreen
+        target: (recognitionSheet.contentItem as Loader).item
+        ignoreUnknownSignals: true
 
         function onDismiss() {
             root.showRecognition = false
         }
-    }
-
-    Component {
-        id: homeScreen
-        HomeScreen {}
-    }
-    Component {
-        id: searchScreen
-        SearchScreen {}
-    }
-    Component {
-        id: libraryScreen
-        LibraryScreen {}
-    }
-    Component {
-        id: settingsScreen
-        SettingsScreen {}
     }
 
     AccountLayer {
@@ -125,12 +113,14 @@ Item {
         shown: root.overlay === AccountOverlay.SignIn
         fades: true
 
-        // The loader sizes its item to the window: the screen keeps its own size in the middle.
+        // The loader sizes its item to the window: the screen keeps its own size in the middle. Loaded by
+        // address, as the sheets' screens are, so that it is compiled only when it shows.
         Item {
-            AuthScreen {
+            Loader {
                 anchors.centerIn: parent
                 width: 390
                 height: 560
+                source: "screens/AuthScreen.qml"
             }
         }
     }
@@ -165,10 +155,11 @@ Item {
         // Its completion (the sync that loads the chosen artists) is the application's: this screen is
         // destroyed as the profile turns onboarded.
         Item {
-            ArtistOnboardingScreen {
+            Loader {
                 anchors.centerIn: parent
                 width: 390
                 height: 650
+                source: "screens/ArtistOnboardingScreen.qml"
             }
         }
     }
@@ -190,7 +181,7 @@ Item {
         objectName: "fullPlayerSheet"
         presented: root.showPlayer
         onDismissed: root.showPlayer = false
-        content: FullPlayerScreen {}
+        source: Qt.resolvedUrl("screens/FullPlayerScreen.qml")
     }
 
     FennSheet {
@@ -198,12 +189,6 @@ Item {
         objectName: "recognitionSheet"
         presented: root.showRecognition
         onDismissed: root.showRecognition = false
-        // Every presentation starts from a new store, which goes with the screen.
-        content: MusicRecognitionScreen {
-            id: recognitionScreen
-            width: 390
-            height: 650
-            recognition: App.createRecognitionStore(recognitionScreen)
-        }
+        source: Qt.resolvedUrl("screens/RecognitionSheetScreen.qml")
     }
 }

@@ -11,6 +11,8 @@ Popup {
 
     property bool presented: false
     property Component content
+    // Or the content's file, resolved by the presenter: compiled only when the sheet is first presented.
+    property url source
     signal dismissed
 
     parent: T.Overlay.overlay
@@ -36,5 +38,6 @@ Popup {
     contentItem: Loader {
         active: sheet.presented
         sourceComponent: sheet.content
+        source: sheet.source
     }
 }
