@@ -104,12 +104,13 @@ void DesktopSession::stop()
     }
 }
 
-QString DesktopSession::run(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+QString DesktopSession::run(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
+                           int timeoutMs)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
-    if (!process.waitForFinished(30000))
+    if (!process.waitForFinished(timeoutMs))
         process.kill();
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
@@ -122,8 +123,11 @@ QString DesktopSession::playerctl(const QStringList &arguments) const
 
 QString DesktopSession::findWindow()
 {
-    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--name"), QStringLiteral("^ZeduZizuz$")})
+    // A cold start on a loaded machine has taken over 30 s to show its window.
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                QStringLiteral("^ZeduZizuz$")},
+               QProcessEnvironment::systemEnvironment(), 90000)
         .section(QLatin1Char('\n'), 0, 0);
 }
 

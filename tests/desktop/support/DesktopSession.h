@@ -29,9 +29,10 @@ public:
     bool start();
     void stop();
 
-    // The program's standard output, trimmed, once it finished (or was killed after 30 s).
+    // The program's standard output, trimmed, once it finished (or was killed after `timeoutMs`).
     static QString run(const QString &program, const QStringList &arguments,
-                       const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+                       const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                       int timeoutMs = 30000);
     QString playerctl(const QStringList &arguments) const;
     // The id of the program's visible window, waiting for it; empty when none came.
     static QString findWindow();
