@@ -59,15 +59,8 @@ Item {
                             saveDialog.open();
                         }
                     }
-                    Rectangle {
+                    SettingsDivider {
                         width: parent.width
-                        height: 1
-                        color: Qt.rgba(FennTheme.muted.r, FennTheme.muted.g, FennTheme.muted.b, 0.35)
-
-                        Rectangle {
-                            anchors.fill: parent
-                            color: Qt.rgba(FennTheme.white.r, FennTheme.white.g, FennTheme.white.b, 0.08)
-                        }
                     }
                     SettingsLikeButton {
                         objectName: "restoreButton"

@@ -460,13 +460,12 @@ Item {
         objectName: "lyricsSheet"
         presented: screen.showLyrics
         onDismissed: screen.showLyrics = false
-        content: PlayerSheetLoader {
-            source: "LyricsSheet.qml"
-            passesTrack: true
+        content: LyricsSheet {
+            track: App.player.track
         }
     }
     Connections {
-        target: (lyricsSheet.contentItem as Loader).item as PlayerSheetLoader
+        target: (lyricsSheet.contentItem as Loader).item as LyricsSheet
 
         function onDismiss() {
             screen.showLyrics = false
@@ -478,12 +477,10 @@ Item {
         objectName: "equalizerSheet"
         presented: screen.showEqualizer
         onDismissed: screen.showEqualizer = false
-        content: PlayerSheetLoader {
-            source: "EqualizerScreen.qml"
-        }
+        content: EqualizerScreen {}
     }
     Connections {
-        target: (equalizerSheet.contentItem as Loader).item as PlayerSheetLoader
+        target: (equalizerSheet.contentItem as Loader).item as EqualizerScreen
 
         function onDismiss() {
             screen.showEqualizer = false
@@ -495,13 +492,12 @@ Item {
         objectName: "trackInfoSheet"
         presented: screen.showTrackInfo
         onDismissed: screen.showTrackInfo = false
-        content: PlayerSheetLoader {
-            source: "TrackInfoSheet.qml"
-            passesTrack: true
+        content: TrackInfoSheet {
+            track: App.player.track
         }
     }
     Connections {
-        target: (trackInfoSheet.contentItem as Loader).item as PlayerSheetLoader
+        target: (trackInfoSheet.contentItem as Loader).item as TrackInfoSheet
 
         function onDismiss() {
             screen.showTrackInfo = false
