@@ -1,6 +1,7 @@
 #include "updater/BundleArchive.h"
 
 #include "updater/MacUpdaterError.h"
+#include "updater/SystemError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +12,11 @@
 #include <archive_entry.h>
 
 #include <array>
+#include <cerrno>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,9 +35,14 @@ struct WriterFree
     throw MacUpdaterError(MacUpdaterError::invalidApplication);
 }
 
-[[noreturn]] void fail()
+// The folder could not be written: the file system's own text.
+[[noreturn]] void failWriting(archive *disk)
 {
-    throw MacUpdaterError(MacUpdaterError::installationFailed);
+    const int error = archive_errno(disk);
+    if (error > 0)
+        throw SystemError(qt_error_string(error));
+    const char *text = archive_error_string(disk);
+    throw SystemError(text ? QString::fromLocal8Bit(text) : qt_error_string(EIO));
 }
 
 // The entry's path below the bundle folder, without a folder's trailing slash; refuses any other path.
@@ -66,12 +76,22 @@ void BundleArchive::extract(const QString &archivePath, const QString &folder) c
     // Without links in the folder's own path, the secure-symlink guard can check the whole path.
     const QString root = QFileInfo(folder).canonicalFilePath();
     if (root.isEmpty())
-        fail();
+        throw SystemError(qt_error_string(ENOENT));
+
+    // A file that cannot be opened is this machine's failure; one that opens but is no tar.gz is the archive's.
+    const int fd = ::open(QFile::encodeName(archivePath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw SystemError(qt_error_string(errno));
+    struct FdClose
+    {
+        int fd;
+        ~FdClose() { ::close(fd); }
+    } closing{fd};
 
     std::unique_ptr<archive, ReaderFree> reader(archive_read_new());
     std::unique_ptr<archive, WriterFree> disk(archive_write_disk_new());
     if (!reader || !disk)
-        fail();
+        throw SystemError(qt_error_string(ENOMEM));
     archive_read_support_filter_gzip(reader.get());
     archive_read_support_format_tar(reader.get());
     // Paths are checked here before writing and made absolute below the folder (changing the working folder
@@ -79,8 +99,8 @@ void BundleArchive::extract(const QString &archivePath, const QString &folder) c
     // writes exactly the modes set below, whatever the umask.
     archive_write_disk_set_options(disk.get(),
                                    ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 64 * 1024) != ARCHIVE_OK)
-        fail();
+    if (archive_read_open_fd(reader.get(), fd, 64 * 1024) != ARCHIVE_OK)
+        refuse();
 
     const QByteArray base = QFile::encodeName(root) + '/';
     QSet<QByteArray> entries;
@@ -96,7 +116,7 @@ void BundleArchive::extract(const QString &archivePath, const QString &folder) c
         if (header == ARCHIVE_EOF)
             break;
         if (header < ARCHIVE_WARN)
-            fail();
+            refuse();
         if (++entryCount > m_maximumEntries)
             refuse();
 
@@ -128,8 +148,11 @@ void BundleArchive::extract(const QString &archivePath, const QString &folder) c
         archive_entry_xattr_clear(entry);
         archive_entry_set_fflags(entry, 0, 0);
         archive_entry_copy_pathname(entry, (base + path).constData());
+        // Without a size the disk writer keeps only the bytes given to it: with one, an entry refused midway
+        // would still be grown to the size its header announces when the writer is freed.
+        archive_entry_unset_size(entry);
         if (archive_write_header(disk.get(), entry) < ARCHIVE_WARN)
-            fail();
+            failWriting(disk.get());
 
         if (!isFolder) {
             // The bytes are counted as they are written: holes of sparse entries are written as zeros and
@@ -139,17 +162,17 @@ void BundleArchive::extract(const QString &archivePath, const QString &folder) c
                 if (size == 0)
                     break;
                 if (size < 0)
-                    fail();
+                    refuse();
                 written += size;
                 if (written > m_maximumBytes)
                     refuse();
                 if (archive_write_data(disk.get(), buffer.data(), static_cast<size_t>(size)) != size)
-                    fail();
+                    failWriting(disk.get());
             }
         }
         if (archive_write_finish_entry(disk.get()) < ARCHIVE_WARN)
-            fail();
+            failWriting(disk.get());
     }
     if (archive_write_close(disk.get()) < ARCHIVE_WARN)
-        fail();
+        failWriting(disk.get());
 }

@@ -14,11 +14,12 @@ public:
 
     explicit BundleArchive(qint64 maximumEntries = defaultMaximumEntries, qint64 maximumBytes = defaultMaximumBytes);
 
-    // Extracts the archive at archivePath into the existing empty folder. Throws MacUpdaterError:
-    // invalidApplication when the archive breaks a rule (an entry that is not a folder or a regular file,
-    // a path outside the bundle folder, absolute or holding "..", a path given twice, setuid, setgid or
-    // sticky bits, too many entries or bytes), installationFailed when it cannot be read or written.
-    // Files get 0755 when the archive marks them executable, else 0644; folders 0755.
+    // Extracts the archive at archivePath into the existing empty folder. Throws MacUpdaterError
+    // invalidApplication when the archive is not a readable tar.gz or breaks a rule (an entry that is not a
+    // folder or a regular file, a path outside the bundle folder, absolute or holding "..", a path given
+    // twice, setuid, setgid or sticky bits, too many entries or bytes); SystemError when the archive file
+    // cannot be opened or the folder cannot be written. A refused file keeps at most the bytes written
+    // before the refusal. Files get 0755 when the archive marks them executable, else 0644; folders 0755.
     void extract(const QString &archivePath, const QString &folder) const;
 
 private:

@@ -35,6 +35,19 @@ QString describe(const std::exception_ptr &error)
     }
 }
 
+// Only a bundle that passed every check and then could not be put in place is worth a manual installation;
+// an archive that failed a check, or could not even be checked, is not to be handed to anyone.
+bool isVerifiedButNotInstalled(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const MacUpdaterError &e) {
+        return e.code() == MacUpdaterError::installationFailed;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool isDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -135,16 +148,23 @@ QCoro::Task<> MacUpdateStore::downloadLatest()
     setMessage(verifiedText);
 
     QString installed;
+    std::exception_ptr installError;
     try {
         auto installing = m_updater.install(release, archive);
         installed = co_await std::move(installing);
     } catch (...) {
+        installError = std::current_exception();
     }
     if (!self)
         co_return;
     if (installed.isEmpty()) {
-        setMessage(manualText);
-        m_openUrl(QUrl::fromLocalFile(archive));
+        if (isVerifiedButNotInstalled(installError)) {
+            setMessage(manualText);
+            m_openUrl(QUrl::fromLocalFile(archive));
+        } else {
+            QFile::remove(archive);
+            setMessage(describe(installError));
+        }
         setDownloading(false);
         co_return;
     }

@@ -56,7 +56,9 @@ public:
     QCoro::Task<> check(bool force);
     // Remembers the current release's version as postponed; the status line stays.
     Q_INVOKABLE void dismissPrompt();
-    // Downloads, installs and relaunches `latest`; returns at once without one or while an update runs.
+    // Downloads, installs and relaunches `latest`; returns at once without one or while an update runs. An
+    // archive whose bundle fails a check is deleted and its failure shown; only a verified bundle that could
+    // not be put in place is opened with the desktop's handler for a manual installation.
     QCoro::Task<> downloadLatest();
 
     // Negative, zero or positive as left orders before, with or after right; runs of digits compare by

@@ -295,9 +295,14 @@ QCoro::Task<QString> MacUpdater::download(MacRelease release) const
 
     if (!writeError.isEmpty())
         throw SystemError(writeError);
-    const int status = statusOf(pending);
-    if (status < 200 || status > 299)
-        throw MacUpdaterError(MacUpdaterError::invalidResponse);
+    // A redirect the session refuses to follow (https to http, or a loop) is a failed download like a 404.
+    if (pending->error() == QNetworkReply::InsecureRedirectError || pending->error() == QNetworkReply::TooManyRedirectsError)
+        throw MacUpdaterError(MacUpdaterError::downloadFailed);
+    const QVariant status = pending->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() && pending->error() != QNetworkReply::NoError)
+        throw SystemError(pending->errorString());
+    if (!status.isValid() || status.toInt() < 200 || status.toInt() > 299)
+        throw MacUpdaterError(MacUpdaterError::downloadFailed);
     if (pending->error() != QNetworkReply::NoError)
         throw SystemError(pending->errorString());
     drain();

@@ -44,12 +44,16 @@ public:
     QCoro::Task<MacRelease> latest() const;
 
     // Downloads the release's archive over https into the Downloads folder as ZeduZizuz-<version>.tar.gz,
-    // hashing it as it arrives; returns its path. Nothing is left in Downloads on failure, and an earlier
-    // file of that name is replaced only by a verified one.
+    // hashing it as it arrives; returns its path. An answer outside 200-299 or a refused redirect is
+    // downloadFailed, a digest that differs invalidFile. Nothing is left in Downloads on failure, and an
+    // earlier file of that name is replaced only by a verified one.
     QCoro::Task<QString> download(MacRelease release) const;
 
     // Extracts and checks the archive's bundle off the GUI thread and swaps it into place; returns where
     // it now stands. A failed swap puts the previous bundle back.
+    // Throws invalidApplication when the archive or its bundle fails a check; installationFailed only when
+    // a bundle that passed every check could not be put in place (folder not writable, disk full);
+    // SystemError when the bundle could not be unpacked to be checked.
     QCoro::Task<QString> install(MacRelease release, QString archive) const;
 
     // Starts the installed bundle's program one second from now through the shell and asks this one to

@@ -15,6 +15,8 @@ QString MacUpdaterError::message() const
         return QStringLiteral("La aplicación descargada no corresponde a ZeduZizuz.");
     case installationFailed:
         return QStringLiteral("macOS no permitió instalar la actualización automáticamente.");
+    case downloadFailed:
+        return QStringLiteral("No se pudo descargar la actualización.");
     }
     return {};
 }
@@ -34,6 +36,8 @@ const char *MacUpdaterError::what() const noexcept
         return "invalidApplication";
     case installationFailed:
         return "installationFailed";
+    case downloadFailed:
+        return "downloadFailed";
     }
     return "MacUpdaterError";
 }

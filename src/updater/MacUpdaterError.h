@@ -15,6 +15,7 @@ public:
         invalidFile,
         invalidApplication,
         installationFailed,
+        downloadFailed,
     };
 
     explicit MacUpdaterError(Code code)

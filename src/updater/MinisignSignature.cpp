@@ -18,6 +18,25 @@ bool verifyDetached(const QByteArray &signature, const QByteArray &message, cons
         == 0;
 }
 
+// The bytes of a line in standard base64, only in the form base64 gives them: padded to a multiple of four
+// characters, unused low bits zero, nothing else on the line. Any other spelling of the same bytes is refused.
+std::optional<QByteArray> strictBase64(const QByteArray &line)
+{
+    if (sodium_init() < 0)
+        return std::nullopt;
+    QByteArray decoded(line.size() / 4 * 3 + 3, Qt::Uninitialized);
+    size_t size = 0;
+    const char *end = nullptr;
+    if (sodium_base642bin(reinterpret_cast<unsigned char *>(decoded.data()), static_cast<size_t>(decoded.size()),
+                          line.constData(), static_cast<size_t>(line.size()), nullptr, &size, &end,
+                          sodium_base64_VARIANT_ORIGINAL)
+            != 0
+        || end != line.constData() + line.size())
+        return std::nullopt;
+    decoded.resize(static_cast<qsizetype>(size));
+    return decoded;
+}
+
 } // namespace
 
 std::optional<MinisignSignature> MinisignSignature::parse(const QByteArray &text)
@@ -32,12 +51,12 @@ std::optional<MinisignSignature> MinisignSignature::parse(const QByteArray &text
             return std::nullopt;
     }
 
-    const auto signatureResult = QByteArray::fromBase64Encoding(lines[1], QByteArray::AbortOnBase64DecodingErrors);
-    const auto globalResult = QByteArray::fromBase64Encoding(lines[3], QByteArray::AbortOnBase64DecodingErrors);
-    const QByteArray &signatureLine = signatureResult.decoded;
-    const QByteArray &globalLine = globalResult.decoded;
+    const auto signatureResult = strictBase64(lines[1]);
+    const auto globalResult = strictBase64(lines[3]);
     if (!signatureResult || !globalResult)
         return std::nullopt;
+    const QByteArray &signatureLine = *signatureResult;
+    const QByteArray &globalLine = *globalResult;
     if (signatureLine.size() != 2 + MinisignPublicKey::keyIDSize + signatureSize || globalLine.size() != signatureSize)
         return std::nullopt;
 

@@ -1,15 +1,19 @@
 #include "updater/BundleArchive.h"
 #include "updater/MacUpdaterError.h"
+#include "updater/SystemError.h"
 
 #include "TestMain.h"
 #include "UpdaterFixture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <algorithm>
+#include <cerrno>
 #include <optional>
 
 #include <sys/stat.h>
@@ -47,6 +51,49 @@ int modeOf(const QString &path)
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return static_cast<int>(info.st_mode & 07777);
+}
+
+// A plain tar holding one regular file whose header announces `declared` bytes while only `data` follows:
+// what a cut-off or forged archive looks like to the reader.
+QByteArray tarAnnouncing(const QByteArray &path, qint64 declared, const QByteArray &data)
+{
+    QByteArray header(512, '\0');
+    const auto put = [&header](int offset, const QByteArray &field) { header.replace(offset, field.size(), field); };
+    put(0, path);
+    put(100, "0000644");
+    put(108, "0000000");
+    put(116, "0000000");
+    // Base-256 size: the high bit of the first byte, then the number big-endian.
+    QByteArray size(12, '\0');
+    size[0] = static_cast<char>(0x80);
+    for (int i = 11; i > 0; --i, declared >>= 8)
+        size[i] = static_cast<char>(declared & 0xff);
+    put(124, size);
+    put(136, "14000000000");
+    put(148, "        ");
+    header[156] = '0';
+    put(257, QByteArray("ustar\0", 6));
+    put(263, "00");
+    int sum = 0;
+    for (const char byte : std::as_const(header))
+        sum += static_cast<unsigned char>(byte);
+    put(148, QByteArray::number(sum, 8).rightJustified(6, '0') + '\0' + ' ');
+    QByteArray body = data;
+    body.append(QByteArray((512 - data.size() % 512) % 512, '\0'));
+    return header + body;
+}
+
+// The largest apparent size among the regular files below folder.
+qint64 largestFile(const QString &folder)
+{
+    qint64 largest = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(it.next()).constData(), &info) == 0)
+            largest = std::max<qint64>(largest, info.st_size);
+    }
+    return largest;
 }
 
 // The code of the updater error that extraction threw, or nothing when it succeeded.
@@ -188,11 +235,51 @@ private slots:
         QCOMPARE(error, accepted ? std::nullopt : std::optional(MacUpdaterError::invalidApplication));
     }
 
+    // A refused entry keeps only the bytes that were written before the refusal, never the size its header
+    // announced.
+    void refusedEntryKeepsOnlyWrittenBytes_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<qint64>("maximumBytes");
+        QTest::addColumn<qint64>("largestAllowed");
+
+        const QByteArray cutOff = tarAnnouncing("ZeduZizuz.app/big", qint64(10) << 30, QByteArray(512, 'a'));
+        QTest::newRow("1 KiB announcing 10 GiB") << cutOff << BundleArchive::defaultMaximumBytes << qint64(cutOff.size());
+
+        const QString path = archiveOf(bundle({file("ZeduZizuz.app/big", QByteArray(300000, 'b'))}));
+        QFile written(path);
+        if (!written.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", qPrintable(path));
+        QTest::newRow("300,000 bytes against 256 KiB") << written.readAll() << qint64(256 * 1024) << qint64(256 * 1024);
+    }
+
+    void refusedEntryKeepsOnlyWrittenBytes()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(qint64, maximumBytes);
+        QFETCH(qint64, largestAllowed);
+        const QString path = m_dir.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".tar"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(archive), archive.size());
+        out.close();
+
+        const QString target = freshFolder();
+        const auto error = extractionError(BundleArchive(BundleArchive::defaultMaximumEntries, maximumBytes), path, target);
+        QVERIFY2(largestFile(target) <= largestAllowed, qPrintable(QString::number(largestFile(target))));
+        QCOMPARE(error, std::optional(MacUpdaterError::invalidApplication));
+    }
+
     void unreadableArchive_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("not an archive") << QByteArray("this is not a tar.gz file at all, just text");
         QTest::newRow("empty") << QByteArray();
+        QFile whole(archiveOf(bundle({file("ZeduZizuz.app/data", QByteArray(200000, 'd'))})));
+        if (!whole.open(QIODevice::ReadOnly))
+            qFatal("cannot read the archive");
+        const QByteArray bytes = whole.readAll();
+        QTest::newRow("cut off halfway") << bytes.left(bytes.size() / 2);
     }
 
     void unreadableArchive()
@@ -203,13 +290,20 @@ private slots:
         QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(bytes);
         out.close();
-        QCOMPARE(extractionError(BundleArchive(), path, freshFolder()), std::optional(MacUpdaterError::installationFailed));
+        // Bytes that are no tar.gz are the archive's fault, like any other broken rule.
+        QCOMPARE(extractionError(BundleArchive(), path, freshFolder()), std::optional(MacUpdaterError::invalidApplication));
     }
 
     void missingArchive()
     {
-        QCOMPARE(extractionError(BundleArchive(), m_dir.filePath(QStringLiteral("none.tar.gz")), freshFolder()),
-                 std::optional(MacUpdaterError::installationFailed));
+        // A file this machine cannot open says nothing about the release: the file system's own text.
+        QString text;
+        try {
+            BundleArchive().extract(m_dir.filePath(QStringLiteral("none.tar.gz")), freshFolder());
+        } catch (const SystemError &error) {
+            text = error.text();
+        }
+        QCOMPARE(text, qt_error_string(ENOENT));
     }
 };
 

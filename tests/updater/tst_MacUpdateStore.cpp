@@ -9,6 +9,7 @@
 #include "platform/Http.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -17,10 +18,13 @@
 
 #include <QCoro/QCoroTask>
 
+#include <cerrno>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 using namespace std::chrono_literals;
+using UpdaterFixture::Entry;
 using UpdaterFixture::releaseJson;
 
 namespace {
@@ -33,6 +37,8 @@ const QString unavailableText = QStringLiteral("Canal de actualizaciones para Ma
 const QString invalidResponseText = QStringLiteral("No se pudo comprobar la actualización.");
 const QString unsafeText = QStringLiteral("La descarga no usa una conexión segura.");
 const QString invalidFileText = QStringLiteral("La descarga no pasó la verificación de seguridad.");
+const QString invalidApplicationText = QStringLiteral("La aplicación descargada no corresponde a ZeduZizuz.");
+const QString downloadFailedText = QStringLiteral("No se pudo descargar la actualización.");
 const QString verifiedText = QStringLiteral("Descarga verificada. Instalando…");
 const QString installedText = QStringLiteral("Actualización instalada. Reiniciando…");
 const QString manualText = QStringLiteral("No se pudo instalar automáticamente. Abriendo el instalador manual…");
@@ -57,6 +63,12 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Everything in Downloads, partial files and hidden ones included.
+QStringList downloadsListing()
+{
+    return QDir(downloads()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 // Everything the store did that a test looks at.
 struct Recorder
 {
@@ -68,7 +80,23 @@ struct Recorder
     int quits = 0;
 };
 
-enum class Update { succeeds, digestDiffers, notHttps, serverFails, installFails, relaunchFails };
+enum class Update {
+    succeeds,
+    digestDiffers,
+    notHttps,
+    serverFails,
+    archiveMissing,
+    redirectRefused,
+    signedByOtherKey,
+    manifestDiffers,
+    unlistedFile,
+    unsafeEntry,
+    otherVersion,
+    noWorkFolder,
+    destinationNotWritable,
+    diskFull,
+    relaunchFails,
+};
 
 } // namespace
 
@@ -87,10 +115,13 @@ class tst_MacUpdateStore : public QObject
     UpdaterFixture::KeyPair m_key;
     UpdaterFixture::Archive m_release; // 1.0.9
     UpdaterFixture::Archive m_stale;   // 1.0.8: fails the version check of release 1.0.9
+    QHash<Update, QByteArray> m_tampered; // release 1.0.9 spoiled in the scenario's way
+    QByteArray m_tmpdir = qgetenv("TMPDIR");
     std::shared_ptr<Recorder> m_recorder;
 
     std::unique_ptr<MacUpdateStore> makeStore(const QString &installed = QStringLiteral("1.0.8"),
-                                              bool relaunchStarts = true, QString releasesURL = QStringLiteral("SERVER"))
+                                              bool relaunchStarts = true, QString releasesURL = QStringLiteral("SERVER"),
+                                              const std::function<void(MacUpdaterSystem &)> &adjust = {})
     {
         if (releasesURL == QLatin1String("SERVER"))
             releasesURL = m_server->origin();
@@ -104,6 +135,8 @@ class tst_MacUpdateStore : public QObject
             return relaunchStarts;
         };
         system.quit = [recorder] { ++recorder->quits; };
+        if (adjust)
+            adjust(system);
         auto now = m_now;
         auto store = std::make_unique<MacUpdateStore>(
             MacUpdater(m_http, releasesURL, m_key.publicKey, system), *m_defaults, installed, [now] { return *now; },
@@ -141,12 +174,38 @@ private slots:
         const QString tree = UpdaterFixture::makeProgramTree(scratch + QStringLiteral("/tree"), scratch + QStringLiteral("/started"));
         m_release = UpdaterFixture::makeRelease(tree, QStringLiteral("1.0.9"), m_key.secretKeyPath, scratch);
         m_stale = UpdaterFixture::makeRelease(tree, QStringLiteral("1.0.8"), m_key.secretKeyPath, scratch);
+
+        const UpdaterFixture::KeyPair otherKey = UpdaterFixture::makeKeys(scratch, QStringLiteral("other"));
+        const QList<Entry> genuine = UpdaterFixture::readArchive(m_release.path);
+        const auto tampered = [&](Update scenario, const std::function<void(QList<Entry> &)> &change) {
+            QList<Entry> entries = genuine;
+            change(entries);
+            const QString path = scratch + QStringLiteral("/tampered.tar.gz");
+            UpdaterFixture::writeArchive(path, entries);
+            m_tampered.insert(scenario, readFile(path));
+        };
+        const QByteArray sound = "ZeduZizuz.app/share/zeduzizuz/sound.txt";
+        tampered(Update::signedByOtherKey, [&](QList<Entry> &entries) {
+            UpdaterFixture::find(entries, sound)->data = "changed\n";
+            UpdaterFixture::resign(entries, otherKey.secretKeyPath);
+        });
+        tampered(Update::manifestDiffers, [&](QList<Entry> &entries) { UpdaterFixture::find(entries, sound)->data = "changed\n"; });
+        tampered(Update::unlistedFile, [](QList<Entry> &entries) {
+            entries.append({Entry::file, "ZeduZizuz.app/share/zeduzizuz/extra.txt", 0644, "extra", {}, 0});
+        });
+        tampered(Update::unsafeEntry, [](QList<Entry> &entries) {
+            entries.append({Entry::file, "ZeduZizuz.app/../../planted.txt", 0644, "x", {}, 0});
+        });
     }
 
     void cleanupTestCase() { m_http.manager().clearConnectionCache(); }
 
     void init()
     {
+        if (m_tmpdir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_tmpdir);
         m_server->clearRoutes();
         m_server->clearRequests();
         m_defaults->remove(MacUpdateStore::dismissedKey);
@@ -366,20 +425,38 @@ private slots:
     void update_data()
     {
         QTest::addColumn<Update>("scenario");
-        QTest::addColumn<QStringList>("messages");
-        QTest::addColumn<QString>("installed"); // the version in ~/Applications afterwards
+        QTest::addColumn<QStringList>("messages"); // "SYSTEM" stands for the file system's own text
+        QTest::addColumn<QString>("installed");    // the version in ~/Applications afterwards
         QTest::addColumn<bool>("archiveKept");
         QTest::addColumn<bool>("opened");
         QTest::addColumn<bool>("relaunched");
+        const QStringList untrusted{verifiedText, invalidApplicationText};
+        const QStringList manual{verifiedText, manualText};
         QTest::newRow("succeeds") << Update::succeeds << QStringList{verifiedText, installedText} << "1.0.9" << false
                                   << false << true;
         QTest::newRow("digest differs") << Update::digestDiffers << QStringList{invalidFileText} << "" << false << false
                                         << false;
         QTest::newRow("not https") << Update::notHttps << QStringList{unsafeText} << "" << false << false << false;
-        QTest::newRow("server fails") << Update::serverFails << QStringList{invalidResponseText} << "" << false << false
-                                      << false;
-        QTest::newRow("installation fails") << Update::installFails << QStringList{verifiedText, manualText} << ""
-                                            << true << true << false;
+        QTest::newRow("archive answers 500") << Update::serverFails << QStringList{downloadFailedText} << "" << false
+                                             << false << false;
+        QTest::newRow("archive answers 404") << Update::archiveMissing << QStringList{downloadFailedText} << "" << false
+                                             << false << false;
+        QTest::newRow("archive redirected to http") << Update::redirectRefused << QStringList{downloadFailedText} << ""
+                                                    << false << false << false;
+        // An archive that failed a check is deleted and never handed to the desktop.
+        QTest::newRow("signed by another key") << Update::signedByOtherKey << untrusted << "" << false << false << false;
+        QTest::newRow("file differs from its manifest") << Update::manifestDiffers << untrusted << "" << false << false
+                                                        << false;
+        QTest::newRow("file not in the manifest") << Update::unlistedFile << untrusted << "" << false << false << false;
+        QTest::newRow("entry leaving the bundle") << Update::unsafeEntry << untrusted << "" << false << false << false;
+        QTest::newRow("bundle of another version") << Update::otherVersion << untrusted << "" << false << false << false;
+        // Nor is one that could not be checked at all.
+        QTest::newRow("no work folder") << Update::noWorkFolder << QStringList{verifiedText, QStringLiteral("SYSTEM")}
+                                        << "" << false << false << false;
+        // A verified archive that could not be put in place is left for a manual installation.
+        QTest::newRow("destination not writable") << Update::destinationNotWritable << manual << "" << true << true
+                                                  << false;
+        QTest::newRow("disk full") << Update::diskFull << manual << "" << true << true << false;
         QTest::newRow("relaunch cannot start") << Update::relaunchFails
                                                << QStringList{verifiedText, installedText, restartText} << "1.0.9" << true
                                                << false << false;
@@ -394,29 +471,52 @@ private slots:
         QFETCH(bool, opened);
         QFETCH(bool, relaunched);
 
-        serveRelease(QStringLiteral("v1.0.9"), readFile(scenario == Update::installFails ? m_stale.path : m_release.path));
+        QByteArray served = readFile(m_release.path);
+        if (scenario == Update::otherVersion)
+            served = readFile(m_stale.path);
+        served = m_tampered.value(scenario, served);
+        serveRelease(QStringLiteral("v1.0.9"), served);
         const QString archiveURL = m_server->origin() + QStringLiteral("/files/release.tar.gz");
+        QString insecureURL = archiveURL;
+        insecureURL.replace(QStringLiteral("https:"), QStringLiteral("http:"));
         if (scenario == Update::digestDiffers)
             m_server->route(listPath, FakeReply::json(releaseJson(QStringLiteral("v1.0.9"), archiveURL, QByteArray(64, 'a'))));
-        if (scenario == Update::notHttps) {
-            QString http = archiveURL;
-            http.replace(QStringLiteral("https:"), QStringLiteral("http:"));
-            m_server->route(listPath, FakeReply::json(releaseJson(QStringLiteral("v1.0.9"), http, m_release.sha256)));
-        }
+        if (scenario == Update::notHttps)
+            m_server->route(listPath, FakeReply::json(releaseJson(QStringLiteral("v1.0.9"), insecureURL, m_release.sha256)));
         if (scenario == Update::serverFails)
             m_server->route(QStringLiteral("/files/release.tar.gz"), {500, {}, {}, 0, false});
+        if (scenario == Update::archiveMissing)
+            m_server->route(QStringLiteral("/files/release.tar.gz"), {404, {}, "Not Found", 0, false});
+        if (scenario == Update::redirectRefused)
+            m_server->route(QStringLiteral("/files/release.tar.gz"), {302, {{"Location", insecureURL.toUtf8()}}, {}, 0, false});
+        if (scenario == Update::noWorkFolder) {
+            // The temporary folder is a file: the bundle cannot even be unpacked to be checked.
+            const QString blocker = IsolatedEnvironment::current().root() + QStringLiteral("/tmp-is-a-file");
+            QFile file(blocker);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            qputenv("TMPDIR", QFile::encodeName(blocker));
+            messages.replace(1, qt_error_string(ENOTDIR));
+        }
 
-        const auto store = makeStore(QStringLiteral("1.0.8"), scenario != Update::relaunchFails);
+        const auto store = makeStore(QStringLiteral("1.0.8"), scenario != Update::relaunchFails, QStringLiteral("SERVER"),
+                                     [scenario](MacUpdaterSystem &system) {
+                                         if (scenario == Update::destinationNotWritable)
+                                             system.isWritable = [](const QString &) { return false; };
+                                         if (scenario == Update::diskFull)
+                                             system.rename = [](const QString &, const QString &) { return ENOSPC; };
+                                     });
         QCoro::waitFor(store->check(false));
         QVERIFY(store->hasLatest());
         m_recorder->messages.clear();
 
         QCoro::waitFor(store->downloadLatest());
         QCOMPARE(m_recorder->messages, messages);
+        QCOMPARE(store->message(), messages.last());
         QCOMPARE(m_recorder->downloading, (QList<bool>{true, false}));
         QCOMPARE(installedVersion(), installed);
         const QString archive = downloads() + QStringLiteral("/ZeduZizuz-1.0.9.tar.gz");
-        QCOMPARE(QFileInfo::exists(archive), archiveKept);
+        QCOMPARE(downloadsListing(), archiveKept ? QStringList{QFileInfo(archive).fileName()} : QStringList{});
         QCOMPARE(m_recorder->opened, opened ? QList<QUrl>{QUrl::fromLocalFile(archive)} : QList<QUrl>{});
         const QString bundle = QDir::homePath() + QStringLiteral("/Applications/ZeduZizuz.app");
         const QStringList relaunch{QStringLiteral("/bin/sh"), QStringLiteral("-c"), MacUpdater::relaunchScript, bundle};

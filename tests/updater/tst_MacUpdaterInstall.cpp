@@ -16,11 +16,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <atomic>
 #include <cerrno>
 #include <functional>
+
+#include <sys/stat.h>
 
 using UpdaterFixture::Entry;
 using Tamper = std::function<void(QList<Entry> &)>;
@@ -208,6 +211,64 @@ private slots:
         QVERIFY(readFile(installedProgram.filePath()).startsWith("\x7f" "ELF"));
         // Where the program looks for its resources, beside bin/.
         QVERIFY(QFileInfo(installedPath() + QStringLiteral("/share/zeduzizuz/fonts/Quicksand-Bold.ttf")).isFile());
+
+        // Programs are executable, data is not: fonts and licence texts are 0644.
+        const QStringList snapshot = UpdaterFixture::treeSnapshot(installedPath());
+        const auto modeOf = [&snapshot](const QString &path) {
+            for (const QString &line : snapshot) {
+                if (line.startsWith(path + QLatin1Char(' ')))
+                    return line.section(QLatin1Char(' '), 1, 1);
+            }
+            return QString();
+        };
+        QCOMPARE(modeOf(QStringLiteral("bin/zeduzizuz")), QStringLiteral("100755"));
+        QCOMPARE(modeOf(QStringLiteral("share/zeduzizuz/yt-dlp")), QStringLiteral("100755"));
+        const QStringList data = snapshot.filter(QRegularExpression(QStringLiteral("\\.(ttf|txt) ")));
+        QVERIFY(data.size() >= 4);
+        for (const QString &line : data)
+            QVERIFY2(line.section(QLatin1Char(' '), 1, 1) == QLatin1String("100644"), qPrintable(line));
+    }
+
+    void bundleModes_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("givenMode");
+        QTest::addColumn<int>("bundledMode");
+        const QByteArray elf = readFile(QStringLiteral("/bin/true"));
+        QTest::newRow("licence text marked executable") << QByteArray("Copyright\n") << 0755 << 0644;
+        QTest::newRow("font marked executable") << QByteArray("\0\1\0\0\0\x0c", 6) << 0775 << 0644;
+        QTest::newRow("script") << QByteArray("#!/bin/sh\nexit 0\n") << 0700 << 0755;
+        QTest::newRow("script not marked executable") << QByteArray("#!/bin/sh\nexit 0\n") << 0640 << 0644;
+        QTest::newRow("program") << elf << 0750 << 0755;
+        QTest::newRow("text") << QByteArray("la\n") << 0600 << 0644;
+    }
+
+    void bundleModes()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, givenMode);
+        QFETCH(int, bundledMode);
+        const QString tree = m_scratch + QStringLiteral("/modes");
+        QDir(tree).removeRecursively();
+        UpdaterFixture::makeProgramTree(tree, m_record);
+        const QString path = tree + QStringLiteral("/share/zeduzizuz/item");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+        file.close();
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(givenMode)) == 0);
+
+        const auto made = UpdaterFixture::makeRelease(tree, QStringLiteral("1.0.9"), m_key.secretKeyPath,
+                                                      m_scratch + QStringLiteral("/modes-out"));
+        QList<Entry> entries = UpdaterFixture::readArchive(made.path);
+        const Entry *item = UpdaterFixture::find(entries, "ZeduZizuz.app/share/zeduzizuz/item");
+        QVERIFY(item);
+        QCOMPARE(item->mode, bundledMode);
+        QCOMPARE(item->data, content);
+        // The manifest lists the same mode.
+        const QByteArray manifest = UpdaterFixture::find(entries, "ZeduZizuz.app/_CodeSignature/manifest")->data;
+        QVERIFY(manifest.contains(QByteArray(" 0") + QByteArray::number(bundledMode, 8) + ' '
+                                  + QByteArray::number(content.size()) + " share/zeduzizuz/item\n"));
     }
 
     void installsWhereNothingWas()

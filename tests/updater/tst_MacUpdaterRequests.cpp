@@ -256,8 +256,10 @@ private slots:
         QTest::newRow("http") << "http://127.0.0.1:1/a.tar.gz" << "DIGEST" << int(MacUpdaterError::unsafeURL) << false;
         QTest::newRow("ftp") << "ftp://127.0.0.1/a.tar.gz" << "DIGEST" << int(MacUpdaterError::unsafeURL) << false;
         QTest::newRow("no scheme") << "127.0.0.1/a.tar.gz" << "DIGEST" << int(MacUpdaterError::unsafeURL) << false;
-        QTest::newRow("404") << "ORIGIN/missing.tar.gz" << "DIGEST" << int(MacUpdaterError::invalidResponse) << true;
-        QTest::newRow("500") << "ORIGIN/broken.tar.gz" << "DIGEST" << int(MacUpdaterError::invalidResponse) << true;
+        QTest::newRow("404") << "ORIGIN/missing.tar.gz" << "DIGEST" << int(MacUpdaterError::downloadFailed) << true;
+        QTest::newRow("500") << "ORIGIN/broken.tar.gz" << "DIGEST" << int(MacUpdaterError::downloadFailed) << true;
+        QTest::newRow("redirect to http refused") << "ORIGIN/moved.tar.gz" << "DIGEST"
+                                                  << int(MacUpdaterError::downloadFailed) << true;
     }
 
     void downloadFailures()
@@ -267,6 +269,9 @@ private slots:
         QFETCH(int, errorCode);
         QFETCH(bool, sendsRequest);
         m_server->route(QStringLiteral("/broken.tar.gz"), {500, {}, m_archive, 0, false});
+        QString insecure = m_server->origin() + archivePath;
+        insecure.replace(QStringLiteral("https:"), QStringLiteral("http:"));
+        m_server->route(QStringLiteral("/moved.tar.gz"), {302, {{"Location", insecure.toUtf8()}}, {}, 0, false});
         // An earlier download of the same version stays until a verified one replaces it.
         QDir().mkpath(downloads());
         const QString earlierPath = downloads() + QStringLiteral("/ZeduZizuz-2.0.1.tar.gz");

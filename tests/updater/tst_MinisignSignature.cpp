@@ -34,6 +34,17 @@ QByteArray flippedBase64(const QByteArray &line, qsizetype byte)
     return decoded.toBase64();
 }
 
+// The same bytes with the unused low bits of the last character before the padding set: an encoding that
+// decodes to what was signed but is not the one base64 gives.
+QByteArray withTrailingBits(const QByteArray &line)
+{
+    static const QByteArray alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    QByteArray changed = line;
+    const qsizetype last = line.indexOf('=') - 1;
+    changed[last] = alphabet.at(alphabet.indexOf(line.at(last)) | 1);
+    return changed;
+}
+
 } // namespace
 
 class tst_MinisignSignature : public QObject
@@ -182,6 +193,22 @@ private slots:
         decoded[1] = 'b';
         changed[1] = decoded.toBase64();
         QTest::newRow("unknown algorithm") << joined(changed);
+
+        // Base64 in another form than the one minisign writes, though it decodes to the signed bytes.
+        for (const int line : {1, 3}) {
+            const QByteArray name = line == 1 ? "signature" : "global signature";
+            QVERIFY(lines[line].endsWith('='));
+            changed = lines;
+            changed[line] = QByteArray(lines[line]).replace('=', "");
+            QTest::newRow(name + " without padding") << joined(changed);
+            changed = lines;
+            changed[line] = lines[line] + '=';
+            QTest::newRow(name + " with one more padding") << joined(changed);
+            changed = lines;
+            changed[line] = withTrailingBits(lines[line]);
+            QCOMPARE(QByteArray::fromBase64(changed[line]), QByteArray::fromBase64(lines[line]));
+            QTest::newRow(name + " with non-zero trailing bits") << joined(changed);
+        }
         QTest::newRow("empty") << QByteArray();
     }
 
