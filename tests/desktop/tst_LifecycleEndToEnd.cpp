@@ -110,10 +110,15 @@ void tst_LifecycleEndToEnd::initTestCase()
     m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     QVERIFY2(m_windowManager.waitForStarted(), "openbox is missing (scripts/setup installs it)");
-    QTRY_VERIFY_WITH_TIMEOUT(DesktopSession::run(QStringLiteral("xprop"), {QStringLiteral("-root"),
-                                                 QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                                 .contains(QStringLiteral("window id")),
-                             30000);
+    const auto managed = [] {
+        return DesktopSession::run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+                                   QProcessEnvironment::systemEnvironment(), 5000)
+            .contains(QStringLiteral("window id"));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(managed(),
+                              m_windowManager.state() == QProcess::Running ? "openbox runs but manages nothing"
+                                                                           : "openbox ended",
+                              30000);
 }
 
 void tst_LifecycleEndToEnd::cleanupTestCase()
