@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 
 #include <sys/prctl.h>
