@@ -1,15 +1,19 @@
 #include "app/FennFont.h"
+#include "app/QuitSignals.h"
 #include "app/RootTasks.h"
+#include "app/SingleInstance.h"
 #include "app/ZeduZizuzApp.h"
 #include "ui/App.h"
 
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QTranslator>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtWebEngineQuick/QtWebEngineQuick>
@@ -35,6 +39,17 @@ void installQtTranslations(QGuiApplication &application)
         else
             delete translator;
     }
+}
+
+// A clean start and a played song print nothing: the web engine's start-up report and Chromium's own log
+// stay quiet unless asked for. Rules and flags the user sets come after these and win.
+void quietLibraryLogs()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.debug=false\n"
+                                                    "qt.webenginecontext.info=false"));
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--log-level"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", ("--log-level=3 " + flags).trimmed());
 }
 
 QQuickWindow *mainWindow(QQmlApplicationEngine &engine)
@@ -67,10 +82,23 @@ void exitAfterFirstFrame(QQmlApplicationEngine &engine)
     }, Qt::QueuedConnection);
 }
 
+// A later start asked for the window: back from the task bar, in front, with the focus.
+void raiseWindow(QQmlApplicationEngine &engine)
+{
+    QQuickWindow *window = mainWindow(engine);
+    if (!window)
+        return;
+    if (window->visibility() == QWindow::Minimized || window->visibility() == QWindow::Hidden)
+        window->showNormal();
+    window->raise();
+    window->requestActivate();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    quietLibraryLogs();
     // Chromium refuses to start its sandbox as root.
     if (geteuid() == 0) {
         QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
@@ -84,6 +112,21 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationDisplayName(QStringLiteral("ZeduZizuz"));
     QGuiApplication::setDesktopFileName(QStringLiteral("ziv.idudavore.dovad"));
     installQtTranslations(application);
+
+    // One copy per user: two copies would write the same profile.
+    SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    switch (instance.claim()) {
+    case SingleInstance::Role::First:
+        break;
+    case SingleInstance::Role::Other:
+        return 0;
+    case SingleInstance::Role::Unreachable:
+        std::fputs("ZeduZizuz is already running but does not answer\n", stderr);
+        return 1;
+    }
+    // Ended from outside, it ends as when its window is closed.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &application, &QCoreApplication::quit);
 
     ZeduZizuzApp zeduzizuz;
     // After every store exists.
@@ -101,6 +144,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsSet("ZEDUZIZUZ_EXIT_AFTER_FIRST_FRAME"))
         exitAfterFirstFrame(engine);
     afterFirstFrame(engine, zeduzizuz);
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &engine, [&engine] { raiseWindow(engine); });
     // The root view is up: its background work starts; it ends with the application, before the stores.
     if (!engine.rootObjects().isEmpty())
         zeduzizuz.rootTasks()->start();

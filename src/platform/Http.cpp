@@ -92,7 +92,8 @@ QCoro::Task<HttpResponse> Http::send(HttpRequest request)
     HttpResponse response;
     response.error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QByteArray body = reply->readAll();
+    // An aborted reply (time-out, cancel, the session going) is closed: nothing to read.
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     // A head without its whole body is no answer: what came of the body cannot be read as one. A body that
     // came whole is an answer even when the connection broke afterwards (after a redirect Qt may report an
     // unknown network error on a reply it received completely).

@@ -139,6 +139,13 @@ QCoro::Task<QByteArray> YTDLPService::run(YTDLPEngine *engine, QStringList argum
         QObject::connect(process.get(), &QProcess::readyReadStandardOutput, watch, [watch] { watch->start(); });
         QObject::connect(process.get(), &QProcess::started, watch, [watch] { watch->start(); });
     }
+    // The application ends (the engine goes with it) while a run is under way: the run and whatever it
+    // started end too, without waking the coroutine that waits for it, whose owners are already gone.
+    QObject::connect(guardedEngine.data(), &QObject::destroyed, process.get(), [running = process.get()] {
+        running->blockSignals(true);
+        if (const qint64 pid = running->processId(); pid > 0)
+            ::kill(-pid_t(pid), SIGKILL);
+    });
     process->setStandardInputFile(QProcess::nullDevice());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));

@@ -132,12 +132,12 @@ void YouTubePlaybackController::seek(double seconds)
 
 void YouTubePlaybackController::pause()
 {
-    m_webView->runJavaScript(QStringLiteral("player.pauseVideo()"));
+    m_webView->runJavaScript(QStringLiteral("if (window.player && player.pauseVideo) player.pauseVideo()"));
 }
 
 void YouTubePlaybackController::resume()
 {
-    m_webView->runJavaScript(QStringLiteral("player.playVideo()"));
+    m_webView->runJavaScript(QStringLiteral("if (window.player && player.playVideo) player.playVideo()"));
 }
 
 void YouTubePlaybackController::pageLoaded(bool ok)

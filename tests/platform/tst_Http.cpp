@@ -7,6 +7,7 @@
 #include "platform/CancelToken.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <QCoro/QCoroTask>
 
@@ -31,6 +32,7 @@ class tst_Http : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void sendsWhatItIsGiven_data();
     void sendsWhatItIsGiven();
     void statusAndBodyOfAnyAnswer_data();
@@ -53,6 +55,13 @@ private:
 void tst_Http::initTestCase()
 {
     LoopbackTls::trustInClients();
+}
+
+void tst_Http::init()
+{
+    // A request that ends without an answer (time-out, cancel, session gone) warns of nothing: the user sees
+    // what the caller makes of it, not Qt reading a closed reply.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
 }
 
 void tst_Http::sendsWhatItIsGiven_data()

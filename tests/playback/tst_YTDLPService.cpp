@@ -114,6 +114,7 @@ private slots:
     void resolutionOutlivesItsCaller();
     void silentAttemptIsKilled();
     void quietForLessThanTheLimitIsNotKilled();
+    void runEndsWithTheEngine();
 
 private:
     void useResponses(const QList<Response> &responses) { m_fake.setResponses(responses); }
@@ -659,6 +660,28 @@ void tst_YTDLPService::quietForLessThanTheLimitIsNotKilled()
     ResolvedAudioStream stream;
     QCOMPARE(describe(resolveError(&stream)), QStringLiteral("none"));
     QCOMPARE(m_fake.runCount(), 1);
+}
+
+void tst_YTDLPService::runEndsWithTheEngine()
+{
+    awaitTask(m_engine->prepare());
+    // A run that would go on for a long time, its shell waiting on a child of its own.
+    useResponses({Response{goodOutput(), 0, {}, 40}});
+    QCoro::Task<ResolvedAudioStream> task = m_service->resolve(videoID);
+    QList<pid_t> children;
+    QTRY_VERIFY((children = childProcesses()).size() == 1);
+    const pid_t running = children.first();
+    QTRY_VERIFY(m_fake.runCount() == 1);
+
+    // The application ends: the service and then the engine go while the run is under way.
+    m_service.reset();
+    m_engine.reset();
+
+    QTRY_VERIFY(::kill(-running, 0) == -1 && errno == ESRCH);
+    QTRY_VERIFY(childProcesses().isEmpty());
+    // Its caller, gone with the application, is not woken.
+    QTest::qWait(200);
+    QVERIFY(!task.isReady());
 }
 
 ZZ_TEST_MAIN(tst_YTDLPService)

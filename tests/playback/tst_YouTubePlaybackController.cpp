@@ -252,7 +252,8 @@ void tst_YouTubePlaybackController::pauseAndResume()
     m_controller->seek(std::numeric_limits<double>::quiet_NaN());
     m_controller->seek(std::numeric_limits<double>::infinity());
 
-    QCOMPARE(m_page->scripts, (QStringList{QStringLiteral("player.pauseVideo()"), QStringLiteral("player.playVideo()")}));
+    QCOMPARE(m_page->scripts, (QStringList{QStringLiteral("if (window.player && player.pauseVideo) player.pauseVideo()"),
+                                           QStringLiteral("if (window.player && player.playVideo) player.playVideo()")}));
 }
 
 void tst_YouTubePlaybackController::readsOneSnapshot_data()

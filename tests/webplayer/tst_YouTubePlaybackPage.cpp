@@ -38,6 +38,7 @@ private slots:
     void reportsAnErrorOnceThenProgressAgain();
     void seekReachesThePlayer_data();
     void seekReachesThePlayer();
+    void pauseAndResumeBeforeThereIsAPlayer();
 
 private:
     void watch(YouTubePlaybackController *controller);
@@ -328,6 +329,37 @@ void tst_YouTubePlaybackPage::seekReachesThePlayer()
     QCOMPARE(seeks, QJsonValue(QJsonArray{QJsonArray{QStringLiteral("seekTo"), seconds, true}}));
     // The same number, not merely a close one.
     QCOMPARE(seeks.toArray().at(0).toArray().at(1).toDouble(), seconds);
+}
+
+
+// The player's API never came (offline, or not yet): pausing and resuming the web player, as every streamed
+// song does, leaves no script error in the log.
+void tst_YouTubePlaybackPage::pauseAndResumeBeforeThereIsAPlayer()
+{
+    m_server.route(QStringLiteral("/iframe_api"), {404, {}, {}, 0, false});
+    watch(new YouTubePlaybackController(new WebEnginePage, m_config));
+    QSignalSpy loaded(m_controller->webView(), &WebPage::loadFinished);
+    QVERIFY(loaded.wait(15000));
+    QTRY_COMPARE(m_server.requestsTo(QStringLiteral("/iframe_api")).size(), 1);
+    QCOMPARE(evaluate(QStringLiteral("typeof player")), QVariant(QStringLiteral("undefined")));
+
+    // The page's console reaches the log in the "js" category, errors as critical messages.
+    static QStringList pageMessages;
+    static QtMessageHandler testHandler = nullptr;
+    pageMessages.clear();
+    testHandler = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+        if (qstrcmp(context.category, "js") == 0)
+            pageMessages.append(message);
+        testHandler(type, context, message);
+    });
+    m_controller->pause();
+    m_controller->resume();
+    // Scripts run in order: once this answers, both calls have run.
+    const QVariant done = evaluate(QStringLiteral("'done'"));
+    QTest::qWait(100);
+    qInstallMessageHandler(testHandler);
+    QCOMPARE(done, QVariant(QStringLiteral("done")));
+    QCOMPARE(pageMessages, QStringList());
 }
 
 ZZ_WEBENGINE_TEST_MAIN(tst_YouTubePlaybackPage)

@@ -54,20 +54,10 @@ QUrl DesktopSession::toneUrl() const
     return QUrl(m_media.origin() + QStringLiteral("/tone.wav"));
 }
 
-bool DesktopSession::start()
+QProcessEnvironment DesktopSession::environment() const
 {
-    if (m_bus.address().isEmpty()) {
-        qWarning("no private session bus");
-        return false;
-    }
-    if (!QFile::copy(m_ytdlp.program(), m_resources.filePath(QStringLiteral("yt-dlp")))) {
-        qWarning("the resolver could not be installed");
-        return false;
-    }
-    QFile::setPermissions(m_resources.filePath(QStringLiteral("yt-dlp")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
     QProcessEnvironment environment = m_bus.clientEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
     const QString home = m_home.path();
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
@@ -85,8 +75,35 @@ bool DesktopSession::start()
     environment.insert(QStringLiteral("FENN_DISABLE_KEYCHAIN"), QStringLiteral("1"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
-    m_player.setProcessEnvironment(environment);
-    m_player.setProcessChannelMode(QProcess::ForwardedChannels);
+    environment.insert(m_variables);
+    return environment;
+}
+
+QByteArray DesktopSession::errorOutput() const
+{
+    QFile file(m_home.filePath(QStringLiteral("stderr.log")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool DesktopSession::start()
+{
+    if (m_bus.address().isEmpty()) {
+        qWarning("no private session bus");
+        return false;
+    }
+    if (!QFile::copy(m_ytdlp.program(), m_resources.filePath(QStringLiteral("yt-dlp")))) {
+        qWarning("the resolver could not be installed");
+        return false;
+    }
+    QFile::setPermissions(m_resources.filePath(QStringLiteral("yt-dlp")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QDir().mkpath(runtimeDir());
+    QFile::setPermissions(runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_player.setProcessEnvironment(environment());
+    m_player.setProcessChannelMode(m_captureErrors ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
+    if (m_captureErrors)
+        m_player.setStandardErrorFile(m_home.filePath(QStringLiteral("stderr.log")));
     m_player.start(QStringLiteral(ZZ_PROGRAM), {});
     if (!m_player.waitForStarted()) {
         qWarning() << "the program did not start:" << m_player.errorString();

@@ -25,9 +25,20 @@ public:
     // Thirty seconds of the tone: long enough to still be playing when asked.
     QUrl toneUrl() const;
 
+    // The program's own start as a guest: its environment and where its profile and runtime files live.
+    QProcessEnvironment environment() const;
+    QString home() const { return m_home.path(); }
+    QString runtimeDir() const { return m_home.filePath(QStringLiteral("runtime")); }
+    // One more variable in its environment (or another value for one); before `start()`.
+    void setVariable(const QString &name, const QString &value) { m_variables.insert(name, value); }
+    // Its standard error goes to a file for `errorOutput()` instead of the test's own; before `start()`.
+    void captureErrors() { m_captureErrors = true; }
+    QByteArray errorOutput() const;
+
     // Starts the program as a guest; false (with the reason logged) when it could not.
     bool start();
     void stop();
+    QProcess &program() { return m_player; }
 
     // The program's standard output, trimmed, once it finished (or was killed after `timeoutMs`).
     static QString run(const QString &program, const QStringList &arguments,
@@ -49,4 +60,6 @@ private:
     FakeHttpServer m_media;
     FakeCatalogYtDlp m_ytdlp;
     QProcess m_player;
+    bool m_captureErrors = false;
+    QProcessEnvironment m_variables;
 };

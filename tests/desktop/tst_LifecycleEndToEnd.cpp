@@ -1,0 +1,294 @@
+#include "CatalogReplies.h"
+#include "DesktopSession.h"
+#include "TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QMap>
+#include <QTest>
+
+#include <algorithm>
+#include <csignal>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+namespace {
+
+const QString videoID = QStringLiteral("aB3_dE5-gH7");
+const QString title = QStringLiteral("Cielito lindo");
+
+enum class Ending { WindowManagerClose, Terminate, Interrupt };
+
+// Every process below `root`, with its command line.
+QMap<qint64, QString> descendants(qint64 root)
+{
+    QMultiMap<qint64, qint64> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // After the command's closing parenthesis: state, then the parent's id.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children.insert(fields.at(1).toLongLong(), pid);
+    }
+    QMap<qint64, QString> found;
+    QList<qint64> pending{root};
+    while (!pending.isEmpty()) {
+        for (const qint64 child : children.values(pending.takeFirst())) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(child));
+            found.insert(child, cmdline.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(cmdline.readAll().replace('\0', ' '))
+                                                                  : QString());
+            pending.append(child);
+        }
+    }
+    return found;
+}
+
+// Still running: a process that ended and was handed to this test (it reaps orphans) is collected here.
+bool running(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    if (line.mid(line.lastIndexOf(')') + 2, 1) == "Z") {
+        ::waitpid(pid_t(pid), nullptr, WNOHANG);
+        return false;
+    }
+    return true;
+}
+
+QString mapState(const QString &window)
+{
+    const QString info = DesktopSession::run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+    const qsizetype at = info.indexOf(QStringLiteral("Map State: "));
+    return at < 0 ? QString() : info.mid(at + 11).section(QLatin1Char('\n'), 0, 0);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Ending)
+
+// The real program under a window manager on the test's X server: how it ends, and what a second start does.
+class tst_LifecycleEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void endsInOrder_data();
+    void endsInOrder();
+    void laterStartRaisesTheRunningCopy();
+    void printsNothingAtTheDefaultLogLevel_data();
+    void printsNothingAtTheDefaultLogLevel();
+
+private:
+    // The program up with its window, the catalog's one song ready to stream after `resolveDelay` seconds;
+    // fails the test when it does not come up.
+    static void startPlayer(DesktopSession &desktop, double resolveDelay, QString &window);
+    // Home actions, then "Aleatorio": the catalog's song starts.
+    static void shuffle(const QString &window);
+
+    QProcess m_windowManager;
+};
+
+void tst_LifecycleEndToEnd::initTestCase()
+{
+    if (!DesktopSession::hasDisplay())
+        QSKIP("needs an X server (run under xvfb-run)");
+    // What the program leaves behind, once it is gone, is handed here rather than to init.
+    QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    QVERIFY2(m_windowManager.waitForStarted(), "openbox is missing (scripts/setup installs it)");
+    const auto managed = [] {
+        return DesktopSession::run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+                                   QProcessEnvironment::systemEnvironment(), 5000)
+            .contains(QStringLiteral("window id"));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(managed(),
+                              m_windowManager.state() == QProcess::Running ? "openbox runs but manages nothing"
+                                                                           : "openbox ended",
+                              30000);
+}
+
+void tst_LifecycleEndToEnd::cleanupTestCase()
+{
+    m_windowManager.terminate();
+    m_windowManager.waitForFinished();
+}
+
+void tst_LifecycleEndToEnd::startPlayer(DesktopSession &desktop, double resolveDelay, QString &window)
+{
+    using namespace CatalogReplies;
+    desktop.catalog().route(QStringLiteral("/youtubei/v1/search"),
+                            FakeReply::json(answerWithRows(QJsonArray{listItem(
+                                songRow(videoID, title, songSubtitle(QStringLiteral("Mariachi Vargas"), QStringLiteral("UCmariachi")),
+                                        {}))})));
+    desktop.ytdlp().setStream(videoID, desktop.toneUrl(), 30.0, {}, resolveDelay);
+    QVERIFY(desktop.start());
+    window = DesktopSession::findWindow();
+    QVERIFY2(!window.isEmpty(), "no window");
+    // Up: the media controls answer and the home feed asked its three searches.
+    QTRY_VERIFY_WITH_TIMEOUT(!desktop.playerctl({QStringLiteral("status")}).isEmpty(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop.catalog().requestsTo(QStringLiteral("/youtubei/v1/search")).size(), 3, 30000);
+}
+
+void tst_LifecycleEndToEnd::shuffle(const QString &window)
+{
+    DesktopSession::click(window, 320, 806);
+    QTest::qWait(500); // the popover opens on the next frames
+    DesktopSession::click(window, 250, 742);
+}
+
+void tst_LifecycleEndToEnd::endsInOrder_data()
+{
+    QTest::addColumn<Ending>("ending");
+    QTest::newRow("the window manager closes the window") << Ending::WindowManagerClose;
+    QTest::newRow("SIGTERM") << Ending::Terminate;
+    QTest::newRow("SIGINT") << Ending::Interrupt;
+}
+
+// Ended while a song is being resolved and the web player's engine runs: the same orderly end each way,
+// with no process of its own left behind.
+void tst_LifecycleEndToEnd::endsInOrder()
+{
+    QFETCH(Ending, ending);
+    DesktopSession desktop;
+    QString window;
+    startPlayer(desktop, 300, window);
+    if (QTest::currentTestFailed())
+        return;
+    shuffle(window);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop.ytdlp().runCount(videoID), 1, 30000);
+
+    const qint64 pid = desktop.program().processId();
+    QMap<qint64, QString> below;
+    const auto runs = [&below](const QString &what) {
+        return std::any_of(below.cbegin(), below.cend(), [&what](const QString &line) { return line.contains(what); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT((below = descendants(pid), runs(QStringLiteral("QtWebEngineProcess")) && runs(QStringLiteral("yt-dlp"))),
+                             30000);
+
+    switch (ending) {
+    case Ending::WindowManagerClose:
+        DesktopSession::run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        DesktopSession::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
+        break;
+    case Ending::Terminate:
+        ::kill(pid_t(pid), SIGTERM);
+        break;
+    case Ending::Interrupt:
+        ::kill(pid_t(pid), SIGINT);
+        break;
+    }
+    QVERIFY(desktop.program().waitForFinished(30000));
+    QCOMPARE(desktop.program().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(desktop.program().exitCode(), 0);
+    // Its lock is released only at the end of an orderly shutdown (a crash leaves it: see below).
+    QVERIFY(!QFile::exists(desktop.runtimeDir() + QStringLiteral("/zeduzizuz.lock")));
+
+    const auto survivors = [&below] {
+        QStringList left;
+        for (auto it = below.cbegin(); it != below.cend(); ++it)
+            if (running(it.key()))
+                left.append(QString::number(it.key()) + QLatin1Char(' ') + it.value());
+        return left.join(QLatin1Char('\n'));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(survivors().isEmpty(), qPrintable(survivors()), 10000);
+}
+
+// A second start while the window is minimised brings that window back and ends; after a crash of the
+// running copy, a start runs again.
+void tst_LifecycleEndToEnd::laterStartRaisesTheRunningCopy()
+{
+    DesktopSession desktop;
+    QString window;
+    startPlayer(desktop, 0, window);
+    if (QTest::currentTestFailed())
+        return;
+    DesktopSession::run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QStringLiteral("--sync"), window});
+    QTRY_COMPARE(mapState(window), QStringLiteral("IsUnMapped"));
+
+    QProcess later;
+    later.setProcessEnvironment(desktop.environment());
+    later.setProcessChannelMode(QProcess::ForwardedChannels);
+    later.start(QStringLiteral(ZZ_PROGRAM), {});
+    const bool ended = later.waitForFinished(30000);
+    if (!ended) {
+        later.kill();
+        later.waitForFinished();
+    }
+    QVERIFY2(ended, "the second start kept running");
+    QCOMPARE(later.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(later.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(mapState(window), QStringLiteral("IsViewable"), 10000);
+    QCOMPARE(desktop.program().state(), QProcess::Running);
+
+    // A crash leaves the lock and socket behind; the next start takes them over.
+    desktop.program().kill();
+    QVERIFY(desktop.program().waitForFinished());
+    QVERIFY(QFile::exists(desktop.runtimeDir() + QStringLiteral("/zeduzizuz.lock")));
+    QTRY_VERIFY_WITH_TIMEOUT(mapState(window).isEmpty(), 10000);
+    QProcess after;
+    after.setProcessEnvironment(desktop.environment());
+    after.setProcessChannelMode(QProcess::ForwardedChannels);
+    after.start(QStringLiteral(ZZ_PROGRAM), {});
+    QVERIFY(after.waitForStarted());
+    const QString again = DesktopSession::findWindow();
+    const bool stillRunning = after.state() == QProcess::Running;
+    after.terminate();
+    if (!after.waitForFinished(30000))
+        after.kill();
+    QVERIFY2(stillRunning, qPrintable(QStringLiteral("the start after the crash ended with %1").arg(after.exitCode())));
+    QVERIFY2(!again.isEmpty(), "no window after the crash");
+    QCOMPARE(after.exitCode(), 0);
+}
+
+// A start and a played song, ended as the desktop ends it: nothing on standard error. Rules the user sets
+// still show what they ask for.
+void tst_LifecycleEndToEnd::printsNothingAtTheDefaultLogLevel_data()
+{
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<QByteArray>("printed");
+    QTest::newRow("default") << QString() << QByteArray();
+    QTest::newRow("the user asks for the web engine's report")
+        << QStringLiteral("qt.webenginecontext.info=true") << QByteArrayLiteral("qt.webenginecontext:");
+}
+
+void tst_LifecycleEndToEnd::printsNothingAtTheDefaultLogLevel()
+{
+    QFETCH(QString, rules);
+    QFETCH(QByteArray, printed);
+    DesktopSession desktop;
+    desktop.captureErrors();
+    if (!rules.isEmpty())
+        desktop.setVariable(QStringLiteral("QT_LOGGING_RULES"), rules);
+    QString window;
+    startPlayer(desktop, 0, window);
+    if (QTest::currentTestFailed())
+        return;
+    shuffle(window);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop.playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 30000);
+    QTest::qWait(2000);
+    desktop.program().terminate();
+    QVERIFY(desktop.program().waitForFinished(30000));
+    const QByteArray errors = desktop.errorOutput();
+    if (printed.isEmpty())
+        QVERIFY2(errors.isEmpty(), errors.constData());
+    else
+        QVERIFY2(errors.contains(printed), errors.constData());
+}
+
+ZZ_TEST_MAIN(tst_LifecycleEndToEnd)
+#include "tst_LifecycleEndToEnd.moc"
