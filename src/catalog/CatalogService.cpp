@@ -1,9 +1,9 @@
 #include "catalog/CatalogService.h"
 
+#include "catalog/CatalogReply.h"
 #include "catalog/DecodingError.h"
 #include "catalog/ServiceRequest.h"
 #include "catalog/VideoID.h"
-#include "catalog/YouTubeMusicCatalog.h"
 #include "platform/Http.h"
 #include "platform/ServiceConfig.h"
 
@@ -51,7 +51,21 @@ CatalogService::CatalogService(Http &http, const ServiceConfig &config)
     : m_http(&http)
     , m_catalogOrigin(config.catalogOrigin)
     , m_previewsOrigin(config.previewsOrigin)
+    , m_lastReply(std::make_shared<std::weak_ptr<CatalogReply>>())
 {
+}
+
+std::shared_ptr<CatalogReply> CatalogService::catalogReply(QString query, std::shared_ptr<CancelToken> cancel) const
+{
+    // Without a token nothing ties two calls to one search.
+    if (cancel) {
+        if (auto last = m_lastReply->lock(); last && last->answers(query, cancel))
+            return last;
+    }
+    auto reply = CatalogReply::send(*m_http, m_catalogOrigin, std::move(query), cancel);
+    if (cancel)
+        *m_lastReply = reply;
+    return reply;
 }
 
 // The video's watch page; the identifier is appended as it is.
@@ -69,10 +83,8 @@ QCoro::Task<QList<Track>> CatalogService::search(QString query, std::shared_ptr<
     QList<YouTubeMusicItem> items;
     bool catalogFailed = false;
     try {
-        const YouTubeMusicCatalog catalog(*http, catalogOrigin);
-        QString catalogQuery = query;
-        auto searching = catalog.search(std::move(catalogQuery), cancel);
-        items = co_await std::move(searching);
+        auto reading = CatalogReply::rows(catalogReply(query, cancel));
+        items = co_await std::move(reading);
     } catch (...) {
         // Any failure of the catalog only selects the previews.
         catalogFailed = true;
@@ -149,9 +161,8 @@ Track CatalogService::resolve(const QString &title, const QString &artist, const
 QCoro::Task<QList<ArtistSuggestion>> CatalogService::artistSuggestions(QString query,
                                                                       std::shared_ptr<CancelToken> cancel) const
 {
-    const YouTubeMusicCatalog catalog(*m_http, m_catalogOrigin);
-    auto searching = catalog.search(std::move(query), std::move(cancel));
-    const QList<YouTubeMusicItem> items = co_await std::move(searching);
+    auto reading = CatalogReply::rows(catalogReply(std::move(query), std::move(cancel)));
+    const QList<YouTubeMusicItem> items = co_await std::move(reading);
 
     QList<ArtistSuggestion> suggestions;
     QSet<QString> taken;

@@ -14,12 +14,14 @@
 #include <optional>
 
 class CancelToken;
+class CatalogReply;
 class Http;
 struct ServiceConfig;
 
 // The one way the rest of the program finds songs and artists: catalog songs, or preview clips when the
-// catalog fails or finds nothing. Keeps no state between calls; copies freely. Its tasks do not use the
-// object after they start, so it need not outlive them.
+// catalog fails or finds nothing. Copies freely; copies share the catalog search under way, so that the
+// songs and the artists of one search (same text, same token) read one catalog answer. Its tasks do not
+// use the object after they start, so it need not outlive them.
 class CatalogService
 {
 public:
@@ -30,8 +32,10 @@ public:
     using CatalogError = ::CatalogError;
 
     // Catalog songs in the answer's order, or preview clips when the catalog search fails or finds
-    // nothing. Throws only what the preview search throws: CatalogError, TransportError, DecodingError.
-    // When `cancel` flips, the request under way is aborted and no other is sent (TransportError).
+    // nothing. The catalog answer is shared with an artistSuggestions() under way for the same text and
+    // the same (non-null) `cancel`. Throws only what the preview search throws: CatalogError,
+    // TransportError, DecodingError. When `cancel` flips, the request under way is aborted and no other
+    // is sent (TransportError).
     QCoro::Task<QList<Track>> search(QString query, std::shared_ptr<CancelToken> cancel = {}) const;
 
     // A catalog track from stored fields, without network access. Empty title or artist take the
@@ -40,15 +44,19 @@ public:
                   const QString &cloudID) const;
 
     // Each artist of the catalog rows once, with the name and cover of its first row. No preview
-    // fallback: throws what the catalog search throws. `cancel` as for search().
+    // fallback: throws what the catalog search throws. `cancel` and sharing as for search().
     QCoro::Task<QList<ArtistSuggestion>> artistSuggestions(QString query, std::shared_ptr<CancelToken> cancel = {}) const;
 
 private:
     static QCoro::Task<QList<Track>> searchPreviews(Http *http, QString previewsOrigin, QString query,
                                                      std::shared_ptr<CancelToken> cancel);
     static std::optional<QUrl> watchAddress(const QString &catalogOrigin, const QString &videoID);
+    // The catalog search under way for that text and token, or a new one.
+    std::shared_ptr<CatalogReply> catalogReply(QString query, std::shared_ptr<CancelToken> cancel) const;
 
     Http *m_http;
     QString m_catalogOrigin;
     QString m_previewsOrigin;
+    // Held weakly: a search is shared only while it is under way or still being read.
+    std::shared_ptr<std::weak_ptr<CatalogReply>> m_lastReply;
 };

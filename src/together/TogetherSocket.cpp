@@ -1,7 +1,5 @@
 #include "together/TogetherSocket.h"
 
-#include <QTimer>
-
 namespace {
 // How long a closing connection may wait for the host's answer before it is dropped.
 constexpr int closingGraceMs = 3000;
@@ -10,9 +8,19 @@ constexpr int closingGraceMs = 3000;
 TogetherSocket::TogetherSocket(QObject *parent)
     : QObject(parent)
 {
+    m_openingTimer.setSingleShot(true);
+    connect(&m_openingTimer, &QTimer::timeout, this, [this] {
+        if (m_state != State::Opening)
+            return;
+        // A host that takes the connection and never answers the handshake would otherwise hold the
+        // opening until the host goes away.
+        m_socket.abort();
+        fail();
+    });
     connect(&m_socket, &QWebSocket::connected, this, [this] {
         if (m_state != State::Opening)
             return;
+        m_openingTimer.stop();
         m_state = State::Open;
         const QStringList waiting = std::exchange(m_waiting, {});
         for (const QString &text : waiting)
@@ -30,11 +38,12 @@ TogetherSocket::~TogetherSocket()
     m_socket.disconnect(this);
 }
 
-void TogetherSocket::open(const QUrl &url)
+void TogetherSocket::open(const QUrl &url, std::chrono::milliseconds openingTimeout)
 {
     if (m_state != State::Idle)
         return;
     m_state = State::Opening;
+    m_openingTimer.start(openingTimeout);
     m_socket.open(url);
 }
 
@@ -58,6 +67,7 @@ void TogetherSocket::sendText(const QString &text)
 void TogetherSocket::closeAndDispose(QWebSocketProtocol::CloseCode code)
 {
     const State state = std::exchange(m_state, State::Ended);
+    m_openingTimer.stop();
     m_waiting.clear();
     disconnect(this, nullptr, nullptr, nullptr);
     m_socket.disconnect(this);
@@ -76,6 +86,7 @@ void TogetherSocket::fail()
     if (m_state == State::Ended)
         return;
     m_state = State::Ended;
+    m_openingTimer.stop();
     const qsizetype dropped = m_waiting.size();
     m_waiting.clear();
     for (qsizetype i = 0; i < dropped; ++i)

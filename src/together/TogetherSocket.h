@@ -2,8 +2,11 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
+
+#include <chrono>
 
 // One client WebSocket connection to a session host. QWebSocket drops frames sent while its opening
 // handshake runs and reports no completion per send, so this keeps what is sent before the connection
@@ -16,8 +19,9 @@ public:
     explicit TogetherSocket(QObject *parent = nullptr);
     ~TogetherSocket() override;
 
-    // Starts the connection (no extra headers, no subprotocols).
-    void open(const QUrl &url);
+    // Starts the connection (no extra headers, no subprotocols). An opening handshake still unfinished
+    // after `openingTimeout` fails as a refused connection does.
+    void open(const QUrl &url, std::chrono::milliseconds openingTimeout = std::chrono::seconds(10));
     // Sends one text frame, now or once the connection opens. A failure comes later, through sendFailed.
     void sendText(const QString &text);
     // Ends the connection with the close code and no reason, and reports nothing more. The object
@@ -39,6 +43,7 @@ private:
     void reportSendFailure();
 
     QWebSocket m_socket;
+    QTimer m_openingTimer;
     State m_state = State::Idle;
     QStringList m_waiting;
 };

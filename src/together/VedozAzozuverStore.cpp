@@ -44,6 +44,11 @@ void VedozAzozuverStore::setHeartbeatInterval(std::chrono::milliseconds interval
     m_heartbeatInterval = interval;
 }
 
+void VedozAzozuverStore::setOpeningTimeout(std::chrono::milliseconds timeout)
+{
+    m_openingTimeout = timeout;
+}
+
 bool VedozAzozuverStore::isJoinLink(const QString &text)
 {
     return TogetherJoinInfo::decode(text).has_value();
@@ -82,7 +87,7 @@ void VedozAzozuverStore::join(const QString &link, const QString &displayName, T
         if (connection == m_connection)
             setStatus(Status::error(sendFailedText));
     });
-    m_socket->open(*address);
+    m_socket->open(*address, m_openingTimeout);
 
     const QString chosenName = TogetherIdentity::displayName(displayName, TogetherIdentity::computerName());
     send(TogetherOutgoingMessage::clientHello(info->sessionID, info->key, persistentClientID(), chosenName));

@@ -96,6 +96,9 @@ public:
 
     // Time between two heartbeats (5 s unless a test shortens it); applies from the next join.
     void setHeartbeatInterval(std::chrono::milliseconds interval);
+    // How long a connection may take to open before it counts as refused (10 s unless a test shortens
+    // it); applies from the next join.
+    void setOpeningTimeout(std::chrono::milliseconds timeout);
 
 signals:
     void statusChanged();
@@ -129,6 +132,7 @@ private:
     // On the boot clock, so that a suspension counts towards the wait.
     ContinuousTimer m_heartbeat;
     std::chrono::nanoseconds m_heartbeatInterval = std::chrono::seconds(5);
+    std::chrono::milliseconds m_openingTimeout = std::chrono::seconds(10);
     // Counts joins and leaves, so that work started for one connection does nothing for a later one.
     quint64 m_connection = 0;
     TogetherPlayerHooks *m_player = nullptr;

@@ -123,6 +123,10 @@ private slots:
     void artistSuggestionsWithoutFallback();
     void callingOffAbortsTheRequest_data();
     void callingOffAbortsTheRequest();
+    void songsAndArtistsShareOneCatalogRequest_data();
+    void songsAndArtistsShareOneCatalogRequest();
+    void otherSearchesAskAgain_data();
+    void otherSearchesAskAgain();
 
 private:
     Http m_http;
@@ -472,16 +476,20 @@ void tst_CatalogService::callingOffAbortsTheRequest_data()
 {
     QTest::addColumn<bool>("songs");
     QTest::addColumn<bool>("beforeSending");
+    QTest::addColumn<bool>("bothHalves");
 
-    QTest::newRow("songs, under way") << true << false;
-    QTest::newRow("artists, under way") << false << false;
-    QTest::newRow("songs, called off before") << true << true;
+    QTest::newRow("songs, under way") << true << false << false;
+    QTest::newRow("artists, under way") << false << false << false;
+    QTest::newRow("songs, called off before") << true << true << false;
+    // One shared request: calling it off ends both halves, and the songs do not turn to the previews.
+    QTest::newRow("songs and artists, under way") << true << false << true;
 }
 
 void tst_CatalogService::callingOffAbortsTheRequest()
 {
     QFETCH(bool, songs);
     QFETCH(bool, beforeSending);
+    QFETCH(bool, bothHalves);
     FakeReply slow = FakeReply::json(multiShelfAnswer());
     slow.delayMs = 30000;
     m_catalog.route(catalogPath, slow);
@@ -494,7 +502,15 @@ void tst_CatalogService::callingOffAbortsTheRequest()
         connect(&m_catalog, &FakeHttpServer::requestReceived, cancel.get(), &CancelToken::cancel);
     const CatalogService service(m_http, m_config);
     bool failedInTransport = false;
-    if (songs) {
+    if (bothHalves) {
+        auto songsSearch = service.search(QStringLiteral("luna"), cancel);
+        auto artistsSearch = service.artistSuggestions(QStringLiteral("luna"), cancel);
+        const auto songsOutcome = waitForOutcome(std::move(songsSearch));
+        const auto artistsOutcome = waitForOutcome(std::move(artistsSearch));
+        failedInTransport = !songsOutcome.value && songsOutcome.errorAs<TransportError>() && !artistsOutcome.value
+                            && artistsOutcome.errorAs<TransportError>();
+        QCOMPARE(m_catalog.requests().size(), 1);
+    } else if (songs) {
         const auto outcome = waitForOutcome(service.search(QStringLiteral("luna"), cancel));
         failedInTransport = !outcome.value && outcome.errorAs<TransportError>();
     } else {
@@ -508,6 +524,124 @@ void tst_CatalogService::callingOffAbortsTheRequest()
         QTRY_COMPARE_WITH_TIMEOUT(m_catalog.abandoned().size(), 1, 10000);
     // A search called off does not go on to the previews.
     QVERIFY(m_previews.requests().isEmpty());
+}
+
+namespace {
+
+enum class Artists { Found, None, Failed };
+
+// The rows of `answerWithRows` used by the sharing tests: two songs by two artists.
+QJsonArray twoArtistsRows()
+{
+    return {
+        listItem(songRow("v0000000001", "Uno", songSubtitle("Ana", "UCana"), {"https://img.example/1"})),
+        listItem(songRow("v0000000002", "Dos", songSubtitle("Beto", "UCbeto"), {})),
+    };
+}
+
+} // namespace
+
+void tst_CatalogService::songsAndArtistsShareOneCatalogRequest_data()
+{
+    QTest::addColumn<FakeReply>("catalogReply");
+    QTest::addColumn<QStringList>("songs");
+    QTest::addColumn<bool>("previewsAsked");
+    QTest::addColumn<Artists>("artists");
+
+    // The songs keep their preview fallback; the artists never take it.
+    QTest::newRow("catalog rows") << FakeReply::json(answerWithRows(twoArtistsRows())) << QStringList{"Uno", "Dos"} << false
+                                  << Artists::Found;
+    QTest::newRow("catalog finds nothing") << FakeReply::json(answerWithRows({})) << QStringList{"Clip"} << true << Artists::None;
+    QTest::newRow("catalog refuses") << FakeReply::json("{}", 403) << QStringList{"Clip"} << true << Artists::Failed;
+    QTest::newRow("catalog answers no JSON") << FakeReply::json("nope") << QStringList{"Clip"} << true << Artists::Failed;
+}
+
+void tst_CatalogService::songsAndArtistsShareOneCatalogRequest()
+{
+    QFETCH(FakeReply, catalogReply);
+    QFETCH(QStringList, songs);
+    QFETCH(bool, previewsAsked);
+    QFETCH(Artists, artists);
+    // Slow enough that the second search is asked while the first is under way, as the search screen does.
+    catalogReply.delayMs = 100;
+    m_catalog.route(catalogPath, catalogReply);
+    m_previews.route(previewPath, FakeReply::json(previewAnswer({previewResult("Clip", "https://audio.example/1.m4a")})));
+
+    const CatalogService service(m_http, m_config);
+    const auto cancel = std::make_shared<CancelToken>();
+    auto songsSearch = service.search(QStringLiteral("ana"), cancel);
+    auto artistsSearch = service.artistSuggestions(QStringLiteral("ana"), cancel);
+    const auto songsOutcome = waitForOutcome(std::move(songsSearch));
+    const auto artistsOutcome = waitForOutcome(std::move(artistsSearch));
+
+    QCOMPARE(m_catalog.requestsTo(catalogPath).size(), 1);
+    QCOMPARE(m_previews.requestsTo(previewPath).size(), previewsAsked ? 1 : 0);
+    QVERIFY(songsOutcome.value);
+    QStringList titles;
+    for (const Track &track : *songsOutcome.value)
+        titles.append(track.title);
+    QCOMPARE(titles, songs);
+    switch (artists) {
+    case Artists::Found: {
+        const QList<ArtistSuggestion> expected{{"UCana", "Ana", QUrl("https://img.example/1")}, {"UCbeto", "Beto", std::nullopt}};
+        QVERIFY(artistsOutcome.value);
+        QCOMPARE(*artistsOutcome.value, expected);
+        break;
+    }
+    case Artists::None:
+        QVERIFY(artistsOutcome.value);
+        QVERIFY(artistsOutcome.value->isEmpty());
+        break;
+    case Artists::Failed:
+        QVERIFY(!artistsOutcome.value);
+        QVERIFY(artistsOutcome.error);
+        break;
+    }
+}
+
+void tst_CatalogService::otherSearchesAskAgain_data()
+{
+    QTest::addColumn<QString>("secondText");
+    QTest::addColumn<bool>("sameToken");
+    QTest::addColumn<bool>("withTokens");
+
+    QTest::newRow("another text") << QStringLiteral("beto") << true << true;
+    QTest::newRow("another token") << QStringLiteral("ana") << false << true;
+    QTest::newRow("no token") << QStringLiteral("ana") << true << false;
+}
+
+// Only the two halves of one search share an answer: another search, even of the same text, asks the
+// catalog itself.
+void tst_CatalogService::otherSearchesAskAgain()
+{
+    QFETCH(QString, secondText);
+    QFETCH(bool, sameToken);
+    QFETCH(bool, withTokens);
+    FakeReply reply = FakeReply::json(answerWithRows(twoArtistsRows()));
+    reply.delayMs = 100;
+    m_catalog.route(catalogPath, reply);
+
+    const CatalogService service(m_http, m_config);
+    const auto first = withTokens ? std::make_shared<CancelToken>() : nullptr;
+    const auto second = sameToken ? first : std::make_shared<CancelToken>();
+    auto songsSearch = service.search(QStringLiteral("ana"), first);
+    auto artistsSearch = service.artistSuggestions(secondText, second);
+    const auto songsOutcome = waitForOutcome(std::move(songsSearch));
+    const auto artistsOutcome = waitForOutcome(std::move(artistsSearch));
+
+    QVERIFY(songsOutcome.value);
+    QCOMPARE(songsOutcome.value->size(), 2);
+    QVERIFY(artistsOutcome.value);
+    QCOMPARE(artistsOutcome.value->size(), 2);
+    const QList<RecordedRequest> requests = m_catalog.requestsTo(catalogPath);
+    QCOMPARE(requests.size(), 2);
+    QStringList asked;
+    for (const RecordedRequest &request : requests)
+        asked.append(QJsonDocument::fromJson(request.body).object().value("query").toString());
+    asked.sort();
+    QStringList expected{QStringLiteral("ana"), secondText};
+    expected.sort();
+    QCOMPARE(asked, expected);
 }
 
 ZZ_TEST_MAIN(tst_CatalogService)

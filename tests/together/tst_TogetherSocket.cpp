@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 class tst_TogetherSocket : public QObject
 {
@@ -14,7 +15,9 @@ class tst_TogetherSocket : public QObject
 private slots:
     void framesWaitForTheHandshakeInOrder();
     void textAndBinaryFramesArrive();
+    void failedOpeningFailsEveryWaitingFrame_data();
     void failedOpeningFailsEveryWaitingFrame();
+    void handshakeWithinTheBoundOpens();
     void sendAfterTheEndFailsLater();
     void closeAndDisposeClosesNormallyAndFallsSilent();
 };
@@ -62,10 +65,28 @@ void tst_TogetherSocket::textAndBinaryFramesArrive()
     QCOMPARE(received.at(1).at(0).toByteArray(), QByteArray("\x00\xff{", 3));
 }
 
+void tst_TogetherSocket::failedOpeningFailsEveryWaitingFrame_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("refused") << false;
+    // The opening's bound ends it as a refusal would.
+    QTest::newRow("accepted, never answered") << true;
+}
+
 void tst_TogetherSocket::failedOpeningFailsEveryWaitingFrame()
 {
+    QFETCH(bool, silent);
+    QTcpServer listener;
+    QList<QTcpSocket *> accepted;
     quint16 port = 0;
-    {
+    if (silent) {
+        QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+        port = listener.serverPort();
+        connect(&listener, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *peer = listener.nextPendingConnection())
+                accepted.append(peer);
+        });
+    } else {
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         port = probe.serverPort();
@@ -73,17 +94,44 @@ void tst_TogetherSocket::failedOpeningFailsEveryWaitingFrame()
     TogetherSocket socket;
     QSignalSpy sendFailures(&socket, &TogetherSocket::sendFailed);
     QSignalSpy receiveFailures(&socket, &TogetherSocket::receiveFailed);
-    socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/together").arg(port)));
+    socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/together").arg(port)), std::chrono::milliseconds(300));
     socket.sendText(QStringLiteral("uno"));
     socket.sendText(QStringLiteral("dos"));
     socket.sendText(QStringLiteral("tres"));
 
     QTRY_COMPARE(sendFailures.size(), 3);
     QCOMPARE(receiveFailures.size(), 1);
+    if (silent) {
+        QCOMPARE(accepted.size(), 1);
+        // The connection is given up, not left to the host.
+        QTRY_COMPARE(accepted.constFirst()->state(), QAbstractSocket::UnconnectedState);
+    }
     // No further failure may follow: a short fixed wait gives one the chance.
     QTest::qWait(50);
     QCOMPARE(sendFailures.size(), 3);
     QCOMPARE(receiveFailures.size(), 1);
+}
+
+// A host slow to answer, but within the bound: the connection opens and stays open past the bound.
+void tst_TogetherSocket::handshakeWithinTheBoundOpens()
+{
+    FakeTogetherHost host;
+    TogetherSocket socket;
+    QSignalSpy sendFailures(&socket, &TogetherSocket::sendFailed);
+    QSignalSpy receiveFailures(&socket, &TogetherSocket::receiveFailed);
+    host.pause();
+    socket.open(hostURL(host), std::chrono::milliseconds(500));
+    socket.sendText(QStringLiteral("uno"));
+    QTest::qWait(200);
+    host.resume();
+    QVERIFY(host.waitForTexts(0, 1));
+
+    QTest::qWait(500);
+    socket.sendText(QStringLiteral("dos"));
+    QVERIFY(host.waitForTexts(0, 2));
+    QVERIFY(!host.connection(0).ended);
+    QCOMPARE(sendFailures.size(), 0);
+    QCOMPARE(receiveFailures.size(), 0);
 }
 
 void tst_TogetherSocket::sendAfterTheEndFailsLater()

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrlQuery>
 
 #include <cmath>
@@ -180,6 +181,9 @@ private slots:
     void joinLinkCheck();
     void droppedConnection();
     void unreachableHost();
+    void hostThatNeverAnswersEndsLikeARefusal_data();
+    void hostThatNeverAnswersEndsLikeARefusal();
+    void leavingWhileConnecting();
     void leaveSaysGoodbyeAndCloses_data();
     void leaveSaysGoodbyeAndCloses();
     void joiningAnotherSessionLeavesTheFirst();
@@ -866,6 +870,85 @@ void tst_VedozAzozuverStore::unreachableHost()
     QTRY_VERIFY(statuses.contains(errorOf(networkText)) && statuses.contains(errorOf(sendFailedText)));
     QVERIFY(store.status().kind == VedozAzozuverStore::StatusKind::Error);
     QVERIFY(!player.handler);
+}
+
+namespace {
+
+// Accepts connections on 127.0.0.1 and never says a word, so a WebSocket opening handshake never ends.
+struct SilentListener
+{
+    QTcpServer server;
+    QList<QTcpSocket *> accepted;
+    int closedByPeer = 0;
+
+    SilentListener()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                accepted.append(socket);
+                QObject::connect(socket, &QTcpSocket::disconnected, &server, [this] { ++closedByPeer; });
+            }
+        });
+    }
+    QString link() const { return QStringLiteral("127.0.0.1|%1|s1|k1").arg(server.serverPort()); }
+};
+
+} // namespace
+
+void tst_VedozAzozuverStore::hostThatNeverAnswersEndsLikeARefusal_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("refused") << false;
+    QTest::newRow("accepted, never answered") << true;
+}
+
+// However the opening fails, the user sees the same thing: the network error, then the greeting's lost send.
+void tst_VedozAzozuverStore::hostThatNeverAnswersEndsLikeARefusal()
+{
+    QFETCH(bool, silent);
+    SilentListener listener;
+    FakePlayer player;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
+    store.setOpeningTimeout(400ms);
+    QStringList statuses;
+    connect(&store, &VedozAzozuverStore::statusChanged, this, [&] { statuses.append(describe(store.status())); });
+
+    QElapsedTimer clock;
+    clock.start();
+    store.join(silent ? listener.link() : QStringLiteral("127.0.0.1|%1|s1|k1").arg(closedPort()), QStringLiteral("Ana"), &player);
+    if (silent)
+        QTRY_COMPARE(listener.accepted.size(), 1);
+    const QStringList expected{QStringLiteral("connecting"), errorOf(networkText), errorOf(sendFailedText)};
+    QTRY_COMPARE_WITH_TIMEOUT(statuses, expected, 5000);
+    if (silent) {
+        QVERIFY2(clock.elapsed() >= 400, qPrintable(QString::number(clock.elapsed())));
+        // The guest gives the connection up; it does not linger until the host goes away.
+        QTRY_COMPARE(listener.closedByPeer, 1);
+    }
+    QVERIFY(!player.handler);
+    // Nothing more comes of the failed opening.
+    QTest::qWait(600);
+    QCOMPARE(statuses, expected);
+    QCOMPARE(listener.accepted.size(), silent ? 1 : 0);
+}
+
+void tst_VedozAzozuverStore::leavingWhileConnecting()
+{
+    SilentListener listener;
+    FakePlayer player;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
+    store.setOpeningTimeout(300ms);
+    store.join(listener.link(), QStringLiteral("Ana"), &player);
+    QTRY_COMPARE(listener.accepted.size(), 1);
+    QCOMPARE(describe(store.status()), QStringLiteral("connecting"));
+
+    store.leave();
+    QCOMPARE(describe(store.status()), QStringLiteral("idle"));
+    QTRY_COMPARE(listener.closedByPeer, 1);
+    // The bound of the opening given up passes without a word.
+    QTest::qWait(600);
+    QCOMPARE(describe(store.status()), QStringLiteral("idle"));
 }
 
 void tst_VedozAzozuverStore::leaveSaysGoodbyeAndCloses_data()

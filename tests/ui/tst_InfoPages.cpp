@@ -487,9 +487,10 @@ void tst_InfoPages::togetherStates()
     QCOMPARE(shown->item(QStringLiteral("statusDetail"))->property("color").value<QColor>(),
              themeColour(shown->page, kind == StatusKind::Error ? "red" : "muted"));
 
-    // The form while not in a session; leaving only while in one; the room's groups while there is a room.
+    // The form while not in a session; leaving while in one or on the way to one; the room's groups while
+    // there is a room.
     QCOMPARE(shown->visible(QStringLiteral("joinGroup")), form);
-    QCOMPARE(shown->visible(QStringLiteral("leaveButton")), !form);
+    QCOMPARE(shown->visible(QStringLiteral("leaveButton")), !form || kind == StatusKind::Connecting);
     QCOMPARE(shown->visible(QStringLiteral("participantGroup")), roomShown);
     QCOMPARE(shown->visible(QStringLiteral("permissionGroup")), roomShown);
     QStringList groups;
@@ -536,6 +537,14 @@ void tst_InfoPages::togetherStates()
         for (QQuickItem *symbol : shown->items(QStringLiteral("permissionImage")))
             permissionImages << symbol->property("name").toString();
         QCOMPARE(permissionImages, QStringList({QStringLiteral("checkmark.circle.fill"), QStringLiteral("lock.fill")}));
+    }
+    if (state == QLatin1String("connecting")) {
+        // A host that never answers does not hold the user: leaving gives the opening up.
+        click(shown->window.get(), shown->item(QStringLiteral("leaveButton")));
+        QTRY_COMPARE(together().statusKind(), StatusKind::Idle);
+        QTRY_VERIFY(!shown->visible(QStringLiteral("leaveButton")));
+        QCOMPARE(shown->text(QStringLiteral("statusTitle")), QStringLiteral("Sin sesión"));
+        QCOMPARE(shown->text(QStringLiteral("joinButton")), QStringLiteral("Unirse"));
     }
     if (state == QLatin1String("joined")) {
         // Leaving ends the session and brings the form back.

@@ -5,11 +5,19 @@
 #include "ui/viewmodels/ArtistListModel.h"
 #include "ui/viewmodels/SearchController.h"
 
+#include "catalog/CatalogService.h"
+#include "platform/Http.h"
+#include "platform/ServiceConfig.h"
+#include "ui/viewmodels/CatalogServiceSearch.h"
+
+#include "CatalogReplies.h"
 #include "FakeCatalogSearch.h"
+#include "FakeHttpServer.h"
 #include "FakePause.h"
 #include "TestDefaults.h"
 #include "TestMain.h"
 
+#include <QJsonDocument>
 #include <QSignalSpy>
 
 using State = SearchController::ContentState;
@@ -107,6 +115,8 @@ private slots:
     void deriveAlbums();
     void localMatches_data();
     void localMatches();
+    void oneCatalogRequestPerSearch_data();
+    void oneCatalogRequestPerSearch();
 };
 
 void tst_SearchController::startsOnTheGenreGrid()
@@ -531,6 +541,59 @@ void tst_SearchController::localMatches()
     for (const Track &track : SearchController::localMatches(library, query))
         found.append(track.title);
     QCOMPARE(found, matches);
+}
+
+void tst_SearchController::oneCatalogRequestPerSearch_data()
+{
+    using namespace CatalogReplies;
+    QTest::addColumn<QByteArray>("catalogAnswer");
+    QTest::addColumn<QStringList>("songs");
+    QTest::addColumn<QStringList>("artists");
+    QTest::addColumn<int>("previewRequests");
+
+    const QJsonArray rows{
+        listItem(songRow("v0000000001", "Uno", songSubtitle("Ana", "UCana"), {})),
+        listItem(songRow("v0000000002", "Dos", songSubtitle("Beto", "UCbeto"), {})),
+    };
+    QTest::newRow("catalog rows") << answerWithRows(rows) << QStringList{"Uno", "Dos"} << QStringList{"Ana", "Beto"} << 0;
+    QTest::newRow("catalog finds nothing") << answerWithRows({}) << QStringList{"Clip"} << QStringList{} << 1;
+}
+
+// The screen's songs and artists come from one catalog answer, over the real service.
+void tst_SearchController::oneCatalogRequestPerSearch()
+{
+    QFETCH(QByteArray, catalogAnswer);
+    QFETCH(QStringList, songs);
+    QFETCH(QStringList, artists);
+    QFETCH(int, previewRequests);
+    FakeHttpServer catalogServer;
+    FakeHttpServer previewServer;
+    FakeReply answer = FakeReply::json(catalogAnswer);
+    answer.delayMs = 50;
+    catalogServer.route(QStringLiteral("/youtubei/v1/search"), answer);
+    const QJsonObject clip{{"trackName", "Clip"}, {"previewUrl", "https://audio.example/1.m4a"}};
+    previewServer.route(QStringLiteral("/search"),
+                        FakeReply::json(QJsonDocument(QJsonObject{{"resultCount", 1}, {"results", QJsonArray{clip}}}).toJson()));
+    Http http;
+    ServiceConfig config;
+    config.catalogOrigin = catalogServer.origin();
+    config.previewsOrigin = previewServer.origin();
+
+    auto pause = std::make_shared<FakePause>();
+    Settings settings{testDefaults()};
+    settings.setSearchSource(QStringLiteral("online"));
+    TrackListModel library;
+    SearchController controller(std::make_shared<CatalogServiceSearch>(CatalogService(http, config)), pause, &settings,
+                                &library);
+    controller.setQuery(QStringLiteral("ana"));
+    pause->elapse();
+    QVERIFY(controller.loading());
+    QTRY_VERIFY(!controller.loading());
+
+    QCOMPARE(titles(controller.results()), songs);
+    QCOMPARE(names(controller.artists()), artists);
+    QCOMPARE(catalogServer.requests().size(), 1);
+    QCOMPARE(previewServer.requests().size(), previewRequests);
 }
 
 ZZ_TEST_MAIN(tst_SearchController)

@@ -113,13 +113,14 @@ void tst_SearchPlayback::searchOpensAnArtistAndPlaysASong()
     QVERIFY(search);
     QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
     QTRY_COMPARE(named(root, QStringLiteral("trackRow")).size(), 3);
-    // One pair (songs, artists) for the whole text, not one per keystroke; the home feed's searches aside.
+    // One catalog search for the whole text, not one per keystroke, read by both the songs and the artists;
+    // the home feed's searches aside.
     QList<RecordedRequest> searches;
     for (const RecordedRequest &request : m_catalog.requestsTo(QStringLiteral("/youtubei/v1/search"))) {
         if (!QString::fromUtf8(request.body).contains(QStringLiteral("México")))
             searches.append(request);
     }
-    QCOMPARE(searches.size(), 2);
+    QCOMPARE(searches.size(), 1);
     for (const auto &request : searches)
         QVERIFY(request.body.contains("\"luna\""));
 

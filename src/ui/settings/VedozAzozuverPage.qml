@@ -16,6 +16,8 @@ SettingsPage {
     readonly property int status: together ? together.statusKind : VedozAzozuverStore.Idle
     readonly property bool inSession: status === VedozAzozuverStore.WaitingApproval || status === VedozAzozuverStore.Joined
     readonly property bool connecting: status === VedozAzozuverStore.Connecting
+    // A host that never answers must not hold the user: the opening can be given up too.
+    readonly property bool canLeave: inSession || connecting
     // image, its colour, title, detail, the detail's colour
     readonly property var card: {
         switch (status) {
@@ -73,12 +75,12 @@ SettingsPage {
         }
 
         SettingsDivider {
-            visible: page.inSession
+            visible: page.canLeave
         }
         AbstractButton {
             id: leaveButton
             objectName: "leaveButton"
-            visible: page.inSession
+            visible: page.canLeave
             Layout.fillWidth: true
             Accessible.name: text
             text: "Salir de la sesión"
