@@ -543,6 +543,7 @@ void tst_LibraryScreens::backupPage()
     // No desktop chooser here: the page's own dialog, in the home folder of an account without a
     // documents folder, offering the default name.
     QVERIFY(!QFileInfo::exists(QDir::home().filePath(QStringLiteral("Documents"))));
+    QVERIFY(QDir::home().mkpath(QStringLiteral("Música")));
     click(window.get(), named(page, QStringLiteral("backupButton")).value(0));
     auto *dialog = page->findChild<QObject *>(QStringLiteral("backupPickerDialog"));
     QVERIFY(dialog);
@@ -554,6 +555,7 @@ void tst_LibraryScreens::backupPage()
     QVERIFY(field);
     QCOMPARE(field->property("text").toString(), QStringLiteral("ZeduZizuz-playlists.json"));
     QVERIFY(field->height() >= 36);
+    QTRY_COMPARE(visibleNamed(overlay, QStringLiteral("pickerEntry")).value(0)->property("fileName").toString(), QStringLiteral("Música"));
     QCOMPARE(texts(visibleNamed(overlay, QStringLiteral("pickerFilter"))), QStringList{QStringLiteral("Archivos JSON (*.json)")});
     QCOMPARE(visibleNamed(overlay, QStringLiteral("pickerAccept")).value(0)->property("text").toString(), QStringLiteral("Guardar"));
     QCOMPARE(visibleNamed(overlay, QStringLiteral("pickerCancel")).value(0)->property("text").toString(), QStringLiteral("Cancelar"));
@@ -573,8 +575,9 @@ void tst_LibraryScreens::backupPage()
     QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
     typeText(window.get(), path);
     QCOMPARE(field->property("text").toString(), path);
+    const int before = finished.count();
     click(window.get(), visibleNamed(overlay, QStringLiteral("pickerAccept")).value(0));
-    QVERIFY(finished.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), before + 1, 10000);
     QTRY_VERIFY(!dialog->property("visible").toBool());
     QVERIFY(QFileInfo::exists(path));
     QTRY_VERIFY(named(page, QStringLiteral("backupMessage")).value(0)->isVisible());
@@ -692,8 +695,10 @@ void tst_LibraryScreens::backupRestoresThroughTheWindow()
         return nullptr;
     }());
     click(window, row);
+    // The click's own event processing may already see the read end.
+    const int before = finished.count();
     click(window, visibleNamed(window->contentItem(), QStringLiteral("pickerAccept")).value(0));
-    QVERIFY(finished.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), before + 1, 10000);
     QTRY_VERIFY(!dialog->property("visible").toBool());
     QCOMPARE(backup->messageText(), QStringLiteral("Copia restaurada correctamente."));
     QCOMPARE(playlists->playlists(), original);

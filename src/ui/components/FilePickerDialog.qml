@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -226,6 +228,7 @@ Popup {
             Button {
                 objectName: "pickerCancel"
                 Layout.fillWidth: true
+                Layout.preferredWidth: 1
                 text: qsTr("Cancelar")
                 Accessible.name: text
                 font: FennTheme.body
@@ -241,6 +244,7 @@ Popup {
                 id: acceptButton
                 objectName: "pickerAccept"
                 Layout.fillWidth: true
+                Layout.preferredWidth: 1
                 text: pickerModel.acceptLabel
                 Accessible.name: text
                 enabled: pickerModel.fileName.trim().length > 0
