@@ -51,7 +51,9 @@ FileChooserPortal::FileChooserPortal(QObject *parent)
 FileChooserPortal::FileChooserPortal(const QDBusConnection &bus, QObject *parent)
     : QObject(parent)
     , m_bus(bus)
+    , m_watcher(service, bus, QDBusServiceWatcher::WatchForUnregistration)
 {
+    connect(&m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &FileChooserPortal::portalGone);
     qDBusRegisterMetaType<FilterRule>();
     qDBusRegisterMetaType<QList<FilterRule>>();
     qDBusRegisterMetaType<Filter>();
@@ -127,11 +129,13 @@ QCoro::Task<FileChooserPortal::Choice> FileChooserPortal::ask(QString method, Re
         if (!follow(handle))
             co_return Choice{};
     }
+    m_waiting.insert(handle);
     while (!m_responses.contains(handle)) {
         co_await qCoro(this, &FileChooserPortal::responseArrived);
         if (!self)
             co_return Choice{};
     }
+    m_waiting.remove(handle);
     const Response response = m_responses.take(handle);
     forget(handle);
     co_return choiceOf(response);
@@ -153,6 +157,15 @@ void FileChooserPortal::forget(const QString &handle)
 void FileChooserPortal::responded(uint response, const QVariantMap &results, const QDBusMessage &message)
 {
     m_responses.insert(message.path(), Response{response, results});
+    emit responseArrived();
+}
+
+void FileChooserPortal::portalGone()
+{
+    if (m_waiting.isEmpty())
+        return;
+    for (const QString &handle : std::as_const(m_waiting))
+        m_responses.insert(handle, Response{});
     emit responseArrived();
 }
 

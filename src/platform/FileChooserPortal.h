@@ -3,9 +3,11 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -73,6 +75,7 @@ signals:
 
 private slots:
     void responded(uint response, const QVariantMap &results, const QDBusMessage &message);
+    void portalGone();
 
 private:
     struct Response
@@ -91,6 +94,9 @@ private:
     // Answers by request object path, kept until their caller takes them: one may come before the call's
     // own reply.
     QHash<QString, Response> m_responses;
+    // Requests waiting for their answer; a portal that leaves the bus never gives it.
+    QSet<QString> m_waiting;
+    QDBusServiceWatcher m_watcher;
 };
 
 Q_DECLARE_METATYPE(FileChooserPortal::FilterRule)

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using Choice = FileChooserPortal::Choice;
 
@@ -21,6 +22,12 @@ FileChooserPortal::Request backupRequest()
     return {QStringLiteral("Crear copia de seguridad"), QStringLiteral("/home/ana/Documentos con espacio"),
             QStringLiteral("ZeduZizuz-playlists.json"), QStringLiteral("Archivos JSON"), {QStringLiteral("*.json")},
             QStringLiteral("Guardar")};
+}
+
+// Keeps the task's answer where a bounded wait can look, for a fault that would leave it waiting forever.
+QCoro::Task<> keep(QCoro::Task<Choice> task, std::shared_ptr<std::optional<Choice>> answer)
+{
+    *answer = co_await std::move(task);
 }
 
 } // namespace
@@ -38,6 +45,7 @@ private slots:
     void answers();
     void noPortal();
     void eachRequestGetsItsOwnAnswer();
+    void portalLeavingWhileTheChooserIsOpen();
 
 private:
     void startPortal();
@@ -199,6 +207,20 @@ void tst_FileChooserPortal::eachRequestGetsItsOwnAnswer()
     m_portal->answerHeld();
     QCOMPARE(awaitTask(std::move(second)).file, QUrl::fromLocalFile(QStringLiteral("/tmp/segundo.json")));
     QCOMPARE(awaitTask(std::move(first)).file, QUrl::fromLocalFile(QStringLiteral("/tmp/primero.json")));
+}
+
+void tst_FileChooserPortal::portalLeavingWhileTheChooserIsOpen()
+{
+    startPortal();
+    m_portal->hold = true;
+    auto answer = std::make_shared<std::optional<Choice>>();
+    keep(m_chooser->saveFile(backupRequest()), answer);
+    QTRY_COMPARE(m_portal->calls.size(), 1);
+    QVERIFY(!answer->has_value());
+    // It will never answer now: the page's own dialog takes over.
+    m_portal.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(answer->has_value(), 10000);
+    QCOMPARE((*answer)->outcome, Choice::Unavailable);
 }
 
 ZZ_TEST_MAIN(tst_FileChooserPortal)
