@@ -20,6 +20,7 @@
 #include "catalog/MusicLibrary.h"
 #include "platform/AppVersion.h"
 #include "platform/ColorSchemePortal.h"
+#include "platform/FileChooserPortal.h"
 #include "platform/Defaults.h"
 #include "platform/Http.h"
 #include "platform/LinuxCaptureGuard.h"
@@ -64,6 +65,7 @@ struct ZeduZizuzApp::Parts
     ArtworkCache artworkCache;
     std::unique_ptr<ArtworkService> artwork;
     std::unique_ptr<ColorSchemePortal> portal;
+    std::unique_ptr<FileChooserPortal> fileChooser;
     LinuxCaptureGuard captureGuard;
     std::unique_ptr<WindowPrivacyShield> shield;
     // The browser engine's page, made after the first frame; null when the platform gives the page.
@@ -130,6 +132,8 @@ ZeduZizuzApp::ZeduZizuzApp(Platform platform, QObject *parent)
     // Asks without waiting: the window starts light-or-dark by the setting and follows the answer.
     p.portal = platform.desktopBus ? std::make_unique<ColorSchemePortal>(*platform.desktopBus)
                                    : std::make_unique<ColorSchemePortal>();
+    p.fileChooser = platform.desktopBus ? std::make_unique<FileChooserPortal>(*platform.desktopBus)
+                                        : std::make_unique<FileChooserPortal>();
     p.shield = std::make_unique<WindowPrivacyShield>(*p.defaults, p.captureGuard);
 
     // Stores, in their fixed order; none is given another store.
@@ -212,6 +216,11 @@ ZeduZizuzApp::~ZeduZizuzApp()
 Settings *ZeduZizuzApp::settings() const
 {
     return m_parts->settings;
+}
+
+FileChooserPortal *ZeduZizuzApp::fileChooser() const
+{
+    return m_parts->fileChooser.get();
 }
 
 MusicPlayer *ZeduZizuzApp::player() const

@@ -18,6 +18,7 @@ class CatalogService;
 class CloudSyncStore;
 class Defaults;
 class FavoriteToggle;
+class FileChooserPortal;
 class DownloadStore;
 class HistoryStore;
 class Http;
@@ -56,6 +57,8 @@ class ZeduZizuzApp : public QObject
     Q_PROPERTY(RootTasks *rootTasks READ rootTasks CONSTANT)
     Q_PROPERTY(FavoriteToggle *favoriteToggle READ favoriteToggle CONSTANT)
     Q_PROPERTY(ShuffleController *shuffler READ shuffler CONSTANT)
+    // The desktop's file chooser, through its portal.
+    Q_PROPERTY(FileChooserPortal *fileChooser READ fileChooser CONSTANT)
     // The window draws dark: the "theme" setting, and with "Sistema" the desktop's preference.
     Q_PROPERTY(bool dark READ isDark NOTIFY darkChanged)
     Q_PROPERTY(AccountOverlay *accountOverlay READ accountOverlay CONSTANT)
@@ -78,7 +81,7 @@ public:
         std::function<WebPage *()> webPage;
         // The keychain item of the account's session; null: the desktop keychain's.
         std::shared_ptr<SecretStore> sessionSecrets;
-        // Where the desktop portal is asked for the colour scheme; none: the session bus.
+        // Where the desktop portal is asked for the colour scheme and the file chooser; none: the session bus.
         std::optional<QDBusConnection> desktopBus;
     };
 
@@ -103,6 +106,7 @@ public:
     void windowShown();
     FavoriteToggle *favoriteToggle() const;
     ShuffleController *shuffler() const;
+    FileChooserPortal *fileChooser() const;
     AccountOverlay *accountOverlay() const;
     bool backendConfigured() const;
     static QString appVersion();

@@ -197,6 +197,16 @@ void Settings::setTogetherLastLink(const QString &value)
     m_defaults.setString(QStringLiteral("togetherLastLink"), value);
 }
 
+QString Settings::lastBackupFolder() const
+{
+    return m_defaults.stringValue(QStringLiteral("lastBackupFolder"), QString());
+}
+
+void Settings::setLastBackupFolder(const QString &value)
+{
+    m_defaults.setString(QStringLiteral("lastBackupFolder"), value);
+}
+
 void Settings::clearSearchHistory()
 {
     m_defaults.remove(searchHistoryKey);

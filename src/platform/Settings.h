@@ -38,6 +38,8 @@ class Settings : public QObject
     // While unset: the computer's name, or "Mac" when it has none.
     Q_PROPERTY(QString togetherDisplayName READ togetherDisplayName WRITE setTogetherDisplayName NOTIFY togetherDisplayNameChanged)
     Q_PROPERTY(QString togetherLastLink READ togetherLastLink WRITE setTogetherLastLink NOTIFY togetherLastLinkChanged)
+    // Backup: the folder the last backup was written to; empty while there was none.
+    Q_PROPERTY(QString lastBackupFolder READ lastBackupFolder WRITE setLastBackupFolder NOTIFY lastBackupFolderChanged)
 
 public:
     // The key that "Borrar historial de búsqueda" removes; nothing writes it.
@@ -80,6 +82,8 @@ public:
     void setTogetherDisplayName(const QString &value);
     QString togetherLastLink() const;
     void setTogetherLastLink(const QString &value);
+    QString lastBackupFolder() const;
+    void setLastBackupFolder(const QString &value);
 
     // Removes the search history key.
     Q_INVOKABLE void clearSearchHistory();
@@ -102,6 +106,7 @@ signals:
     void pauseSearchHistoryChanged();
     void togetherDisplayNameChanged();
     void togetherLastLinkChanged();
+    void lastBackupFolderChanged();
 
 private:
     void keyChanged(const QString &key);

@@ -39,6 +39,7 @@ QList<Row> rows()
         {"pauseListenHistory", false, true},
         {"pauseSearchHistory", false, true},
         {"togetherLastLink", QString(), QStringLiteral("zz://join?s=1")},
+        {"lastBackupFolder", QString(), QStringLiteral("/home/ana/Copias")},
     };
 }
 

@@ -1,12 +1,19 @@
 #include "account/PlaylistBackup.h"
 #include "account/PlaylistStore.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "ui/viewmodels/BackupRestoreController.h"
 
+#include "FakeFileChooser.h"
+#include "IsolatedEnvironment.h"
+#include "PrivateSessionBus.h"
 #include "TestDefaults.h"
 #include "TestMain.h"
 
+#include <QDBusConnection>
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QSignalSpy>
@@ -53,7 +60,13 @@ private slots:
 
     void backupWritesTheStoredBytes();
     void backupOfNothingIsAnEmptyArray();
-    void theSaveDialogOffersTheDefaultNameInADocumentsFolder();
+    void backupFolder_data();
+    void backupFolder();
+    void restoreStartsInTheLastBackupsFolder_data();
+    void restoreStartsInTheLastBackupsFolder();
+    void throughTheDesktopsChooser_data();
+    void throughTheDesktopsChooser();
+    void oneChooserAtATime();
     void anExistingFileIsReplacedOnlyWhenConfirmed();
     void failedOrCancelledBackups();
     void restore_data();
@@ -67,6 +80,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<PlaylistStore> m_store;
     std::unique_ptr<BackupRestoreController> m_page;
+    std::unique_ptr<Settings> m_settings;
+    PrivateSessionBus m_daemon;
 
     bool waitFinished(int count = 1)
     {
@@ -86,11 +101,14 @@ void tst_BackupRestoreController::init()
     m_store->activate(std::nullopt);
     m_page = std::make_unique<BackupRestoreController>();
     m_page->setPlaylists(m_store.get());
+    testDefaults().remove(QStringLiteral("lastBackupFolder"));
+    m_settings = std::make_unique<Settings>(testDefaults());
 }
 
 void tst_BackupRestoreController::cleanup()
 {
     m_page.reset();
+    m_settings.reset();
     m_store.reset();
     m_dir.reset();
 }
@@ -119,15 +137,209 @@ void tst_BackupRestoreController::backupOfNothingIsAnEmptyArray()
     QCOMPARE(m_page->messageText(), BackupRestoreController::backupWritten);
 }
 
-void tst_BackupRestoreController::theSaveDialogOffersTheDefaultNameInADocumentsFolder()
+void tst_BackupRestoreController::backupFolder_data()
 {
-    // A bare name would land in whatever the working folder is.
-    const QUrl offered = BackupRestoreController::suggestedFile();
-    QVERIFY(offered.isLocalFile());
-    const QFileInfo file(offered.toLocalFile());
-    QVERIFY(file.isAbsolute());
-    QCOMPARE(file.fileName(), QStringLiteral("ZeduZizuz-playlists.json"));
-    QCOMPARE(file.absolutePath(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    QTest::addColumn<QString>("namedDocuments");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("offersDocuments");
+
+    // A fresh account has no documents folder: a file offered inside it could never be written.
+    QTest::newRow("no documents folder") << QString() << false << false;
+    QTest::newRow("documents folder") << QString() << true << true;
+    QTest::newRow("documents folder of the desktop's language") << QStringLiteral("Documentos") << true << true;
+    QTest::newRow("named documents folder never made") << QStringLiteral("Documentos") << false << false;
+}
+
+void tst_BackupRestoreController::backupFolder()
+{
+    QFETCH(QString, namedDocuments);
+    QFETCH(bool, exists);
+    QFETCH(bool, offersDocuments);
+
+    const QString home = QDir::homePath();
+    const QString userDirs = QDir(IsolatedEnvironment::current().configHome()).filePath(QStringLiteral("user-dirs.dirs"));
+    const QString documents = QDir(home).filePath(namedDocuments.isEmpty() ? QStringLiteral("Documents") : namedDocuments);
+    const auto tidy = qScopeGuard([&] {
+        QFile::remove(userDirs);
+        QDir(documents).removeRecursively();
+    });
+    if (!namedDocuments.isEmpty())
+        QVERIFY(put(userDirs, "XDG_DOCUMENTS_DIR=\"$HOME/" + namedDocuments.toUtf8() + "\"\n"));
+    QVERIFY(!QFileInfo::exists(documents));
+    if (exists)
+        QVERIFY(QDir().mkpath(documents));
+
+    QCOMPARE(BackupRestoreController::backupFolder(), offersDocuments ? documents : home);
+    // Restoring with no backup made yet starts where a backup would go.
+    m_page->setSettings(m_settings.get());
+    QCOMPARE(m_page->restoreFolder(), BackupRestoreController::backupFolder());
+    // Asking made nothing.
+    QCOMPARE(QFileInfo::exists(documents), exists);
+
+    // Offered without a portal, the default name there is written.
+    QSignalSpy offered(m_page.get(), &BackupRestoreController::fallbackNeeded);
+    m_page->chooseBackupFile();
+    QCOMPARE(offered.count(), 1);
+    QCOMPARE(offered.at(0), (QVariantList{true, BackupRestoreController::backupFolder(), QStringLiteral("ZeduZizuz-playlists.json")}));
+    const QString path = QDir(offered.at(0).at(1).toString()).filePath(offered.at(0).at(2).toString());
+    QFile::remove(path);
+    m_page->fallbackAnswered(QUrl::fromLocalFile(path));
+    QVERIFY(waitFinished());
+    QCOMPARE(m_page->messageText(), BackupRestoreController::backupWritten);
+    QVERIFY(QFile::remove(path));
+}
+
+void tst_BackupRestoreController::restoreStartsInTheLastBackupsFolder_data()
+{
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<bool>("removedSince");
+    QTest::addColumn<bool>("startsThere");
+
+    QTest::newRow("last backup's folder") << true << false << true;
+    QTest::newRow("that folder is gone") << true << true << false;
+    QTest::newRow("the backup failed") << false << false << false;
+}
+
+void tst_BackupRestoreController::restoreStartsInTheLastBackupsFolder()
+{
+    QFETCH(bool, written);
+    QFETCH(bool, removedSince);
+    QFETCH(bool, startsThere);
+
+    m_page->setSettings(m_settings.get());
+    const QString folder = m_dir->filePath(QStringLiteral("copias"));
+    if (written)
+        QVERIFY(QDir().mkpath(folder));
+    m_page->backup(QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("lunes.json"))));
+    QVERIFY(waitFinished());
+    QCOMPARE(m_page->messageText(), written ? BackupRestoreController::backupWritten : BackupRestoreController::backupFailed);
+    QCOMPARE(m_settings->lastBackupFolder(), written ? folder : QString());
+    if (removedSince)
+        QVERIFY(QDir(folder).removeRecursively());
+
+    QCOMPARE(m_page->restoreFolder(), startsThere ? folder : BackupRestoreController::backupFolder());
+    QSignalSpy offered(m_page.get(), &BackupRestoreController::fallbackNeeded);
+    m_page->chooseRestoreFile();
+    QCOMPARE(offered.count(), 1);
+    QCOMPARE(offered.at(0), (QVariantList{false, m_page->restoreFolder(), QString()}));
+}
+
+void tst_BackupRestoreController::throughTheDesktopsChooser_data()
+{
+    QTest::addColumn<bool>("saving");
+    QTest::addColumn<uint>("response");
+    QTest::addColumn<bool>("refuse");
+    QTest::addColumn<bool>("fallback");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("backup chosen") << true << 0u << false << false << BackupRestoreController::backupWritten;
+    QTest::newRow("backup cancelled") << true << 1u << false << false << QString();
+    QTest::newRow("backup without a chooser") << true << 0u << true << true << QString();
+    QTest::newRow("backup, chooser failed") << true << 2u << false << true << QString();
+    QTest::newRow("restore chosen") << false << 0u << false << false << BackupRestoreController::restoreDone;
+    QTest::newRow("restore cancelled") << false << 1u << false << false << BackupRestoreController::invalidFile;
+    QTest::newRow("restore without a chooser") << false << 0u << true << true << BackupRestoreController::invalidFile;
+}
+
+void tst_BackupRestoreController::throughTheDesktopsChooser()
+{
+    QFETCH(bool, saving);
+    QFETCH(uint, response);
+    QFETCH(bool, refuse);
+    QFETCH(bool, fallback);
+    QFETCH(QString, message);
+
+    QVERIFY(!m_daemon.address().isEmpty());
+    const QString round = QString::fromLatin1(QTest::currentDataTag());
+    QDBusConnection portalBus = QDBusConnection::connectToBus(m_daemon.address(), QStringLiteral("portal ") + round);
+    QDBusConnection appBus = QDBusConnection::connectToBus(m_daemon.address(), QStringLiteral("app ") + round);
+    const auto disconnect = qScopeGuard([&] {
+        QDBusConnection::disconnectFromBus(portalBus.name());
+        QDBusConnection::disconnectFromBus(appBus.name());
+    });
+    FakeFileChooser portal(portalBus);
+    QVERIFY(portal.registered());
+    FileChooserPortal chooser(appBus);
+
+    m_store->replaceAll({playlist("Actual")});
+    const QList<FennPlaylist> backedUp{playlist("Restaurada", {song("x")})};
+    const QString file = m_dir->filePath(QStringLiteral("elegida.json"));
+    if (!saving)
+        QVERIFY(put(file, *PlaylistBackup::encode(backedUp)));
+    // Restoring starts where the last backup went.
+    m_settings->setLastBackupFolder(m_dir->path());
+    portal.response = response;
+    portal.refuse = refuse;
+    portal.uris = {QUrl::fromLocalFile(file).toString()};
+    m_page->setSettings(m_settings.get());
+    m_page->setFileChooser(&chooser);
+    QSignalSpy offered(m_page.get(), &BackupRestoreController::fallbackNeeded);
+
+    saving ? m_page->chooseBackupFile() : m_page->chooseRestoreFile();
+    QVERIFY(m_page->choosing());
+    if (fallback) {
+        QTRY_COMPARE_WITH_TIMEOUT(offered.count(), 1, 10000);
+        QVERIFY(m_page->choosing());
+        QCOMPARE(offered.at(0).at(0).toBool(), saving);
+        m_page->fallbackAnswered(QUrl());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->choosing(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->messageText(), message, 10000);
+    QCOMPARE(offered.count(), fallback ? 1 : 0);
+
+    QCOMPARE(portal.calls.size(), 1);
+    const FakeFileChooser::Call call = portal.calls.constFirst();
+    QCOMPARE(call.method, saving ? QStringLiteral("SaveFile") : QStringLiteral("OpenFile"));
+    QCOMPARE(call.title, saving ? QStringLiteral("Crear copia de seguridad") : QStringLiteral("Restaurar"));
+    QCOMPARE(call.options.value(QStringLiteral("accept_label")).toString(),
+             saving ? QStringLiteral("Guardar") : QStringLiteral("Abrir"));
+    const QString folder = saving ? BackupRestoreController::backupFolder() : m_dir->path();
+    QCOMPARE(call.options.value(QStringLiteral("current_folder")).toByteArray(), QFile::encodeName(folder) + '\0');
+    QCOMPARE(call.options.value(QStringLiteral("current_name")).toString(),
+             saving ? QStringLiteral("ZeduZizuz-playlists.json") : QString());
+
+    const bool chosen = !fallback && response == 0;
+    if (saving) {
+        QCOMPARE(QFileInfo::exists(file), chosen);
+        if (chosen)
+            QCOMPARE(std::optional(contents(file)), PlaylistBackup::encode(m_store->playlists()));
+    } else {
+        QCOMPARE(m_store->playlists().size(), 1);
+        QCOMPARE(m_store->playlists().constFirst().name, chosen ? QStringLiteral("Restaurada") : QStringLiteral("Actual"));
+    }
+}
+
+void tst_BackupRestoreController::oneChooserAtATime()
+{
+    QVERIFY(!m_daemon.address().isEmpty());
+    QDBusConnection portalBus = QDBusConnection::connectToBus(m_daemon.address(), QStringLiteral("portal once"));
+    QDBusConnection appBus = QDBusConnection::connectToBus(m_daemon.address(), QStringLiteral("app once"));
+    const auto disconnect = qScopeGuard([&] {
+        QDBusConnection::disconnectFromBus(portalBus.name());
+        QDBusConnection::disconnectFromBus(appBus.name());
+    });
+    FakeFileChooser portal(portalBus);
+    QVERIFY(portal.registered());
+    FileChooserPortal chooser(appBus);
+    m_page->setFileChooser(&chooser);
+    portal.hold = true;
+    const QString file = m_dir->filePath(QStringLiteral("una.json"));
+    portal.uris = {QUrl::fromLocalFile(file).toString()};
+
+    m_page->chooseBackupFile();
+    QTRY_COMPARE_WITH_TIMEOUT(portal.calls.size(), 1, 10000);
+    // Pressed again, or restore pressed, while the chooser is open: no second chooser.
+    m_page->chooseBackupFile();
+    m_page->chooseRestoreFile();
+    QTest::qWait(200);
+    QCOMPARE(portal.calls.size(), 1);
+    QVERIFY(m_page->choosing());
+
+    portal.answerHeld();
+    QVERIFY(waitFinished());
+    QVERIFY(!m_page->choosing());
+    QCOMPARE(m_page->messageText(), BackupRestoreController::backupWritten);
+    QVERIFY(QFileInfo::exists(file));
 }
 
 void tst_BackupRestoreController::anExistingFileIsReplacedOnlyWhenConfirmed()

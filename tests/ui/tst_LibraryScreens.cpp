@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -533,25 +534,71 @@ void tst_LibraryScreens::backupPage()
     QCOMPARE(named(page, QStringLiteral("restoreButton")).value(0)->property("subtitle").toString(),
              QStringLiteral("Importa una copia de ZeduZizuz"));
     QVERIFY(!named(page, QStringLiteral("backupMessage")).value(0)->isVisible());
-    auto *saveDialog = page->findChild<QObject *>(QStringLiteral("backupSaveDialog"));
-    QVERIFY(saveDialog);
-    QQmlExpression confirms(qmlContext(saveDialog), saveDialog, QStringLiteral("(options & FileDialog.DontConfirmOverwrite) !== 0"));
-    QCOMPARE(confirms.evaluate(), QVariant(true));
-    auto *openDialog = page->findChild<QObject *>(QStringLiteral("backupOpenDialog"));
-    QVERIFY(openDialog);
-    QCOMPARE(openDialog->property("nameFilters").toStringList().value(0).contains(QStringLiteral("*.json")), true);
     save(window.get(), QStringLiteral("BackupRestorePage-initial") + ScreenFixture::schemeSuffix(dark));
 
     auto *backup = page->property("controller").value<BackupRestoreController *>();
     QVERIFY(backup);
     QSignalSpy finished(backup, &BackupRestoreController::finished);
+
+    // No desktop chooser here: the page's own dialog, in the home folder of an account without a
+    // documents folder, offering the default name.
+    QVERIFY(!QFileInfo::exists(QDir::home().filePath(QStringLiteral("Documents"))));
+    QVERIFY(QDir::home().mkpath(QStringLiteral("Música")));
+    click(window.get(), named(page, QStringLiteral("backupButton")).value(0));
+    auto *dialog = page->findChild<QObject *>(QStringLiteral("backupPickerDialog"));
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QQuickItem *overlay = window->contentItem();
+    QCOMPARE(texts(visibleNamed(overlay, QStringLiteral("pickerTitle"))), QStringList{QStringLiteral("Crear copia de seguridad")});
+    QCOMPARE(texts(visibleNamed(overlay, QStringLiteral("pickerFolder"))), QStringList{QDir::homePath()});
+    QQuickItem *field = visibleNamed(overlay, QStringLiteral("pickerName")).value(0);
+    QVERIFY(field);
+    QCOMPARE(field->property("text").toString(), QStringLiteral("ZeduZizuz-playlists.json"));
+    QVERIFY(field->height() >= 36);
+    QTRY_COMPARE(visibleNamed(overlay, QStringLiteral("pickerEntry")).value(0)->property("fileName").toString(), QStringLiteral("Música"));
+    QCOMPARE(texts(visibleNamed(overlay, QStringLiteral("pickerFilter"))), QStringList{QStringLiteral("Archivos JSON (*.json)")});
+    QCOMPARE(visibleNamed(overlay, QStringLiteral("pickerAccept")).value(0)->property("text").toString(), QStringLiteral("Guardar"));
+    QCOMPARE(visibleNamed(overlay, QStringLiteral("pickerCancel")).value(0)->property("text").toString(), QStringLiteral("Cancelar"));
+    // Inside the 390-wide window, with room on both sides.
+    auto *popupItem = qobject_cast<QQuickItem *>(dialog->property("contentItem").value<QObject *>())->parentItem();
+    const QRectF shown = popupItem->mapRectToScene(QRectF(0, 0, popupItem->width(), popupItem->height()));
+    QVERIFY2(shown.left() >= 8 && shown.right() <= window->width() - 8, qPrintable(QStringLiteral("%1..%2").arg(shown.left()).arg(shown.right())));
+    // The title stands out from the dialog's background in either scheme.
+    QVERIFY(visibleNamed(overlay, QStringLiteral("pickerTitle")).value(0)->property("color").value<QColor>()
+            != ScreenFixture::themeColour(page, "card"));
+    save(window.get(), QStringLiteral("BackupRestorePage-saveDialog") + ScreenFixture::schemeSuffix(dark));
+
+    // A whole path typed over the name is where the backup goes.
     const QString path = m_files.filePath(QStringLiteral("copia%1.json").arg(ScreenFixture::schemeSuffix(dark)));
     QFile::remove(path);
-    backup->backup(QUrl::fromLocalFile(path));
-    QVERIFY(finished.wait(5000));
+    click(window.get(), field);
+    QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+    typeText(window.get(), path);
+    QCOMPARE(field->property("text").toString(), path);
+    const int before = finished.count();
+    click(window.get(), visibleNamed(overlay, QStringLiteral("pickerAccept")).value(0));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), before + 1, 10000);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QVERIFY(QFileInfo::exists(path));
     QTRY_VERIFY(named(page, QStringLiteral("backupMessage")).value(0)->isVisible());
     QCOMPARE(texts(named(page, QStringLiteral("backupMessage"))), QStringList{QStringLiteral("Copia creada correctamente.")});
     save(window.get(), QStringLiteral("BackupRestorePage-written") + ScreenFixture::schemeSuffix(dark));
+
+    // Restoring starts where that backup went, and lists it.
+    click(window.get(), named(page, QStringLiteral("restoreButton")).value(0));
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QCOMPARE(texts(visibleNamed(overlay, QStringLiteral("pickerTitle"))), QStringList{QStringLiteral("Restaurar")});
+    QCOMPARE(texts(visibleNamed(overlay, QStringLiteral("pickerFolder"))), QStringList{m_files.path()});
+    QCOMPARE(visibleNamed(overlay, QStringLiteral("pickerAccept")).value(0)->property("text").toString(), QStringLiteral("Abrir"));
+    QTRY_VERIFY(visibleNamed(overlay, QStringLiteral("pickerEntry")).size() >= 1);
+    QStringList listed;
+    for (QQuickItem *entry : visibleNamed(overlay, QStringLiteral("pickerEntry")))
+        listed.append(entry->property("fileName").toString());
+    QVERIFY2(listed.contains(QFileInfo(path).fileName()), qPrintable(listed.join(QLatin1Char(','))));
+    save(window.get(), QStringLiteral("BackupRestorePage-openDialog") + ScreenFixture::schemeSuffix(dark));
+    click(window.get(), visibleNamed(overlay, QStringLiteral("pickerCancel")).value(0));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QCOMPARE(texts(named(page, QStringLiteral("backupMessage"))), QStringList{QStringLiteral("Archivo no válido.")});
 
     // Again to the same file: the alert asks, and "Reemplazar" writes the current list.
     m_app->playlists()->createPlaylist(QStringLiteral("Nueva"));
@@ -635,14 +682,24 @@ void tst_LibraryScreens::backupRestoresThroughTheWindow()
     playlists->remove(original.at(0).tracks.at(0), original.at(0).id);
     QVERIFY(playlists->playlists() != original);
 
+    // The page's dialog opens where the backup went; its row and "Abrir" restore it.
     click(window, named(page, QStringLiteral("restoreButton")).value(0));
-    auto *openDialog = page->findChild<QObject *>(QStringLiteral("backupOpenDialog"));
-    QVERIFY(openDialog);
-    QTRY_VERIFY(openDialog->property("visible").toBool());
-    QMetaObject::invokeMethod(openDialog, "reject");
-    // The dialog's answer, as the page hands it over.
-    backup->restore(QUrl::fromLocalFile(path));
-    QVERIFY(finished.wait(5000));
+    auto *dialog = page->findChild<QObject *>(QStringLiteral("backupPickerDialog"));
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY(row = [&]() -> QQuickItem * {
+        for (QQuickItem *entry : visibleNamed(window->contentItem(), QStringLiteral("pickerEntry")))
+            if (entry->property("fileName").toString() == QStringLiteral("ventana.json"))
+                return entry;
+        return nullptr;
+    }());
+    click(window, row);
+    // The click's own event processing may already see the read end.
+    const int before = finished.count();
+    click(window, visibleNamed(window->contentItem(), QStringLiteral("pickerAccept")).value(0));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), before + 1, 10000);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
     QCOMPARE(backup->messageText(), QStringLiteral("Copia restaurada correctamente."));
     QCOMPARE(playlists->playlists(), original);
 

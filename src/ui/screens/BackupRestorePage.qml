@@ -1,10 +1,10 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import ZeduZizuz
 
 // Writes the user's playlists to a file of their choosing and replaces them with those of such a file. The
-// dialogs are the desktop's own where there is one; the outcome is the line under the card.
+// files are chosen in the desktop's chooser where there is one, else in the page's own dialog; the outcome is
+// the line under the card.
 Item {
     id: page
 
@@ -17,6 +17,9 @@ Item {
         id: backup
         objectName: "backupController"
         playlists: App.playlists
+        fileChooser: App.fileChooser
+        settings: App.settings
+        onFallbackNeeded: (saving, folder, fileName) => pickerDialog.show(saving, folder, fileName)
     }
 
     Flickable {
@@ -53,11 +56,8 @@ Item {
                         symbol: "square.and.arrow.up"
                         title: qsTr("Crear copia de seguridad")
                         subtitle: qsTr("Exporta tus playlists a un archivo")
-                        enabled: !backup.busy
-                        onClicked: {
-                            saveDialog.selectedFile = backup.suggestedFile;
-                            saveDialog.open();
-                        }
+                        enabled: !backup.busy && !backup.choosing
+                        onClicked: backup.chooseBackupFile()
                     }
                     SettingsDivider {
                         width: parent.width
@@ -68,11 +68,8 @@ Item {
                         symbol: "square.and.arrow.down"
                         title: qsTr("Restaurar")
                         subtitle: qsTr("Importa una copia de ZeduZizuz")
-                        enabled: !backup.busy
-                        onClicked: {
-                            backup.beginRestore();
-                            openDialog.open();
-                        }
+                        enabled: !backup.busy && !backup.choosing
+                        onClicked: backup.chooseRestoreFile()
                     }
                 }
             }
@@ -91,25 +88,15 @@ Item {
         }
     }
 
-    // The fall-back dialog never asks before replacing a file: the controller always asks instead.
-    FileDialog {
-        id: saveDialog
-        objectName: "backupSaveDialog"
-        title: qsTr("Crear copia de seguridad")
-        fileMode: FileDialog.SaveFile
-        // The lint's description of the dialog lacks its options.
-        options: FileDialog.DontConfirmOverwrite // qmllint disable property type
-        onAccepted: backup.backup(saveDialog.selectedFile)
-    }
-
-    FileDialog {
-        id: openDialog
-        objectName: "backupOpenDialog"
-        title: qsTr("Restaurar")
-        fileMode: FileDialog.OpenFile
-        nameFilters: [qsTr("Archivos JSON (*.json)")]
-        onAccepted: backup.restore(openDialog.selectedFile)
-        onRejected: backup.restoreCancelled()
+    // It never asks before replacing a file: the controller asks instead, as for the desktop's chooser.
+    FilePickerDialog {
+        id: pickerDialog
+        objectName: "backupPickerDialog"
+        title: pickerDialog.picker.saving ? qsTr("Crear copia de seguridad") : qsTr("Restaurar")
+        nameFilters: ["*.json"]
+        filterLabel: qsTr("Archivos JSON (*.json)")
+        onChosen: file => backup.fallbackAnswered(file)
+        onCancelled: backup.fallbackAnswered("")
     }
 
     // Closing it in any way other than "Reemplazar" keeps the file as it was.

@@ -38,13 +38,107 @@ QString BackupRestoreController::defaultFileName()
     return PlaylistBackup::defaultFileName;
 }
 
-QUrl BackupRestoreController::suggestedFile()
+void BackupRestoreController::setFileChooser(FileChooserPortal *chooser)
 {
-    // A dialog given a bare name would place it in the working folder, whatever that is.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
-    return QUrl::fromLocalFile(QDir(folder).filePath(defaultFileName()));
+    if (chooser == m_chooser)
+        return;
+    m_chooser = chooser;
+    emit fileChooserChanged();
+}
+
+void BackupRestoreController::setSettings(Settings *settings)
+{
+    if (settings == m_settings)
+        return;
+    m_settings = settings;
+    emit settingsChanged();
+}
+
+QString BackupRestoreController::backupFolder()
+{
+    // The documents folder is named even when it was never made; it is not made here either.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return QDir::cleanPath(documents);
+    return QDir::homePath();
+}
+
+QString BackupRestoreController::restoreFolder() const
+{
+    const QString last = m_settings ? m_settings->lastBackupFolder() : QString();
+    if (!last.isEmpty() && QDir::isAbsolutePath(last) && QFileInfo(last).isDir())
+        return last;
+    return backupFolder();
+}
+
+void BackupRestoreController::chooseBackupFile()
+{
+    if (m_choosing)
+        return;
+    choose(true);
+}
+
+void BackupRestoreController::chooseRestoreFile()
+{
+    if (m_choosing)
+        return;
+    beginRestore();
+    choose(false);
+}
+
+QCoro::Task<> BackupRestoreController::choose(bool saving)
+{
+    const QString folder = saving ? backupFolder() : restoreFolder();
+    const QString fileName = saving ? defaultFileName() : QString();
+    setChoosing(true);
+    FileChooserPortal::Choice choice;
+    if (m_chooser) {
+        QPointer<BackupRestoreController> self(this);
+        FileChooserPortal::Request request{saving ? QStringLiteral("Crear copia de seguridad") : QStringLiteral("Restaurar"),
+                                           folder,
+                                           fileName,
+                                           QStringLiteral("Archivos JSON"),
+                                           {QStringLiteral("*.json")},
+                                           saving ? QStringLiteral("Guardar") : QStringLiteral("Abrir")};
+        auto asking = saving ? m_chooser->saveFile(std::move(request)) : m_chooser->openFile(std::move(request));
+        choice = co_await std::move(asking);
+        if (!self)
+            co_return;
+    }
+    if (choice.outcome == FileChooserPortal::Choice::Unavailable) {
+        // Still choosing, in the page's dialog now.
+        m_fallbackSaving = saving;
+        emit fallbackNeeded(saving, folder, fileName);
+        co_return;
+    }
+    setChoosing(false);
+    answered(saving, choice.file);
+}
+
+void BackupRestoreController::fallbackAnswered(const QUrl &file)
+{
+    if (!m_choosing)
+        return;
+    setChoosing(false);
+    answered(m_fallbackSaving, file);
+}
+
+void BackupRestoreController::answered(bool saving, const QUrl &file)
+{
+    if (saving)
+        backup(file);
+    else if (file.isEmpty())
+        restoreCancelled();
+    else
+        restore(file);
+}
+
+void BackupRestoreController::setChoosing(bool choosing)
+{
+    if (choosing == m_choosing)
+        return;
+    m_choosing = choosing;
+    emit choosingChanged();
 }
 
 void BackupRestoreController::backup(const QUrl &file)
@@ -88,12 +182,14 @@ QCoro::Task<> BackupRestoreController::writeBackup(QString path)
     }
     ++m_running;
     setBusy(true);
-    auto writing = PlaylistBackup::write(std::move(path), *bytes);
+    auto writing = PlaylistBackup::write(path, *bytes);
     const bool written = co_await std::move(writing);
     if (!self)
         co_return;
     --self->m_running;
     self->setBusy(self->m_running > 0);
+    if (written && self->m_settings)
+        self->m_settings->setLastBackupFolder(QFileInfo(path).absolutePath());
     self->setMessage(written ? backupWritten : backupFailed);
     emit self->finished();
 }

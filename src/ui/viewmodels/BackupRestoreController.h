@@ -1,6 +1,8 @@
 #pragma once
 
 #include "account/PlaylistStore.h"
+#include "platform/FileChooserPortal.h"
+#include "platform/Settings.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,9 +14,10 @@
 
 #include <optional>
 
-// The backup page's work: `BackupRestoreController { playlists: App.playlists }`. The page runs the file
-// dialogs and hands over the chosen file; writing and reading happen off the GUI thread, and the result
-// is the page's message.
+// The backup page's work: `BackupRestoreController { playlists: App.playlists; fileChooser: App.fileChooser;
+// settings: App.settings }`. The files are chosen in the desktop's chooser; without one the page shows its
+// own dialog when asked through fallbackNeeded() and hands back the answer. Writing and reading happen
+// off the GUI thread, and the result is the page's message.
 class BackupRestoreController : public QObject
 {
     Q_OBJECT
@@ -26,9 +29,11 @@ class BackupRestoreController : public QObject
     Q_PROPERTY(bool confirmingReplace READ confirmingReplace NOTIFY confirmingReplaceChanged)
     Q_PROPERTY(QString replaceQuestion READ replaceQuestion NOTIFY confirmingReplaceChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(FileChooserPortal *fileChooser READ fileChooser WRITE setFileChooser NOTIFY fileChooserChanged)
+    Q_PROPERTY(Settings *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    // A chooser is open: another is not asked for until it answers.
+    Q_PROPERTY(bool choosing READ choosing NOTIFY choosingChanged)
     Q_PROPERTY(QString defaultFileName READ defaultFileName CONSTANT)
-    // What the save dialog offers: the default name in the user's documents folder.
-    Q_PROPERTY(QUrl suggestedFile READ suggestedFile CONSTANT)
 
 public:
     static const QString backupWritten;
@@ -49,7 +54,23 @@ public:
     QString replaceQuestion() const;
     bool busy() const { return m_busy; }
     static QString defaultFileName();
-    static QUrl suggestedFile();
+    FileChooserPortal *fileChooser() const { return m_chooser; }
+    void setFileChooser(FileChooserPortal *chooser);
+    Settings *settings() const { return m_settings; }
+    void setSettings(Settings *settings);
+    bool choosing() const { return m_choosing; }
+
+    // Where a backup is offered: the documents folder when it exists, else the home folder.
+    static QString backupFolder();
+    // Where a restore starts: the folder of the last backup while it exists, else where a backup would go.
+    QString restoreFolder() const;
+
+    // "Crear copia de seguridad": asks for the file to write, then writes it (see backup()).
+    Q_INVOKABLE void chooseBackupFile();
+    // "Restaurar": asks for the file to read, then restores it (see beginRestore() and restore()).
+    Q_INVOKABLE void chooseRestoreFile();
+    // The page's own dialog answered the last fallbackNeeded(); an empty file: it was cancelled.
+    Q_INVOKABLE void fallbackAnswered(const QUrl &file);
 
     // The save dialog's choice. An existing file is replaced only after confirmReplace(); a choice that is
     // no local file changes nothing.
@@ -66,6 +87,11 @@ public:
 
 signals:
     void playlistsChanged();
+    void fileChooserChanged();
+    void settingsChanged();
+    void choosingChanged();
+    // The desktop has no chooser: the page shows its own, saving or opening, in `folder`, offering `fileName`.
+    void fallbackNeeded(bool saving, const QString &folder, const QString &fileName);
     void messageChanged();
     void confirmingReplaceChanged();
     void busyChanged();
@@ -73,6 +99,9 @@ signals:
     void finished();
 
 private:
+    QCoro::Task<> choose(bool saving);
+    void answered(bool saving, const QUrl &file);
+    void setChoosing(bool choosing);
     QCoro::Task<> writeBackup(QString path);
     QCoro::Task<> readBackup(QString path, QPointer<PlaylistStore> store, QString owner, quint64 generation);
     void setMessage(const QString &message);
@@ -81,6 +110,10 @@ private:
     bool stillOwnedBy(const QPointer<PlaylistStore> &store, const QString &owner) const;
 
     QPointer<PlaylistStore> m_store;
+    QPointer<FileChooserPortal> m_chooser;
+    QPointer<Settings> m_settings;
+    bool m_choosing = false;
+    bool m_fallbackSaving = false;
     std::optional<QString> m_message;
     std::optional<QString> m_pendingBackup;
     std::optional<QString> m_restoreOwner;

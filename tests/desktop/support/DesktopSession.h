@@ -22,6 +22,9 @@ public:
 
     FakeHttpServer &catalog() { return m_catalog; }
     FakeCatalogYtDlp &ytdlp() { return m_ytdlp; }
+    // The program's home folder and the session bus it is on, for fakes of the desktop's own services.
+    QString home() const { return m_home.path(); }
+    QString busAddress() const { return m_bus.address(); }
     // Thirty seconds of the tone: long enough to still be playing when asked.
     QUrl toneUrl() const;
 

@@ -1,0 +1,103 @@
+#include "DesktopSession.h"
+#include "FakeFileChooser.h"
+#include "TestMain.h"
+
+#include <QDBusConnection>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <memory>
+
+// The backup page of the real program on an account as fresh as a new user's: no documents folder, and
+// the desktop's file chooser first present (a fake portal on the program's bus), then gone.
+class tst_BackupEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void backupThroughTheDesktopsChooserThenThePagesOwn();
+
+private:
+    DesktopSession m_desktop;
+};
+
+void tst_BackupEndToEnd::initTestCase()
+{
+    if (!DesktopSession::hasDisplay())
+        QSKIP("no X display (run under xvfb-run)");
+    QVERIFY(m_desktop.start());
+}
+
+void tst_BackupEndToEnd::cleanupTestCase()
+{
+    m_desktop.stop();
+}
+
+void tst_BackupEndToEnd::backupThroughTheDesktopsChooserThenThePagesOwn()
+{
+    const QDir home(m_desktop.home());
+    QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("Documents"))));
+    QVERIFY(home.mkpath(QStringLiteral("copias")));
+    QDBusConnection portalBus = QDBusConnection::connectToBus(m_desktop.busAddress(), QStringLiteral("portal"));
+    QVERIFY(portalBus.isConnected());
+    auto portal = std::make_unique<FakeFileChooser>(portalBus);
+    QVERIFY(portal->registered());
+    const QString chosen = home.filePath(QStringLiteral("copias/elegida.json"));
+    portal->uris = {QUrl::fromLocalFile(chosen).toString()};
+
+    const QString window = DesktopSession::findWindow();
+    QVERIFY2(!window.isEmpty(), "no window");
+    const auto click = [&](int x, int y) {
+        DesktopSession::click(window, x, y);
+        QTest::qWait(800); // pages and dialogs open on the next frames; nothing to poll from outside
+    };
+    QTest::qWait(1500);
+    // The library tab, its import card, then "Crear copia de seguridad".
+    click(200, 806);
+    click(287, 135);
+    click(195, 113);
+    QTRY_COMPARE_WITH_TIMEOUT(portal->calls.size(), 1, 10000);
+    FakeFileChooser::Call call = portal->calls.at(0);
+    QCOMPARE(call.method, QStringLiteral("SaveFile"));
+    QCOMPARE(call.title, QStringLiteral("Crear copia de seguridad"));
+    // No documents folder on a fresh account: home, and nothing made for it.
+    QCOMPARE(call.options.value(QStringLiteral("current_folder")).toByteArray(), QFile::encodeName(home.path()) + '\0');
+    QCOMPARE(call.options.value(QStringLiteral("current_name")).toString(), QStringLiteral("ZeduZizuz-playlists.json"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(chosen), 10000);
+    QCOMPARE(QDir(home).entryList(QDir::Dirs | QDir::NoDotAndDotDot).contains(QStringLiteral("Documents")), false);
+    DesktopSession::capture(window, QStringLiteral("EndToEnd-backupWritten-dark"));
+
+    // "Restaurar" starts where that backup went.
+    portal->response = 1;
+    click(195, 168);
+    QTRY_COMPARE_WITH_TIMEOUT(portal->calls.size(), 2, 10000);
+    call = portal->calls.at(1);
+    QCOMPARE(call.method, QStringLiteral("OpenFile"));
+    QCOMPARE(call.title, QStringLiteral("Restaurar"));
+    QCOMPARE(call.options.value(QStringLiteral("current_folder")).toByteArray(),
+             QFile::encodeName(home.filePath(QStringLiteral("copias"))) + '\0');
+
+    // Without a chooser on the desktop: the page's own dialog, where a whole typed path is honoured.
+    portal.reset();
+    QDBusConnection::disconnectFromBus(portalBus.name());
+    click(195, 113);
+    DesktopSession::capture(window, QStringLiteral("EndToEnd-backupOwnDialog-dark"));
+    click(195, 598);
+    const QString typed = home.filePath(QStringLiteral("copias/propia.json"));
+    DesktopSession::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    DesktopSession::run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed});
+    QTest::qWait(300);
+    DesktopSession::capture(window, QStringLiteral("EndToEnd-backupOwnDialogTyped-dark"));
+    click(281, 667);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(typed), 10000);
+    QFile written(typed);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("[]"));
+}
+
+ZZ_TEST_MAIN(tst_BackupEndToEnd)
+#include "tst_BackupEndToEnd.moc"
