@@ -30,7 +30,6 @@ public:
 
     // The program's own start as a guest: its environment and where its profile and runtime files live.
     QProcessEnvironment environment() const;
-    QString home() const { return m_home.path(); }
     QString runtimeDir() const { return m_home.filePath(QStringLiteral("runtime")); }
     // One more variable in its environment (or another value for one); before `start()`.
     void setVariable(const QString &name, const QString &value) { m_variables.insert(name, value); }
