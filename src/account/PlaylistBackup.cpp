@@ -3,6 +3,7 @@
 #include "account/PerUserRecord.h"
 #include "catalog/VideoID.h"
 #include "platform/JsonReader.h"
+#include "platform/OutsideName.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -63,6 +64,7 @@ std::optional<QList<FennPlaylist>> PlaylistBackup::decode(const QByteArray &data
         while (seen.contains(playlist.id))
             playlist.id = QUuid::createUuid();
         seen.insert(playlist.id);
+        playlist.name = OutsideName::cleaned(playlist.name);
         QList<Track> tracks;
         for (Track &track : playlist.tracks) {
             if (auto safe = safeTrack(std::move(track)))

@@ -311,6 +311,11 @@ bool ZeduZizuzApp::backendConfigured() const
     return !m_parts->config.backendURL.isEmpty();
 }
 
+bool ZeduZizuzApp::recognitionConfigured() const
+{
+    return !m_parts->config.recognitionKey.isEmpty();
+}
+
 ArtworkCache &ZeduZizuzApp::artworkCache() const
 {
     return m_parts->artworkCache;

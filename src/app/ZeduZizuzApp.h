@@ -64,6 +64,8 @@ class ZeduZizuzApp : public QObject
     Q_PROPERTY(AccountOverlay *accountOverlay READ accountOverlay CONSTANT)
     // Whether a backend is configured: without one there is no account to sign in to.
     Q_PROPERTY(bool backendConfigured READ backendConfigured CONSTANT)
+    // Whether the song lookup service has a client key: without one nothing can ever be identified.
+    Q_PROPERTY(bool recognitionConfigured READ recognitionConfigured CONSTANT)
     // What runs, as the settings header and the about and update pages show it.
     Q_PROPERTY(QString appVersion READ appVersion CONSTANT)
 
@@ -109,6 +111,7 @@ public:
     FileChooserPortal *fileChooser() const;
     AccountOverlay *accountOverlay() const;
     bool backendConfigured() const;
+    bool recognitionConfigured() const;
     static QString appVersion();
 
     // A new recognition store for one presentation of the recognition screen: the desktop's microphone, and

@@ -5,6 +5,7 @@
 #include "platform/Http.h"
 #include "platform/JsonReader.h"
 #include "platform/ServiceConfig.h"
+#include "platform/UuidText.h"
 
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -45,9 +46,10 @@ MatchedSong songFrom(const QJsonObject &recording)
         JsonReader group(groups.first());
         const std::optional<QString> id = group.optionalString(QStringLiteral("id"));
         ServiceRequest::requireDecoded(group);
-        if (id && !id->isEmpty()) {
+        // The id goes into the cover's address: only a plain UUID names the group it claims to.
+        if (const std::optional<QUuid> uuid = id ? UuidText::parse(*id) : std::nullopt) {
             song.artworkURL = QUrl(QStringLiteral("https://coverartarchive.org/release-group/")
-                                   + QString::fromLatin1(QUrl::toPercentEncoding(*id)) + QStringLiteral("/front-500"));
+                                   + uuid->toString(QUuid::WithoutBraces) + QStringLiteral("/front-500"));
         }
     }
     ServiceRequest::requireDecoded(reader);

@@ -10,8 +10,9 @@ struct ServiceConfig;
 
 // Looks fingerprints up on the AcoustID service (POST <origin>/v2/lookup). The first result scoring at least
 // 0.5 that names a recording gives the song: the recording's title, its artists as credited and the cover of
-// its first release group on the Cover Art Archive; a result scoring that high without a recording is a match
-// with no song; anything else (no result, lower scores, an error answer, no answer) is no match.
+// its first release group on the Cover Art Archive (none unless that group's id is a UUID); a result scoring
+// that high without a recording is a match with no song; anything else (no result, lower scores, an error
+// answer, no answer) is no match.
 class AcoustIdMatcher : public SongMatcher
 {
 public:

@@ -7,7 +7,7 @@
 #include <QCoro/QCoroTask>
 
 // The microphone input. Blocks arrive on the GUI thread, in order, only between a successful start() and
-// the next stop().
+// the next stop() or ended().
 class AudioCapture : public QObject
 {
     Q_OBJECT
@@ -22,4 +22,7 @@ public:
 
 signals:
     void captured(const AudioBlock &block);
+    // The input ran out or failed after a successful start (end of stream, device gone). The capture has
+    // stopped itself by then: no block follows. At most once per start, after the blocks it delivered.
+    void ended();
 };

@@ -69,20 +69,6 @@ bool reachPlaying(GstElement *pipeline)
     return running;
 }
 
-GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer)
-{
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-        GError *error = nullptr;
-        gst_message_parse_error(message, &error, nullptr);
-        qCInfo(lcCapture) << "capture error:" << (error ? error->message : "");
-        g_clear_error(&error);
-    }
-    // Nobody reads this bus: whatever stayed on it would pile up for as long as the capture runs. A dropped
-    // message is the handler's to release, and each one holds its source (the pipeline among them).
-    gst_message_unref(message);
-    return GST_BUS_DROP;
-}
-
 } // namespace
 
 // What the streaming thread knows of its capture; the capture detaches itself under the lock when it stops.
@@ -91,6 +77,32 @@ struct GstAudioCapture::Relay
     std::mutex mutex;
     GstAudioCapture *capture = nullptr;
     quint64 generation = 0;
+
+    // On the thread that posts: an end of stream or an error ends the capture. It comes after the samples
+    // that thread handed on before it, so the GUI thread learns of it after them too.
+    static GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer data)
+    {
+        const GstMessageType type = GST_MESSAGE_TYPE(message);
+        if (type == GST_MESSAGE_ERROR) {
+            GError *error = nullptr;
+            gst_message_parse_error(message, &error, nullptr);
+            qCInfo(lcCapture) << "capture error:" << (error ? error->message : "");
+            g_clear_error(&error);
+        }
+        if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_EOS) {
+            Relay &relay = **static_cast<std::shared_ptr<Relay> *>(data);
+            std::lock_guard lock(relay.mutex);
+            if (GstAudioCapture *capture = relay.capture) {
+                const quint64 generation = relay.generation;
+                QMetaObject::invokeMethod(
+                    capture, [capture, generation] { capture->inputEnded(generation); }, Qt::QueuedConnection);
+            }
+        }
+        // Nobody reads this bus: whatever stayed on it would pile up for as long as the capture runs. A
+        // dropped message is the handler's to release, and each one holds its source (the pipeline among them).
+        gst_message_unref(message);
+        return GST_BUS_DROP;
+    }
 
     static GstFlowReturn onNewSample(GstAppSink *sink, gpointer data)
     {
@@ -175,7 +187,8 @@ QCoro::Task<bool> GstAudioCapture::start()
                                [](gpointer data) { delete static_cast<std::shared_ptr<Relay> *>(data); });
 
     GstBus *bus = gst_element_get_bus(pipeline);
-    gst_bus_set_sync_handler(bus, onBusMessage, nullptr, nullptr);
+    gst_bus_set_sync_handler(bus, &Relay::onBusMessage, new std::shared_ptr<Relay>(m_relay),
+                             [](gpointer data) { delete static_cast<std::shared_ptr<Relay> *>(data); });
     gst_object_unref(bus);
 
     m_pipeline = pipeline;
@@ -208,6 +221,12 @@ QCoro::Task<bool> GstAudioCapture::finishStart(QPointer<GstAudioCapture> capture
         if (!capture || capture->m_generation != generation)
             co_return false; // a receiver stopped it
     }
+    if (capture->m_endedEarly) {
+        // Told only after the start, so that whoever started it knows it runs first.
+        GstAudioCapture *ending = capture.data();
+        QMetaObject::invokeMethod(
+            ending, [ending, generation] { ending->inputEnded(generation); }, Qt::QueuedConnection);
+    }
     co_return true;
 }
 
@@ -215,6 +234,7 @@ void GstAudioCapture::stop()
 {
     ++m_generation;
     m_running = false;
+    m_endedEarly = false;
     m_early.clear();
     if (m_relay) {
         std::lock_guard lock(m_relay->mutex);
@@ -248,4 +268,16 @@ void GstAudioCapture::deliver(quint64 generation, GstSample *sample)
         emit captured(block);
     else
         m_early.append(block);
+}
+
+void GstAudioCapture::inputEnded(quint64 generation)
+{
+    if (generation != m_generation)
+        return;
+    if (!m_running) {
+        m_endedEarly = true;
+        return;
+    }
+    stop();
+    emit ended();
 }

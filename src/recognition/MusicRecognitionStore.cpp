@@ -22,6 +22,7 @@ MusicRecognitionStore::MusicRecognitionStore(std::unique_ptr<MicrophoneAccess> a
     , m_message(initialMessage)
 {
     connect(m_capture.get(), &AudioCapture::captured, m_session.get(), &RecognitionSession::matchStreamingAudio);
+    connect(m_capture.get(), &AudioCapture::ended, this, &MusicRecognitionStore::captureEnded);
     // Connected only once the store is complete, so that no report meets a half-built store.
     connect(m_session.get(), &RecognitionSession::matchFound, this, &MusicRecognitionStore::sessionFoundMatch);
     connect(m_session.get(), &RecognitionSession::noMatchFound, this, &MusicRecognitionStore::sessionFoundNoMatch);
@@ -108,6 +109,15 @@ void MusicRecognitionStore::sessionFoundMatch(const SongMatch &match)
     setArtist(item ? item->artist : std::nullopt);
     setArtworkURL(item ? item->artworkURL : std::nullopt);
     setMessage(item ? identifiedMessage : noMatchMessage);
+}
+
+void MusicRecognitionStore::captureEnded()
+{
+    if (!m_listening)
+        return;
+    // Nothing more will be heard: listening on would promise a match that cannot come.
+    stop();
+    setMessage(startFailedMessage);
 }
 
 void MusicRecognitionStore::sessionFoundNoMatch()

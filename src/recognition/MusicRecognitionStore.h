@@ -73,6 +73,8 @@ private:
     QCoro::Task<bool> requestPermission();
     void sessionFoundMatch(const SongMatch &match);
     void sessionFoundNoMatch();
+    // The input ran out or failed while listening: listening stops as a failed start does.
+    void captureEnded();
 
     void setListening(bool listening);
     void setTitle(const std::optional<QString> &title);

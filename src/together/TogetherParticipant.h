@@ -23,7 +23,7 @@ public:
     bool isPending = false;
     bool isConnected = false;
 
-    // Every member is required.
+    // Every member is required. The name is kept as OutsideName shows it.
     static std::optional<TogetherParticipant> fromJson(const QJsonValue &value);
 
     friend bool operator==(const TogetherParticipant &, const TogetherParticipant &) = default;

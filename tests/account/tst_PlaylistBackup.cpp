@@ -109,6 +109,7 @@ private slots:
     void refusalsAndRepairs_data();
     void refusalsAndRepairs();
     void repeatedIdsGetNewOnes();
+    void restoredNamesLoseControlCharacters();
     void oversizedFilesAreRefused();
     void unreadableFilesAreRefused();
     void writeReplacesAtomically();
@@ -270,6 +271,21 @@ void tst_PlaylistBackup::repeatedIdsGetNewOnes()
     QCOMPARE(ids.size(), 4);
     QCOMPARE(playlists->at(1).name, QStringLiteral("Segunda"));
     QCOMPARE(playlists->at(3).name, QStringLiteral("Cuarta"));
+}
+
+void tst_PlaylistBackup::restoredNamesLoseControlCharacters()
+{
+    // Shown as written, this name reads backwards from the override on.
+    QJsonObject reversed = playlistWith({});
+    reversed.insert("name", QStringLiteral("Ctrl\u0007\u0085 \u202Eedirrevo\u202C-LTR\u2066x\u2069"));
+    QJsonObject plain = playlistWith({});
+    plain.insert("id", "AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE");
+    plain.insert("name", QStringLiteral("Canción \u05E9\u05DC\u05D5\u05DD 🎵"));
+    const auto playlists = PlaylistBackup::decode(QJsonDocument(QJsonArray{reversed, plain}).toJson(QJsonDocument::Compact));
+    QVERIFY(playlists);
+    QCOMPARE(playlists->size(), 2);
+    QCOMPARE(playlists->at(0).name, QStringLiteral("Ctrl edirrevo-LTRx"));
+    QCOMPARE(playlists->at(1).name, QStringLiteral("Canción \u05E9\u05DC\u05D5\u05DD 🎵"));
 }
 
 void tst_PlaylistBackup::oversizedFilesAreRefused()

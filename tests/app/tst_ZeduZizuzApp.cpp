@@ -291,6 +291,8 @@ void tst_ZeduZizuzApp::darknessFollowsTheThemeAndTheDesktop()
 
 void tst_ZeduZizuzApp::recognitionStoreIsNewForEachPresentation()
 {
+    // With a client key configured, the home actions offer recognition.
+    QVERIFY(m_app->property("recognitionConfigured").toBool());
     const QString sweeps = m_files.filePath(QStringLiteral("sweeps.wav"));
     QVERIFY(AudioFixtures::writeSweeps(sweeps, 20));
     m_recognition.route(QStringLiteral("/v2/lookup"),

@@ -41,7 +41,15 @@ std::optional<SongMatch> song(const char *title, const char *artist, const char 
 const QByteArray cielito = R"({"id":"b1a9c0e9-d987-4042-ae91-78d6a3267d69","title":"Cielito lindo","duration":187,
   "artists":[{"id":"a1","name":"Ana","joinphrase":" & "},{"id":"a2","name":"Beto","joinphrase":" feat. "},{"id":"a3","name":"Ceci"}],
   "releasegroups":[{"id":"6e2a3b4c-0000-4000-8000-00000000abcd","title":"Canciones","type":"Album"},{"id":"other"}]})";
-const QByteArray other = R"({"id":"c2","title":"Otra","artists":[{"id":"a9","name":"Dani"}],"releasegroups":[{"id":"rg-9"}]})";
+const QByteArray other = R"({"id":"c2","title":"Otra","artists":[{"id":"a9","name":"Dani"}],)"
+                         R"("releasegroups":[{"id":"0d4f3e2a-5b6c-4d7e-8f90-a1b2c3d4e5f6"}]})";
+
+// A recording of "T" by "A" whose first release group has this id, written into the JSON text as it is.
+QByteArray withReleaseGroup(const QByteArray &id)
+{
+    return R"({"id":"r1","score":0.7,"recordings":[{"id":"c3","title":"T","artists":[{"name":"A"}],"releasegroups":[{"id":")"
+        + id + R"("}]}]})";
+}
 
 QByteArray answer(const QByteArray &results)
 {
@@ -133,12 +141,30 @@ void tst_AcoustIdMatcher::replies_data()
     QTest::newRow("low score, then a match")
         << FakeReply::json(answer(R"({"id":"r1","score":0.3,"recordings":[)" + cielito + R"(]},{"id":"r2","score":0.5,"recordings":[)"
                                   + other + "]}"))
-        << song("Otra", "Dani", "rg-9");
+        << song("Otra", "Dani", "0d4f3e2a-5b6c-4d7e-8f90-a1b2c3d4e5f6");
     QTest::newRow("recording known by its id only")
         << FakeReply::json(answer(R"({"id":"r1","score":0.7,"recordings":[{"id":"c3"}]})")) << std::optional<SongMatch>(SongMatch{MatchedSong{}});
     QTest::newRow("recording without release group")
         << FakeReply::json(answer(R"({"id":"r1","score":0.7,"recordings":[{"id":"c3","title":"T","artists":[{"name":"A"}]}]})"))
         << song("T", "A", nullptr);
+    // The id becomes part of the cover's address: anything but a plain UUID could name another cover.
+    QTest::newRow("release group id in upper case")
+        << FakeReply::json(answer(withReleaseGroup("0D4F3E2A-5B6C-4D7E-8F90-A1B2C3D4E5F6")))
+        << song("T", "A", "0d4f3e2a-5b6c-4d7e-8f90-a1b2c3d4e5f6");
+    QTest::newRow("release group id with a lone surrogate")
+        << FakeReply::json(answer(withReleaseGroup(R"(0d4f3e2a-5b6c-4d7e-8f90-a1b2c3d4e5f\ud800)"))) << song("T", "A", nullptr);
+    QTest::newRow("release group id that is only a lone surrogate")
+        << FakeReply::json(answer(withReleaseGroup(R"(\ud800)"))) << song("T", "A", nullptr);
+    QTest::newRow("release group id with a non-ASCII digit")
+        << FakeReply::json(answer(withReleaseGroup(R"(0d4f3e2a-5b6c-4d7e-8f90-a1b2c3d4e5f\u0666)"))) << song("T", "A", nullptr);
+    QTest::newRow("release group id that is not a UUID")
+        << FakeReply::json(answer(withReleaseGroup("rg-9"))) << song("T", "A", nullptr);
+    QTest::newRow("release group id with a path")
+        << FakeReply::json(answer(withReleaseGroup("../release/0d4f3e2a-5b6c-4d7e-8f90-a1b2c3d4e5f6"))) << song("T", "A", nullptr);
+    QTest::newRow("release group id in braces")
+        << FakeReply::json(answer(withReleaseGroup("{0d4f3e2a-5b6c-4d7e-8f90-a1b2c3d4e5f6}"))) << song("T", "A", nullptr);
+    QTest::newRow("release group id without hyphens")
+        << FakeReply::json(answer(withReleaseGroup("0d4f3e2a5b6c4d7e8f90a1b2c3d4e5f60000"))) << song("T", "A", nullptr);
     QTest::newRow("no result") << FakeReply::json(answer({})) << none;
     QTest::newRow("error status")
         << FakeReply::json(R"({"status":"error","error":{"code":4,"message":"invalid API key"}})", 400) << none;

@@ -1,10 +1,14 @@
 #include "recognition/AudioFingerprint.h"
 #include "recognition/DesktopMicrophoneAccess.h"
 #include "recognition/GstAudioCapture.h"
+#include "recognition/AcoustIdMatcher.h"
 #include "recognition/MusicRecognitionStore.h"
+#include "platform/Http.h"
+#include "platform/ServiceConfig.h"
 
 #include "AudioFixtures.h"
 #include "EnvironmentOverride.h"
+#include "FakeHttpServer.h"
 #include "ScriptedSongMatcher.h"
 #include "TestMain.h"
 
@@ -61,6 +65,13 @@ private slots:
     void fingerprintMatchesFpcalc();
     void stopEndsTheBlocks();
     void storeReleasedWhileListening();
+    void inputEnds_data();
+    void inputEnds();
+    void storeStopsWhenTheInputEnds_data();
+    void storeStopsWhenTheInputEnds();
+
+private:
+    QTemporaryDir m_files;
 };
 
 void tst_GstAudioCapture::startOutcomes_data()
@@ -221,6 +232,125 @@ void tst_GstAudioCapture::storeReleasedWhileListening()
     QCOMPARE(GST_OBJECT_REFCOUNT_VALUE(pipeline), 1);
     QCOMPARE(stateOf(pipeline), GST_STATE_NULL);
     gst_object_unref(pipeline);
+}
+
+void tst_GstAudioCapture::inputEnds_data()
+{
+    QTest::addColumn<QByteArray>("source"); // "%1" stands for the fixture folder
+    QTest::addColumn<bool>("ends");
+
+    QVERIFY(AudioFixtures::write(m_files.filePath(QStringLiteral("tone.wav")), AudioFixtures::Format::Wav, 2));
+    QVERIFY(AudioFixtures::write(m_files.filePath(QStringLiteral("blip.wav")), AudioFixtures::Format::Wav, 0.1));
+    QTest::newRow("end of a file") << QByteArray("filesrc location=\"%1/tone.wav\" ! wavparse") << true;
+    // Over before the start is even confirmed.
+    QTest::newRow("end of a file of one block") << QByteArray("filesrc location=\"%1/blip.wav\" ! wavparse") << true;
+    QTest::newRow("end of a live input") << QByteArray("audiotestsrc is-live=true num-buffers=20") << true;
+    QTest::newRow("input failing while it runs, as a device that goes away")
+        << QByteArray("audiotestsrc is-live=true ! identity error-after=20") << true;
+    QTest::newRow("live input running on") << QByteArray("audiotestsrc is-live=true") << false;
+}
+
+void tst_GstAudioCapture::inputEnds()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(bool, ends);
+    EnvironmentOverride description(sourceVariable, QString::fromUtf8(source).replace(QStringLiteral("%1"), m_files.path()).toUtf8());
+    GstAudioCapture capture;
+    QSignalSpy blocks(&capture, &AudioCapture::captured);
+    QSignalSpy ended(&capture, &AudioCapture::ended);
+    int blocksAtTheEnd = -1;
+    bool started = false;
+    bool endedWithinTheStart = false;
+    connect(&capture, &AudioCapture::ended, this, [&] {
+        blocksAtTheEnd = int(blocks.size());
+        endedWithinTheStart = !started;
+    });
+    GstElement *pipeline = nullptr;
+    auto starting = [&]() -> QCoro::Task<bool> {
+        const bool ok = co_await capture.start();
+        // Right where the starter goes on, as the store does: the pipeline is there and no end was told yet.
+        started = true;
+        if (capture.pipeline())
+            pipeline = GST_ELEMENT(gst_object_ref(capture.pipeline()));
+        co_return ok;
+    };
+
+    QVERIFY(QCoro::waitFor(starting()));
+    QVERIFY(pipeline);
+
+    if (!ends) {
+        QTRY_VERIFY(blocks.size() > 20);
+        QCOMPARE(ended.size(), 0);
+        QCOMPARE(capture.pipeline(), pipeline);
+        capture.stop();
+        QTRY_COMPARE(GST_OBJECT_REFCOUNT_VALUE(pipeline), 1);
+        gst_object_unref(pipeline);
+        return;
+    }
+    QTRY_COMPARE(ended.size(), 1);
+    QVERIFY(!endedWithinTheStart);
+    // Every block heard came before the end; the capture let go of its pipeline and stopped it.
+    QVERIFY(blocksAtTheEnd > 0);
+    QCOMPARE(blocks.size(), blocksAtTheEnd);
+    QCOMPARE(capture.pipeline(), nullptr);
+    QTRY_COMPARE(GST_OBJECT_REFCOUNT_VALUE(pipeline), 1);
+    QCOMPARE(stateOf(pipeline), GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    QTest::qWait(100);
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(blocks.size(), blocksAtTheEnd);
+}
+
+void tst_GstAudioCapture::storeStopsWhenTheInputEnds_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("lookups");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+
+    const QString failed = QStringLiteral("No se pudo iniciar el micrófono.");
+    const QByteArray nothing = R"({"status":"ok","results":[]})";
+    const QByteArray found = R"({"status":"ok","results":[{"id":"r1","score":0.9,"recordings":[)"
+                             R"({"id":"c1","title":"Cielito lindo","artists":[{"name":"Ana"}]}]}]})";
+    QTest::newRow("over before the first lookup") << 5 << nothing << 0 << QString() << failed;
+    QTest::newRow("over, and the lookup under way finds nothing") << 14 << nothing << 1 << QString() << failed;
+    // A match that comes in after the end is still shown.
+    QTest::newRow("over, and the lookup under way finds the song")
+        << 14 << found << 1 << QStringLiteral("Cielito lindo") << QStringLiteral("Canción identificada");
+}
+
+void tst_GstAudioCapture::storeStopsWhenTheInputEnds()
+{
+    QFETCH(int, seconds);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, lookups);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    const QString song = m_files.filePath(QStringLiteral("song-%1.wav").arg(seconds));
+    QVERIFY(AudioFixtures::writeSweeps(song, seconds));
+    EnvironmentOverride source(sourceVariable, "filesrc location=\"" + song.toUtf8() + "\" ! wavparse");
+    FakeHttpServer service;
+    service.route(QStringLiteral("/v2/lookup"), FakeReply::json(answer));
+    ServiceConfig config;
+    config.recognitionURL = service.origin();
+    config.recognitionKey = QStringLiteral("clave");
+    Http http;
+    MusicRecognitionStore store(std::make_unique<DesktopMicrophoneAccess>(), std::make_unique<GstAudioCapture>(),
+                                std::make_unique<AcoustIdMatcher>(http, config));
+    QSignalSpy messages(&store, &MusicRecognitionStore::messageChanged);
+
+    store.toggleListening();
+    QTRY_VERIFY(messages.size() >= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!store.listening(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(service.requestsTo(QStringLiteral("/v2/lookup")).size(), lookups, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(store.message(), message, 10000);
+    // The answer has been taken in by now; nothing changes after it.
+    QTest::qWait(300);
+    QCOMPARE(store.message(), message);
+    QCOMPARE(store.titleText(), title);
+    QVERIFY(!store.listening());
+    QCOMPARE(service.requestsTo(QStringLiteral("/v2/lookup")).size(), lookups);
 }
 
 ZZ_TEST_MAIN(tst_GstAudioCapture)

@@ -111,6 +111,16 @@ public:
         start->finish();
     }
 
+    // The input runs out or its device goes away: the capture stops and says so, as a real one does.
+    bool end()
+    {
+        if (!running)
+            return false;
+        running = false;
+        emit ended();
+        return true;
+    }
+
     // Hands on `seconds` of 11.025 kHz mono noise, as a running input would; false when it does not run.
     bool hear(int seconds)
     {
@@ -210,6 +220,8 @@ private slots:
     void newListenClearsTheResult();
     void toggleDuringStartIsIgnored_data();
     void toggleDuringStartIsIgnored();
+    void inputEndingStopsListening_data();
+    void inputEndingStopsListening();
     void releasedWhileListeningStopsTheCapture();
     void releasedDuringStart();
     void releasedWhileLookingUp();
@@ -559,6 +571,59 @@ void tst_MusicRecognitionStore::toggleDuringStartIsIgnored()
     const QStringList starting{QStringLiteral("status"), QStringLiteral("start")};
     QCOMPARE(*m_journal, succeeds ? stopping : starting);
     QCOMPARE(m_store->listening(), !succeeds);
+}
+
+void tst_MusicRecognitionStore::inputEndingStopsListening_data()
+{
+    QTest::addColumn<int>("heardSeconds");
+    QTest::addColumn<std::optional<SongMatch>>("lateReport"); // of the lookup still out, if one is
+    QTest::addColumn<QStringList>("changesAfterTheEnd");
+
+    const QString failed = QStringLiteral("message=No se pudo iniciar el micrófono.");
+    const QString stopped = QStringLiteral("listening=false");
+    QTest::newRow("before any lookup") << 5 << std::optional<SongMatch>() << QStringList{stopped, failed};
+    QTest::newRow("lookup out, then no match") << 12 << std::optional<SongMatch>() << QStringList{stopped, failed};
+    QTest::newRow("lookup out, then a match")
+        << 12 << std::optional<SongMatch>(SongMatch{fullSong})
+        << QStringList{stopped,
+                       failed,
+                       QStringLiteral("title=Cielito"),
+                       QStringLiteral("artist=Ana & Beto"),
+                       QStringLiteral("artworkURL=") + cover.toString(),
+                       QStringLiteral("message=Canción identificada")};
+}
+
+void tst_MusicRecognitionStore::inputEndingStopsListening()
+{
+    QFETCH(int, heardSeconds);
+    QFETCH(std::optional<SongMatch>, lateReport);
+    QFETCH(QStringList, changesAfterTheEnd);
+    startListening({QStringLiteral("listening=true"), listeningText});
+    QVERIFY(m_capture->hear(heardSeconds));
+    const bool lookupOut = heardSeconds >= 12;
+    if (lookupOut)
+        QTRY_COMPARE(m_lookups->waiting.size(), 1);
+    m_journal->clear();
+
+    QVERIFY(m_capture->end());
+    if (lookupOut) {
+        m_lookups->answer(lateReport);
+        QTRY_COMPARE(m_lookups->delivered, 1);
+    }
+
+    QCOMPARE(m_log->take(), changesAfterTheEnd);
+    QVERIFY(!m_store->listening());
+    QCOMPARE(m_lookups->asked.size(), lookupOut ? 1 : 0);
+    QVERIFY(!m_journal->contains(QStringLiteral("start")));
+
+    // An end reported again, or after the store stopped, changes nothing; a tap starts afresh.
+    emit m_capture->ended();
+    QVERIFY(m_log->take().isEmpty());
+    m_journal->clear();
+    QCoro::waitFor(m_store->toggle());
+    QCOMPARE(*m_journal, (QStringList{QStringLiteral("status"), QStringLiteral("start")}));
+    QVERIFY(m_store->listening());
+    QCOMPARE(m_store->message(), listeningMessage);
 }
 
 void tst_MusicRecognitionStore::releasedWhileListeningStopsTheCapture()

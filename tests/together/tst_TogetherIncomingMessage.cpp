@@ -97,6 +97,7 @@ private slots:
     void messages_data();
     void messages();
     void roomStateDecodesEveryMember();
+    void participantNamesLoseControlCharacters();
     void roomStateAcceptance_data();
     void roomStateAcceptance();
 };
@@ -194,6 +195,17 @@ void tst_TogetherIncomingMessage::roomStateDecodesEveryMember()
     QCOMPARE(state.repeatMode, qint64(2));
     QCOMPARE(state.shuffleEnabled, false);
     QCOMPARE(state.sentAtElapsedRealtimeMs, qint64(123456789012));
+}
+
+void tst_TogetherIncomingMessage::participantNamesLoseControlCharacters()
+{
+    // A host may pass on whatever name a guest typed: an override would turn the rest of the row around.
+    const QString typed = QStringLiteral("\u202EMac de Beto\u202C\u0007\u0085\u2067\u05E9\u2069");
+    const auto message = TogetherIncomingMessage::decode(
+        roomMessage(changed(roomFixture(), {QStringLiteral("participants"), QStringLiteral("1"), QStringLiteral("name")}, typed)));
+    QVERIFY(message && message->state);
+    QCOMPARE(message->state->participants.at(1).name, QStringLiteral("Mac de Beto\u05E9"));
+    QCOMPARE(message->state->participants.at(0).name, QStringLiteral("Teléfono de Ana"));
 }
 
 void tst_TogetherIncomingMessage::roomStateAcceptance_data()

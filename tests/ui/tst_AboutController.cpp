@@ -81,6 +81,10 @@ void tst_AboutController::decoding_data()
         << QByteArray("[{\"id\":2,\"login\":\"b\",\"avatar_url\":\"\",\"html_url\":\"https://p.test/b\",\"contributions\":3}]")
         << -1;
     QTest::newRow("an object, not an array") << element(1) << -1;
+    QTest::newRow("controls and an override in a login")
+        << QByteArray("[{\"id\":1,\"login\":\"\\u202Eus\\u001ber\\u0000\\u009b1\\u2069\",\"avatar_url\":\"https://a.test/1\","
+                      "\"html_url\":\"https://profiles.test/1\",\"contributions\":10}]")
+        << 1;
     QTest::newRow("not JSON") << QByteArray("<html>") << -1;
 }
 

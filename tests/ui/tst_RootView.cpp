@@ -226,6 +226,7 @@ private slots:
     void miniPlayer();
     void bottomNavigation_data();
     void bottomNavigation();
+    void homeActions_data();
     void homeActions();
     void avatars_data();
     void avatars();
@@ -602,8 +603,23 @@ void tst_RootView::bottomNavigation()
         QVERIFY(isOrange(shot.pixelColor(homeActions->mapToScene(QPointF(28, 8)).toPoint())));
 }
 
+void tst_RootView::homeActions_data()
+{
+    QTest::addColumn<bool>("recognitionKey");
+    // The application here has no recognition key: nothing could ever be identified.
+    QTest::newRow("no recognition key") << false;
+    QTest::newRow("recognition key") << true;
+}
+
 void tst_RootView::homeActions()
 {
+    QFETCH(bool, recognitionKey);
+    auto *bar = item(QStringLiteral("bottomNavigation"));
+    QVERIFY(!m_app->property("recognitionConfigured").toBool());
+    if (recognitionKey)
+        bar->setProperty("recognitionAvailable", true); // as the application with a key has it
+    else
+        QVERIFY(!bar->property("recognitionAvailable").toBool());
     auto *button = item(QStringLiteral("homeActionsButton"));
     QTRY_COMPARE(button->scale(), 1.0);
     const QPoint centre = button->mapToScene(QPointF(28, 28)).toPoint();
@@ -612,9 +628,20 @@ void tst_RootView::homeActions()
     QTRY_VERIFY(popover->property("opened").toBool());
     auto *identify = item(QStringLiteral("identifySongAction"));
     auto *shuffle = item(QStringLiteral("shuffleAction"));
-    QCOMPARE(identify->property("text").toString(), QStringLiteral("Identificar canción"));
     QCOMPARE(shuffle->property("text").toString(), QStringLiteral("Aleatorio"));
     QCOMPARE(popover->property("width").toDouble(), 210.0);
+    QVERIFY(shuffle->mapToScene(QPointF(0, shuffle->height())).y() < button->mapToScene(QPointF()).y());
+    if (!recognitionKey) {
+        // The panel holds the one row left, and no room for the other.
+        QVERIFY(!identify->isVisible());
+        QCOMPARE(shuffle->parentItem()->height(), shuffle->height() + 16);
+        save(m_window, QStringLiteral("BottomNavigation-popoverWithoutRecognition-dark"));
+        bar->setProperty("showHomeActions", false);
+        QTRY_VERIFY(!popover->property("visible").toBool());
+        return;
+    }
+    QVERIFY(identify->isVisible());
+    QCOMPARE(identify->property("text").toString(), QStringLiteral("Identificar canción"));
     // Above the button, reaching towards it.
     const QRectF panel = identify->parentItem()->mapRectToScene(identify->parentItem()->boundingRect());
     QVERIFY(panel.bottom() < button->mapToScene(QPointF()).y());
@@ -625,6 +652,7 @@ void tst_RootView::homeActions()
     QTRY_VERIFY(m_root->property("showRecognition").toBool());
     QTRY_VERIFY(!popover->property("visible").toBool());
     m_root->setProperty("showRecognition", false);
+    bar->setProperty("recognitionAvailable", false);
 }
 
 void tst_RootView::avatars_data()

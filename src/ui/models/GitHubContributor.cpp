@@ -1,13 +1,14 @@
 #include "ui/models/GitHubContributor.h"
 
 #include "platform/JsonReader.h"
+#include "platform/OutsideName.h"
 
 std::optional<GitHubContributor> GitHubContributor::fromJson(const QJsonValue &value)
 {
     JsonReader reader(value);
     GitHubContributor contributor;
     contributor.id = reader.integer(QStringLiteral("id"));
-    contributor.login = reader.string(QStringLiteral("login"));
+    contributor.login = OutsideName::cleaned(reader.string(QStringLiteral("login")));
     contributor.avatarURL = reader.url(QStringLiteral("avatar_url"));
     contributor.profileURL = reader.url(QStringLiteral("html_url"));
     contributor.contributions = reader.integer(QStringLiteral("contributions"));

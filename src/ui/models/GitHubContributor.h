@@ -18,7 +18,7 @@ struct GitHubContributor
     qint64 contributions = 0;
 
     // All five keys required (`id`, `login`, `avatar_url`, `html_url`, `contributions`), integers whole,
-    // addresses valid; other keys ignored.
+    // addresses valid; other keys ignored. The login is kept as OutsideName shows it.
     static std::optional<GitHubContributor> fromJson(const QJsonValue &value);
     // A JSON array of contributors; one element that does not decode fails the whole list.
     static std::optional<QList<GitHubContributor>> listFromJson(const QByteArray &body);

@@ -6,12 +6,14 @@ import ZeduZizuz
 
 // The tab bar: the four tabs in a capsule with one orange pill sliding to the selected tab, and on Home
 // the round button whose popover identifies a song or shuffles. `selection` is the selected tab, written
-// back by the navigation; `openRecognition` shows the song recognition.
+// back by the navigation; `openRecognition` shows the song recognition, offered only while
+// `recognitionAvailable` (a lookup service is configured).
 Item {
     id: bar
 
     property int selection: FennTab.Home
     property bool showHomeActions: false
+    property bool recognitionAvailable: App.recognitionConfigured
     readonly property bool onHome: selection === FennTab.Home
     readonly property var symbols: ["house.fill", "magnifyingglass", "books.vertical.fill", "gearshape.fill"]
     readonly property font titleFont: Qt.font({ family: FennTheme.fennBody.family, pixelSize: 13, weight: Font.DemiBold })
@@ -198,6 +200,7 @@ Item {
 
             HomeAction {
                 objectName: "identifySongAction"
+                visible: bar.recognitionAvailable
                 text: qsTr("Identificar canción")
                 symbol: "mic.fill"
                 onClicked: {
