@@ -252,6 +252,20 @@ bool Defaults::contains(const QString &key) const
     return m_settings->contains(key);
 }
 
+QStringList Defaults::keys() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_settings->allKeys();
+}
+
+QByteArray Defaults::jsonText(const QString &key) const
+{
+    const QVariant value = raw(key);
+    if (!value.isValid())
+        return {};
+    return QJsonDocument(QJsonArray{toJson(value)}).toJson(QJsonDocument::Compact).chopped(1).mid(1);
+}
+
 void Defaults::remove(const QString &key)
 {
     {

@@ -22,6 +22,8 @@ public:
 
     FakeHttpServer &catalog() { return m_catalog; }
     FakeCatalogYtDlp &ytdlp() { return m_ytdlp; }
+    // The program's HOME; its XDG folders are config/, data/ and cache/ in it. Fill it before start().
+    QString home() const { return m_home.path(); }
     // Thirty seconds of the tone: long enough to still be playing when asked.
     QUrl toneUrl() const;
 
