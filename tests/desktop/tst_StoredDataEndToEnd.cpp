@@ -47,6 +47,7 @@ private slots:
     void initTestCase();
     void cutSettingsAreKeptAside();
     void recordsMoveOutOfTheSettings();
+    void cutSettingsCostNoRecord();
 
 private:
     // Starts the program, waits for its window, and closes it the way the desktop does.
@@ -109,13 +110,28 @@ void tst_StoredDataEndToEnd::recordsMoveOutOfTheSettings()
     QCOMPARE(settings.value(QStringLiteral("theme")).toString(), QStringLiteral("Oscuro"));
     QVERIFY(!settings.contains(QStringLiteral("zeduzizuz.playlists.guest")));
     QVERIFY(!settings.contains(QStringLiteral("zeduzizuz.history.guest")));
+}
 
-    // A second start with those settings cut short costs no record.
-    const QByteArray now = readAll(config);
-    QVERIFY(writeAll(config, now.left(now.size() * 6 / 10)));
+void tst_StoredDataEndToEnd::cutSettingsCostNoRecord()
+{
+    DesktopSession desktop;
+    const QString config = desktop.home() + QStringLiteral("/config/ZeduZizuz/defaults.json");
+    const QString data = desktop.home() + QStringLiteral("/data/ZeduZizuz/");
+    QVERIFY(writeAll(data + QStringLiteral("zeduzizuz.playlists.guest.json"), playlists));
+    QVERIFY(writeAll(data + QStringLiteral("zeduzizuz.history.guest.json"), history));
+    const QByteArray settings = QJsonDocument(QJsonObject{{QStringLiteral("theme"), QStringLiteral("Oscuro")},
+                                                          {QStringLiteral("audioQuality"), QStringLiteral("alta")}})
+                                    .toJson();
+    QVERIFY(writeAll(config, settings.left(settings.size() * 6 / 10)));
+
     startAndClose(desktop);
+
     QCOMPARE(readAll(data + QStringLiteral("zeduzizuz.playlists.guest.json")), playlists);
     QCOMPARE(readAll(data + QStringLiteral("zeduzizuz.history.guest.json")), history);
+    QCOMPARE(QDir(QFileInfo(config).absolutePath())
+                 .entryList({QStringLiteral("defaults.json.unreadable-*")}, QDir::Files)
+                 .size(),
+             1);
 }
 
 ZZ_TEST_MAIN(tst_StoredDataEndToEnd)
