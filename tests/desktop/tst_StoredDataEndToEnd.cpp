@@ -50,8 +50,9 @@ private slots:
     void cutSettingsCostNoRecord();
 
 private:
-    // Starts the program, waits for its window, and closes it the way the desktop does.
-    void startAndClose(DesktopSession &desktop);
+    enum class Ending { Close, Kill };
+    // Starts the program, waits for its window, and closes it the way the desktop does or kills it.
+    bool startAndEnd(DesktopSession &desktop, Ending ending = Ending::Close);
 };
 
 void tst_StoredDataEndToEnd::initTestCase()
@@ -60,13 +61,24 @@ void tst_StoredDataEndToEnd::initTestCase()
         QSKIP("needs an X server (run under xvfb-run)");
 }
 
-void tst_StoredDataEndToEnd::startAndClose(DesktopSession &desktop)
+bool tst_StoredDataEndToEnd::startAndEnd(DesktopSession &desktop, Ending ending)
 {
-    QVERIFY(desktop.start());
-    QVERIFY2(!DesktopSession::findWindow().isEmpty(), "no window");
+    if (!desktop.start())
+        return false;
+    if (DesktopSession::findWindow().isEmpty()) {
+        qWarning("no window");
+        return false;
+    }
     // The first frames come after the stores have read what they find.
-    QTRY_VERIFY_WITH_TIMEOUT(!desktop.playerctl({QStringLiteral("status")}).isEmpty(), 30000);
-    desktop.stop();
+    if (!QTest::qWaitFor([&desktop] { return !desktop.playerctl({QStringLiteral("status")}).isEmpty(); }, 30000)) {
+        qWarning("not on the session bus");
+        return false;
+    }
+    if (ending == Ending::Kill)
+        desktop.kill();
+    else
+        desktop.stop();
+    return true;
 }
 
 void tst_StoredDataEndToEnd::cutSettingsAreKeptAside()
@@ -81,7 +93,7 @@ void tst_StoredDataEndToEnd::cutSettingsAreKeptAside()
     const QByteArray cut = whole.left(whole.size() * 6 / 10);
     QVERIFY(writeAll(config, cut));
 
-    startAndClose(desktop);
+    QVERIFY(startAndEnd(desktop));
 
     // Nothing was written over the damaged file: it lies beside the new one, byte for byte.
     const QStringList aside = QDir(QFileInfo(config).absolutePath())
@@ -102,7 +114,8 @@ void tst_StoredDataEndToEnd::recordsMoveOutOfTheSettings()
                               {QStringLiteral("zeduzizuz.history.guest"), bytes(history)}};
     QVERIFY(writeAll(config, QJsonDocument(earlier).toJson()));
 
-    startAndClose(desktop);
+    // Killed right after: the move is on disk already, nothing waits for a clean exit.
+    QVERIFY(startAndEnd(desktop, Ending::Kill));
 
     QCOMPARE(readAll(data + QStringLiteral("zeduzizuz.playlists.guest.json")), playlists);
     QCOMPARE(readAll(data + QStringLiteral("zeduzizuz.history.guest.json")), history);
@@ -124,7 +137,7 @@ void tst_StoredDataEndToEnd::cutSettingsCostNoRecord()
                                     .toJson();
     QVERIFY(writeAll(config, settings.left(settings.size() * 6 / 10)));
 
-    startAndClose(desktop);
+    QVERIFY(startAndEnd(desktop));
 
     QCOMPARE(readAll(data + QStringLiteral("zeduzizuz.playlists.guest.json")), playlists);
     QCOMPARE(readAll(data + QStringLiteral("zeduzizuz.history.guest.json")), history);

@@ -30,6 +30,8 @@ public:
     // Starts the program as a guest; false (with the reason logged) when it could not.
     bool start();
     void stop();
+    // Ends the program at once (SIGKILL), as a crash or a power cut would.
+    void kill();
 
     // The program's standard output, trimmed, once it finished (or was killed after `timeoutMs`).
     static QString run(const QString &program, const QStringList &arguments,
