@@ -334,6 +334,11 @@ Defaults &ZeduZizuzApp::defaults() const
     return *m_parts->defaults;
 }
 
+RecordFolder &ZeduZizuzApp::records() const
+{
+    return *m_parts->records;
+}
+
 const ServiceConfig &ZeduZizuzApp::serviceConfig() const
 {
     return m_parts->config;

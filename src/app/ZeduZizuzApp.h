@@ -28,6 +28,7 @@ class MusicLibrary;
 class MusicPlayer;
 class MusicRecognitionStore;
 class PlaylistStore;
+class RecordFolder;
 class RootTasks;
 class SecretStore;
 class Settings;
@@ -114,6 +115,7 @@ public:
 
     // The layers the stores were given, for the views' own helpers.
     Defaults &defaults() const;
+    RecordFolder &records() const;
     const ServiceConfig &serviceConfig() const;
     Http &http() const;
     const CatalogService &catalog() const;

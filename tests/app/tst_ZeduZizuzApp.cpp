@@ -224,12 +224,15 @@ void tst_ZeduZizuzApp::perUserStoresStartAsTheEmptyGuest()
     QVERIFY(m_app->downloads()->tracks().isEmpty());
     QVERIFY(m_app->cloudSync()->favorites().isEmpty());
 
-    // They keep their records where the application's defaults are.
+    // They keep their records in the application's record folder.
+    const QString file = IsolatedEnvironment::current().dataHome() + QStringLiteral("/ZeduZizuz/")
+        + HistoryStore::recordPrefix + QStringLiteral("guest.json");
+    QCOMPARE(m_app->records().filePath(HistoryStore::recordPrefix + QStringLiteral("guest")), file);
     m_app->history()->activate(std::nullopt);
     QCOMPARE(m_app->history()->tracks().size(), 1);
     QCOMPARE(m_app->history()->tracks().first().title, QStringLiteral("Escuchada"));
     m_app->history()->clear();
-    QVERIFY(!m_app->defaults().contains(HistoryStore::recordPrefix + QStringLiteral("guest")));
+    QVERIFY(!QFileInfo::exists(file));
 }
 
 void tst_ZeduZizuzApp::accountRestoresAgainstTheConfiguredBackend()
