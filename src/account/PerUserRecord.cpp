@@ -137,8 +137,11 @@ std::optional<QString> PerUserRecord::storedRecordProblem() const
 
 void PerUserRecord::save(const QJsonArray &array)
 {
-    if (const auto problem = storedRecordProblem())
-        m_records.keepAside(key(), *problem);
+    const auto problem = storedRecordProblem();
+    if (problem && !m_records.keepAside(key(), *problem)) {
+        m_knownReadable.reset();
+        return; // never over a record that could not be kept; the list stays in memory
+    }
     const QByteArray data = encode(array);
     if (m_records.write(key(), data))
         m_knownReadable = data;

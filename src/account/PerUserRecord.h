@@ -49,7 +49,8 @@ public:
     // The current owner's stored array, or nothing when the record is missing or unreadable.
     // Reading writes nothing: an unreadable record stays where it is.
     std::optional<QJsonArray> load();
-    // Replaces the current owner's record, moving an unreadable one aside first.
+    // Replaces the current owner's record, moving an unreadable one aside first (and writing nothing when
+    // that fails).
     void save(const QJsonArray &array);
     // Removes the current owner's record and its aside copies.
     void remove();

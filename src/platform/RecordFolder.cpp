@@ -63,9 +63,9 @@ bool RecordFolder::write(const QString &key, const QByteArray &data)
     return true;
 }
 
-void RecordFolder::keepAside(const QString &key, const QString &reason)
+bool RecordFolder::keepAside(const QString &key, const QString &reason)
 {
-    UnreadableFile::moveAside(filePath(key), reason);
+    return UnreadableFile::moveAside(filePath(key), reason).has_value() || !contains(key);
 }
 
 bool RecordFolder::writeAside(const QString &key, const QByteArray &data)

@@ -27,8 +27,9 @@ public:
     std::optional<QByteArray> read(const QString &key) const;
     // Replaces the record; on failure the earlier file stays as it was.
     bool write(const QString &key, const QByteArray &data);
-    // Moves the record's file aside (see UnreadableFile) so that nothing is written over it.
-    void keepAside(const QString &key, const QString &reason);
+    // Moves the record's file aside (see UnreadableFile) so that nothing is written over it; false when it
+    // is still in its place.
+    bool keepAside(const QString &key, const QString &reason);
     // Keeps bytes that were found unreadable elsewhere as an aside copy of the record.
     bool writeAside(const QString &key, const QByteArray &data);
     // The contents of the record's aside copies, oldest first.
