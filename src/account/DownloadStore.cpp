@@ -49,10 +49,11 @@ QString DownloadStore::downloadsRoot()
     return Paths::applicationSupport() + QStringLiteral("/Downloads");
 }
 
-DownloadStore::DownloadStore(NetworkPath *network, YTDLPService service, Defaults &defaults, QObject *parent)
+DownloadStore::DownloadStore(NetworkPath *network, YTDLPService service, Defaults &defaults, RecordFolder &records,
+                             QObject *parent)
     : QObject(parent)
     , m_defaults(defaults)
-    , m_record(defaults, recordPrefix, [](const QJsonArray &array) { return Track::listFromJson(array).has_value(); })
+    , m_record(records, recordPrefix, [](const QJsonArray &array) { return Track::listFromJson(array).has_value(); })
     , m_trackModel(new TrackListModel(this))
     , m_network(network)
     , m_service(std::move(service))

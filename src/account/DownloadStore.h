@@ -17,6 +17,7 @@
 #include <optional>
 
 class Defaults;
+class RecordFolder;
 
 // One owner's downloaded songs, most recent first: audio files fetched by yt-dlp into
 // $XDG_DATA_HOME/ZeduZizuz/Downloads/<owner>/ and listed under "zeduzizuz.downloads." + owner. Created empty
@@ -42,9 +43,10 @@ public:
     // $XDG_DATA_HOME/ZeduZizuz/Downloads: every owner's folder lies in it, and nothing outside it is deleted.
     static QString downloadsRoot();
 
-    // Takes ownership of `network` (the store becomes its parent) and starts it. Keeps its records and
-    // reads "downloadOnlyWiFi" in `defaults`, which must outlive the store.
-    DownloadStore(NetworkPath *network, YTDLPService service, Defaults &defaults, QObject *parent = nullptr);
+    // Takes ownership of `network` (the store becomes its parent) and starts it. Reads "downloadOnlyWiFi" in
+    // `defaults` and keeps its records in `records`; both must outlive the store.
+    DownloadStore(NetworkPath *network, YTDLPService service, Defaults &defaults, RecordFolder &records,
+                  QObject *parent = nullptr);
 
     const QList<Track> &tracks() const { return m_tracks; }
     TrackListModel *trackModel() const { return m_trackModel; }

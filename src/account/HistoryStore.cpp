@@ -9,9 +9,9 @@ bool HistoryStore::isSameSong(const Track &entry, const Track &track)
     return entry.url == track.url;
 }
 
-HistoryStore::HistoryStore(Defaults &defaults, QObject *parent)
+HistoryStore::HistoryStore(RecordFolder &records, QObject *parent)
     : QObject(parent)
-    , m_record(defaults, recordPrefix, [](const QJsonArray &array) { return Track::listFromJson(array).has_value(); })
+    , m_record(records, recordPrefix, [](const QJsonArray &array) { return Track::listFromJson(array).has_value(); })
     , m_trackModel(new TrackListModel(this))
 {
 }

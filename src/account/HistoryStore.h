@@ -10,7 +10,7 @@
 
 #include <optional>
 
-class Defaults;
+class RecordFolder;
 
 // The songs one owner has played, newest first, at most `maximumCount`, saved after every change under
 // "zeduzizuz.history." + owner. Created empty for the guest; nothing is read before the first activate().
@@ -27,8 +27,8 @@ public:
     // never match), by url otherwise (whatever the entry's cloudID).
     static bool isSameSong(const Track &entry, const Track &track);
 
-    // Keeps its records in `defaults`, which must outlive the store.
-    explicit HistoryStore(Defaults &defaults, QObject *parent = nullptr);
+    // Keeps its records in `records`, which must outlive the store.
+    explicit HistoryStore(RecordFolder &records, QObject *parent = nullptr);
 
     const QList<Track> &tracks() const { return m_tracks; }
     TrackListModel *trackModel() const { return m_trackModel; }

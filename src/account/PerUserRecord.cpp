@@ -1,40 +1,46 @@
 #include "account/PerUserRecord.h"
 
-#include "platform/UuidText.h"
-
 #include "platform/Defaults.h"
 #include "platform/JsonReader.h"
+#include "platform/RecordFolder.h"
+#include "platform/UuidText.h"
 
 #include <QJsonDocument>
 
 const QString PerUserRecord::guestOwner = QStringLiteral("guest");
-const QString PerUserRecord::asideSuffix = QStringLiteral(".unreadable");
 
 namespace {
 
-std::optional<QJsonArray> parseArray(const QByteArray &data)
+// Where earlier versions kept an unreadable record inside the settings: its key plus this.
+const QString settingsAsideSuffix = QStringLiteral(".unreadable");
+
+std::optional<QJsonArray> parseArray(const QByteArray &data, QString *error = nullptr)
 {
-    const auto value = JsonReader::parse(data);
-    if (!value || !value->isArray())
+    const auto value = JsonReader::parse(data, error);
+    if (!value)
         return std::nullopt;
+    if (!value->isArray()) {
+        if (error)
+            *error = QStringLiteral("not a list");
+        return std::nullopt;
+    }
     return value->toArray();
 }
 
-// Copies whatever typed value sits under `from`; a hand-edited record need not be binary data.
-void copyValue(Defaults &defaults, const QString &from, const QString &to)
+// The bytes a record held in the settings: binary data as it is, a hand-edited text as UTF-8, any other
+// value as its JSON text (unreadable as a record, but kept).
+QByteArray settingsRecordBytes(const Defaults &defaults, const QString &key)
 {
-    if (const auto value = defaults.bytesValue(from))
-        defaults.setBytes(to, *value);
-    else if (const auto value = defaults.stringValue(from))
-        defaults.setString(to, *value);
-    else if (const auto value = defaults.boolValue(from))
-        defaults.setBool(to, *value);
-    else if (const auto value = defaults.doubleValue(from))
-        defaults.setDouble(to, *value);
-    else if (const auto value = defaults.doubleListValue(from))
-        defaults.setDoubleList(to, *value);
-    else if (const auto value = defaults.bytesListValue(from))
-        defaults.setBytesList(to, *value);
+    if (const auto bytes = defaults.bytesValue(key))
+        return *bytes;
+    if (const auto text = defaults.stringValue(key))
+        return text->toUtf8();
+    return defaults.jsonText(key);
+}
+
+bool isOwnerText(const QString &owner)
+{
+    return owner == PerUserRecord::guestOwner || UuidText::parse(owner).has_value();
 }
 
 } // namespace
@@ -52,8 +58,36 @@ QString PerUserRecord::ownerText(const std::optional<QUuid> &userID)
     return UuidText::format(*userID);
 }
 
-PerUserRecord::PerUserRecord(Defaults &defaults, const QString &prefix, ReadableCheck readable)
-    : m_defaults(defaults)
+void PerUserRecord::moveOutOfDefaults(Defaults &defaults, RecordFolder &records, const QString &prefix)
+{
+    bool moved = false;
+    for (const QString &settingsKey : defaults.keys()) {
+        if (!settingsKey.startsWith(prefix))
+            continue;
+        const bool aside = settingsKey.endsWith(settingsAsideSuffix);
+        const QString key = aside ? settingsKey.chopped(settingsAsideSuffix.size()) : settingsKey;
+        // Only names this program gave: anything else stays in the settings untouched.
+        if (!isOwnerText(key.mid(prefix.size())))
+            continue;
+        const QByteArray data = settingsRecordBytes(defaults, settingsKey);
+        bool kept = false;
+        if (aside)
+            kept = records.writeAside(key, data);
+        else if (!records.contains(key))
+            kept = records.write(key, data);
+        else // a copy from an interrupted move, or an older program's later writes: neither is lost
+            kept = records.read(key) == data || records.writeAside(key, data);
+        if (kept) {
+            defaults.remove(settingsKey);
+            moved = true;
+        }
+    }
+    if (moved)
+        defaults.sync();
+}
+
+PerUserRecord::PerUserRecord(RecordFolder &records, const QString &prefix, ReadableCheck readable)
+    : m_records(records)
     , m_prefix(prefix)
     , m_readable(std::move(readable))
     , m_owner(guestOwner)
@@ -73,7 +107,7 @@ bool PerUserRecord::activate(const std::optional<QUuid> &userID, bool listIsEmpt
 std::optional<QJsonArray> PerUserRecord::load()
 {
     m_knownReadable.reset();
-    const auto data = m_defaults.bytesValue(key());
+    const auto data = m_records.read(key());
     if (!data)
         return std::nullopt;
     auto array = parseArray(*data);
@@ -83,38 +117,40 @@ std::optional<QJsonArray> PerUserRecord::load()
     return array;
 }
 
-bool PerUserRecord::storedRecordIsReadable() const
+std::optional<QString> PerUserRecord::storedRecordProblem() const
 {
-    if (!m_defaults.contains(key()))
-        return true; // nothing to lose
-    const auto data = m_defaults.bytesValue(key());
+    if (!m_records.contains(key()))
+        return std::nullopt; // nothing to lose
+    const auto data = m_records.read(key());
     if (!data)
-        return false;
+        return QStringLiteral("cannot be opened");
     if (m_knownReadable && *data == *m_knownReadable)
-        return true;
-    const auto array = parseArray(*data);
-    return array && m_readable(*array);
-}
-
-void PerUserRecord::keepStoredRecordAside()
-{
-    if (m_defaults.contains(asideKey()))
-        return; // the first unreadable record is the one worth keeping
-    copyValue(m_defaults, key(), asideKey());
+        return std::nullopt;
+    QString error;
+    const auto array = parseArray(*data, &error);
+    if (!array)
+        return error;
+    if (!m_readable(*array))
+        return QStringLiteral("an entry of another form");
+    return std::nullopt;
 }
 
 void PerUserRecord::save(const QJsonArray &array)
 {
-    if (!storedRecordIsReadable())
-        keepStoredRecordAside();
+    const auto problem = storedRecordProblem();
+    if (problem && !m_records.keepAside(key(), *problem)) {
+        m_knownReadable.reset();
+        return; // never over a record that could not be kept; the list stays in memory
+    }
     const QByteArray data = encode(array);
-    m_defaults.setBytes(key(), data);
-    m_knownReadable = data;
+    if (m_records.write(key(), data))
+        m_knownReadable = data;
+    else
+        m_knownReadable.reset();
 }
 
 void PerUserRecord::remove()
 {
-    m_defaults.remove(key());
-    m_defaults.remove(asideKey());
+    m_records.remove(key());
     m_knownReadable.reset();
 }

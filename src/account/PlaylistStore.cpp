@@ -7,9 +7,9 @@
 
 const QString PlaylistStore::recordPrefix = QStringLiteral("zeduzizuz.playlists.");
 
-PlaylistStore::PlaylistStore(Defaults &defaults, QObject *parent)
+PlaylistStore::PlaylistStore(RecordFolder &records, QObject *parent)
     : QObject(parent)
-    , m_record(defaults, recordPrefix,
+    , m_record(records, recordPrefix,
                [](const QJsonArray &array) { return FennPlaylist::listFromJson(array).has_value(); })
     , m_playlistModel(new PlaylistListModel(this))
 {

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-class Defaults;
+class RecordFolder;
 
 // One owner's playlists, most recently created first, saved after every change under
 // "zeduzizuz.playlists." + owner. Created empty for the guest; nothing is read before the first activate().
@@ -22,8 +22,8 @@ class PlaylistStore : public QObject
 public:
     static const QString recordPrefix;
 
-    // Keeps its records in `defaults`, which must outlive the store.
-    explicit PlaylistStore(Defaults &defaults, QObject *parent = nullptr);
+    // Keeps its records in `records`, which must outlive the store.
+    explicit PlaylistStore(RecordFolder &records, QObject *parent = nullptr);
 
     const QList<FennPlaylist> &playlists() const { return m_playlists; }
     // Whose playlists these are: the user's canonical id, or "guest".

@@ -5,6 +5,7 @@
 #include "account/CloudSyncStore.h"
 #include "account/DownloadStore.h"
 #include "account/HistoryStore.h"
+#include "account/PerUserRecord.h"
 #include "account/PlaylistStore.h"
 #include "app/FavoriteToggle.h"
 #include "app/MediaControls.h"
@@ -27,6 +28,7 @@
 #include "platform/Mpris.h"
 #include "platform/NetworkPath.h"
 #include "platform/Paths.h"
+#include "platform/RecordFolder.h"
 #include "platform/SecretStore.h"
 #include "platform/ServiceConfig.h"
 #include "platform/Settings.h"
@@ -52,6 +54,7 @@ struct ZeduZizuzApp::Parts
 {
     // Layers, in the order they are made; destroyed in the reverse order, after every store.
     std::unique_ptr<Defaults> defaults;
+    std::unique_ptr<RecordFolder> records;
     ServiceConfig config;
     std::unique_ptr<Http> http;
     std::shared_ptr<SecretStore> secrets;
@@ -109,6 +112,10 @@ ZeduZizuzApp::ZeduZizuzApp(Platform platform, QObject *parent)
 
     // Layers. Nothing here sends a request or starts a process.
     p.defaults = std::make_unique<Defaults>(Defaults::applicationFilePath());
+    p.records = std::make_unique<RecordFolder>(RecordFolder::applicationPath());
+    // Records an earlier version kept among the settings get their own files before any store reads them.
+    for (const QString &prefix : {HistoryStore::recordPrefix, PlaylistStore::recordPrefix, DownloadStore::recordPrefix})
+        PerUserRecord::moveOutOfDefaults(*p.defaults, *p.records, prefix);
     p.config = ServiceConfig::load();
     p.http = std::make_unique<Http>();
     p.secrets = platform.sessionSecrets ? platform.sessionSecrets
@@ -147,11 +154,11 @@ ZeduZizuzApp::ZeduZizuzApp(Platform platform, QObject *parent)
     p.cloudSync = new CloudSyncStore(*p.backend, *p.catalog, this);
     made(p.cloudSync, "cloudSync");
     // History and playlists start as the guest's; the root view switches them to the signed-in user.
-    p.history = new HistoryStore(*p.defaults, this);
+    p.history = new HistoryStore(*p.records, this);
     made(p.history, "history");
-    p.playlists = new PlaylistStore(*p.defaults, this);
+    p.playlists = new PlaylistStore(*p.records, this);
     made(p.playlists, "playlists");
-    p.downloads = new DownloadStore(network, *p.ytdlp, *p.defaults, this);
+    p.downloads = new DownloadStore(network, *p.ytdlp, *p.defaults, *p.records, this);
     made(p.downloads, "downloads");
     p.together = new VedozAzozuverStore(*p.defaults, p.config.catalogOrigin, this);
     made(p.together, "together");
@@ -339,6 +346,11 @@ bool ZeduZizuzApp::isDark() const
 Defaults &ZeduZizuzApp::defaults() const
 {
     return *m_parts->defaults;
+}
+
+RecordFolder &ZeduZizuzApp::records() const
+{
+    return *m_parts->records;
 }
 
 const ServiceConfig &ZeduZizuzApp::serviceConfig() const

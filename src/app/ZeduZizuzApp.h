@@ -29,6 +29,7 @@ class MusicLibrary;
 class MusicPlayer;
 class MusicRecognitionStore;
 class PlaylistStore;
+class RecordFolder;
 class RootTasks;
 class SecretStore;
 class Settings;
@@ -121,6 +122,7 @@ public:
 
     // The layers the stores were given, for the views' own helpers.
     Defaults &defaults() const;
+    RecordFolder &records() const;
     const ServiceConfig &serviceConfig() const;
     Http &http() const;
     const CatalogService &catalog() const;

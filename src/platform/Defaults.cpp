@@ -1,8 +1,11 @@
 #include "platform/Defaults.h"
 
+#include "platform/JsonReader.h"
 #include "platform/Paths.h"
+#include "platform/UnreadableFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -91,6 +94,19 @@ bool writeJson(QIODevice &device, const QSettings::SettingsMap &map)
     return device.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) >= 0;
 }
 
+// Why the file cannot be read, in the JSON parser's words.
+QString unreadableReason(const QString &filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    QString error;
+    const auto value = JsonReader::parse(file.readAll(), &error);
+    if (value && !value->isObject())
+        return QStringLiteral("not an object");
+    return error.isEmpty() ? QStringLiteral("unreadable") : error;
+}
+
 QSettings::Format jsonFormat()
 {
     static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("json"), readJson, writeJson);
@@ -131,6 +147,12 @@ Defaults::Defaults(const QString &filePath, QObject *parent)
 {
     QDir().mkpath(QFileInfo(filePath).absolutePath());
     m_settings = std::make_unique<QSettings>(filePath, jsonFormat());
+    if (m_settings->status() == QSettings::FormatError) {
+        // QSettings would write its empty map over the file at the next sync: the file goes aside first.
+        m_settings.reset();
+        UnreadableFile::moveAside(filePath, unreadableReason(filePath));
+        m_settings = std::make_unique<QSettings>(filePath, jsonFormat());
+    }
 }
 
 Defaults::~Defaults()
@@ -228,6 +250,20 @@ bool Defaults::contains(const QString &key) const
 {
     QMutexLocker lock(&m_mutex);
     return m_settings->contains(key);
+}
+
+QStringList Defaults::keys() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_settings->allKeys();
+}
+
+QByteArray Defaults::jsonText(const QString &key) const
+{
+    const QVariant value = raw(key);
+    if (!value.isValid())
+        return {};
+    return QJsonDocument(QJsonArray{toJson(value)}).toJson(QJsonDocument::Compact).chopped(1).mid(1);
 }
 
 void Defaults::remove(const QString &key)

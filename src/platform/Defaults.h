@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -45,6 +46,9 @@ public:
     void setBytesList(const QString &key, const QList<QByteArray> &value);
 
     bool contains(const QString &key) const;
+    QStringList keys() const;
+    // The stored value as compact JSON text, whatever its type; empty when absent.
+    QByteArray jsonText(const QString &key) const;
     void remove(const QString &key);
     // Writes pending changes to the file now (they are written on destruction otherwise).
     void sync();

@@ -4,8 +4,11 @@
 #include "platform/Paths.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 
 namespace {
+
+Q_LOGGING_CATEGORY(serviceConfigLog, "zeduzizuz.services")
 
 struct Entry
 {
@@ -43,9 +46,17 @@ ServiceConfig ServiceConfig::load()
 {
     ServiceConfig config;
     QFile file(Paths::configFile(QStringLiteral("services.json")));
-    // An unreadable file, or an entry that is not text, leaves the defaults: the reader's failure is not asked for.
-    JsonReader fromFile(file.open(QIODevice::ReadOnly) ? JsonReader::parse(file.readAll()).value_or(QJsonValue())
-                                                       : QJsonValue());
+    // A malformed file, or an entry that is not text, leaves the defaults; the file is only read, never
+    // replaced, so the user can mend it.
+    QJsonValue stored;
+    if (file.open(QIODevice::ReadOnly)) {
+        QString error;
+        stored = JsonReader::parse(file.readAll(), &error).value_or(QJsonValue());
+        if (!stored.isObject())
+            qCWarning(serviceConfigLog, "%s is ignored: %s", qUtf8Printable(file.fileName()),
+                      qUtf8Printable(error.isEmpty() ? QStringLiteral("not an object") : error));
+    }
+    JsonReader fromFile(stored);
     for (const Entry &entry : entries) {
         if (const auto value = fromFile.optionalString(QString::fromLatin1(entry.key)))
             config.*entry.member = *value;

@@ -4,6 +4,7 @@
 #include "FakeYtDlp.h"
 #include "TestDefaults.h"
 #include "TestMain.h"
+#include "TestRecords.h"
 #include "platform/Defaults.h"
 #include "playback/AudioStreamCache.h"
 #include "playback/YTDLPEngine.h"
@@ -73,13 +74,13 @@ bool writeFile(const QString &path)
 
 void storeRecord(const QString &key, const QList<Track> &tracks)
 {
-    testDefaults().setBytes(key, QJsonDocument(Track::listToJson(tracks)).toJson(QJsonDocument::Compact));
+    QVERIFY(testRecords().write(key, QJsonDocument(Track::listToJson(tracks)).toJson(QJsonDocument::Compact)));
 }
 
 // The saved list, or nothing when the record is missing or does not read.
 std::optional<QList<Track>> saved(const QString &key)
 {
-    const auto data = testDefaults().bytesValue(key);
+    const auto data = testRecords().read(key);
     if (!data)
         return std::nullopt;
     return Track::listFromJson(QJsonDocument::fromJson(*data).array());
@@ -183,10 +184,8 @@ void tst_DownloadStore::init()
 {
     Defaults &defaults = testDefaults();
     defaults.setDouble(YTDLPEngine::updateKey, now);
-    for (const QString &key : {guestKey, userKey, QStringLiteral("downloadOnlyWiFi")}) {
-        defaults.remove(key);
-        defaults.remove(key + QStringLiteral(".unreadable"));
-    }
+    defaults.remove(QStringLiteral("downloadOnlyWiFi"));
+    // The records lie in the data folder too.
     QDir(IsolatedEnvironment::current().dataHome()).removeRecursively();
     QVERIFY(QDir().mkpath(IsolatedEnvironment::current().dataHome()));
 
@@ -222,7 +221,7 @@ void tst_DownloadStore::makeStore()
 {
     m_store.reset();
     m_path = new FakeNetworkPath;
-    m_store = std::make_unique<DownloadStore>(m_path, service(), testDefaults());
+    m_store = std::make_unique<DownloadStore>(m_path, service(), testDefaults(), testRecords());
 }
 
 void tst_DownloadStore::downloadNow(const Track &track)
@@ -254,7 +253,7 @@ void tst_DownloadStore::pathReportedBeforeTheStore()
     m_store.reset();
     m_path = new FakeNetworkPath;
     m_path->send(true);
-    m_store = std::make_unique<DownloadStore>(m_path, service(), testDefaults());
+    m_store = std::make_unique<DownloadStore>(m_path, service(), testDefaults(), testRecords());
     m_store->activate(std::nullopt);
 
     downloadNow(catalogSong(QStringLiteral("Canción"), QStringLiteral("dQw4w9WgXcQ")));
@@ -324,7 +323,7 @@ void tst_DownloadStore::guards()
         QCOMPARE(m_fake.runCount(), 0);
         QCOMPARE(downloading.count(), 0);
         QVERIFY(m_store->tracks().isEmpty());
-        QVERIFY(!testDefaults().contains(guestKey));
+        QVERIFY(!testRecords().contains(guestKey));
         QVERIFY(!QFileInfo::exists(dataFolder()));
     }
 }
@@ -408,7 +407,7 @@ void tst_DownloadStore::failures()
     }
     m_store->activate(std::nullopt);
     const QList<Track> before = m_store->tracks();
-    const std::optional<QByteArray> record = testDefaults().bytesValue(guestKey);
+    const std::optional<QByteArray> record = testRecords().read(guestKey);
     QStringList events;
     connect(m_store.get(), &DownloadStore::downloadingChanged, this,
             [&] { events << QStringLiteral("downloading:") + m_store->downloading().join(QLatin1Char(',')); });
@@ -423,7 +422,7 @@ void tst_DownloadStore::failures()
     QCOMPARE(m_fake.runCount(), runs);
     QCOMPARE(m_store->tracks(), before);
     QVERIFY(!m_store->isDownloaded(song));
-    QCOMPARE(testDefaults().bytesValue(guestKey), record);
+    QCOMPARE(testRecords().read(guestKey), record);
     if (!folderBlocked)
         QVERIFY(QFileInfo::exists(earlier));
 }
@@ -547,7 +546,7 @@ void tst_DownloadStore::finishAfterOwnerSwitch()
     QCOMPARE(titles(m_store->tracks()), (QStringList{QStringLiteral("Nueva"), QStringLiteral("Otra")}));
     QCOMPARE(m_store->tracks().first().url, QUrl::fromLocalFile(fileOf(QStringLiteral("guest"), QStringLiteral("dQw4w9WgXcQ"))));
     QCOMPARE(saved(userKey), std::optional(m_store->tracks()));
-    QVERIFY(!testDefaults().contains(guestKey));
+    QVERIFY(!testRecords().contains(guestKey));
     QCOMPARE(m_store->message(), finishedText);
 }
 
@@ -576,7 +575,7 @@ void tst_DownloadStore::removeDownload()
     downloadNow(catalogSong(QStringLiteral("Otra"), QStringLiteral("bbbbbbbbbbb")));
     downloadNow(catalogSong(QStringLiteral("Canción"), QStringLiteral("dQw4w9WgXcQ")));
     const QList<Track> before = m_store->tracks();
-    const std::optional<QByteArray> record = testDefaults().bytesValue(guestKey);
+    const std::optional<QByteArray> record = testRecords().read(guestKey);
     const QString songFile = fileOf(QStringLiteral("guest"), QStringLiteral("dQw4w9WgXcQ"));
     const QString otherFile = fileOf(QStringLiteral("guest"), QStringLiteral("bbbbbbbbbbb"));
 
@@ -597,7 +596,7 @@ void tst_DownloadStore::removeDownload()
     } else {
         QVERIFY(QFileInfo::exists(songFile));
         QCOMPARE(m_store->tracks(), before);
-        QCOMPARE(testDefaults().bytesValue(guestKey), record);
+        QCOMPARE(testRecords().read(guestKey), record);
         QCOMPARE(m_store->message(), finishedText);
         QCOMPARE(message.count(), 0);
         QCOMPARE(tracks.count(), 0);
@@ -702,11 +701,11 @@ void tst_DownloadStore::restoreKeepsOnlyExistingFiles()
     QVERIFY(writeFile(stored.at(0).url.toLocalFile()));
     QVERIFY(writeFile(stored.at(2).url.toLocalFile()));
     storeRecord(guestKey, stored);
-    const std::optional<QByteArray> record = testDefaults().bytesValue(guestKey);
+    const std::optional<QByteArray> record = testRecords().read(guestKey);
 
     m_store->activate(std::nullopt);
     QCOMPARE(m_store->tracks(), (QList<Track>{stored.at(0), stored.at(2)}));
-    QCOMPARE(testDefaults().bytesValue(guestKey), record);
+    QCOMPARE(testRecords().read(guestKey), record);
     QVERIFY(!m_store->isDownloaded(stored.at(1)));
 
     m_store->remove(stored.at(2));
@@ -727,27 +726,26 @@ void tst_DownloadStore::unreadableRecordKeptAside_data()
 void tst_DownloadStore::unreadableRecordKeptAside()
 {
     QFETCH(QByteArray, stored);
-    const QString asideKey = guestKey + QStringLiteral(".unreadable");
 
-    testDefaults().setBytes(guestKey, stored);
+    QVERIFY(testRecords().write(guestKey, stored));
     m_store->activate(std::nullopt);
     QVERIFY(m_store->tracks().isEmpty());
     QCOMPARE(m_store->message(), QString());
-    QCOMPARE(testDefaults().bytesValue(guestKey), std::optional(stored)); // reading writes nothing
-    QVERIFY(!testDefaults().contains(asideKey));
+    QCOMPARE(testRecords().read(guestKey), std::optional(stored)); // reading writes nothing
+    QVERIFY(testRecords().asideCopies(guestKey).isEmpty());
 
     downloadNow(catalogSong(QStringLiteral("Canción"), QStringLiteral("aaaaaaaaaaa")));
     QCOMPARE(saved(guestKey), std::optional(m_store->tracks()));
-    QCOMPARE(testDefaults().bytesValue(asideKey), std::optional(stored));
+    QCOMPARE(testRecords().asideCopies(guestKey), QList<QByteArray>{stored});
 
-    // A later unreadable record is replaced by the next save; the first aside copy stays.
-    testDefaults().setBytes(guestKey, "garbage");
+    // A later unreadable record goes aside too at the next save; the first aside copy stays.
+    QVERIFY(testRecords().write(guestKey, "garbage"));
     m_store->activate(user);
     m_store->activate(std::nullopt);
     QVERIFY(m_store->tracks().isEmpty());
     downloadNow(catalogSong(QStringLiteral("Otra"), QStringLiteral("bbbbbbbbbbb")));
     QCOMPARE(titles(*saved(guestKey)), QStringList{QStringLiteral("Otra")});
-    QCOMPARE(testDefaults().bytesValue(asideKey), std::optional(stored));
+    QCOMPARE(testRecords().asideCopies(guestKey), (QList<QByteArray>{stored, "garbage"}));
 }
 
 void tst_DownloadStore::storeGoneBeforeTheDownloadEnds()
@@ -760,7 +758,7 @@ void tst_DownloadStore::storeGoneBeforeTheDownloadEnds()
 
     QCoro::waitFor(std::move(task));
     QCOMPARE(m_fake.runCount(), 1);
-    QVERIFY(!testDefaults().contains(guestKey));
+    QVERIFY(!testRecords().contains(guestKey));
 }
 
 ZZ_TEST_MAIN(tst_DownloadStore)

@@ -1,8 +1,8 @@
 #include "account/HistoryStore.h"
-#include "platform/Defaults.h"
+#include "platform/RecordFolder.h"
 
-#include "TestDefaults.h"
 #include "TestMain.h"
+#include "TestRecords.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -37,13 +37,13 @@ QString keyOf(const QUuid &user)
 
 void store(const QString &key, const QList<Track> &tracks)
 {
-    testDefaults().setBytes(key, QJsonDocument(Track::listToJson(tracks)).toJson(QJsonDocument::Compact));
+    QVERIFY(testRecords().write(key, QJsonDocument(Track::listToJson(tracks)).toJson(QJsonDocument::Compact)));
 }
 
 // The saved list, or nothing when the record is missing or does not read.
 std::optional<QList<Track>> saved(const QString &key)
 {
-    const auto data = testDefaults().bytesValue(key);
+    const auto data = testRecords().read(key);
     if (!data)
         return std::nullopt;
     return Track::listFromJson(QJsonDocument::fromJson(*data).array());
@@ -72,14 +72,13 @@ private slots:
 
 void tst_HistoryStore::init()
 {
-    testDefaults().remove(guestKey);
-    testDefaults().remove(guestKey + QStringLiteral(".unreadable"));
+    testRecords().remove(guestKey);
 }
 
 void tst_HistoryStore::createdEmptyReadingNothing()
 {
     store(guestKey, {catalogSong(QStringLiteral("Guardada"), QStringLiteral("aaaaaaaaaaa"))});
-    HistoryStore history(testDefaults());
+    HistoryStore history(testRecords());
     QVERIFY(history.tracks().isEmpty());
 
     QSignalSpy changed(&history, &HistoryStore::tracksChanged);
@@ -126,7 +125,7 @@ void tst_HistoryStore::record()
 
     const QUuid user = QUuid::createUuid();
     store(keyOf(user), existing);
-    HistoryStore history(testDefaults());
+    HistoryStore history(testRecords());
     history.activate(user);
     QCOMPARE(history.tracks(), existing);
 
@@ -143,7 +142,7 @@ void tst_HistoryStore::record()
 void tst_HistoryStore::keepsTheNewestHundred()
 {
     const QUuid user = QUuid::createUuid();
-    HistoryStore history(testDefaults());
+    HistoryStore history(testRecords());
     history.activate(user);
     for (int i = 1; i <= 101; ++i)
         history.record(song(QString::number(i), QStringLiteral("https://audio.example/%1.m4a").arg(i)));
@@ -177,7 +176,7 @@ void tst_HistoryStore::activateSameOwner()
     QFETCH(QStringList, expected);
 
     const QUuid user = QUuid::createUuid();
-    HistoryStore history(testDefaults());
+    HistoryStore history(testRecords());
     history.activate(user);
     if (listHeld)
         history.record(song(QStringLiteral("Escuchada"), QStringLiteral("https://audio.example/1.m4a")));
@@ -190,7 +189,7 @@ void tst_HistoryStore::activateSameOwner()
 void tst_HistoryStore::guestAndUserHistoriesAreSeparate()
 {
     const QUuid user = QUuid::createUuid();
-    HistoryStore history(testDefaults());
+    HistoryStore history(testRecords());
     history.activate(std::nullopt);
     history.record(catalogSong(QStringLiteral("Invitado"), QStringLiteral("ggggggggggg")));
 
@@ -227,25 +226,24 @@ void tst_HistoryStore::unreadableRecord()
 
     const QUuid user = QUuid::createUuid();
     const QString key = keyOf(user);
-    const QString asideKey = key + QStringLiteral(".unreadable");
-    testDefaults().setBytes(key, stored);
+    QVERIFY(testRecords().write(key, stored));
 
-    HistoryStore history(testDefaults());
+    HistoryStore history(testRecords());
     history.activate(user);
     QVERIFY(history.tracks().isEmpty());
-    QCOMPARE(testDefaults().bytesValue(key), std::optional<QByteArray>(stored)); // nothing written back
-    QVERIFY(!testDefaults().contains(asideKey));
+    QCOMPARE(testRecords().read(key), std::optional<QByteArray>(stored)); // nothing written back
+    QVERIFY(testRecords().asideCopies(key).isEmpty());
 
     const Track played = catalogSong(QStringLiteral("Nueva"), QStringLiteral("nnnnnnnnnnn"));
     history.record(played);
     QCOMPARE(saved(key), std::optional<QList<Track>>(QList<Track>{played}));
-    QCOMPARE(testDefaults().bytesValue(asideKey), std::optional<QByteArray>(stored));
+    QCOMPARE(testRecords().asideCopies(key), QList<QByteArray>{stored});
 
-    // A later unreadable record is replaced, but the first aside copy stays.
-    testDefaults().setBytes(key, QByteArray("[{}]"));
+    // A later unreadable record goes aside too, and the first aside copy stays.
+    QVERIFY(testRecords().write(key, QByteArray("[{}]")));
     history.record(song(QStringLiteral("Otra"), QStringLiteral("https://audio.example/o.m4a")));
     QCOMPARE(titles(*saved(key)), (QStringList{"Otra", "Nueva"}));
-    QCOMPARE(testDefaults().bytesValue(asideKey), std::optional<QByteArray>(stored));
+    QCOMPARE(testRecords().asideCopies(key), (QList<QByteArray>{stored, "[{}]"}));
 }
 
 void tst_HistoryStore::clearRemovesTheRecordAndItsAsideCopy()
@@ -254,25 +252,25 @@ void tst_HistoryStore::clearRemovesTheRecordAndItsAsideCopy()
     const QUuid other = QUuid::createUuid();
     const QString key = keyOf(user);
     store(keyOf(other), {song(QStringLiteral("Ajena"), QStringLiteral("https://audio.example/a.m4a"))});
-    testDefaults().setBytes(key, QByteArray("broken"));
+    QVERIFY(testRecords().write(key, QByteArray("broken")));
 
-    HistoryStore history(testDefaults());
+    HistoryStore history(testRecords());
     history.activate(user);
     history.record(song(QStringLiteral("Una"), QStringLiteral("https://audio.example/1.m4a")));
-    QVERIFY(testDefaults().contains(key + QStringLiteral(".unreadable")));
+    QCOMPARE(testRecords().asideCopies(key), QList<QByteArray>{"broken"});
 
     QSignalSpy changed(&history, &HistoryStore::tracksChanged);
     history.clear();
     QVERIFY(history.tracks().isEmpty());
     QCOMPARE(changed.count(), 1);
-    QVERIFY(!testDefaults().contains(key));
-    QVERIFY(!testDefaults().contains(key + QStringLiteral(".unreadable")));
+    QVERIFY(!testRecords().contains(key));
+    QVERIFY(testRecords().asideCopies(key).isEmpty());
     QCOMPARE(titles(*saved(keyOf(other))), QStringList{QStringLiteral("Ajena")});
 
     // Reading again finds nothing.
     history.activate(user);
     QVERIFY(history.tracks().isEmpty());
-    QVERIFY(!testDefaults().contains(key));
+    QVERIFY(!testRecords().contains(key));
 }
 
 ZZ_TEST_MAIN(tst_HistoryStore)

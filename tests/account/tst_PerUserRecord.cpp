@@ -1,10 +1,14 @@
 #include "account/PerUserRecord.h"
 #include "platform/Defaults.h"
+#include "platform/RecordFolder.h"
 
-#include "TestDefaults.h"
 #include "TestMain.h"
+#include "TestRecords.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -17,10 +21,36 @@ bool allNumbers(const QJsonArray &array)
     return std::all_of(array.begin(), array.end(), [](const QJsonValue &value) { return value.isDouble(); });
 }
 
-// Stores a value of the variant's own type, as a hand-edited or older record could hold it.
-void put(const QString &key, const QVariant &value)
+// Writes the record's file directly, as a damaged disk or an older program could leave it; no bytes: no file.
+void put(const QString &key, const std::optional<QByteArray> &data)
 {
-    Defaults &defaults = testDefaults();
+    const QString path = testRecords().filePath(key);
+    QFile::remove(path);
+    if (!data)
+        return;
+    QDir().mkpath(testRecords().path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(*data);
+}
+
+// The record's file as it is on disk.
+std::optional<QByteArray> fetch(const QString &key)
+{
+    QFile file(testRecords().filePath(key));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+QByteArray compact(const QJsonArray &array)
+{
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+// How an earlier version left a record inside the settings: a value of any type under its key.
+void putSetting(Defaults &defaults, const QString &key, const QVariant &value)
+{
     switch (value.typeId()) {
     case QMetaType::QByteArray:
         defaults.setBytes(key, value.toByteArray());
@@ -32,26 +62,8 @@ void put(const QString &key, const QVariant &value)
         defaults.setDouble(key, value.toDouble());
         break;
     default:
-        defaults.remove(key);
+        QFAIL("a type the fixture does not store");
     }
-}
-
-// The stored value with its type, or an invalid variant when the key is absent.
-QVariant fetch(const QString &key)
-{
-    Defaults &defaults = testDefaults();
-    if (const auto bytes = defaults.bytesValue(key))
-        return *bytes;
-    if (const auto text = defaults.stringValue(key))
-        return *text;
-    if (const auto number = defaults.doubleValue(key))
-        return *number;
-    return defaults.contains(key) ? QVariant(QStringLiteral("<other type>")) : QVariant();
-}
-
-QByteArray compact(const QJsonArray &array)
-{
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
 } // namespace
@@ -72,21 +84,23 @@ private slots:
     void load();
     void saveKeepsAnUnreadableRecordAside_data();
     void saveKeepsAnUnreadableRecordAside();
-    void asideCopyIsNeverReplaced();
+    void asideCopiesAreNeverReplaced();
     void recordSpoiledAfterALoadIsKeptAside();
     void ownersHaveSeparateRecords();
-    void removeTakesTheAsideCopyAndNothingElse();
-    void savedRecordSurvivesARestart();
+    void removeTakesTheAsideCopiesAndNothingElse();
+    void everyRecordIsAFileOfItsOwn();
+    void recordsMoveOutOfTheSettings_data();
+    void recordsMoveOutOfTheSettings();
 
 private:
-    PerUserRecord makeRecord() const { return PerUserRecord(testDefaults(), m_prefix, allNumbers); }
+    PerUserRecord makeRecord() const { return PerUserRecord(testRecords(), m_prefix, allNumbers); }
     QString m_prefix;
     int m_round = 0;
 };
 
 void tst_PerUserRecord::init()
 {
-    // A prefix of its own per test keeps the shared defaults from carrying records between tests.
+    // A prefix of its own per test keeps the shared folder from carrying records between tests.
     m_prefix = QStringLiteral("test.numbers%1.").arg(++m_round);
 }
 
@@ -112,10 +126,8 @@ void tst_PerUserRecord::keyIsPrefixAndOwner()
     PerUserRecord record = makeRecord();
     QCOMPARE(record.owner(), QStringLiteral("guest"));
     QCOMPARE(record.key(), m_prefix + QStringLiteral("guest"));
-    QCOMPARE(record.asideKey(), m_prefix + QStringLiteral("guest.unreadable"));
     record.activate(ana, true);
     QCOMPARE(record.key(), m_prefix + anaText);
-    QCOMPARE(record.asideKey(), m_prefix + anaText + QStringLiteral(".unreadable"));
 }
 
 void tst_PerUserRecord::activate_data()
@@ -153,24 +165,25 @@ void tst_PerUserRecord::activate()
 
 void tst_PerUserRecord::load_data()
 {
-    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<std::optional<QByteArray>>("stored");
     QTest::addColumn<bool>("reads");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("missing") << QVariant() << false << QByteArray();
-    QTest::newRow("array") << QVariant(QByteArray("[1, 2.5, 3]")) << true << QByteArray("[1,2.5,3]");
-    QTest::newRow("empty array") << QVariant(QByteArray("[]")) << true << QByteArray("[]");
-    QTest::newRow("not JSON") << QVariant(QByteArray("\x01\x02garbage")) << false << QByteArray();
-    QTest::newRow("JSON object") << QVariant(QByteArray(R"({"a":1})")) << false << QByteArray();
-    QTest::newRow("trailing garbage") << QVariant(QByteArray("[1] x")) << false << QByteArray();
-    QTest::newRow("one element the store cannot read") << QVariant(QByteArray(R"([1,"x",3])")) << false << QByteArray();
-    QTest::newRow("array as text, not data") << QVariant(QStringLiteral("[1,2]")) << false << QByteArray();
-    QTest::newRow("a number") << QVariant(4.0) << false << QByteArray();
+    QTest::newRow("missing") << std::optional<QByteArray>() << false << QByteArray();
+    QTest::newRow("array") << std::optional(QByteArray("[1, 2.5, 3]")) << true << QByteArray("[1,2.5,3]");
+    QTest::newRow("empty array") << std::optional(QByteArray("[]")) << true << QByteArray("[]");
+    QTest::newRow("empty file") << std::optional(QByteArray()) << false << QByteArray();
+    QTest::newRow("not JSON") << std::optional(QByteArray("\x01\x02garbage")) << false << QByteArray();
+    QTest::newRow("cut short") << std::optional(QByteArray("[1, 2.5, 3")) << false << QByteArray();
+    QTest::newRow("JSON object") << std::optional(QByteArray(R"({"a":1})")) << false << QByteArray();
+    QTest::newRow("trailing garbage") << std::optional(QByteArray("[1] x")) << false << QByteArray();
+    QTest::newRow("one element the store cannot read") << std::optional(QByteArray(R"([1,"x",3])")) << false
+                                                       << QByteArray();
 }
 
 void tst_PerUserRecord::load()
 {
-    QFETCH(QVariant, stored);
+    QFETCH(std::optional<QByteArray>, stored);
     QFETCH(bool, reads);
     QFETCH(QByteArray, expected);
 
@@ -182,55 +195,55 @@ void tst_PerUserRecord::load()
         QCOMPARE(compact(*array), expected);
     // Reading writes nothing back.
     QCOMPARE(fetch(record.key()), stored);
-    QVERIFY(!testDefaults().contains(record.asideKey()));
+    QVERIFY(testRecords().asideCopies(record.key()).isEmpty());
 }
 
 void tst_PerUserRecord::saveKeepsAnUnreadableRecordAside_data()
 {
-    QTest::addColumn<QVariant>("stored");
-    QTest::addColumn<QVariant>("aside");
+    QTest::addColumn<std::optional<QByteArray>>("stored");
+    QTest::addColumn<QList<QByteArray>>("aside");
 
-    QTest::newRow("missing: nothing aside") << QVariant() << QVariant();
-    QTest::newRow("readable: nothing aside") << QVariant(QByteArray("[1,2]")) << QVariant();
-    QTest::newRow("not JSON") << QVariant(QByteArray("{broken")) << QVariant(QByteArray("{broken"));
-    QTest::newRow("one unreadable element")
-        << QVariant(QByteArray(R"([1,{"n":2}])")) << QVariant(QByteArray(R"([1,{"n":2}])"));
-    QTest::newRow("text instead of data, kept as text")
-        << QVariant(QStringLiteral("[1,2]")) << QVariant(QStringLiteral("[1,2]"));
-    QTest::newRow("a number, kept as a number") << QVariant(4.0) << QVariant(4.0);
+    QTest::newRow("missing: nothing aside") << std::optional<QByteArray>() << QList<QByteArray>();
+    QTest::newRow("readable: nothing aside") << std::optional(QByteArray("[1,2]")) << QList<QByteArray>();
+    QTest::newRow("cut short") << std::optional(QByteArray("[1,2,")) << QList<QByteArray>{"[1,2,"};
+    QTest::newRow("not JSON") << std::optional(QByteArray("{broken")) << QList<QByteArray>{"{broken"};
+    QTest::newRow("an object, not a list") << std::optional(QByteArray(R"({"n":2})"))
+                                           << QList<QByteArray>{R"({"n":2})"};
+    QTest::newRow("one unreadable element") << std::optional(QByteArray(R"([1,{"n":2}])"))
+                                            << QList<QByteArray>{R"([1,{"n":2}])"};
 }
 
 void tst_PerUserRecord::saveKeepsAnUnreadableRecordAside()
 {
-    QFETCH(QVariant, stored);
-    QFETCH(QVariant, aside);
+    QFETCH(std::optional<QByteArray>, stored);
+    QFETCH(QList<QByteArray>, aside);
 
     PerUserRecord record = makeRecord();
     put(record.key(), stored);
     record.load();
     record.save(QJsonArray{7, 8});
-    QCOMPARE(fetch(record.key()), QVariant(QByteArray("[7,8]")));
-    QCOMPARE(fetch(record.asideKey()), aside);
+    QCOMPARE(fetch(record.key()), std::optional(QByteArray("[7,8]")));
+    QCOMPARE(testRecords().asideCopies(record.key()), aside);
 
     // Later saves of the readable record leave the aside copy as it is.
     record.save(QJsonArray{9});
-    QCOMPARE(fetch(record.key()), QVariant(QByteArray("[9]")));
-    QCOMPARE(fetch(record.asideKey()), aside);
+    QCOMPARE(fetch(record.key()), std::optional(QByteArray("[9]")));
+    QCOMPARE(testRecords().asideCopies(record.key()), aside);
 }
 
-void tst_PerUserRecord::asideCopyIsNeverReplaced()
+void tst_PerUserRecord::asideCopiesAreNeverReplaced()
 {
+    // Two damaged records within the same second: both stay, neither over the other.
     PerUserRecord record = makeRecord();
     put(record.key(), QByteArray("first broken"));
     QVERIFY(!record.load());
     record.save(QJsonArray{1});
-    QCOMPARE(fetch(record.asideKey()), QVariant(QByteArray("first broken")));
 
     put(record.key(), QByteArray("second broken"));
     QVERIFY(!record.load());
     record.save(QJsonArray{2});
-    QCOMPARE(fetch(record.key()), QVariant(QByteArray("[2]")));
-    QCOMPARE(fetch(record.asideKey()), QVariant(QByteArray("first broken")));
+    QCOMPARE(fetch(record.key()), std::optional(QByteArray("[2]")));
+    QCOMPARE(testRecords().asideCopies(record.key()), (QList<QByteArray>{"first broken", "second broken"}));
 }
 
 void tst_PerUserRecord::recordSpoiledAfterALoadIsKeptAside()
@@ -241,8 +254,8 @@ void tst_PerUserRecord::recordSpoiledAfterALoadIsKeptAside()
     QVERIFY(record.load());
     put(record.key(), QByteArray("[1,"));
     record.save(QJsonArray{1, 2});
-    QCOMPARE(fetch(record.asideKey()), QVariant(QByteArray("[1,")));
-    QCOMPARE(fetch(record.key()), QVariant(QByteArray("[1,2]")));
+    QCOMPARE(testRecords().asideCopies(record.key()), QList<QByteArray>{"[1,"});
+    QCOMPARE(fetch(record.key()), std::optional(QByteArray("[1,2]")));
 }
 
 void tst_PerUserRecord::ownersHaveSeparateRecords()
@@ -253,37 +266,121 @@ void tst_PerUserRecord::ownersHaveSeparateRecords()
     QVERIFY(!record.load());
     record.save(QJsonArray{2});
 
-    QCOMPARE(fetch(m_prefix + QStringLiteral("guest")), QVariant(QByteArray("[1]")));
-    QCOMPARE(fetch(m_prefix + anaText), QVariant(QByteArray("[2]")));
+    QCOMPARE(fetch(m_prefix + QStringLiteral("guest")), std::optional(QByteArray("[1]")));
+    QCOMPARE(fetch(m_prefix + anaText), std::optional(QByteArray("[2]")));
     QVERIFY(record.activate(std::nullopt, false));
     QCOMPARE(compact(record.load().value_or(QJsonArray())), QByteArray("[1]"));
 }
 
-void tst_PerUserRecord::removeTakesTheAsideCopyAndNothingElse()
+void tst_PerUserRecord::removeTakesTheAsideCopiesAndNothingElse()
 {
     PerUserRecord record = makeRecord();
     put(m_prefix + anaText, QByteArray("[5]"));
     put(record.key(), QByteArray("broken"));
     record.load();
     record.save(QJsonArray{1});
-    QVERIFY(testDefaults().contains(record.asideKey()));
+    QCOMPARE(testRecords().asideCopies(record.key()).size(), 1);
 
     record.remove();
-    QVERIFY(!testDefaults().contains(record.key()));
-    QVERIFY(!testDefaults().contains(record.asideKey()));
+    QVERIFY(!fetch(record.key()));
+    QVERIFY(testRecords().asideCopies(record.key()).isEmpty());
     QVERIFY(!record.load());
-    QCOMPARE(fetch(m_prefix + anaText), QVariant(QByteArray("[5]")));
+    QCOMPARE(fetch(m_prefix + anaText), std::optional(QByteArray("[5]")));
 }
 
-void tst_PerUserRecord::savedRecordSurvivesARestart()
+void tst_PerUserRecord::everyRecordIsAFileOfItsOwn()
 {
+    // One damaged file costs nothing else: the neighbour's file and a fresh folder object read it all.
     PerUserRecord record = makeRecord();
     record.activate(ana, true);
     record.save(QJsonArray{1, 2.5});
-    testDefaults().sync();
+    put(m_prefix + QStringLiteral("guest"), QByteArray("[1, 2"));
 
-    Defaults reread(testDefaults().filePath());
-    QCOMPARE(reread.bytesValue(m_prefix + anaText), std::optional<QByteArray>(QByteArray("[1,2.5]")));
+    QCOMPARE(testRecords().filePath(m_prefix + anaText),
+             IsolatedEnvironment::current().dataHome() + QStringLiteral("/ZeduZizuz/") + m_prefix + anaText
+                 + QStringLiteral(".json"));
+    RecordFolder reread(RecordFolder::applicationPath());
+    PerUserRecord again(reread, m_prefix, allNumbers);
+    again.activate(ana, true);
+    QCOMPARE(compact(again.load().value_or(QJsonArray())), QByteArray("[1,2.5]"));
+    QVERIFY(again.activate(std::nullopt, false));
+    QVERIFY(!again.load());
+}
+
+void tst_PerUserRecord::recordsMoveOutOfTheSettings_data()
+{
+    QTest::addColumn<QString>("settingsKey");
+    QTest::addColumn<QVariant>("setting");
+    QTest::addColumn<std::optional<QByteArray>>("fileBefore");
+    QTest::addColumn<std::optional<QByteArray>>("fileAfter");
+    QTest::addColumn<QList<QByteArray>>("aside");
+    QTest::addColumn<bool>("leftInSettings");
+
+    const QString guest = QStringLiteral("guest");
+    const std::optional<QByteArray> none;
+    QTest::newRow("the guest's list") << guest << QVariant(QByteArray("[1,2]")) << none
+                                      << std::optional(QByteArray("[1,2]")) << QList<QByteArray>() << false;
+    QTest::newRow("a user's list") << anaText << QVariant(QByteArray("[3]")) << none << std::optional(QByteArray("[3]"))
+                                   << QList<QByteArray>() << false;
+    QTest::newRow("an unreadable list moves as it is")
+        << guest << QVariant(QByteArray("[1,")) << none << std::optional(QByteArray("[1,")) << QList<QByteArray>()
+        << false;
+    QTest::newRow("hand-edited text") << guest << QVariant(QStringLiteral("[4]")) << none
+                                      << std::optional(QByteArray("[4]")) << QList<QByteArray>() << false;
+    QTest::newRow("a number instead of a list")
+        << guest << QVariant(4.0) << none << std::optional(QByteArray("4")) << QList<QByteArray>() << false;
+    QTest::newRow("the copy an earlier version kept aside")
+        << guest + QStringLiteral(".unreadable") << QVariant(QByteArray("{old")) << none << none
+        << QList<QByteArray>{"{old"} << false;
+    QTest::newRow("already moved, then interrupted")
+        << guest << QVariant(QByteArray("[1]")) << std::optional(QByteArray("[1]")) << std::optional(QByteArray("[1]"))
+        << QList<QByteArray>() << false;
+    QTest::newRow("a file already there keeps its place, the setting goes aside")
+        << guest << QVariant(QByteArray("[1]")) << std::optional(QByteArray("[2]")) << std::optional(QByteArray("[2]"))
+        << QList<QByteArray>{"[1]"} << false;
+    QTest::newRow("a name this program never gives stays")
+        << QStringLiteral("../elsewhere") << QVariant(QByteArray("[1]")) << none << none << QList<QByteArray>()
+        << true;
+}
+
+void tst_PerUserRecord::recordsMoveOutOfTheSettings()
+{
+    QFETCH(QString, settingsKey);
+    QFETCH(QVariant, setting);
+    QFETCH(std::optional<QByteArray>, fileBefore);
+    QFETCH(std::optional<QByteArray>, fileAfter);
+    QFETCH(QList<QByteArray>, aside);
+    QFETCH(bool, leftInSettings);
+
+    QTemporaryDir dir;
+    const QString settingsFile = dir.filePath(QStringLiteral("defaults.json"));
+    RecordFolder records(dir.filePath(QStringLiteral("records")));
+    const QString recordKey = m_prefix + (settingsKey.endsWith(QStringLiteral(".unreadable"))
+                                              ? settingsKey.chopped(QStringLiteral(".unreadable").size())
+                                              : settingsKey);
+    if (fileBefore)
+        QVERIFY(records.write(recordKey, *fileBefore));
+    {
+        Defaults defaults(settingsFile);
+        putSetting(defaults, m_prefix + settingsKey, setting);
+        defaults.setString(QStringLiteral("theme"), QStringLiteral("oscuro"));
+        defaults.setBytes(QStringLiteral("other.prefix.guest"), QByteArray("[9]"));
+    }
+
+    {
+        Defaults defaults(settingsFile);
+        PerUserRecord::moveOutOfDefaults(defaults, records, m_prefix);
+    }
+
+    QFile file(records.filePath(recordKey));
+    QCOMPARE(file.open(QIODevice::ReadOnly) ? std::optional(file.readAll()) : std::nullopt, fileAfter);
+    QCOMPARE(records.asideCopies(recordKey), aside);
+    // Written to the settings file on disk, not just dropped in memory; nothing else goes with it.
+    const Defaults reread(settingsFile);
+    QCOMPARE(reread.contains(m_prefix + settingsKey), leftInSettings);
+    QCOMPARE(reread.stringValue(QStringLiteral("theme")), std::optional(QStringLiteral("oscuro")));
+    QCOMPARE(reread.bytesValue(QStringLiteral("other.prefix.guest")), std::optional(QByteArray("[9]")));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("elsewhere.json"))));
 }
 
 ZZ_TEST_MAIN(tst_PerUserRecord)

@@ -1,10 +1,10 @@
 #include "account/PlaylistBackup.h"
 #include "account/PlaylistStore.h"
-#include "platform/Defaults.h"
+#include "platform/RecordFolder.h"
 
 #include "AwaitTask.h"
-#include "TestDefaults.h"
 #include "TestMain.h"
+#include "TestRecords.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,10 +153,10 @@ void tst_PlaylistBackup::emptyListIsAnEmptyArray()
 
 void tst_PlaylistBackup::storeRecordHasTheBackupBytes()
 {
-    PlaylistStore store(testDefaults());
+    PlaylistStore store(testRecords());
     store.activate(std::nullopt);
     store.replaceAll(fixturePlaylists());
-    QCOMPARE(testDefaults().bytesValue(PlaylistStore::recordPrefix + QStringLiteral("guest")),
+    QCOMPARE(testRecords().read(PlaylistStore::recordPrefix + QStringLiteral("guest")),
              std::optional<QByteArray>(fixtureBytes()));
 }
 
@@ -165,8 +165,8 @@ void tst_PlaylistBackup::storeReadsUnescapedRecords()
     const QUuid user = QUuid::createUuid();
     const QByteArray unescaped = QByteArray(fixtureBytes()).replace("\\/", "/");
     QVERIFY(!unescaped.contains("\\/"));
-    testDefaults().setBytes(PlaylistStore::recordPrefix + user.toString(QUuid::WithoutBraces).toUpper(), unescaped);
-    PlaylistStore store(testDefaults());
+    testRecords().write(PlaylistStore::recordPrefix + user.toString(QUuid::WithoutBraces).toUpper(), unescaped);
+    PlaylistStore store(testRecords());
     store.activate(user);
     QCOMPARE(store.playlists(), fixturePlaylists());
     QCOMPARE(store.owner(), user.toString(QUuid::WithoutBraces).toUpper());

@@ -1,10 +1,10 @@
 #include "account/FennPlaylist.h"
 #include "account/PlaylistStore.h"
 #include "catalog/TrackListModel.h"
-#include "platform/Defaults.h"
+#include "platform/RecordFolder.h"
 
-#include "TestDefaults.h"
 #include "TestMain.h"
+#include "TestRecords.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -62,13 +62,13 @@ QByteArray encoded(const QList<FennPlaylist> &playlists)
 
 void store(const QString &key, const QList<FennPlaylist> &playlists)
 {
-    testDefaults().setBytes(key, encoded(playlists));
+    QVERIFY(testRecords().write(key, encoded(playlists)));
 }
 
 // The saved playlists, or nothing when the record is missing or does not read.
 std::optional<QList<FennPlaylist>> saved(const QString &key)
 {
-    const auto data = testDefaults().bytesValue(key);
+    const auto data = testRecords().read(key);
     if (!data)
         return std::nullopt;
     return FennPlaylist::listFromJson(QJsonDocument::fromJson(*data).array());
@@ -125,8 +125,7 @@ private slots:
 
 void tst_PlaylistStore::init()
 {
-    testDefaults().remove(guestKey);
-    testDefaults().remove(guestKey + QStringLiteral(".unreadable"));
+    testRecords().remove(guestKey);
 }
 
 void tst_PlaylistStore::jsonRoundTrip_data()
@@ -266,7 +265,7 @@ void tst_PlaylistStore::nonFiniteCreatedAtDoesNotEncode()
 void tst_PlaylistStore::createdEmptyReadingNothing()
 {
     store(guestKey, {playlist(QStringLiteral("Guardada"))});
-    PlaylistStore playlists(testDefaults());
+    PlaylistStore playlists(testRecords());
     QVERIFY(playlists.playlists().isEmpty());
 
     QSignalSpy changed(&playlists, &PlaylistStore::playlistsChanged);
@@ -291,10 +290,10 @@ void tst_PlaylistStore::createRejectsBlankNames()
 
     const QUuid user = QUuid::createUuid();
     store(keyOf(user), {playlist(QStringLiteral("Vieja"))});
-    PlaylistStore playlists(testDefaults());
+    PlaylistStore playlists(testRecords());
     playlists.activate(user);
     const QList<FennPlaylist> before = playlists.playlists();
-    QSignalSpy writes(&testDefaults(), &Defaults::changed);
+    QSignalSpy writes(&testRecords(), &RecordFolder::changed);
     QSignalSpy changed(&playlists, &PlaylistStore::playlistsChanged);
 
     QCOMPARE(playlists.create(name), std::nullopt);
@@ -320,7 +319,7 @@ void tst_PlaylistStore::createTrimsAndPutsTheNewestFirst()
 
     const QUuid user = QUuid::createUuid();
     store(keyOf(user), {playlist(QStringLiteral("Vieja"))});
-    PlaylistStore playlists(testDefaults());
+    PlaylistStore playlists(testRecords());
     playlists.activate(user);
     QSignalSpy changed(&playlists, &PlaylistStore::playlistsChanged);
 
@@ -342,7 +341,7 @@ void tst_PlaylistStore::createTrimsAndPutsTheNewestFirst()
 
 void tst_PlaylistStore::namesNeedNotBeUnique()
 {
-    PlaylistStore playlists(testDefaults());
+    PlaylistStore playlists(testRecords());
     playlists.activate(QUuid::createUuid());
     const auto first = playlists.create(QStringLiteral("Rock"));
     const auto second = playlists.create(QStringLiteral("Rock"));
@@ -385,9 +384,9 @@ void tst_PlaylistStore::add()
     const FennPlaylist target = playlist(QStringLiteral("Destino"), held);
     const FennPlaylist other = playlist(QStringLiteral("Otra"), {catalogSong("O", "ooooooooooo")});
     store(keyOf(user), {other, target});
-    PlaylistStore playlists(testDefaults());
+    PlaylistStore playlists(testRecords());
     playlists.activate(user);
-    QSignalSpy writes(&testDefaults(), &Defaults::changed);
+    QSignalSpy writes(&testRecords(), &RecordFolder::changed);
     QSignalSpy changed(&playlists, &PlaylistStore::playlistsChanged);
 
     playlists.add(added, target.id);
@@ -409,10 +408,10 @@ void tst_PlaylistStore::addToAnUnknownPlaylistSavesNothing()
 {
     const QUuid user = QUuid::createUuid();
     store(keyOf(user), {playlist(QStringLiteral("Única"))});
-    PlaylistStore playlists(testDefaults());
+    PlaylistStore playlists(testRecords());
     playlists.activate(user);
     const QList<FennPlaylist> before = playlists.playlists();
-    QSignalSpy writes(&testDefaults(), &Defaults::changed);
+    QSignalSpy writes(&testRecords(), &RecordFolder::changed);
 
     playlists.add(catalogSong(QStringLiteral("A"), QStringLiteral("aaaaaaaaaaa")), QUuid::createUuid());
     playlists.remove(catalogSong(QStringLiteral("A"), QStringLiteral("aaaaaaaaaaa")), QUuid::createUuid());
@@ -445,9 +444,9 @@ void tst_PlaylistStore::remove()
     const QUuid user = QUuid::createUuid();
     const FennPlaylist target = playlist(QStringLiteral("Destino"), held);
     store(keyOf(user), {target});
-    PlaylistStore playlists(testDefaults());
+    PlaylistStore playlists(testRecords());
     playlists.activate(user);
-    QSignalSpy writes(&testDefaults(), &Defaults::changed);
+    QSignalSpy writes(&testRecords(), &RecordFolder::changed);
 
     playlists.remove(removed, target.id);
     QCOMPARE(titles(playlists.playlists().first().tracks), expected);
@@ -474,9 +473,9 @@ void tst_PlaylistStore::deletePlaylist()
     const QList<FennPlaylist> stored{playlist(QStringLiteral("Uno")), playlist(QStringLiteral("Dos")),
                                      playlist(QStringLiteral("Tres"))};
     store(keyOf(user), stored);
-    PlaylistStore playlists(testDefaults());
+    PlaylistStore playlists(testRecords());
     playlists.activate(user);
-    QSignalSpy writes(&testDefaults(), &Defaults::changed);
+    QSignalSpy writes(&testRecords(), &RecordFolder::changed);
 
     playlists.deletePlaylist(which < 0 ? QUuid::createUuid() : stored.at(which).id);
     QCOMPARE(names(playlists.playlists()), expected);
@@ -486,7 +485,7 @@ void tst_PlaylistStore::deletePlaylist()
 
 void tst_PlaylistStore::viewsFollowEachPlaylistInPlace()
 {
-    PlaylistStore playlists(testDefaults());
+    PlaylistStore playlists(testRecords());
     playlists.activate(QUuid::createUuid());
     auto *model = playlists.property("playlists").value<PlaylistListModel *>();
     QVERIFY(model);
@@ -533,7 +532,7 @@ void tst_PlaylistStore::viewsFollowEachPlaylistInPlace()
 void tst_PlaylistStore::replaceAllTakesTheListAsItStands()
 {
     const QUuid user = QUuid::createUuid();
-    PlaylistStore playlists(testDefaults());
+    PlaylistStore playlists(testRecords());
     playlists.activate(user);
     playlists.create(QStringLiteral("Local"));
 
@@ -556,7 +555,7 @@ void tst_PlaylistStore::replaceAllTakesTheListAsItStands()
 void tst_PlaylistStore::activate()
 {
     const QUuid user = QUuid::createUuid();
-    PlaylistStore playlists(testDefaults());
+    PlaylistStore playlists(testRecords());
 
     // Guest and user keep their own records.
     playlists.activate(std::nullopt);
@@ -587,45 +586,44 @@ void tst_PlaylistStore::unreadableRecordIsKeptAside()
     spoiled.insert(QStringLiteral("tracks"), QJsonArray{catalogSong("A", "aaaaaaaaaaa").toJson(), lacking});
     const QByteArray stored =
         QJsonDocument(QJsonArray{*playlist(QStringLiteral("Sana")).toJson(), spoiled}).toJson(QJsonDocument::Compact);
-    testDefaults().setBytes(key, stored);
+    QVERIFY(testRecords().write(key, stored));
 
-    PlaylistStore playlists(testDefaults());
+    PlaylistStore playlists(testRecords());
     playlists.activate(user);
     QVERIFY(playlists.playlists().isEmpty());
-    QCOMPARE(testDefaults().bytesValue(key), std::optional<QByteArray>(stored));
+    QCOMPARE(testRecords().read(key), std::optional<QByteArray>(stored));
 
     playlists.create(QStringLiteral("Nueva"));
     QCOMPARE(names(*saved(key)), QStringList{QStringLiteral("Nueva")});
-    QCOMPARE(testDefaults().bytesValue(key + QStringLiteral(".unreadable")), std::optional<QByteArray>(stored));
+    QCOMPARE(testRecords().asideCopies(key), QList<QByteArray>{stored});
 }
 
 void tst_PlaylistStore::encodingFailureLeavesTheRecord()
 {
     const QUuid user = QUuid::createUuid();
-    PlaylistStore playlists(testDefaults());
+    PlaylistStore playlists(testRecords());
     playlists.activate(user);
     playlists.create(QStringLiteral("Guardada"));
-    const auto before = testDefaults().bytesValue(keyOf(user));
-    QSignalSpy writes(&testDefaults(), &Defaults::changed);
+    const auto before = testRecords().read(keyOf(user));
+    QSignalSpy writes(&testRecords(), &RecordFolder::changed);
 
     const QList<FennPlaylist> unencodable{playlist(QStringLiteral("Sin fecha"), {}, std::nan(""))};
     playlists.replaceAll(unencodable);
     QCOMPARE(names(playlists.playlists()), QStringList{QStringLiteral("Sin fecha")}); // kept in memory
     QCOMPARE(writesTo(writes, keyOf(user)), 0);
-    QCOMPARE(testDefaults().bytesValue(keyOf(user)), before);
+    QCOMPARE(testRecords().read(keyOf(user)), before);
 }
 
 void tst_PlaylistStore::playlistsSurviveARestart()
 {
     const QUuid user = QUuid::createUuid();
-    PlaylistStore playlists(testDefaults());
+    PlaylistStore playlists(testRecords());
     playlists.activate(user);
     const auto id = playlists.create(QStringLiteral("Persistente"));
     playlists.add(catalogSong(QStringLiteral("A"), QStringLiteral("aaaaaaaaaaa")), *id);
-    testDefaults().sync();
 
-    Defaults reread(testDefaults().filePath());
-    const auto data = reread.bytesValue(keyOf(user));
+    const RecordFolder reread(testRecords().path());
+    const auto data = reread.read(keyOf(user));
     QVERIFY(data.has_value());
     QCOMPARE(FennPlaylist::listFromJson(QJsonDocument::fromJson(*data).array()),
              std::optional<QList<FennPlaylist>>(playlists.playlists()));

@@ -14,6 +14,7 @@
 #include "account/PlaylistStore.h"
 #include "catalog/CatalogService.h"
 #include "platform/Defaults.h"
+#include "platform/RecordFolder.h"
 #include "platform/NetworkPath.h"
 #include "platform/Settings.h"
 #include "platform/UuidText.h"
@@ -170,6 +171,7 @@ private:
     std::unique_ptr<FakeHttpServer> m_releases;
     std::shared_ptr<ManualLoopClock> m_clock;
     std::unique_ptr<Defaults> m_defaults;
+    std::unique_ptr<RecordFolder> m_records;
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<PlayerHarness> m_player;
     std::unique_ptr<AccountStore> m_accountStore;
@@ -213,24 +215,25 @@ void tst_RootTasks::init()
     const QString folder = m_files.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
     m_defaults = std::make_unique<Defaults>(folder + QStringLiteral("/defaults.json"));
     m_settings = std::make_unique<Settings>(*m_defaults);
+    m_records = std::make_unique<RecordFolder>(folder);
     // Each owner's history holds one song of its own; the user's playlists one playlist.
-    m_defaults->setBytes(HistoryStore::recordPrefix + QStringLiteral("guest"),
-                         tracksJson({song(QStringLiteral("Del invitado"), QUrl(QStringLiteral("https://previews.invalid/1.m4a")))}));
-    m_defaults->setBytes(HistoryStore::recordPrefix + UuidText::format(AccountHarness::firstUser),
-                         tracksJson({song(QStringLiteral("De Ana"), QUrl::fromLocalFile(m_song))}));
+    m_records->write(HistoryStore::recordPrefix + QStringLiteral("guest"),
+                     tracksJson({song(QStringLiteral("Del invitado"), QUrl(QStringLiteral("https://previews.invalid/1.m4a")))}));
+    m_records->write(HistoryStore::recordPrefix + UuidText::format(AccountHarness::firstUser),
+                     tracksJson({song(QStringLiteral("De Ana"), QUrl::fromLocalFile(m_song))}));
     FennPlaylist playlist;
     playlist.id = QUuid::createUuid();
     playlist.name = QStringLiteral("Lista de Ana");
-    m_defaults->setBytes(PlaylistStore::recordPrefix + UuidText::format(AccountHarness::firstUser),
-                         QJsonDocument(*FennPlaylist::listToJson({playlist})).toJson(QJsonDocument::Compact));
+    m_records->write(PlaylistStore::recordPrefix + UuidText::format(AccountHarness::firstUser),
+                     QJsonDocument(*FennPlaylist::listToJson({playlist})).toJson(QJsonDocument::Compact));
 
     m_player = std::make_unique<PlayerHarness>();
     m_accountStore = m_account.makeStore();
     QVERIFY(!m_accountStore->restoring());
     m_cloud = std::make_unique<CloudSyncStore>(m_account.client(), CatalogService(m_account.http, m_account.backend.config()));
-    m_history = std::make_unique<HistoryStore>(*m_defaults);
-    m_playlists = std::make_unique<PlaylistStore>(*m_defaults);
-    m_downloads = std::make_unique<DownloadStore>(new StillNetworkPath, YTDLPService(*m_player->resolver->engine, m_player->cache(), *m_defaults, QStringLiteral("https://catalog.invalid")), *m_defaults);
+    m_history = std::make_unique<HistoryStore>(*m_records);
+    m_playlists = std::make_unique<PlaylistStore>(*m_records);
+    m_downloads = std::make_unique<DownloadStore>(new StillNetworkPath, YTDLPService(*m_player->resolver->engine, m_player->cache(), *m_defaults, QStringLiteral("https://catalog.invalid")), *m_defaults, *m_records);
     m_together = std::make_unique<VedozAzozuverStore>(*m_defaults, QStringLiteral("https://catalog.invalid"));
     MacUpdaterSystem system = MacUpdaterSystem::real();
     system.tls = m_certificate.clientConfiguration();
@@ -529,7 +532,7 @@ void tst_RootTasks::historyNotRecordedWhilePaused()
     player.play(second, {first, second});
     QCOMPARE(titles(m_history->tracks()), QStringList{QStringLiteral("Del invitado")});
     // The guest's stored record is untouched too.
-    const std::optional<QByteArray> stored = m_defaults->bytesValue(HistoryStore::recordPrefix + QStringLiteral("guest"));
+    const std::optional<QByteArray> stored = m_records->read(HistoryStore::recordPrefix + QStringLiteral("guest"));
     QVERIFY(stored);
     QCOMPARE(Track::listFromJson(QJsonDocument::fromJson(*stored).array())->size(), 1);
 

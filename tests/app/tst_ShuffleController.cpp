@@ -8,6 +8,7 @@
 #include "account/HistoryStore.h"
 #include "catalog/MusicLibrary.h"
 #include "platform/Defaults.h"
+#include "platform/RecordFolder.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -92,6 +93,7 @@ private:
     std::unique_ptr<FakeHttpServer> m_catalogServer;
     std::unique_ptr<FakeHttpServer> m_previewServer;
     std::unique_ptr<Defaults> m_defaults;
+    std::unique_ptr<RecordFolder> m_records;
     std::unique_ptr<AccountStore> m_account;
     std::unique_ptr<HistoryStore> m_history;
     std::unique_ptr<CloudSyncStore> m_cloud;
@@ -107,7 +109,8 @@ void tst_ShuffleController::init()
     m_previewServer = std::make_unique<FakeHttpServer>();
     m_defaults = std::make_unique<Defaults>(m_dir.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".json"));
     m_account = m_harness->makeStore();
-    m_history = std::make_unique<HistoryStore>(*m_defaults);
+    m_records = std::make_unique<RecordFolder>(m_dir.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    m_history = std::make_unique<HistoryStore>(*m_records);
     ServiceConfig config = m_harness->backend.config();
     config.catalogOrigin = m_catalogServer->origin();
     config.previewsOrigin = m_previewServer->origin();
@@ -143,8 +146,8 @@ void tst_ShuffleController::fill(int history, bool favourites, bool local)
         const QString id = QStringLiteral("cancion%1").arg(i, 4, 10, QLatin1Char('0'));
         played.append(song(QStringLiteral("H%1").arg(i), QUrl(QStringLiteral("https://catalog.invalid/watch?v=") + id), id));
     }
-    m_defaults->setBytes(HistoryStore::recordPrefix + QStringLiteral("guest"),
-                         QJsonDocument(Track::listToJson(played)).toJson(QJsonDocument::Compact));
+    m_records->write(HistoryStore::recordPrefix + QStringLiteral("guest"),
+                     QJsonDocument(Track::listToJson(played)).toJson(QJsonDocument::Compact));
     m_history->activate(std::nullopt);
     QCOMPARE(m_history->tracks().size(), history);
 

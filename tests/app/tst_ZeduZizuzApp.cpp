@@ -17,6 +17,7 @@
 #include "catalog/MusicLibrary.h"
 #include "platform/Defaults.h"
 #include "platform/Mpris.h"
+#include "platform/RecordFolder.h"
 #include "playback/MusicPlayer.h"
 #include "recognition/MusicRecognitionStore.h"
 #include "together/VedozAzozuverStore.h"
@@ -57,6 +58,7 @@ private slots:
     void storesOnceInTheirOrder_data();
     void storesOnceInTheirOrder();
     void libraryRestoredItsBookmarks();
+    void earlierRecordsMovedOutOfTheSettings();
     void perUserStoresStartAsTheEmptyGuest();
     void accountRestoresAgainstTheConfiguredBackend();
     void mediaControlsShowThePlayer();
@@ -75,6 +77,7 @@ private:
     std::unique_ptr<QDBusConnection> m_clientBus;
     std::shared_ptr<ScriptedSecretStore> m_secrets = std::make_shared<ScriptedSecretStore>();
     std::unique_ptr<ZeduZizuzApp> m_app;
+    QByteArray m_earlierHistory;
 };
 
 void tst_ZeduZizuzApp::initTestCase()
@@ -103,8 +106,9 @@ void tst_ZeduZizuzApp::initTestCase()
         played.url = QUrl::fromLocalFile(m_files.filePath(QStringLiteral("Guardada.wav")));
         played.title = QStringLiteral("Escuchada");
         played.artist = QStringLiteral("Archivo local");
-        earlier.setBytes(HistoryStore::recordPrefix + QStringLiteral("guest"),
-                         QJsonDocument(Track::listToJson({played})).toJson(QJsonDocument::Compact));
+        m_earlierHistory = QJsonDocument(Track::listToJson({played})).toJson(QJsonDocument::Compact);
+        // Where earlier versions kept the records: among the settings.
+        earlier.setBytes(HistoryStore::recordPrefix + QStringLiteral("guest"), m_earlierHistory);
         earlier.setString(themeKey, QStringLiteral("Oscuro"));
     }
     const FennSession stored{QStringLiteral("acc-1"), QStringLiteral("ref-1"), user, QStringLiteral("ana@example.mx")};
@@ -199,6 +203,19 @@ void tst_ZeduZizuzApp::libraryRestoredItsBookmarks()
     QCOMPARE(track.url, QUrl::fromLocalFile(m_files.filePath(QStringLiteral("Guardada.wav"))));
 }
 
+void tst_ZeduZizuzApp::earlierRecordsMovedOutOfTheSettings()
+{
+    const QString key = HistoryStore::recordPrefix + QStringLiteral("guest");
+    QFile file(IsolatedEnvironment::current().dataHome() + QStringLiteral("/ZeduZizuz/") + key + QStringLiteral(".json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), m_earlierHistory);
+    // Dropped from the settings file on disk; the settings themselves stay.
+    const Defaults reread(Defaults::applicationFilePath());
+    QVERIFY(!reread.contains(key));
+    QCOMPARE(reread.stringValue(themeKey), std::optional(QStringLiteral("Oscuro")));
+    QCOMPARE(reread.bytesListValue(ZeduZizuzApp::libraryBookmarksKey).value_or(QList<QByteArray>()).size(), 2);
+}
+
 void tst_ZeduZizuzApp::perUserStoresStartAsTheEmptyGuest()
 {
     // Nothing per user is read until the root view activates the signed-in user, the guest included.
@@ -207,12 +224,15 @@ void tst_ZeduZizuzApp::perUserStoresStartAsTheEmptyGuest()
     QVERIFY(m_app->downloads()->tracks().isEmpty());
     QVERIFY(m_app->cloudSync()->favorites().isEmpty());
 
-    // They keep their records where the application's defaults are.
+    // They keep their records in the application's record folder.
+    const QString file = IsolatedEnvironment::current().dataHome() + QStringLiteral("/ZeduZizuz/")
+        + HistoryStore::recordPrefix + QStringLiteral("guest.json");
+    QCOMPARE(m_app->records().filePath(HistoryStore::recordPrefix + QStringLiteral("guest")), file);
     m_app->history()->activate(std::nullopt);
     QCOMPARE(m_app->history()->tracks().size(), 1);
     QCOMPARE(m_app->history()->tracks().first().title, QStringLiteral("Escuchada"));
     m_app->history()->clear();
-    QVERIFY(!m_app->defaults().contains(HistoryStore::recordPrefix + QStringLiteral("guest")));
+    QVERIFY(!QFileInfo::exists(file));
 }
 
 void tst_ZeduZizuzApp::accountRestoresAgainstTheConfiguredBackend()

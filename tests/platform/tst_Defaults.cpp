@@ -2,7 +2,9 @@
 
 #include "TestMain.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -15,6 +17,8 @@ private slots:
     void wrongTypeReadsAsAbsent_data();
     void wrongTypeReadsAsAbsent();
     void changedNamesTheKey();
+    void unreadableFileIsKeptAside_data();
+    void unreadableFileIsKeptAside();
     void applicationFileLivesUnderTheConfigHome();
 
 private:
@@ -114,6 +118,54 @@ void tst_Defaults::changedNamesTheKey()
     QCOMPARE(spy.count(), 2);
     QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("audioCrossfadeSeconds"));
     QVERIFY(!defaults.doubleValue(QStringLiteral("audioCrossfadeSeconds")).has_value());
+}
+
+void tst_Defaults::unreadableFileIsKeptAside_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray whole = R"({"theme": "oscuro", "zeduzizuz.playlists.guest": {"bytes": "W10="}})";
+    QTest::newRow("cut short") << whole.left(whole.size() * 6 / 10) << QStringLiteral("unterminated");
+    QTest::newRow("an array, not an object") << QByteArray(R"(["theme", "oscuro"])") << QStringLiteral("not an object");
+    QTest::newRow("not JSON at all") << QByteArray("\x01\x02 binary") << QStringLiteral("illegal");
+}
+
+void tst_Defaults::unreadableFileIsKeptAside()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("defaults.json"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(stored);
+    }
+    // One line naming the file, why it could not be read and where it now is.
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QRegularExpression::escape(file) + QStringLiteral(".*") + reason
+                                            + QStringLiteral(".*") + QRegularExpression::escape(file)
+                                            + QStringLiteral("\\.unreadable-\\d{8}T\\d{6}Z")));
+    {
+        Defaults defaults(file);
+        QVERIFY(!defaults.contains(QStringLiteral("theme")));
+        defaults.setString(QStringLiteral("theme"), QStringLiteral("claro"));
+        defaults.sync();
+    }
+    {
+        // A second start with the new, readable file moves nothing more aside.
+        Defaults defaults(file);
+        QCOMPARE(defaults.stringValue(QStringLiteral("theme")), std::optional(QStringLiteral("claro")));
+        defaults.setBool(QStringLiteral("equalizerEnabled"), true);
+    }
+
+    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("defaults.json.unreadable-*")}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QFile kept(dir.filePath(aside.first()));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), stored);
 }
 
 void tst_Defaults::applicationFileLivesUnderTheConfigHome()

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 class tst_ServiceConfig : public QObject
 {
@@ -12,6 +13,8 @@ class tst_ServiceConfig : public QObject
 private slots:
     void publicDefaultsWithoutConfiguration();
     void fileThenEnvironment();
+    void malformedFileIsNamedAndKept_data();
+    void malformedFileIsNamedAndKept();
 };
 
 void tst_ServiceConfig::publicDefaultsWithoutConfiguration()
@@ -47,6 +50,41 @@ void tst_ServiceConfig::fileThenEnvironment()
 
     qunsetenv("ZEDUZIZUZ_LYRICS_ORIGIN");
     qunsetenv("ZEDUZIZUZ_BACKEND_KEY");
+}
+
+void tst_ServiceConfig::malformedFileIsNamedAndKept_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("cut short") << QByteArray(R"({"catalogOrigin": "http://127.0.0.1:4000", "lyri)")
+                               << QStringLiteral("unterminated");
+    QTest::newRow("an array, not an object") << QByteArray(R"(["http://127.0.0.1:4000"])")
+                                             << QStringLiteral("not an object");
+}
+
+void tst_ServiceConfig::malformedFileIsNamedAndKept()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, reason);
+
+    const QString folder = IsolatedEnvironment::current().configHome() + QStringLiteral("/ZeduZizuz");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/services.json");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(stored);
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(path) + QStringLiteral(".*") + reason));
+    const ServiceConfig config = ServiceConfig::load();
+    QCOMPARE(config.catalogOrigin, QStringLiteral("https://music.youtube.com"));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), stored);
+    file.close();
+    QVERIFY(QFile::remove(path));
 }
 
 ZZ_TEST_MAIN(tst_ServiceConfig)

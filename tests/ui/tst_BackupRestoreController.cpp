@@ -1,6 +1,7 @@
 #include "account/PlaylistBackup.h"
 #include "account/PlaylistStore.h"
 #include "platform/Defaults.h"
+#include "platform/RecordFolder.h"
 #include "platform/Settings.h"
 #include "ui/viewmodels/BackupRestoreController.h"
 
@@ -9,6 +10,7 @@
 #include "PrivateSessionBus.h"
 #include "TestDefaults.h"
 #include "TestMain.h"
+#include "TestRecords.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -96,8 +98,8 @@ void tst_BackupRestoreController::init()
     // Each test starts from no stored playlists for anybody.
     for (const QString &owner : {QStringLiteral("guest"), ana.toString(QUuid::WithoutBraces).toUpper(),
                                  beto.toString(QUuid::WithoutBraces).toUpper()})
-        testDefaults().remove(PlaylistStore::recordPrefix + owner);
-    m_store = std::make_unique<PlaylistStore>(testDefaults());
+        testRecords().remove(PlaylistStore::recordPrefix + owner);
+    m_store = std::make_unique<PlaylistStore>(testRecords());
     m_store->activate(std::nullopt);
     m_page = std::make_unique<BackupRestoreController>();
     m_page->setPlaylists(m_store.get());
@@ -125,7 +127,7 @@ void tst_BackupRestoreController::backupWritesTheStoredBytes()
     QCOMPARE(m_page->message(), std::optional<QString>(QStringLiteral("Copia creada correctamente.")));
     const QByteArray written = contents(path);
     QVERIFY(written.contains("https:\\/\\/media.test\\/a\\/b.m4a"));
-    QCOMPARE(std::optional(written), testDefaults().bytesValue(PlaylistStore::recordPrefix + QStringLiteral("guest")));
+    QCOMPARE(std::optional(written), testRecords().read(PlaylistStore::recordPrefix + QStringLiteral("guest")));
 }
 
 void tst_BackupRestoreController::backupOfNothingIsAnEmptyArray()
@@ -429,7 +431,7 @@ void tst_BackupRestoreController::restore()
         shown.append(entry.name);
     QCOMPARE(shown, names);
     // What the store now holds is also what it keeps.
-    QCOMPARE(testDefaults().bytesValue(PlaylistStore::recordPrefix + QStringLiteral("guest")),
+    QCOMPARE(testRecords().read(PlaylistStore::recordPrefix + QStringLiteral("guest")),
              PlaylistBackup::encode(m_store->playlists()));
     if (message == BackupRestoreController::restoreDone)
         QCOMPARE(std::optional(m_store->playlists()), PlaylistBackup::decode(file));
@@ -450,7 +452,7 @@ void tst_BackupRestoreController::cancelledRestoreIsInvalid()
 void tst_BackupRestoreController::signingInDuringTheReadLeavesEveryoneAlone()
 {
     m_store->replaceAll({playlist("Del invitado")});
-    const QByteArray guestRecord = *testDefaults().bytesValue(PlaylistStore::recordPrefix + QStringLiteral("guest"));
+    const QByteArray guestRecord = *testRecords().read(PlaylistStore::recordPrefix + QStringLiteral("guest"));
     const QString path = m_dir->filePath(QStringLiteral("copia.json"));
     QVERIFY(put(path, *PlaylistBackup::encode({playlist("De la copia")})));
 
@@ -461,8 +463,8 @@ void tst_BackupRestoreController::signingInDuringTheReadLeavesEveryoneAlone()
     QVERIFY(waitFinished());
     QVERIFY(m_store->playlists().isEmpty());
     QVERIFY(!m_page->hasMessage());
-    QVERIFY(!testDefaults().contains(PlaylistStore::recordPrefix + m_store->owner()));
-    QCOMPARE(testDefaults().bytesValue(PlaylistStore::recordPrefix + QStringLiteral("guest")), std::optional(guestRecord));
+    QVERIFY(!testRecords().contains(PlaylistStore::recordPrefix + m_store->owner()));
+    QCOMPARE(testRecords().read(PlaylistStore::recordPrefix + QStringLiteral("guest")), std::optional(guestRecord));
 }
 
 void tst_BackupRestoreController::signingInWhileTheDialogIsOpenLeavesEveryoneAlone()
@@ -503,7 +505,7 @@ void tst_BackupRestoreController::restoreReplacesTheCurrentUsersPlaylists()
     QCOMPARE(m_store->playlists(), anas);
     QCOMPARE(m_page->messageText(), BackupRestoreController::restoreDone);
     const QString betoKey = PlaylistStore::recordPrefix + beto.toString(QUuid::WithoutBraces).toUpper();
-    QCOMPARE(testDefaults().bytesValue(betoKey), std::optional(contents(path)));
+    QCOMPARE(testRecords().read(betoKey), std::optional(contents(path)));
 }
 
 ZZ_TEST_MAIN(tst_BackupRestoreController)

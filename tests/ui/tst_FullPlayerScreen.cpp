@@ -6,6 +6,7 @@
 #include "app/ZeduZizuzApp.h"
 #include "catalog/Track.h"
 #include "platform/Defaults.h"
+#include "platform/RecordFolder.h"
 #include "playback/MusicPlayer.h"
 
 #include "AudioFixtures.h"
@@ -126,8 +127,8 @@ void tst_FullPlayerScreen::initTestCase()
     QVERIFY(QFile::copy(tone, keptFile));
     m_kept = {QUuid::createUuid(), QUrl::fromLocalFile(keptFile), QStringLiteral("Guardada en casa"),
               QStringLiteral("Trío Local"), QStringLiteral("Disco"), std::nullopt, false, keptSong};
-    m_app->defaults().setBytes(DownloadStore::recordPrefix + owner,
-                               QJsonDocument(Track::listToJson({m_kept})).toJson(QJsonDocument::Compact));
+    m_app->records().write(DownloadStore::recordPrefix + owner,
+                           QJsonDocument(Track::listToJson({m_kept})).toJson(QJsonDocument::Compact));
 
     QVERIFY(m_window = m_screens.loadMain());
     m_root = m_window->findChild<QObject *>(QStringLiteral("rootView"));

@@ -1,11 +1,11 @@
 #include "account/PlaylistStore.h"
 #include "catalog/TrackListModel.h"
-#include "platform/Defaults.h"
+#include "platform/RecordFolder.h"
 #include "ui/viewmodels/LibraryController.h"
 #include "ui/viewmodels/PlaylistDetailController.h"
 
-#include "TestDefaults.h"
 #include "TestMain.h"
+#include "TestRecords.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -30,7 +30,7 @@ QList<Track> songs(int count)
 
 QList<FennPlaylist> storedGuestPlaylists()
 {
-    const auto bytes = testDefaults().bytesValue(PlaylistStore::recordPrefix + QStringLiteral("guest"));
+    const auto bytes = testRecords().read(PlaylistStore::recordPrefix + QStringLiteral("guest"));
     if (!bytes)
         return {};
     return FennPlaylist::listFromJson(QJsonDocument::fromJson(*bytes).array()).value_or(QList<FennPlaylist>());
@@ -112,7 +112,7 @@ void tst_LibraryPages::snapshotsAreCopiesOwnedByThePage()
 
 void tst_LibraryPages::playlistPageRemovesSongsAndStays()
 {
-    PlaylistStore store(testDefaults());
+    PlaylistStore store(testRecords());
     store.activate(std::nullopt);
     const Track first = song("uno");
     const Track second = song("dos");
@@ -140,7 +140,7 @@ void tst_LibraryPages::playlistPageRemovesSongsAndStays()
 
 void tst_LibraryPages::playlistPageDeletesAndCloses()
 {
-    PlaylistStore store(testDefaults());
+    PlaylistStore store(testRecords());
     store.activate(std::nullopt);
     const FennPlaylist kept{QUuid::createUuid(), QStringLiteral("Queda"), {song("a")}, 1.0};
     const FennPlaylist gone{QUuid::createUuid(), QStringLiteral("Se va"), {song("b")}, 2.0};
@@ -160,7 +160,7 @@ void tst_LibraryPages::playlistPageDeletesAndCloses()
 
 void tst_LibraryPages::missingPlaylistShowsThePlaceholder()
 {
-    PlaylistStore store(testDefaults());
+    PlaylistStore store(testRecords());
     store.activate(std::nullopt);
     const FennPlaylist other{QUuid::createUuid(), QStringLiteral("Otra"), {song("a")}, 1.0};
     store.replaceAll({other});

@@ -6,6 +6,7 @@
 #include "catalog/Track.h"
 #include "catalog/TrackListModel.h"
 #include "platform/Defaults.h"
+#include "platform/RecordFolder.h"
 #include "playback/MusicPlayer.h"
 #include "ui/FennTheme.h"
 #include "ui/viewmodels/BackupRestoreController.h"
@@ -176,8 +177,8 @@ void tst_LibraryScreens::seedDownloads(const QStringList &titles)
         entry.cloudID = videoID;
         entries.append(entry);
     }
-    m_app->defaults().setBytes(DownloadStore::recordPrefix + QStringLiteral("guest"),
-                               PerUserRecord::encode(Track::listToJson(entries)));
+    m_app->records().write(DownloadStore::recordPrefix + QStringLiteral("guest"),
+                           PerUserRecord::encode(Track::listToJson(entries)));
     downloads->activate(std::nullopt);
     QCOMPARE(downloads->tracks().size(), titles.size());
 }
@@ -616,7 +617,7 @@ void tst_LibraryScreens::backupPage()
     QTRY_VERIFY(!alert->property("opened").toBool());
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
-    QCOMPARE(std::optional(written.readAll()), m_app->defaults().bytesValue(PlaylistStore::recordPrefix + QStringLiteral("guest")));
+    QCOMPARE(std::optional(written.readAll()), m_app->records().read(PlaylistStore::recordPrefix + QStringLiteral("guest")));
 
     // "Cancelar" keeps the file.
     m_app->playlists()->createPlaylist(QStringLiteral("Otra más"));

@@ -2,8 +2,8 @@
 #include "catalog/TrackListModel.h"
 #include "ui/viewmodels/TrackRowActions.h"
 
-#include "TestDefaults.h"
 #include "TestMain.h"
+#include "TestRecords.h"
 
 #include <QSignalSpy>
 
@@ -44,7 +44,7 @@ private slots:
 
 void tst_TrackRowActions::addsASongToAPlaylistOnce()
 {
-    PlaylistStore store(testDefaults());
+    PlaylistStore store(testRecords());
     store.activate(std::nullopt);
     const QUuid playlist = *store.create(QStringLiteral("Favoritas & más"));
     TrackListModel tracks;
@@ -87,7 +87,7 @@ void tst_TrackRowActions::actsOnTheSongNotTheRow()
     QHash<QString, Track> songs;
     for (const char *title : {"a", "b", "c", "x"})
         songs.insert(QString::fromLatin1(title), song(QString::fromLatin1(title)));
-    PlaylistStore store(testDefaults());
+    PlaylistStore store(testRecords());
     store.activate(std::nullopt);
     const QUuid playlist = *store.create(QStringLiteral("Lista"));
     TrackListModel tracks;
@@ -110,7 +110,7 @@ void tst_TrackRowActions::actsOnTheSongNotTheRow()
 
 void tst_TrackRowActions::offersPlaylistsOnceThereAreAny()
 {
-    PlaylistStore store(testDefaults());
+    PlaylistStore store(testRecords());
     store.activate(std::nullopt);
     TrackRowActions actions;
     QVERIFY(!actions.hasPlaylists());

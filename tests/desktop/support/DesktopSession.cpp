@@ -121,6 +121,14 @@ void DesktopSession::stop()
     }
 }
 
+void DesktopSession::kill()
+{
+    if (m_player.state() != QProcess::NotRunning) {
+        m_player.kill();
+        m_player.waitForFinished(10000);
+    }
+}
+
 QString DesktopSession::run(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
                            int timeoutMs)
 {

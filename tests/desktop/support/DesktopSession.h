@@ -22,7 +22,8 @@ public:
 
     FakeHttpServer &catalog() { return m_catalog; }
     FakeCatalogYtDlp &ytdlp() { return m_ytdlp; }
-    // The program's home folder and the session bus it is on, for fakes of the desktop's own services.
+    // The program's HOME (its XDG folders are config/, data/ and cache/ in it; fill it before start()) and
+    // the session bus it is on, for fakes of the desktop's own services.
     QString home() const { return m_home.path(); }
     QString busAddress() const { return m_bus.address(); }
     // Thirty seconds of the tone: long enough to still be playing when asked.
@@ -41,6 +42,8 @@ public:
     bool start();
     void stop();
     QProcess &program() { return m_player; }
+    // Ends the program at once (SIGKILL), as a crash or a power cut would.
+    void kill();
 
     // The program's standard output, trimmed, once it finished (or was killed after `timeoutMs`).
     static QString run(const QString &program, const QStringList &arguments,
