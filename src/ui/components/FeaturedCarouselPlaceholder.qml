@@ -16,10 +16,9 @@ Item {
         color: FennTheme.card
         antialiasing: true
 
-        BusyIndicator {
+        FennSpinner {
             anchors.centerIn: parent
             running: true
-            palette.dark: FennTheme.orange
         }
     }
 }
