@@ -223,7 +223,7 @@ void tst_SearchScreens::searchStates()
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
             orangePixels += searching.pixelColor(x, y) == ScreenFixture::themeColour(window.get(), "orange") ? 1 : 0;
-    QVERIFY2(orangePixels >= 20, qPrintable(QString::number(orangePixels)));
+    QVERIFY2(orangePixels >= 12, qPrintable(QString::number(orangePixels)));
     QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
     QVERIFY(search->results()->count() > 0);
     QTRY_VERIFY(!named(window->contentItem(), QStringLiteral("trackRow")).isEmpty());

@@ -62,9 +62,9 @@ Column {
         delegate: Rectangle {
             id: dot
             required property int index
-            // Read from the selection itself, not the view's current item (set only after the dot exists, which
-            // made the first dot grow on every appearance); with no card chosen yet the first dot is the one.
-            readonly property bool selected: dot.index === Math.max(selection.currentIndex, 0)
+            // Read from the index, not the view's current item (set only after the dot exists, which made the
+            // first dot grow on every appearance); with no card chosen yet the first dot is the one.
+            readonly property bool selected: dot.index === Math.max(dot.ListView.view.currentIndex, 0)
             objectName: "featuredCarouselDot"
             width: dot.selected ? 18 : 6
             height: 6

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import ZeduZizuz
 
 // The carousel's place while the feed's first songs load.
