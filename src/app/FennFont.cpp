@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QStringList>
 
 namespace FennFont {
@@ -14,6 +15,12 @@ void registerBrandFont()
     registered = true;
     const int brand = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Quicksand-Bold.ttf"));
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+    // Every text that names no font of its own, plain QML `Text` included (it does not follow a window's
+    // font), is in the brand body face at 16.
+    QFont body(family);
+    body.setPixelSize(16);
+    body.setWeight(QFont::Normal);
+    QGuiApplication::setFont(body);
     if (brand < 0)
         return;
     const QStringList families = QFontDatabase::applicationFontFamilies(brand);

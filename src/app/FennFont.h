@@ -8,7 +8,8 @@ namespace FennFont {
 inline const QString family = QStringLiteral("LinotteMistu-Bold");
 
 // Registers the bundled brand face and the symbol font once; the brand family resolves to the bundled
-// face. A font that cannot be registered is skipped silently.
+// face, and the brand body font becomes the application's default. A font that cannot be registered is
+// skipped silently.
 void registerBrandFont();
 
 } // namespace FennFont

@@ -32,7 +32,7 @@ Item {
         Symbol {
             id: note
             name: "music.note"
-            font.pixelSize: FennTheme.headline.pixelSize
+            textSize: FennTheme.headline.pixelSize
             font.bold: true
             color: FennTheme.black
         }

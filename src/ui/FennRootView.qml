@@ -134,7 +134,7 @@ Item {
                 anchors.centerIn: parent
                 spacing: 8
 
-                BusyIndicator {
+                FennSpinner {
                     anchors.horizontalCenter: parent.horizontalCenter
                     running: true
                 }

@@ -273,6 +273,11 @@ void tst_FullPlayerScreen::states()
     QCOMPARE(item(QStringLiteral("nowPlayingHeader"))->property("text").toString(), QStringLiteral("REPRODUCIENDO"));
     QCOMPARE(item(QStringLiteral("playPauseButton"))->size(), QSizeF(88, 88));
     QCOMPARE(item(QStringLiteral("fullPlayerArtwork"))->size(), QSizeF(300, 300));
+    // The two pills share the row's free width, so the moon circle stands under the play button.
+    QCOMPARE(item(QStringLiteral("queueButton"))->width(), item(QStringLiteral("lyricsButton"))->width());
+    QCOMPARE(item(QStringLiteral("sleepTimerButton"))->size(), QSizeF(48, 48));
+    QCOMPARE(item(QStringLiteral("sleepTimerButton"))->mapToScene(QPointF(24, 24)).x(),
+             item(QStringLiteral("playPauseButton"))->mapToScene(QPointF(44, 44)).x());
 
     if (state == QLatin1String("empty")) {
         QCOMPARE(title, QStringLiteral("Nada en reproducción"));
@@ -286,6 +291,16 @@ void tst_FullPlayerScreen::states()
         QCOMPARE(downloadSymbol, QStringLiteral("arrow.down.to.line"));
         QCOMPARE(heart, QStringLiteral("heart"));
         QVERIFY(!item(QStringLiteral("favoriteButton"))->isEnabled());
+        // The placeholder's note stands as tall as the body text (a note of 12 pixels looked like a speck).
+        const QRect square = item(QStringLiteral("fullPlayerArtwork"))->mapRectToScene(QRectF(0, 0, 300, 300)).toRect();
+        const QColor orange = themeColour("orange");
+        QRect note;
+        for (int y = square.top(); y <= square.bottom(); ++y)
+            for (int x = square.left(); x <= square.right(); ++x)
+                if (shot.pixelColor(x, y) == orange)
+                    note |= QRect(x, y, 1, 1);
+        QVERIFY2(note.height() >= 15 && note.height() <= 24, qPrintable(QString::number(note.height())));
+        QVERIFY2(qAbs(note.center().x() - square.center().x()) <= 2, qPrintable(QString::number(note.center().x())));
     } else if (state == QLatin1String("loading")) {
         QVERIFY(item(QStringLiteral("playLoading"))->isVisible());
         QVERIFY(!item(QStringLiteral("playSymbol"))->isVisible());

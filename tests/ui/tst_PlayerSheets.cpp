@@ -1,12 +1,14 @@
 #include "app/ZeduZizuzApp.h"
 #include "catalog/Track.h"
 #include "platform/Defaults.h"
+#include "ui/FennTheme.h"
 #include "ui/viewmodels/EqualizerModel.h"
 
 #include "FakeHttpServer.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 
+#include <QFontInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -128,6 +130,8 @@ private slots:
     void lyricsFollowTheTrack();
     void trackInfo_data();
     void trackInfo();
+    void textsTakeTheBodyFont_data();
+    void textsTakeTheBodyFont();
     void equalizer_data();
     void equalizer();
     void sliderMovesStoreTheGains();
@@ -408,19 +412,30 @@ void tst_PlayerSheets::trackInfo()
     QCOMPARE(title->property("lineCount").toInt(), hasTrack ? 2 : 1);
     QCOMPARE(title->property("truncated").toBool(), hasTrack);
 
-    // The rows keep their size and scroll inside the sheet, under the header and the cover.
+    // One-line values: all four rows show whole on opening and nothing scrolls. Longer ones keep their size and
+    // scroll under the header and the cover, with the scroll bar showing.
     QQuickItem *rowsView = item(window.get(), QStringLiteral("trackInfoRows"));
-    QVERIFY(rowsView->property("contentHeight").toReal() > rowsView->height());
+    QQuickItem *scrollBar = item(window.get(), QStringLiteral("trackInfoScrollBar"));
+    QVERIFY(scrollBar);
+    const bool scrolls = rowsView->property("contentHeight").toReal() > rowsView->height();
+    QCOMPARE(scrolls, hasTrack);
+    QCOMPARE(scrollBar->isVisible() && scrollBar->opacity() > 0, scrolls);
     QQuickItem *artwork = item(window.get(), QStringLiteral("trackInfoArtwork"));
     QCOMPARE(artwork->size(), QSizeF(180, 180));
     QCOMPARE(artwork->mapToScene(QPointF(90, 0)).x(), 195.0);
     const qreal bottom = rowsView->mapToScene(QPointF(0, rowsView->height())).y();
-    QCOMPARE(bottom, 560.0 - 24);
-    const QPointF artworkBefore = artwork->mapToScene({});
-    rowsView->setProperty("contentY", rowsView->property("contentHeight").toReal() - rowsView->height());
-    QTRY_VERIFY(shown.last()->mapToScene(QPointF(0, shown.last()->height())).y() <= bottom);
-    QCOMPARE(artwork->mapToScene({}), artworkBefore);
-    save(window.get(), QStringLiteral("TrackInfoSheet-%1Scrolled-%2").arg(state, dark ? "dark" : "light"));
+    QVERIFY(bottom <= 560.0);
+    const auto rowBottom = [&] { return shown.last()->mapToScene(QPointF(0, shown.last()->height() + 14)).y(); };
+    if (!scrolls) {
+        QVERIFY2(rowBottom() <= bottom, qPrintable(QString::number(rowBottom())));
+    } else {
+        QVERIFY(rowBottom() > bottom);
+        const QPointF artworkBefore = artwork->mapToScene({});
+        rowsView->setProperty("contentY", rowsView->property("contentHeight").toReal() - rowsView->height());
+        QTRY_VERIFY(rowBottom() <= bottom);
+        QCOMPARE(artwork->mapToScene({}), artworkBefore);
+        save(window.get(), QStringLiteral("TrackInfoSheet-%1Scrolled-%2").arg(state, dark ? "dark" : "light"));
+    }
 
     // The row cards are the theme's card colour.
     const QImage shot = window->grabWindow();
@@ -429,6 +444,55 @@ void tst_PlayerSheets::trackInfo()
 
     click(window.get(), item(window.get(), QStringLiteral("trackInfoClose")));
     QCOMPARE(window->property("dismissals").toInt(), 1);
+}
+
+void tst_PlayerSheets::textsTakeTheBodyFont_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bindings");
+
+    const QByteArray track = "track: page.song";
+    QTest::addRow("lyrics close") << "LyricsSheet" << 650 << "lyricsClose" << "Cerrar" << track;
+    QTest::addRow("lyrics loading") << "LyricsSheet" << 650 << QString() << "Buscando letra…" << track;
+    QTest::addRow("information close") << "TrackInfoSheet" << 560 << "trackInfoClose" << "Cerrar" << track;
+    QTest::addRow("equalizer close") << "EqualizerScreen" << 420 << "equalizerClose" << "Cerrar" << QByteArray();
+    QTest::addRow("equalizer switch") << "EqualizerScreen" << 420 << "equalizerToggle" << "Activar ecualizador"
+                                      << QByteArray();
+    QTest::addRow("preset title") << "EqualizerScreen" << 420 << "equalizerPresetTitle" << "Preajuste" << QByteArray();
+}
+
+// Texts that name no font draw in the brand body face at 16, whether plain texts or controls' labels.
+void tst_PlayerSheets::textsTakeTheBodyFont()
+{
+    QFETCH(QString, sheet);
+    QFETCH(int, height);
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bindings);
+
+    QVariantMap properties;
+    properties.insert(QStringLiteral("song"), QVariant::fromValue(song(QStringLiteral("Esperando"))));
+    const auto window = showSheet(sheet.toUtf8().constData(), height, bindings.constData(), properties);
+    QVERIFY(window);
+    // Unnamed texts by what they read.
+    QQuickItem *found = nullptr;
+    for (QQuickItem *candidate : items(window.get(), name)) {
+        if (!name.isEmpty() || candidate->property("text").toString() == text) {
+            found = candidate;
+            break;
+        }
+    }
+    QVERIFY(found);
+    // A control's words are its content item.
+    if (auto *label = found->property("contentItem").value<QQuickItem *>())
+        found = label;
+    QCOMPARE(found->property("text").toString(), text);
+    const QFont drawn = found->property("font").value<QFont>();
+    QCOMPARE(QFontInfo(drawn).family(), QFontInfo(FennTheme::fennBody()).family());
+    QCOMPARE(drawn.pixelSize(), 16);
 }
 
 void tst_PlayerSheets::equalizer_data()

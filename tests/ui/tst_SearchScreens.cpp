@@ -214,6 +214,16 @@ void tst_SearchScreens::searchStates()
     search->setQuery(QStringLiteral("luna"));
     QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Searching, 5000);
     save(window.get(), QStringLiteral("SearchScreen-searching") + ScreenFixture::schemeSuffix(dark));
+    // The spinner is drawn in the brand orange as soon as the search starts, in either scheme.
+    QQuickItem *spinner = named(window->contentItem(), QStringLiteral("fennSpinner")).value(0);
+    QVERIFY(spinner && spinner->isVisible());
+    const QImage searching = window->grabWindow();
+    const QRect area = spinner->mapRectToScene(QRectF(0, 0, spinner->width(), spinner->height())).toRect();
+    int orangePixels = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            orangePixels += searching.pixelColor(x, y) == ScreenFixture::themeColour(window.get(), "orange") ? 1 : 0;
+    QVERIFY2(orangePixels >= 12, qPrintable(QString::number(orangePixels)));
     QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
     QVERIFY(search->results()->count() > 0);
     QTRY_VERIFY(!named(window->contentItem(), QStringLiteral("trackRow")).isEmpty());
@@ -221,6 +231,12 @@ void tst_SearchScreens::searchStates()
     for (const QString &kind : {QStringLiteral("searchArtist"), QStringLiteral("searchAlbum")})
         QTRY_VERIFY_WITH_TIMEOUT(pictureShown(named(window->contentItem(), kind).value(0)), 10000);
     save(window.get(), QStringLiteral("SearchScreen-results") + ScreenFixture::schemeSuffix(dark));
+    // Names of one line leave no room for a second: the row ends under the names.
+    QQuickItem *artists = named(window->contentItem(), QStringLiteral("searchArtists")).value(0);
+    QQuickItem *name = named(artists, QStringLiteral("searchArtistName")).value(0);
+    QVERIFY(name);
+    QCOMPARE(name->property("lineCount").toInt(), 1);
+    QCOMPARE(artists->height(), 104 + 7 + name->height());
 
     // Both halves failing is the connection message.
     m_catalog.route(catalogPath, FakeReply::json("{}", 500));
@@ -291,15 +307,24 @@ void tst_SearchScreens::rowsAndCarousel()
     for (QQuickItem *button : buttons)
         shown += button->isVisible() ? 1 : 0;
     QCOMPARE(shown, 3); // every row of the removable list, none of the plain one
-    QCOMPARE(named(window->contentItem(), QStringLiteral("featuredCarouselDot")).size(), 3);
+    // From the first frame, before any card is chosen, the first dot is the long one: no dot grows into place.
+    const auto dots = named(window->contentItem(), QStringLiteral("featuredCarouselDot"));
+    QCOMPARE(dots.size(), 3);
+    QCOMPARE(dots.at(0)->width(), 18.0);
+    QCOMPARE(dots.at(0)->height(), 6.0);
+    QCOMPARE(dots.at(1)->width(), 6.0);
+    QCOMPARE(dots.at(2)->width(), 6.0);
     // The first card rests 20 in from the leading edge, its dot the long orange one.
     QQuickItem *pager = named(window->contentItem(), QStringLiteral("featuredCarouselPager")).value(0);
     QVERIFY(pager);
     QCOMPARE(pager->property("currentIndex").toInt(), 0);
     QTRY_COMPARE(pager->property("contentX").toDouble(), -20.0);
-    const auto dots = named(window->contentItem(), QStringLiteral("featuredCarouselDot"));
-    QTRY_COMPARE(dots.at(0)->width(), 18.0);
     save(window.get(), QStringLiteral("TrackRows-removeAndCarousel") + ScreenFixture::schemeSuffix(dark));
+    // A card without artwork shows the orange-tinted placeholder, not the plain card colour.
+    QQuickItem *card = named(window->contentItem(), QStringLiteral("featuredCarouselCard")).value(0);
+    QVERIFY(card);
+    const QColor tint = window->grabWindow().pixelColor(card->mapToScene(QPointF(30, 30)).toPoint());
+    QVERIFY2(tint.red() - tint.blue() > 25, qPrintable(tint.name()));
 
     // Tapping the third dot brings the third card.
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, dots.at(2)->mapToScene(QPointF(3, 3)).toPoint());

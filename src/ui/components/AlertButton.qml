@@ -13,7 +13,6 @@ Button {
     objectName: "alertButton" + choice.index
     text: choice.text
     Accessible.name: choice.text
-    font: FennTheme.body
     palette.buttonText: choice.isDefault ? FennTheme.black : choice.isDestructive ? FennTheme.red : FennTheme.primary
     onClicked: chosen(choice.index)
 

@@ -9,7 +9,8 @@ ListView {
     signal opened(string name, url artworkURL)
 
     objectName: "searchArtists"
-    height: 104 + 7 + 32
+    // As tall as its tallest name: one line unless some name takes two.
+    height: 104 + 7 + nameSizes.childrenRect.height
     orientation: ListView.Horizontal
     spacing: 14
     leftMargin: 20
@@ -61,19 +62,39 @@ ListView {
                     circle: true
                 }
             }
-            Text {
-                width: 104
+            ArtistName {
+                objectName: "searchArtistName"
                 text: artist.name
-                textFormat: Text.PlainText
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                elide: Text.ElideRight
-                maximumLineCount: 2
-                font.family: FennTheme.fennTitle.family
-                font.pixelSize: 12
-                font.bold: true
-                color: FennTheme.primary
             }
         }
+    }
+
+    // Every name laid out unseen, stacked on one another: the row takes the height of the tallest, also of
+    // names whose cards are not built yet.
+    Item {
+        id: nameSizes
+        visible: false
+
+        Repeater {
+            model: artistRow.model
+
+            ArtistName {
+                required property string name
+                text: name
+            }
+        }
+    }
+
+    component ArtistName: Text {
+        width: 104
+        textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        elide: Text.ElideRight
+        maximumLineCount: 2
+        font.family: FennTheme.fennTitle.family
+        font.pixelSize: 12
+        font.bold: true
+        color: FennTheme.primary
     }
 }

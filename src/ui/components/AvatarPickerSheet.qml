@@ -81,7 +81,7 @@ Rectangle {
                             Symbol {
                                 anchors.centerIn: parent
                                 name: "person.fill"
-                                font.pixelSize: FennTheme.title2.pixelSize
+                                textSize: FennTheme.title2.pixelSize
                                 color: FennTheme.white
                             }
                         }

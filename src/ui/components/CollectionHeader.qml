@@ -32,7 +32,7 @@ Item {
 
             contentItem: Symbol {
                 name: "arrow.left"
-                font.pixelSize: FennTheme.title2.pixelSize
+                textSize: FennTheme.title2.pixelSize
                 color: FennTheme.orange
             }
         }

@@ -62,11 +62,14 @@ Column {
         delegate: Rectangle {
             id: dot
             required property int index
+            // Read from the index, not the view's current item (set only after the dot exists, which made the
+            // first dot grow on every appearance); with no card chosen yet the first dot is the one.
+            readonly property bool selected: dot.index === Math.max(dot.ListView.view.currentIndex, 0)
             objectName: "featuredCarouselDot"
-            width: dot.ListView.isCurrentItem ? 18 : 6
+            width: dot.selected ? 18 : 6
             height: 6
             radius: 3
-            color: dot.ListView.isCurrentItem ? FennTheme.orange : Qt.alpha(FennTheme.muted, 0.4)
+            color: dot.selected ? FennTheme.orange : Qt.alpha(FennTheme.muted, 0.4)
             antialiasing: true
 
             Behavior on width {

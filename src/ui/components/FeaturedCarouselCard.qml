@@ -24,13 +24,13 @@ Item {
         anchors.fill: parent
         visible: !loader.hasImage
         radius: 24
-        color: FennTheme.card
+        color: Qt.alpha(FennTheme.orange, 0.22)
         antialiasing: true
 
         Symbol {
+            objectName: "featuredPlaceholderNote"
             anchors.centerIn: parent
             name: "music.note"
-            font.pixelSize: 64
             color: FennTheme.orange
         }
     }

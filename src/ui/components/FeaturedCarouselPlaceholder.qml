@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import ZeduZizuz
 
 // The carousel's place while the feed's first songs load.
@@ -16,10 +15,9 @@ Item {
         color: FennTheme.card
         antialiasing: true
 
-        BusyIndicator {
+        FennSpinner {
             anchors.centerIn: parent
             running: true
-            palette.dark: FennTheme.orange
         }
     }
 }

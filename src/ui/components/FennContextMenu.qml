@@ -6,7 +6,6 @@ import ZeduZizuz
 Menu {
     id: menu
 
-    font: FennTheme.body
     padding: 4
 
     background: Rectangle {

@@ -41,7 +41,7 @@ AbstractButton {
         }
         Symbol {
             name: genre.symbol
-            font.pixelSize: FennTheme.title2.pixelSize
+            textSize: FennTheme.title2.pixelSize
             color: FennTheme.white
         }
     }

@@ -16,7 +16,7 @@ MenuItem {
         text: entry.label
         textFormat: Text.PlainText
         elide: Text.ElideRight
-        font: FennTheme.body
+        font: entry.font
         color: entry.highlighted ? FennTheme.black : entry.labelColor
         verticalAlignment: Text.AlignVCenter
     }

@@ -53,7 +53,7 @@ AbstractButton {
         Symbol {
             objectName: "pinnedSymbol"
             name: card.symbol
-            font.pixelSize: FennTheme.title2.pixelSize
+            textSize: FennTheme.title2.pixelSize
             color: card.foreground
         }
         Item {

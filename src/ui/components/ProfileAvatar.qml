@@ -40,7 +40,7 @@ Item {
         Symbol {
             anchors.centerIn: parent
             name: "person.fill"
-            font.pixelSize: avatar.symbolSize
+            textSize: avatar.symbolSize
             color: FennTheme.white
         }
     }
@@ -56,7 +56,7 @@ Item {
         Symbol {
             anchors.centerIn: parent
             name: "person.crop.circle.fill"
-            font.pixelSize: avatar.symbolSize
+            textSize: avatar.symbolSize
             color: FennTheme.orange
         }
     }

@@ -7,7 +7,6 @@ AbstractButton {
     id: button
 
     text: qsTr("Cerrar")
-    font: FennTheme.body
     hoverEnabled: true
 
     contentItem: Text {

@@ -32,7 +32,7 @@ AbstractButton {
 
             Symbol {
                 name: card.symbol
-                font.pixelSize: FennTheme.title2.pixelSize
+                textSize: FennTheme.title2.pixelSize
                 color: card.color
             }
             Text {

@@ -98,7 +98,7 @@ Item {
                 spacing: 8
                 visible: onboarding.loading
 
-                BusyIndicator {
+                FennSpinner {
                     anchors.horizontalCenter: parent.horizontalCenter
                     running: onboarding.loading
                 }
@@ -190,7 +190,7 @@ Item {
                                     id: check
                                     anchors.centerIn: parent
                                     name: "checkmark"
-                                    font.pixelSize: FennTheme.caption.pixelSize
+                                    textSize: FennTheme.caption.pixelSize
                                     font.bold: true
                                     color: FennTheme.black
                                 }

@@ -53,7 +53,7 @@ Item {
 
                 contentItem: Symbol {
                     name: "arrow.left"
-                    font.pixelSize: FennTheme.title2.pixelSize
+                    textSize: FennTheme.title2.pixelSize
                     color: FennTheme.orange
                 }
             }
@@ -75,7 +75,7 @@ Item {
                 Symbol {
                     anchors.centerIn: parent
                     name: "music.note"
-                    font.pixelSize: FennTheme.largeTitle.pixelSize
+                    textSize: FennTheme.largeTitle.pixelSize
                     color: FennTheme.orange
                 }
             }
@@ -146,7 +146,7 @@ Item {
         }
     }
 
-    BusyIndicator {
+    FennSpinner {
         objectName: "detailLoading"
         visible: detail.loading
         running: detail.loading

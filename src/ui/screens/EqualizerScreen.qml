@@ -59,7 +59,6 @@ Rectangle {
             objectName: "equalizerToggle"
             Layout.alignment: Qt.AlignHCenter
             text: qsTr("Activar ecualizador")
-            font: FennTheme.body
             checked: equalizer.enabled
             onToggled: equalizer.setEnabledByUser(toggle.checked)
 
@@ -97,9 +96,9 @@ Rectangle {
             spacing: 8
 
             Text {
+                objectName: "equalizerPresetTitle"
                 text: qsTr("Preajuste")
                 textFormat: Text.PlainText
-                font: FennTheme.body
                 color: FennTheme.primary
             }
 

@@ -279,7 +279,7 @@ StackView {
             }
             contentItem: Symbol {
                 name: "plus"
-                font.pixelSize: FennTheme.title.pixelSize
+                textSize: FennTheme.title.pixelSize
                 color: FennTheme.white
             }
         }

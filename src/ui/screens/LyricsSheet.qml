@@ -60,16 +60,14 @@ Rectangle {
                 width: parent.width
                 spacing: 8
 
-                BusyIndicator {
+                FennSpinner {
                     anchors.horizontalCenter: parent.horizontalCenter
                     running: lyrics.loading
-                    palette.dark: FennTheme.muted
                 }
                 Text {
                     width: parent.width
                     text: lyrics.loadingText
                     textFormat: Text.PlainText
-                    font: FennTheme.body
                     color: FennTheme.muted
                     horizontalAlignment: Text.AlignHCenter
                 }

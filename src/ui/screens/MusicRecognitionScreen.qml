@@ -51,7 +51,7 @@ Item {
                 x: 20
                 contentItem: Symbol {
                     name: "arrow.left"
-                    font.pixelSize: FennTheme.title2.pixelSize
+                    textSize: FennTheme.title2.pixelSize
                     color: FennTheme.orange
                 }
                 onClicked: {
@@ -134,7 +134,7 @@ Item {
                 Symbol {
                     anchors.centerIn: parent
                     name: "music.note"
-                    font.pixelSize: FennTheme.largeTitle.pixelSize
+                    textSize: FennTheme.largeTitle.pixelSize
                     color: FennTheme.orange
                 }
             }
@@ -171,7 +171,6 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
-            font: FennTheme.body
             color: FennTheme.muted
         }
 
@@ -183,7 +182,6 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
-            font: FennTheme.body
             color: FennTheme.muted
         }
     }

@@ -11,6 +11,8 @@ AbstractButton {
     property string symbol
 
     Layout.fillWidth: true
+    // Pills share the row's free width equally whatever their titles' lengths.
+    Layout.preferredWidth: 1
     Layout.minimumHeight: 48
     implicitHeight: Math.max(48, implicitContentHeight)
     Accessible.name: title
@@ -21,6 +23,8 @@ AbstractButton {
 
         Item {
             Layout.fillWidth: true
+    // Pills share the row's free width equally whatever their titles' lengths.
+    Layout.preferredWidth: 1
         }
         Symbol {
             name: button.symbol
@@ -36,6 +40,8 @@ AbstractButton {
         }
         Item {
             Layout.fillWidth: true
+    // Pills share the row's free width equally whatever their titles' lengths.
+    Layout.preferredWidth: 1
         }
     }
     background: Rectangle {

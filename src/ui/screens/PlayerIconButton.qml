@@ -16,7 +16,7 @@ AbstractButton {
     Accessible.name: loading ? qsTr("Descargando canción") : accessibilityText
 
     contentItem: Item {
-        BusyIndicator {
+        FennSpinner {
             objectName: "iconButtonSpinner"
             anchors.centerIn: parent
             width: 20
@@ -24,7 +24,6 @@ AbstractButton {
             padding: 0
             visible: button.loading
             running: button.loading
-            palette.dark: FennTheme.primary
         }
         Symbol {
             objectName: "iconButtonSymbol"

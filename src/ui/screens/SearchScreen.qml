@@ -130,7 +130,7 @@ StackView {
                         anchors.centerIn: parent
                         spacing: 8
 
-                        BusyIndicator {
+                        FennSpinner {
                             anchors.horizontalCenter: parent.horizontalCenter
                             running: search.loading
                         }

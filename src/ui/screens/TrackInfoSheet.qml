@@ -6,8 +6,8 @@ import QtQuick.Layouts
 import ZeduZizuz
 
 // What is known of a song: its cover, title, artist, album and where it plays from. The presenter hands it
-// the playing track (the player's empty track when nothing plays). The rows scroll under the header and
-// the cover when they do not fit: nothing shrinks.
+// the playing track (the player's empty track when nothing plays). Rows too long for the sheet scroll under
+// the header and the cover, with the scroll bar showing: nothing shrinks.
 Rectangle {
     id: sheet
 
@@ -25,12 +25,21 @@ Rectangle {
         track: sheet.track
     }
 
+    // The stack's own height; when it is taller than the inset space it stays centred and takes from the top
+    // and bottom insets, so one-line rows all show, and only what still does not fit scrolls.
+    readonly property real stackHeight: header.implicitHeight + 18 + 180 + 18 + rows.implicitHeight
+    readonly property real verticalInset: Math.max(0, Math.min(24, (height - stackHeight) / 2))
+
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 24
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        anchors.topMargin: sheet.verticalInset
+        anchors.bottomMargin: sheet.verticalInset
         spacing: 18
 
         RowLayout {
+            id: header
             Layout.fillWidth: true
 
             Text {
@@ -66,7 +75,8 @@ Rectangle {
             contentHeight: rows.implicitHeight
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {
-                policy: ScrollBar.AsNeeded
+                objectName: "trackInfoScrollBar"
+                policy: rowsView.contentHeight > rowsView.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             }
 
             Column {

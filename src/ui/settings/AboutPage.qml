@@ -87,11 +87,10 @@ SettingsPage {
             Layout.fillWidth: true
             implicitHeight: spinner.implicitHeight + 32
 
-            BusyIndicator {
+            FennSpinner {
                 id: spinner
                 anchors.centerIn: parent
                 running: parent.visible
-                palette.dark: FennTheme.muted
             }
         }
 

@@ -62,7 +62,7 @@ ColumnLayout {
             }
             contentItem: Symbol {
                 name: "arrow.left"
-                font.pixelSize: FennTheme.title2.pixelSize
+                textSize: FennTheme.title2.pixelSize
                 color: FennTheme.orange
             }
             onClicked: if (header.stack) header.stack.pop()
@@ -75,7 +75,7 @@ ColumnLayout {
             Layout.preferredHeight: 46
             contentItem: Symbol {
                 name: header.actionIcon
-                font.pixelSize: FennTheme.title2.pixelSize
+                textSize: FennTheme.title2.pixelSize
             }
             onClicked: header.action.call(null)
         }

@@ -49,7 +49,7 @@ RowLayout {
             x: menu.width - width
             y: (menu.height - height) / 2
             name: "chevron.up.chevron.down"
-            font.pixelSize: FennTheme.caption.pixelSize
+            textSize: FennTheme.caption.pixelSize
             color: FennTheme.orange
         }
 
@@ -67,7 +67,7 @@ RowLayout {
                     objectName: "pickerCheck"
                     Layout.preferredWidth: 16
                     name: "checkmark"
-                    font.pixelSize: FennTheme.caption.pixelSize
+                    textSize: FennTheme.caption.pixelSize
                     color: FennTheme.orange
                     opacity: entry.ListView.isCurrentItem ? 1 : 0
                 }

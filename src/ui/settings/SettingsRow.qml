@@ -50,7 +50,7 @@ RowLayout {
 
     Symbol {
         name: "chevron.right"
-        font.pixelSize: FennTheme.caption.pixelSize
+        textSize: FennTheme.caption.pixelSize
         color: FennTheme.muted
     }
 }
