@@ -7,6 +7,8 @@ Menu {
     id: menu
 
     padding: 4
+    // Kept inside the window: opened near its right edge it moves left rather than being cut off.
+    margins: 0
 
     background: Rectangle {
         implicitWidth: 200
