@@ -1,5 +1,6 @@
 #include "account/DownloadStore.h"
 
+#include "account/AudioContainer.h"
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
 #include "catalog/VideoID.h"
@@ -8,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 
@@ -127,6 +131,11 @@ QCoro::Task<void> DownloadStore::download(Track track)
         finishDownloading(videoID);
         co_return;
     }
+    // yt-dlp names the file by what the site announces, which may be nothing it knows ("unknown_video").
+    QFuture<QUrl> naming = QtConcurrent::run([found = *file] { return AudioContainer::nameByContainer(found); });
+    file = co_await naming;
+    if (!self)
+        co_return;
 
     Track entry{QUuid::createUuid(), *file, track.title, track.artist, track.album, track.artworkURL, false, videoID};
     QList<Track> tracks = m_tracks;

@@ -94,17 +94,26 @@ SourceHeaders *sourceHeaders(const QMap<QString, QString> &fields)
     return result;
 }
 
-QString errorText(GstMessage *message)
+struct PipelineError
+{
+    QString text;
+    // The source could not move in the stream: the server answers byte ranges with the whole file.
+    bool seekRefused = false;
+};
+
+PipelineError pipelineError(GstMessage *message)
 {
     GError *error = nullptr;
     gchar *debug = nullptr;
     gst_message_parse_error(message, &error, &debug);
-    QString text = error ? QString::fromUtf8(error->message) : QStringLiteral("error");
+    PipelineError result;
+    result.text = error ? QString::fromUtf8(error->message) : QStringLiteral("error");
+    result.seekRefused = error && error->domain == GST_RESOURCE_ERROR && error->code == GST_RESOURCE_ERROR_SEEK;
     if (debug)
-        qCDebug(lcMediaEngine) << "pipeline error:" << text << debug;
+        qCDebug(lcMediaEngine) << "pipeline error:" << result.text << debug;
     g_clear_error(&error);
     g_free(debug);
-    return text;
+    return result;
 }
 
 // The sink ZEDUZIZUZ_AUDIO_SINK describes in gst-launch syntax, else the desktop's default output.
@@ -129,6 +138,14 @@ GstElement *makePlainSink()
 struct MediaEngine::Item
 {
     quint64 id = 0;
+    QString uri;
+    QMap<QString, QString> headers;
+    bool http = false;
+    // Cleared once the server has refused a byte range: the item then streams from its start, without
+    // the download buffer (whose demuxers jump to the end of a file), and seeks are not made.
+    bool seekable = true;
+    // Counts the pipelines built for the item: messages of one torn down are dropped.
+    quint64 pipelineSerial = 0;
     GstElement *pipeline = nullptr;
     GstElement *audioSink = nullptr; // owned by the pipeline
     bool wantPlaying = false;
@@ -153,6 +170,7 @@ struct MediaEngine::BusContext
 {
     std::shared_ptr<Relay> relay;
     quint64 item = 0;
+    quint64 pipeline = 0;
 };
 
 MediaEngine::MediaEngine(QObject *parent)
@@ -254,23 +272,35 @@ quint64 MediaEngine::load(const QUrl &url, const QMap<QString, QString> &headers
         return id;
     }
 
+    m_item->uri = uri;
+    m_item->headers = headers;
+    m_item->http = isHttp(url);
+    buildPipeline();
+    return id;
+}
+
+void MediaEngine::buildPipeline()
+{
+    Item &item = *m_item;
+    const quint64 id = item.id;
+    const quint64 serial = ++item.pipelineSerial;
     GstElement *pipeline = gst_element_factory_make("playbin", QByteArray("item-" + QByteArray::number(id)).constData());
     GstElement *sink = pipeline ? makeAudioSink() : nullptr;
     if (!sink) {
         if (pipeline)
             gst_object_unref(pipeline);
         failLater(id, QStringLiteral("cannot build the pipeline"));
-        return id;
+        return;
     }
-    m_item->pipeline = pipeline;
-    m_item->audioSink = sink;
+    item.pipeline = pipeline;
+    item.audioSink = sink;
 
     guint flags = playFlagAudio | playFlagSoftVolume;
-    if (isHttp(url))
+    if (item.http && item.seekable)
         flags |= playFlagDownload;
-    g_object_set(pipeline, "uri", uri.toUtf8().constData(), "flags", flags, "audio-sink", sink, nullptr);
-    if (!headers.isEmpty())
-        g_signal_connect_data(pipeline, "source-setup", G_CALLBACK(onSourceSetup), sourceHeaders(headers),
+    g_object_set(pipeline, "uri", item.uri.toUtf8().constData(), "flags", flags, "audio-sink", sink, nullptr);
+    if (!item.headers.isEmpty())
+        g_signal_connect_data(pipeline, "source-setup", G_CALLBACK(onSourceSetup), sourceHeaders(item.headers),
                               freeSourceHeaders, GConnectFlags(0));
 
     GstBus *bus = gst_element_get_bus(pipeline);
@@ -293,18 +323,35 @@ quint64 MediaEngine::load(const QUrl &url, const QMap<QString, QString> &headers
             std::lock_guard lock(context->relay->mutex);
             if (MediaEngine *engine = context->relay->engine) {
                 const quint64 item = context->item;
+                const quint64 pipeline = context->pipeline;
                 QMetaObject::invokeMethod(
-                    engine, [engine, item, held] { engine->handleMessage(item, held.get()); },
+                    engine, [engine, item, pipeline, held] { engine->handleMessage(item, pipeline, held.get()); },
                     Qt::QueuedConnection);
             }
             return GST_BUS_DROP;
         },
-        new BusContext{m_relay, id}, [](gpointer data) { delete static_cast<BusContext *>(data); });
+        new BusContext{m_relay, id, serial}, [](gpointer data) { delete static_cast<BusContext *>(data); });
     gst_object_unref(bus);
 
-    if (gst_element_set_state(pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+    const GstState target = item.wantPlaying ? GST_STATE_PLAYING : GST_STATE_PAUSED;
+    if (gst_element_set_state(pipeline, target) == GST_STATE_CHANGE_FAILURE)
         failLater(id, QStringLiteral("the item cannot start"));
-    return id;
+}
+
+// The server answered a byte range with the whole file. The item starts again from the beginning on a
+// plain stream, which needs no range; it keeps its id, so its owner sees one item that plays.
+void MediaEngine::restartWithoutSeeking()
+{
+    Item &item = *m_item;
+    qCInfo(lcMediaEngine) << "item" << item.id << "streams from its start: the server does not seek";
+    releasePipeline();
+    item.seekable = false;
+    item.prerolled = false;
+    item.pendingSeek.reset();
+    item.seekInFlight.reset();
+    item.lastPosition = 0;
+    item.knownDuration.reset();
+    buildPipeline();
 }
 
 void MediaEngine::unload()
@@ -347,6 +394,10 @@ void MediaEngine::seek(double seconds)
 {
     if (!m_item || m_item->failed || !std::isfinite(seconds) || seconds < 0)
         return;
+    if (!m_item->seekable) {
+        qCDebug(lcMediaEngine) << "seek left out: the server of item" << m_item->id << "does not seek";
+        return;
+    }
     m_item->pendingSeek = seconds;
     startPendingSeek();
 }
@@ -397,15 +448,20 @@ GstElement *MediaEngine::audioSink() const
     return m_item && m_item->pipeline ? m_item->audioSink : nullptr;
 }
 
-void MediaEngine::handleMessage(quint64 id, GstMessage *message)
+void MediaEngine::handleMessage(quint64 id, quint64 pipeline, GstMessage *message)
 {
-    if (!m_item || m_item->id != id || m_item->failed || !m_item->pipeline)
+    if (!m_item || m_item->id != id || m_item->pipelineSerial != pipeline || m_item->failed || !m_item->pipeline)
         return;
     Item &item = *m_item;
     switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_ERROR:
-        fail(errorText(message));
+    case GST_MESSAGE_ERROR: {
+        const PipelineError error = pipelineError(message);
+        if (error.seekRefused && item.http && item.seekable)
+            restartWithoutSeeking();
+        else
+            fail(error.text);
         break;
+    }
     case GST_MESSAGE_EOS:
         currentTime(); // keep the final position once the pipeline is paused
         item.wantPlaying = false;

@@ -84,7 +84,10 @@ private:
     struct BusContext;
 
     GstElement *makeAudioSink();
-    void handleMessage(quint64 item, GstMessage *message);
+    // Builds the current item's pipeline and sets it going as the item wants.
+    void buildPipeline();
+    void restartWithoutSeeking();
+    void handleMessage(quint64 item, quint64 pipeline, GstMessage *message);
     void fail(const QString &detail);
     void failLater(quint64 item, const QString &detail);
     void startPendingSeek();

@@ -273,6 +273,7 @@ QCoro::Task<> YTDLPEngine::backgroundUpdate(QString executable, QPointer<YTDLPEn
 {
     const QString scratch = QFileInfo(executable).absolutePath() + QStringLiteral("/.yt-dlp-update");
     bool copied = false;
+    bool replaced = false;
     try {
         auto copy = [executable, scratch] {
             std::error_code ignored;
@@ -300,11 +301,20 @@ QCoro::Task<> YTDLPEngine::backgroundUpdate(QString executable, QPointer<YTDLPEn
                 return true;
             };
             try {
-                co_await onWorkerThread(std::move(replace));
+                replaced = co_await onWorkerThread(std::move(replace));
             } catch (const std::exception &) {
                 // The installed copy stays as it was.
             }
         }
+    }
+    if (!replaced) {
+        // A failed attempt leaves no second copy of the engine behind, half-copied or not.
+        auto discard = [scratch] {
+            std::error_code ignored;
+            fs::remove_all(fsPath(scratch), ignored);
+            return true;
+        };
+        co_await onWorkerThread(std::move(discard));
     }
     if (engine)
         emit engine->backgroundUpdateEnded();

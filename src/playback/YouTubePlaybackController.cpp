@@ -105,9 +105,13 @@ void YouTubePlaybackController::play(const QString &videoID)
     m_reportedDuration = 0;
     m_awaitingNewVideo = true;
     m_endReported = false;
-    if (!m_ready)
-        return;
-    m_webView->runJavaScript(QStringLiteral("loadFennVideo('") + escapedVideoID(videoID) + QStringLiteral("')"));
+    if (m_ready)
+        loadPendingVideo();
+}
+
+void YouTubePlaybackController::loadPendingVideo()
+{
+    m_webView->runJavaScript(QStringLiteral("loadFennVideo('") + escapedVideoID(*m_pendingVideoID) + QStringLiteral("')"));
 }
 
 quint64 YouTubePlaybackController::start(const PlaybackItem &item)
@@ -123,21 +127,26 @@ std::optional<double> YouTubePlaybackController::currentDuration() const
     return std::nullopt;
 }
 
+// Before the page has loaded there is no player to address: a script would only fail in the empty page.
 void YouTubePlaybackController::seek(double seconds)
 {
-    if (!std::isfinite(seconds))
+    if (!m_ready || !std::isfinite(seconds))
         return;
     m_webView->runJavaScript(QStringLiteral("player.seekTo(") + secondsText(seconds) + QStringLiteral(", true)"));
 }
 
 void YouTubePlaybackController::pause()
 {
-    m_webView->runJavaScript(QStringLiteral("if (window.player && player.pauseVideo) player.pauseVideo()"));
+    if (!m_ready)
+        return;
+    m_webView->runJavaScript(QStringLiteral("player.pauseVideo()"));
 }
 
 void YouTubePlaybackController::resume()
 {
-    m_webView->runJavaScript(QStringLiteral("if (window.player && player.playVideo) player.playVideo()"));
+    if (!m_ready)
+        return;
+    m_webView->runJavaScript(QStringLiteral("player.playVideo()"));
 }
 
 void YouTubePlaybackController::pageLoaded(bool ok)
@@ -145,8 +154,9 @@ void YouTubePlaybackController::pageLoaded(bool ok)
     if (!ok)
         return;
     m_ready = true;
+    // The video play() remembered, as the same item: its reports must reach whoever started it.
     if (m_pendingVideoID)
-        play(*m_pendingVideoID);
+        loadPendingVideo();
 }
 
 void YouTubePlaybackController::poll()

@@ -57,6 +57,7 @@ signals:
 private:
     void loadHost();
     void pageLoaded(bool ok);
+    void loadPendingVideo();
     void poll();
     void report(const QVariantMap &snapshot);
 

@@ -110,6 +110,8 @@ private slots:
     void guards_data();
     void guards();
     void downloadKeepsTheFile();
+    void namedByItsContainer_data();
+    void namedByItsContainer();
     void failures_data();
     void failures();
     void sameSongTwiceRunsOnce();
@@ -131,6 +133,8 @@ private:
     // yt-dlp writes "<template without .%(ext)s>.<extension>" and prints its path, unless the scripted
     // response fails or the extension is empty.
     void setExtension(const QByteArray &extension);
+    // The bytes of the file yt-dlp writes.
+    void setContent(const QByteArray &content);
     void makeStore();
     YTDLPService service() const
     {
@@ -166,13 +170,14 @@ code=$?
 ext=$(cat '@EXT@')
 if [ "$code" = 0 ] && [ -n "$out" ] && [ -n "$ext" ]; then
     file="${out%".%(ext)s"}.$ext"
-    printf 'audio' > "$file"
+    cat '@CONTENT@' > "$file"
     printf '%s\n' "$file"
 fi
 exit "$code"
 )SH";
     script.replace("@FAKE@", QFile::encodeName(m_fake.program()))
-        .replace("@EXT@", QFile::encodeName(m_scripts.filePath(QStringLiteral("extension"))));
+        .replace("@EXT@", QFile::encodeName(m_scripts.filePath(QStringLiteral("extension"))))
+        .replace("@CONTENT@", QFile::encodeName(m_scripts.filePath(QStringLiteral("content"))));
     QFile file(m_scripts.filePath(QStringLiteral("yt-dlp")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(script);
@@ -192,6 +197,7 @@ void tst_DownloadStore::init()
     m_fake.clearRuns();
     m_fake.setResponses({Response{}});
     setExtension("m4a");
+    setContent("audio");
     m_engineDir = std::make_unique<QTemporaryDir>();
     const QStringList packaged = {m_scripts.filePath(QStringLiteral("yt-dlp"))};
     m_engine = std::make_unique<YTDLPEngine>(
@@ -215,6 +221,13 @@ void tst_DownloadStore::setExtension(const QByteArray &extension)
     QFile file(m_scripts.filePath(QStringLiteral("extension")));
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(extension);
+}
+
+void tst_DownloadStore::setContent(const QByteArray &content)
+{
+    QFile file(m_scripts.filePath(QStringLiteral("content")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
 }
 
 void tst_DownloadStore::makeStore()
@@ -375,6 +388,52 @@ void tst_DownloadStore::downloadKeepsTheFile()
     makeStore();
     m_store->activate(std::nullopt);
     QCOMPARE(m_store->tracks(), QList<Track>{entry});
+}
+
+void tst_DownloadStore::namedByItsContainer_data()
+{
+    QTest::addColumn<QByteArray>("extension"); // the one yt-dlp chose
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("named");
+
+    const QByteArray mp4 = QByteArray("\0\0\0\x1c" "ftypdash\0\0\0\0iso6mp41", 24) + QByteArray(40, '\0');
+    const QByteArray webm = QByteArray("\x1a\x45\xdf\xa3\x9f\x42\x86\x81\x01\x42\xf7\x81\x01webm") + QByteArray(40, '\0');
+    QByteArray ogg("OggS\0\x02\0\0\0\0\0\0\0\0\x11\x22\x33\x44\0\0\0\0\x55\x66\x77\x88\x01\x13", 28);
+    const QByteArray opus = ogg + "OpusHead\x01\x02" + QByteArray(20, '\0');
+    const QByteArray vorbis = ogg + "\x01vorbis" + QByteArray(20, '\0');
+
+    QTest::newRow("unknown, MP4 inside") << QByteArray("unknown_video") << mp4 << "m4a";
+    QTest::newRow("unknown, WebM inside") << QByteArray("unknown_video") << webm << "webm";
+    QTest::newRow("unknown, Opus in Ogg inside") << QByteArray("unknown_video") << opus << "opus";
+    QTest::newRow("unknown, Vorbis in Ogg inside") << QByteArray("unknown_video") << vorbis << "ogg";
+    QTest::newRow("named wrongly") << QByteArray("webm") << mp4 << "m4a";
+    QTest::newRow("named rightly") << QByteArray("m4a") << mp4 << "m4a";
+    // Nothing better to call it: the file keeps yt-dlp's name.
+    QTest::newRow("unknown, not recognised") << QByteArray("unknown_video") << QByteArray("audio") << "unknown_video";
+}
+
+void tst_DownloadStore::namedByItsContainer()
+{
+    QFETCH(QByteArray, extension);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, named);
+    setExtension(extension);
+    setContent(content);
+    m_store->activate(std::nullopt);
+    const QString videoID = QStringLiteral("dQw4w9WgXcQ");
+    // A file of an earlier download, gone from the list, is replaced.
+    QVERIFY(writeFile(fileOf(QStringLiteral("guest"), videoID, named)));
+
+    downloadNow(catalogSong(QStringLiteral("Canción"), videoID));
+
+    const QString file = fileOf(QStringLiteral("guest"), videoID, named);
+    QCOMPARE(m_store->tracks().value(0).url, QUrl::fromLocalFile(file));
+    QCOMPARE(saved(guestKey).value_or(QList<Track>()).value(0).url, QUrl::fromLocalFile(file));
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), content);
+    // Only that one file is left of the download.
+    QCOMPARE(QDir(ownerFolder(QStringLiteral("guest"))).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
 }
 
 void tst_DownloadStore::failures_data()
@@ -695,7 +754,9 @@ void tst_DownloadStore::restoreKeepsOnlyExistingFiles()
     const QList<Track> stored = {
         localEntry(QStringLiteral("Uno"), fileOf(QStringLiteral("guest"), QStringLiteral("aaaaaaaaaaa")), QStringLiteral("aaaaaaaaaaa")),
         localEntry(QStringLiteral("Dos"), fileOf(QStringLiteral("guest"), QStringLiteral("bbbbbbbbbbb")), QStringLiteral("bbbbbbbbbbb")),
-        localEntry(QStringLiteral("Tres"), fileOf(QStringLiteral("guest"), QStringLiteral("ccccccccccc")), QStringLiteral("ccccccccccc")),
+        // Stored under the name yt-dlp gave before downloads were named by their container.
+        localEntry(QStringLiteral("Tres"), fileOf(QStringLiteral("guest"), QStringLiteral("ccccccccccc"), QStringLiteral("unknown_video")),
+                   QStringLiteral("ccccccccccc")),
         catalogSong(QStringLiteral("Página"), QStringLiteral("ddddddddddd")),
     };
     QVERIFY(writeFile(stored.at(0).url.toLocalFile()));
@@ -710,6 +771,7 @@ void tst_DownloadStore::restoreKeepsOnlyExistingFiles()
 
     m_store->remove(stored.at(2));
     QCOMPARE(saved(guestKey), std::optional(QList<Track>{stored.at(0)}));
+    QVERIFY(!QFileInfo::exists(stored.at(2).url.toLocalFile()));
 }
 
 void tst_DownloadStore::unreadableRecordKeptAside_data()

@@ -5,6 +5,7 @@
 #include "PlayerHarness.h"
 #include "TestMain.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -20,6 +21,8 @@ private slots:
     void initTestCase();
     void playSeekAndEnd();
     void nextIntoAPrefetchedSongRunsNoProcess();
+    void streamFromAServerThatCannotSeek_data();
+    void streamFromAServerThatCannotSeek();
 
 private:
     QTemporaryDir m_dir;
@@ -30,6 +33,8 @@ void tst_MusicPlayerEngines::initTestCase()
     QVERIFY(m_dir.isValid());
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
     QVERIFY(AudioFixtures::write(m_dir.filePath("song.wav"), AudioFixtures::Format::Wav, 3.0));
+    for (auto format : {AudioFixtures::Format::Wav, AudioFixtures::Format::WebmOpus, AudioFixtures::Format::M4a})
+        QVERIFY(AudioFixtures::write(m_dir.filePath("short." + AudioFixtures::extension(format)), format, 6.0));
 }
 
 void tst_MusicPlayerEngines::playSeekAndEnd()
@@ -86,6 +91,53 @@ void tst_MusicPlayerEngines::nextIntoAPrefetchedSongRunsNoProcess()
     // The second song started from the cache, and the first, prefetched again, is still there: no yt-dlp
     // process ran at all.
     QCOMPARE(harness.ytdlp().runs(), runs);
+}
+
+void tst_MusicPlayerEngines::streamFromAServerThatCannotSeek_data()
+{
+    QTest::addColumn<AudioFixtures::Format>("format");
+
+    QTest::newRow("wav") << AudioFixtures::Format::Wav;
+    QTest::newRow("webm") << AudioFixtures::Format::WebmOpus;
+    QTest::newRow("fragmented m4a") << AudioFixtures::Format::M4a;
+}
+
+void tst_MusicPlayerEngines::streamFromAServerThatCannotSeek()
+{
+    QFETCH(AudioFixtures::Format, format);
+    PlayerHarness harness;
+    MusicPlayer &player = *harness.player;
+    const QString file = m_dir.filePath("short." + AudioFixtures::extension(format));
+    MediaFileServer server;
+    server.setRangesAccepted(false);
+    // Somewhat faster than the sound: the end of the file is not there while the song starts.
+    server.setRate(QFileInfo(file).size() / 4);
+    const QList<Track> queue{PlayerHarness::catalogTrack(QStringLiteral("NoRanges0A1"), "Primera"),
+                             PlayerHarness::catalogTrack(QStringLiteral("NoRanges0B2"), "Segunda")};
+    for (const Track &track : queue) {
+        server.serve("/" + *track.cloudID, file);
+        harness.ytdlp().setStream(*track.cloudID, server.url("/" + *track.cloudID), 6, {});
+    }
+    QStringList detours;
+    connect(&player, &MusicPlayer::isYouTubePlaybackChanged, this, [&] { detours << QStringLiteral("web player"); });
+    connect(&player, &MusicPlayer::playbackErrorChanged, this, [&] { detours << player.playbackErrorText(); });
+
+    // Each song plays from its start on its stream, however its demuxer would like to look around.
+    player.play(queue.at(0), queue);
+    QTRY_VERIFY_WITH_TIMEOUT(harness.media->currentTime() > 1.0, 15000);
+    QCOMPARE(player.track(), std::optional(queue.at(0)));
+    QVERIFY(player.isPlaying());
+
+    // Where the data is not there yet, a seek fails alone and the song plays on.
+    player.seek(5.0);
+    QTRY_COMPARE_WITH_TIMEOUT(player.track(), std::optional(queue.at(1)), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(harness.media->currentTime() > 1.0, 15000);
+    QVERIFY(player.isPlaying());
+    QCOMPARE(detours, QStringList());
+    QVERIFY(harness.scriptedPage->video.isEmpty());
+    // No stream was given up on.
+    QVERIFY(harness.cache().value(*queue.at(0).cloudID).has_value());
+    QVERIFY(harness.cache().value(*queue.at(1).cloudID).has_value());
 }
 
 ZZ_TEST_MAIN(tst_MusicPlayerEngines)

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -153,12 +154,13 @@ void tst_YTDLPEngine::updateOutcome()
     if (replaced) {
         QCOMPARE(contentsOf(executable), m_fake.script() + FakeYtDlp::updateMark());
         QCOMPARE(modeOf(executable), 0755);
-        QVERIFY(!QFile::exists(scratch));
     } else {
         QCOMPARE(contentsOf(executable), m_fake.script());
-        QCOMPARE(contentsOf(scratch), m_fake.script());
-        QCOMPARE(modeOf(scratch), 0755);
     }
+    // Whatever the outcome, no copy of the engine is left beside it.
+    QVERIFY(!QFile::exists(scratch));
+    QCOMPARE(QDir(engineDirectory).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(executable).fileName()});
     // The attempt counts whatever its outcome.
     QCOMPARE(m_defaults.doubleValue(YTDLPEngine::updateKey), std::optional(now));
 }

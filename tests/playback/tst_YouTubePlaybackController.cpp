@@ -6,6 +6,7 @@
 
 #include <QLocale>
 #include <QPointer>
+#include <QSignalSpy>
 
 #include <cmath>
 #include <limits>
@@ -156,7 +157,8 @@ void tst_YouTubePlaybackController::loadsThePageFromTheConfiguredOrigins()
 
     QCOMPARE(page->loads, 1);
     QCOMPARE(page->baseUrl, QUrl(QStringLiteral("http://127.0.0.1:9/")));
-    QVERIFY2(page->html.contains(QStringLiteral("<script src=\"http://127.0.0.1:8/iframe_api\"></script>")),
+    QVERIFY2(page->html.contains(
+                 QStringLiteral("<script src=\"http://127.0.0.1:8/iframe_api\" onerror=\"embedScriptFailed()\"></script>")),
              qPrintable(page->html));
     QVERIFY(page->html.startsWith(QStringLiteral("<!DOCTYPE html>")));
 }
@@ -166,8 +168,13 @@ void tst_YouTubePlaybackController::startsOnlyOnceThePageHasLoaded()
     auto *page = new FakeWebPage;
     YouTubePlaybackController controller(page, m_config, std::chrono::milliseconds(2));
 
+    QSignalSpy failed(&controller, &PlaybackBackend::itemFailed);
     controller.play(QStringLiteral("first"));
-    controller.play(QStringLiteral("second"));
+    const quint64 second = controller.start(PlaybackItem::video(QStringLiteral("second")));
+    // The page has no player to pause, resume or seek yet.
+    controller.pause();
+    controller.resume();
+    controller.seek(4.0);
     emit page->loadFinished(false);
     // A page that failed to load is neither scripted nor read: a short fixed wait lets the timer tick.
     QTest::qWait(30);
@@ -177,6 +184,12 @@ void tst_YouTubePlaybackController::startsOnlyOnceThePageHasLoaded()
     emit page->loadFinished(true);
     QCOMPARE(page->scripts, QStringList{QStringLiteral("loadFennVideo('second')")});
     QTRY_VERIFY(page->snapshotRequests > 0);
+    // The video started by the load is the item start() named: its reports carry that id.
+    page->heldSnapshots.clear();
+    QTRY_VERIFY(!page->heldSnapshots.isEmpty());
+    page->heldSnapshots.takeLast()(snapshot(0, 0, -1, 5));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.at(0).at(0).value<quint64>(), second);
 
     controller.play(QStringLiteral("third"));
     QCOMPARE(page->scripts,
@@ -252,8 +265,7 @@ void tst_YouTubePlaybackController::pauseAndResume()
     m_controller->seek(std::numeric_limits<double>::quiet_NaN());
     m_controller->seek(std::numeric_limits<double>::infinity());
 
-    QCOMPARE(m_page->scripts, (QStringList{QStringLiteral("if (window.player && player.pauseVideo) player.pauseVideo()"),
-                                           QStringLiteral("if (window.player && player.playVideo) player.playVideo()")}));
+    QCOMPARE(m_page->scripts, (QStringList{QStringLiteral("player.pauseVideo()"), QStringLiteral("player.playVideo()")}));
 }
 
 void tst_YouTubePlaybackController::readsOneSnapshot_data()

@@ -35,6 +35,7 @@ private slots:
     void endOfSong_data();
     void endOfSong();
     void platformSongPausesTheWebVideo();
+    void aSongThatCannotPlayStopsThere();
 
 private:
     QVariant evaluate(const QString &script);
@@ -212,6 +213,41 @@ void tst_MusicPlayerWebPlayer::platformSongPausesTheWebVideo()
     QTRY_VERIFY(m_player->position() > 0.3);
     QVERIFY(m_player->isPlaying());
     QTRY_VERIFY(std::abs(m_player->duration() - 30.0) < 0.2);
+}
+
+void tst_MusicPlayerWebPlayer::aSongThatCannotPlayStopsThere()
+{
+    // The web player's page loads, but the embed player's script does not.
+    FakeHttpServer pages;
+    pages.route(QStringLiteral("/iframe_api"), {404, {}, {}, 0, false});
+    PlayerHarness::Options options;
+    options.page = new WebEnginePage;
+    options.config.webPlayerOrigin = pages.origin();
+    options.config.embedOrigin = pages.origin();
+    options.pollInterval = 50ms;
+    m_harness = std::make_unique<PlayerHarness>(options);
+    m_player = m_harness->player.get();
+    const QList<Track> queue{PlayerHarness::catalogTrack(QStringLiteral("CannotPlay1"), "Primera"),
+                             PlayerHarness::catalogTrack(QStringLiteral("CannotPlay2"), "Segunda")};
+    // The first song's stream is refused (its header is missing); the second one's would play.
+    m_harness->ytdlp().setStream(*queue.at(0).cloudID, m_streams.url("/song.wav"), 30, {});
+    m_harness->ytdlp().setStream(*queue.at(1).cloudID, m_streams.url("/song.wav"), 30, {{"X-Zz-Token", "t"}});
+    QStringList songs;
+    connect(m_player, &MusicPlayer::trackChanged, this, [&] { songs << m_player->trackOrEmpty().title; });
+
+    m_player->play(queue.at(0), queue);
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->playbackError(), std::optional(MusicPlayer::failureText), 15000);
+    // It stays on that song, stopped, however long one waits.
+    for (int check = 0; check < 2; ++check) {
+        QCOMPARE(m_player->track(), std::optional(queue.at(0)));
+        QCOMPARE(m_player->queue(), queue);
+        QVERIFY(!m_player->isPlaying());
+        QVERIFY(!m_player->loading());
+        QCOMPARE(m_player->playbackError(), std::optional(MusicPlayer::failureText));
+        QTest::qWait(1500);
+    }
+    QCOMPARE(songs, QStringList{QStringLiteral("Primera")});
+    m_harness.reset();
 }
 
 ZZ_WEBENGINE_TEST_MAIN(tst_MusicPlayerWebPlayer)

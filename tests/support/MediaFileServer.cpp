@@ -94,7 +94,7 @@ void MediaFileServer::readRequest(QTcpSocket *socket)
     }
     const QByteArray range = request.header("Range");
     qint64 rangeEnd = -1;
-    if (range.startsWith("bytes=")) {
+    if (m_rangesAccepted && range.startsWith("bytes=")) {
         const QList<QByteArray> bounds = range.mid(6).split('-');
         bool ok = false;
         const qint64 start = bounds.value(0).toLongLong(&ok);
@@ -140,7 +140,9 @@ void MediaFileServer::readRequest(QTcpSocket *socket)
             }
         }
     }
-    head += "Accept-Ranges: bytes\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
+    if (m_rangesAccepted)
+        head += "Accept-Ranges: bytes\r\n";
+    head += "Content-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
     m_requests.append(request);
 
     socket->write(head);

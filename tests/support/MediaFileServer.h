@@ -44,6 +44,9 @@ public:
     void requireHeaders(Headers headers) { m_required = std::move(headers); }
     // Bytes per second for response bodies; 0 sends them as fast as the socket takes them.
     void setRate(qint64 bytesPerSecond) { m_rate = bytesPerSecond; }
+    // Off: the server ignores "Range" and answers every request with the whole file, without announcing
+    // byte ranges, as a server that cannot seek does.
+    void setRangesAccepted(bool accepted) { m_rangesAccepted = accepted; }
 
     const QList<Request> &requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
@@ -59,5 +62,6 @@ private:
     QHash<QString, QByteArray> m_files;
     Headers m_required;
     qint64 m_rate = 0;
+    bool m_rangesAccepted = true;
     QList<Request> m_requests;
 };

@@ -1,4 +1,5 @@
 #include "ui/viewmodels/FullPlayerModel.h"
+#include "playback/MusicPlayer.h"
 
 #include "TestMain.h"
 
@@ -23,6 +24,7 @@ struct FakeStores
     std::optional<Track> track;
     double position = 0;
     double duration = 0;
+    QString playbackError;
     int repeatMode = 0;
     QList<Track> queue;
     QList<Track> downloaded;
@@ -40,6 +42,7 @@ struct FakeStores
         FullPlayerModel::Sources s;
         s.track = [this] { return track; };
         s.position = [this] { return position; };
+        s.playbackError = [this] { return playbackError; };
         s.duration = [this] { return duration; };
         s.repeatMode = [this] { return repeatMode; };
         s.setRepeatMode = [this](int mode) { repeatMode = mode; };
@@ -67,6 +70,8 @@ private slots:
     void time();
     void trackFlags_data();
     void trackFlags();
+    void artistLine_data();
+    void artistLine();
     void timeValues_data();
     void timeValues();
     void positionReportsNeverSeek();
@@ -184,6 +189,38 @@ void tst_FullPlayerModel::trackFlags()
         QVERIFY(!model.isDownloading());
         QCOMPARE(changed.count(), 1);
     }
+}
+
+void tst_FullPlayerModel::artistLine_data()
+{
+    QTest::addColumn<bool>("hasTrack");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("playing") << true << QString() << QStringLiteral("Artista Actual");
+    QTest::newRow("failed") << true << MusicPlayer::failureText << MusicPlayer::failureText;
+    // stop() keeps the message, but there is no song to speak of.
+    QTest::newRow("stopped after a failure") << false << MusicPlayer::failureText << QString();
+}
+
+void tst_FullPlayerModel::artistLine()
+{
+    QFETCH(bool, hasTrack);
+    QFETCH(QString, error);
+
+    FakeStores stores;
+    if (hasTrack)
+        stores.track = song(QStringLiteral("Actual"), QStringLiteral("abcdefghijk"));
+    stores.playbackError = error;
+    FullPlayerModel model(stores.sources());
+    QTEST(model.artist(), "line");
+
+    // The next song clears the message, and the artist is back.
+    QSignalSpy changed(&model, &FullPlayerModel::trackStateChanged);
+    stores.playbackError.clear();
+    model.refresh();
+    QCOMPARE(model.artist(), hasTrack ? QStringLiteral("Artista Actual") : QString());
+    QCOMPARE(changed.count(), hasTrack && !error.isEmpty() ? 1 : 0);
 }
 
 void tst_FullPlayerModel::timeValues_data()

@@ -216,7 +216,7 @@ void tst_FullPlayerScreen::states_data()
 
     for (const bool dark : {true, false}) {
         const char *scheme = dark ? "dark" : "light";
-        for (const char *state : {"empty", "playing", "loading", "favorite", "downloaded"})
+        for (const char *state : {"empty", "playing", "loading", "favorite", "downloaded", "playbackError"})
             QTest::addRow("%s %s", state, scheme) << QString::fromLatin1(state) << dark;
     }
 }
@@ -242,6 +242,13 @@ void tst_FullPlayerScreen::states()
         QTRY_VERIFY(player.loading());
     } else if (state == QLatin1String("downloaded")) {
         playAndWait(m_kept);
+    } else if (state == QLatin1String("playbackError")) {
+        // A local file that is gone cannot play.
+        const Track lost{QUuid::createUuid(), QUrl::fromLocalFile(m_resources.filePath(QStringLiteral("perdida.wav"))),
+                         QStringLiteral("Canción perdida"), QStringLiteral("Trío Local"), QStringLiteral("Disco"),
+                         std::nullopt, false, std::nullopt};
+        player.play(lost, {lost});
+        QTRY_VERIFY_WITH_TIMEOUT(player.playbackError().has_value(), 10000);
     } else {
         playAndWait(m_queue.first());
         // A third of the song, so that the ring shows.
@@ -308,6 +315,16 @@ void tst_FullPlayerScreen::states()
         // Every control stays enabled.
         QVERIFY(item(QStringLiteral("playPauseButton"))->isEnabled());
         QVERIFY(item(QStringLiteral("nextButton"))->isEnabled());
+    } else if (state == QLatin1String("playbackError")) {
+        // The message stands where the artist was, in the artist's muted style.
+        QCOMPARE(title, QStringLiteral("Canción perdida"));
+        QQuickItem *artist = item(QStringLiteral("fullPlayerArtist"));
+        QCOMPARE(artist->property("text").toString(), MusicPlayer::failureText);
+        QCOMPARE(QColor::fromRgba(artist->property("color").value<QColor>().rgba()), themeColour("muted"));
+        QCOMPARE(playSymbol, QStringLiteral("play.fill"));
+        // The mini player under the sheet says the same.
+        QCOMPARE(named(qobject_cast<QQuickItem *>(m_root), QStringLiteral("miniArtist")).value(0)->property("text").toString(),
+                 MusicPlayer::failureText);
     } else if (state == QLatin1String("downloaded")) {
         QCOMPARE(title, QStringLiteral("Guardada en casa"));
         QCOMPARE(downloadSymbol, QStringLiteral("checkmark.circle.fill"));

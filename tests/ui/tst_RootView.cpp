@@ -2,6 +2,7 @@
 #include "catalog/Track.h"
 #include "app/ZeduZizuzApp.h"
 #include "platform/Defaults.h"
+#include "playback/MusicPlayer.h"
 #include "ui/viewmodels/AvatarPicture.h"
 
 #include "FakeHttpServer.h"
@@ -132,6 +133,7 @@ ApplicationWindow {
     property bool loading
     property bool playing
     property bool favorite
+    property string playbackError
     width: 390
     height: 84
     visible: true
@@ -148,6 +150,7 @@ ApplicationWindow {
         loading: page.loading
         playing: page.playing
         favorite: page.favorite
+        playbackError: page.playbackError
     }
 }
 )";
@@ -452,18 +455,22 @@ void tst_RootView::miniPlayer_data()
     QTest::addColumn<double>("fraction");
     QTest::addColumn<bool>("arcOverTop");
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("error");
 
     for (const bool dark : {true, false}) {
         const QString scheme = dark ? QStringLiteral("dark") : QStringLiteral("light");
         QTest::addRow("playing %s", qPrintable(scheme)) << dark << 0.35 << false << true << true << 0.35 << true
-                                                      << "MiniPlayer-playing-" + scheme;
+                                                      << "MiniPlayer-playing-" + scheme << QString();
         QTest::addRow("paused %s", qPrintable(scheme)) << dark << 0.1 << false << false << false << 0.1 << false
-                                                     << "MiniPlayer-paused-" + scheme;
+                                                     << "MiniPlayer-paused-" + scheme << QString();
         // Loading shows the fixed arc whatever the position.
         QTest::addRow("loading %s", qPrintable(scheme)) << dark << 0.8 << true << false << false << 0.28 << true
-                                                      << "MiniPlayer-loading-" + scheme;
+                                                      << "MiniPlayer-loading-" + scheme << QString();
         QTest::addRow("half %s", qPrintable(scheme)) << dark << 0.5 << false << true << false << 0.5 << true
-                                                   << "MiniPlayer-halfProgress-" + scheme;
+                                                   << "MiniPlayer-halfProgress-" + scheme << QString();
+        // A song that cannot play says so where its artist was.
+        QTest::addRow("failed %s", qPrintable(scheme)) << dark << 0.35 << false << false << false << 0.35 << true
+                                                     << "MiniPlayer-playbackError-" + scheme << MusicPlayer::failureText;
     }
 }
 
@@ -477,6 +484,7 @@ void tst_RootView::miniPlayer()
     QFETCH(double, fraction);
     QFETCH(bool, arcOverTop);
     QFETCH(QString, name);
+    QFETCH(QString, error);
     m_screens.setScheme(dark);
 
     Track song;
@@ -489,7 +497,8 @@ void tst_RootView::miniPlayer()
                                   {QStringLiteral("progress"), progress},
                                   {QStringLiteral("loading"), loading},
                                   {QStringLiteral("playing"), playing},
-                                  {QStringLiteral("favorite"), favorite}},
+                                  {QStringLiteral("favorite"), favorite},
+                                  {QStringLiteral("playbackError"), error}},
                                  QStringLiteral("MiniPlayerPage.qml"));
     QVERIFY(page);
     QQuickWindow *window = page.get();
@@ -511,7 +520,9 @@ void tst_RootView::miniPlayer()
     QCOMPARE(find("favoriteButton")->property("symbol").toString(),
              favorite ? QStringLiteral("heart.fill") : QStringLiteral("heart"));
     QCOMPARE(find("miniTitle")->property("text").toString(), song.title);
-    QCOMPARE(find("miniArtist")->property("text").toString(), song.artist);
+    QCOMPARE(find("miniArtist")->property("text").toString(), error.isEmpty() ? song.artist : error);
+    QCOMPARE(QColor::fromRgba(find("miniArtist")->property("color").value<QColor>().rgba()),
+             ScreenFixture::themeColour(find("miniArtist"), "muted"));
     QCOMPARE(evaluate(find("previousButton"), QStringLiteral("Accessible.name")).toString(),
              QStringLiteral("Canción anterior"));
     QCOMPARE(evaluate(find("nextButton"), QStringLiteral("Accessible.name")).toString(),

@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 
+Q_DECLARE_METATYPE(FakeReply)
+
 using namespace std::chrono_literals;
 
 // The controller in a real web page, with the iframe player API replaced by a local fake.
@@ -39,6 +41,9 @@ private slots:
     void seekReachesThePlayer_data();
     void seekReachesThePlayer();
     void pauseAndResumeBeforeThereIsAPlayer();
+    void callsWaitForTheEmbedPlayer_data();
+    void callsWaitForTheEmbedPlayer();
+    void aMissingEmbedScriptFailsEachVideo();
 
 private:
     void watch(YouTubePlaybackController *controller);
@@ -331,7 +336,6 @@ void tst_YouTubePlaybackPage::seekReachesThePlayer()
     QCOMPARE(seeks.toArray().at(0).toArray().at(1).toDouble(), seconds);
 }
 
-
 // The player's API never came (offline, or not yet): pausing and resuming the web player, as every streamed
 // song does, leaves no script error in the log.
 void tst_YouTubePlaybackPage::pauseAndResumeBeforeThereIsAPlayer()
@@ -341,7 +345,6 @@ void tst_YouTubePlaybackPage::pauseAndResumeBeforeThereIsAPlayer()
     QSignalSpy loaded(m_controller->webView(), &WebPage::loadFinished);
     QVERIFY(loaded.wait(15000));
     QTRY_COMPARE(m_server.requestsTo(QStringLiteral("/iframe_api")).size(), 1);
-    QCOMPARE(evaluate(QStringLiteral("typeof player")), QVariant(QStringLiteral("undefined")));
 
     // The page's console reaches the log in the "js" category, errors as critical messages.
     static QStringList pageMessages;
@@ -360,6 +363,65 @@ void tst_YouTubePlaybackPage::pauseAndResumeBeforeThereIsAPlayer()
     qInstallMessageHandler(testHandler);
     QCOMPARE(done, QVariant(QStringLiteral("done")));
     QCOMPARE(pageMessages, QStringList());
+}
+
+void tst_YouTubePlaybackPage::callsWaitForTheEmbedPlayer_data()
+{
+    QTest::addColumn<FakeReply>("api");
+
+    QTest::newRow("script missing") << FakeReply{404, {}, {}, 0, false};
+    QTest::newRow("script unreachable") << FakeReply::dropped();
+    QTest::newRow("player not ready yet")
+        << FakeReply{200, {{"Content-Type", "text/javascript"}}, fakeIframeApiScript(true), 0, false};
+}
+
+void tst_YouTubePlaybackPage::callsWaitForTheEmbedPlayer()
+{
+    QFETCH(FakeReply, api);
+    m_server.route(QStringLiteral("/iframe_api"), api);
+    watch(new YouTubePlaybackController(new WebEnginePage, m_config, 50ms));
+    QSignalSpy loaded(m_controller->webView(), &WebPage::loadFinished);
+    QVERIFY(loaded.wait(15000));
+
+    // Every script native code sends runs without an exception before the player is ready.
+    for (const QString &script : {QStringLiteral("player.pauseVideo()"), QStringLiteral("player.playVideo()"),
+                                  QStringLiteral("player.seekTo(3.0, true)"), QStringLiteral("loadFennVideo('abc')"),
+                                  QStringLiteral("fennSnapshot()")}) {
+        QCOMPARE(evaluate(QStringLiteral("(function () { try { %1; return 'ok'; } catch (e) { return String(e); } })()")
+                              .arg(script)),
+                 QVariant(QStringLiteral("ok")));
+    }
+    if (evaluate(QStringLiteral("window.fakeYT !== undefined")).toBool()) {
+        // The calls made before it was ready are not replayed to the player; the video asked for starts.
+        evaluate(QStringLiteral("fakeYT.becomeReady()"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("progress 0/200 playing")), 10000);
+        QCOMPARE(evaluateJson(QStringLiteral("fakeYT.calls.slice(1)")),
+                 QJsonValue(QJsonArray{QJsonArray{QStringLiteral("loadVideoById"), QStringLiteral("abc")}}));
+    }
+}
+
+void tst_YouTubePlaybackPage::aMissingEmbedScriptFailsEachVideo()
+{
+    m_server.route(QStringLiteral("/iframe_api"), {404, {}, {}, 0, false});
+    watch(new YouTubePlaybackController(new WebEnginePage, m_config, 50ms));
+    QSignalSpy failed(m_controller, &PlaybackBackend::itemFailed);
+    QSignalSpy loaded(m_controller->webView(), &WebPage::loadFinished);
+    QVERIFY(loaded.wait(15000));
+
+    // Nothing is reported while no video is asked for.
+    QTest::qWait(300);
+    QCOMPARE(m_events, QStringList());
+
+    const quint64 first = m_controller->start(PlaybackItem::video(QStringLiteral("abc")));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
+    QCOMPARE(failed.at(0).at(0).value<quint64>(), first);
+    // Once per video.
+    QTest::qWait(300);
+    QCOMPARE(m_events, QStringList{QStringLiteral("error 5")});
+
+    const quint64 second = m_controller->start(PlaybackItem::video(QStringLiteral("def")));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 2, 10000);
+    QCOMPARE(failed.at(1).at(0).value<quint64>(), second);
 }
 
 ZZ_WEBENGINE_TEST_MAIN(tst_YouTubePlaybackPage)

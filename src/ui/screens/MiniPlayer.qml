@@ -16,6 +16,7 @@ Item {
     property bool loading: player.loading
     property bool playing: player.isPlaying
     property bool favorite: derived.isFavorite
+    property string playbackError: player.playbackError
 
     signal open
     signal openArtist
@@ -84,7 +85,7 @@ Item {
                         Text {
                             objectName: "miniArtist"
                             Layout.fillWidth: true
-                            text: mini.hasTrack ? mini.track.artist : ""
+                            text: derived.artistLine(mini.hasTrack ? mini.track.artist : "", mini.playbackError)
                             textFormat: Text.PlainText
                             font: FennTheme.fennCaption
                             color: FennTheme.muted

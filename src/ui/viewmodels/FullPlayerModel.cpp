@@ -58,6 +58,7 @@ void FullPlayerModel::setApp(ZeduZizuzApp *app)
         CloudSyncStore *cloud = app->cloudSync();
         m_sources.track = [player] { return player->track(); };
         m_sources.position = [player] { return player->position(); };
+        m_sources.playbackError = [player] { return player->playbackErrorText(); };
         m_sources.duration = [player] { return player->duration(); };
         m_sources.repeatMode = [player] { return player->repeatMode(); };
         m_sources.setRepeatMode = [player](int mode) { player->setRepeatMode(mode); };
@@ -72,6 +73,7 @@ void FullPlayerModel::setApp(ZeduZizuzApp *app)
         m_sources.favoriteIDs = [cloud] { return cloud->favoriteIDs(); };
         m_appConnections = {
             connect(player, &MusicPlayer::trackChanged, this, &FullPlayerModel::refresh),
+            connect(player, &MusicPlayer::playbackErrorChanged, this, &FullPlayerModel::refresh),
             connect(player, &MusicPlayer::positionChanged, this, &FullPlayerModel::refresh),
             connect(player, &MusicPlayer::durationChanged, this, &FullPlayerModel::refresh),
             connect(player, &MusicPlayer::repeatModeChanged, this, &FullPlayerModel::refresh),
@@ -96,7 +98,8 @@ void FullPlayerModel::refresh()
     if (track) {
         state.hasTrack = true;
         state.title = track->title;
-        state.artist = track->artist;
+        const QString error = m_sources.playbackError ? m_sources.playbackError() : QString();
+        state.artist = error.isEmpty() ? track->artist : error;
         if (track->cloudID) {
             const QString &id = *track->cloudID;
             const QList<Track> downloaded = m_sources.downloadedTracks ? m_sources.downloadedTracks() : QList<Track>();

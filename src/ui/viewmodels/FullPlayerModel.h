@@ -27,6 +27,7 @@ class FullPlayerModel : public QObject
     Q_PROPERTY(ZeduZizuzApp *app READ app WRITE setApp NOTIFY appChanged)
     Q_PROPERTY(bool hasTrack READ hasTrack NOTIFY trackStateChanged)
     Q_PROPERTY(QString title READ title NOTIFY trackStateChanged)
+    // The artist, or the playback failure's message while there is one.
     Q_PROPERTY(QString artist READ artist NOTIFY trackStateChanged)
     Q_PROPERTY(bool isDownloaded READ isDownloaded NOTIFY trackStateChanged)
     Q_PROPERTY(bool isDownloading READ isDownloading NOTIFY trackStateChanged)
@@ -55,6 +56,8 @@ public:
     {
         std::function<std::optional<Track>()> track;
         std::function<double()> position;
+        // The message of the last playback failure; empty when there is none.
+        std::function<QString()> playbackError;
         std::function<double()> duration;
         std::function<int()> repeatMode;
         std::function<void(int)> setRepeatMode;

@@ -71,6 +71,11 @@ double MiniPlayerModel::progressOf(double position, double duration)
     return std::min(fraction, 1.0);
 }
 
+QString MiniPlayerModel::artistLine(const QString &artist, const QString &playbackError)
+{
+    return playbackError.isEmpty() ? artist : playbackError;
+}
+
 bool MiniPlayerModel::isFavoriteTrack(const std::optional<Track> &track, const QSet<QString> &favoriteIDs)
 {
     return track && track->cloudID && favoriteIDs.contains(*track->cloudID);

@@ -38,6 +38,8 @@ public:
 
     // position / duration within 0…1; 0 when the duration is not above 0 (or not a number).
     static double progressOf(double position, double duration);
+    // The line under the title: the failure's message while playback has failed, else the artist.
+    Q_INVOKABLE static QString artistLine(const QString &artist, const QString &playbackError);
     // Only a track with a catalog identifier among the favourites'.
     static bool isFavoriteTrack(const std::optional<Track> &track, const QSet<QString> &favoriteIDs);
 
