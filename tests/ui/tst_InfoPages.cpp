@@ -62,7 +62,7 @@ ApplicationWindow {
 const QString contributorsPath = QStringLiteral("/repos/dueno/proyecto/contributors");
 const QString releasesPath = QStringLiteral("/api/ota/linux/releases");
 const QString releaseFilePath = QStringLiteral("/files/release.tar.gz");
-const QString initialUpdateText = QStringLiteral("Busca versiones publicadas para macOS.");
+const QString initialUpdateText = QStringLiteral("Busca versiones publicadas para Linux.");
 const QString kickedText = QStringLiteral("El anfitrión te retiró de la sesión.");
 const QString refusedControlText = QStringLiteral("El anfitrión no permite controlar la reproducción.");
 
@@ -428,7 +428,7 @@ void tst_InfoPages::togetherStates_data()
             << "connecting" << dark << StatusKind::Connecting << "antenna.radiowaves.left.and.right" << "orange"
             << "Conectando\u2026" << "Buscando anfitrión en red local." << true << false;
         QTest::addRow("waiting %s", scheme) << "waitingApproval" << dark << StatusKind::WaitingApproval << "hourglass"
-                                            << "orange" << "Esperando aprobación" << "Anfitrión debe aceptar este Mac." << false
+                                            << "orange" << "Esperando aprobación" << "Anfitrión debe aceptar este equipo." << false
                                             << false;
         QTest::addRow("joined %s", scheme) << "joined" << dark << StatusKind::Joined << "person.2.fill" << "green"
                                            << "Sesión conectada" << "Cola y reproducción están sincronizadas." << false << true;

@@ -182,7 +182,7 @@ void tst_RecognitionScreen::states_data()
     for (const bool dark : {true, false}) {
         const char *scheme = dark ? "dark" : "light";
         QTest::addRow("new %s", scheme) << "new" << dark << "shazam.logo.fill"
-                                        << QStringLiteral("Toca el botón y acerca la Mac a la música.") << false;
+                                        << QStringLiteral("Toca el botón y acerca el equipo a la música.") << false;
         QTest::addRow("listening %s", scheme) << "listening" << dark << "waveform" << listening << false;
         QTest::addRow("still listening %s", scheme)
             << "stillListening" << dark << "waveform" << QStringLiteral("Sigo escuchando\u2026") << false;
@@ -364,7 +364,7 @@ void tst_RecognitionScreen::listensInTheRootViewsSheet()
     QTRY_VERIFY(screen = window->findChild<QQuickItem *>(QStringLiteral("MusicRecognitionScreen")));
     store = screen->property("recognition").value<MusicRecognitionStore *>();
     QVERIFY(store);
-    QCOMPARE(store->message(), QStringLiteral("Toca el botón y acerca la Mac a la música."));
+    QCOMPARE(store->message(), QStringLiteral("Toca el botón y acerca el equipo a la música."));
     QList<bool> listening;
     connect(store.data(), &MusicRecognitionStore::listeningChanged, this, [&listening, &store] { listening << store->listening(); });
     QTRY_VERIFY(screen->findChild<QQuickItem *>(QStringLiteral("listenButton"))->isVisible());

@@ -22,7 +22,7 @@ SettingsPage {
         case VedozAzozuverStore.Connecting:
             return ["antenna.radiowaves.left.and.right", FennTheme.orange, "Conectando…", "Buscando anfitrión en red local.", FennTheme.muted]
         case VedozAzozuverStore.WaitingApproval:
-            return ["hourglass", FennTheme.orange, "Esperando aprobación", "Anfitrión debe aceptar este Mac.", FennTheme.muted]
+            return ["hourglass", FennTheme.orange, "Esperando aprobación", "Anfitrión debe aceptar este equipo.", FennTheme.muted]
         case VedozAzozuverStore.Joined:
             return ["person.2.fill", FennTheme.green, "Sesión conectada", "Cola y reproducción están sincronizadas.", FennTheme.muted]
         case VedozAzozuverStore.Error:
