@@ -333,6 +333,12 @@ void tst_InfoPages::aboutStates()
     QCOMPARE(licences->findChild<QQuickItem *>(QStringLiteral("rowTitle"))->property("text").toString(), QStringLiteral("Licencias"));
     QCOMPARE(licences->findChild<QQuickItem *>(QStringLiteral("rowDetail"))->property("text").toString(),
              QStringLiteral("Quicksand (OFL) \u00b7 Material Icons (Apache 2.0)"));
+    // Neither information row opens anything, so neither draws a chevron.
+    for (const QString &name : {QStringLiteral("creditRow"), QStringLiteral("licenceRow")}) {
+        QQuickItem *chevron = shown->item(name)->findChild<QQuickItem *>(QStringLiteral("rowChevron"));
+        QVERIFY(chevron);
+        QVERIFY2(!chevron->isVisible(), qPrintable(name));
+    }
     QStringList groups;
     for (QQuickItem *title : shown->items(QStringLiteral("groupTitle")))
         groups << title->property("text").toString();
@@ -352,7 +358,7 @@ void tst_InfoPages::aboutStates()
     if (rows > 0) {
         QCOMPARE(logins.first()->property("text").toString(), QStringLiteral("ana"));
         QCOMPARE(shown->items(QStringLiteral("contributorCount")).first()->property("text").toString(),
-                 QStringLiteral("1 contribuciones"));
+                 QStringLiteral("1 contribución"));
         // Ana's picture came from the service, cut to a 42 point circle.
         QQuickItem *picture = shown->items(QStringLiteral("contributorAvatar")).first();
         QCOMPARE(picture->size(), QSizeF(42, 42));

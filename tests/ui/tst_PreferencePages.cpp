@@ -599,6 +599,10 @@ void tst_PreferencePages::freeingTheArtworkCache()
     const auto shown = show(QStringLiteral("StoragePage"));
     QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
     QTRY_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
+    // The count row opens nothing: no chevron.
+    QQuickItem *chevron = shown->item("localSongsRow")->findChild<QQuickItem *>(QStringLiteral("rowChevron"));
+    QVERIFY(chevron);
+    QVERIFY(!chevron->isVisible());
     click(shown->window.get(), shown->item("clearArtworkButton"));
     QCOMPARE(filesUnder(folder), 0);
     // Pictures already decoded stay shown.
