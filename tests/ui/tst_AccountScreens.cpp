@@ -352,6 +352,11 @@ void tst_AccountScreens::onboardingScreen()
     QVERIFY(!item(QStringLiteral("continueButton"))->isEnabled());
     QCOMPARE(item(QStringLiteral("continueButton"))->property("text").toString(), QStringLiteral("Continuar"));
     save(QStringLiteral("ArtistOnboardingScreen-loading") + ScreenFixture::schemeSuffix(dark));
+    // Disabled, "Continuar" still reads in the light scheme: 4.5:1 at least on its faded fill.
+    if (!dark) {
+        const double text = ScreenFixture::strongestContrast(m_window->grabWindow(), item(QStringLiteral("continueButton")));
+        QVERIFY2(text >= 4.5, qPrintable(QString::number(text)));
+    }
 
     QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("artistGrid"))->isVisible(), 10000);
     // The home feed behind the overlay searches too; the screen's own search is its start query, once.

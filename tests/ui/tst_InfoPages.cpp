@@ -518,6 +518,11 @@ void tst_InfoPages::togetherStates()
         const QFont linkFont = shown->item(QStringLiteral("linkEditor"))->property("font").value<QFont>();
         QVERIFY(QFontInfo(linkFont).fixedPitch());
         QVERIFY(shown->item(QStringLiteral("linkEditor"))->height() >= 78);
+        // The empty field still shows where it is on the light card: its outline at 3:1 at least.
+        if (!dark) {
+            const double outline = ScreenFixture::strongestContrast(shown->window->grabWindow(), shown->item(QStringLiteral("linkEditor")));
+            QVERIFY2(outline >= 3, qPrintable(QString::number(outline)));
+        }
     }
     if (roomShown) {
         QStringList names;
@@ -860,6 +865,12 @@ void tst_InfoPages::updateStates()
         QCOMPARE(update->property("text").toString(),
                  downloading ? QStringLiteral("Actualizando\u2026") : QStringLiteral("Actualizar a ZeduZizuz 2.0.0"));
         QCOMPARE(update->isEnabled(), !downloading);
+        // Readable on its own tint in either scheme: 4.5:1 at least.
+        if (!downloading) {
+            const double text = ScreenFixture::strongestContrast(shown->window->grabWindow(),
+                                                                 update->property("contentItem").value<QQuickItem *>());
+            QVERIFY2(text >= 4.5, qPrintable(QString::number(text)));
+        }
     }
     // A check button that cannot act lets a press through to nothing.
     if (checking) {

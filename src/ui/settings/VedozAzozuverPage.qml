@@ -137,6 +137,9 @@ SettingsPage {
             background: Rectangle {
                 radius: 12
                 color: Qt.alpha(FennTheme.white, 0.05)
+                // White at 5 % vanishes on the light card: there the field shows by its outline.
+                border.width: FennTheme.dark ? 0 : 1
+                border.color: FennTheme.muted
                 antialiasing: true
             }
         }
