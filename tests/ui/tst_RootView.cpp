@@ -9,6 +9,7 @@
 #include "WebEngineTestMain.h"
 
 #include <QQmlContext>
+#include <QRegularExpression>
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -194,6 +195,30 @@ ApplicationWindow {
 }
 )";
 
+// One line of text, white on black, in the window's font or the one given.
+const QByteArray textPage = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import ZeduZizuz
+
+ApplicationWindow {
+    id: page
+    property string line
+    property font lineFont: FennTheme.fennBody
+    width: 390
+    height: 120
+    visible: true
+    color: "black"
+    font: FennTheme.fennBody
+    Label {
+        anchors.centerIn: parent
+        text: page.line
+        font: page.lineFont
+        color: "white"
+    }
+}
+)";
+
 bool isOrange(QColor colour)
 {
     return colour.red() > 200 && colour.green() > 90 && colour.green() < 150 && colour.blue() < 80;
@@ -229,6 +254,8 @@ private slots:
     void homeActions();
     void avatars_data();
     void avatars();
+    void emojiDrawInColour_data();
+    void emojiDrawInColour();
 
 private:
     QQuickItem *item(const QString &name) const;
@@ -692,6 +719,42 @@ void tst_RootView::avatars()
     save(window, "ProfileAvatarButton-pickerShown-" + scheme);
     QTest::keyClick(window, Qt::Key_Escape);
     QTRY_VERIFY(!button->property("showPicker").toBool());
+}
+
+void tst_RootView::emojiDrawInColour_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("font");
+
+    QTest::newRow("alone, body") << QStringLiteral("\U0001F600") << QStringLiteral("fennBody");
+    QTest::newRow("in a name, headline") << QStringLiteral("Fiesta \U0001F389 2025") << QStringLiteral("fennHeadline");
+    QTest::newRow("flag, title") << QStringLiteral("\U0001F1F2\U0001F1FD") << QStringLiteral("fennTitle");
+}
+
+// Emoji in titles and names come from a colour font, not as an empty box in the text colour: on white
+// text over black, only a colour glyph leaves saturated pixels.
+void tst_RootView::emojiDrawInColour()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, font);
+
+    const auto page = m_screens.open(textPage, {{QStringLiteral("line"), line}}, QStringLiteral("TextPage.qml"));
+    QVERIFY(page);
+    QQmlExpression themeFont(qmlContext(page.get()), page.get(), QStringLiteral("FennTheme.") + font);
+    page->setProperty("lineFont", themeFont.evaluate());
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    QTest::qWait(50);
+    const QImage shot = page->grabWindow();
+    int coloured = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            if (pixel.hsvSaturation() > 120 && pixel.value() > 120)
+                ++coloured;
+        }
+    }
+    save(page.get(), QStringLiteral("Emoji-") + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("[^a-z]+")), QStringLiteral("_")));
+    QVERIFY2(coloured > 20, qPrintable(QStringLiteral("%1 coloured pixels").arg(coloured)));
 }
 
 ZZ_WEBENGINE_TEST_MAIN(tst_RootView)
