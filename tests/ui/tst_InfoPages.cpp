@@ -811,7 +811,8 @@ void tst_InfoPages::updateStates_data()
     QTest::addColumn<bool>("dark");
     for (const bool dark : {true, false}) {
         const char *scheme = dark ? "dark" : "light";
-        for (const char *state : {"initial", "checking", "offered", "downloading", "upToDate"})
+        for (const char *state : {"initial", "checking", "offered", "downloading", "upToDate", "checkFailed", "downloadFailed",
+                                  "unverified"})
             QTest::addRow("%s %s", state, scheme) << QString::fromLatin1(state) << dark;
     }
 }
@@ -833,6 +834,10 @@ void tst_InfoPages::updateStates()
         click(shown->window.get(), check);
         QTRY_VERIFY(store->checking());
         QTRY_COMPARE(m_releases->requestsTo(releasesPath).size(), 1);
+    } else if (state == QLatin1String("checkFailed")) {
+        m_releases->route(releasesPath, {500, {}, QByteArray(), 0, false});
+        click(shown->window.get(), check);
+        QTRY_VERIFY_WITH_TIMEOUT(!store->checking() && m_releases->requestsTo(releasesPath).size() == 1, 10000);
     } else if (state != QLatin1String("initial")) {
         offer(state == QLatin1String("upToDate") ? m_app->appVersion() : QStringLiteral("v2.0.0"));
         click(shown->window.get(), check);
@@ -841,6 +846,13 @@ void tst_InfoPages::updateStates()
             m_releases->route(releaseFilePath, {200, {}, QByteArray(4096, 'x'), 60000, false});
             click(shown->window.get(), update);
             QTRY_VERIFY(store->downloading());
+        }
+        // A download the server refuses, and one whose digest is not the release's.
+        if (state == QLatin1String("downloadFailed") || state == QLatin1String("unverified")) {
+            m_releases->route(releaseFilePath, state == QLatin1String("unverified") ? FakeReply{200, {}, QByteArray(4096, 'x'), 0, false}
+                                                                                    : FakeReply{500, {}, QByteArray(), 0, false});
+            click(shown->window.get(), update);
+            QTRY_VERIFY_WITH_TIMEOUT(m_releases->requestsTo(releaseFilePath).size() == 1 && !store->downloading(), 10000);
         }
     }
     save(shown->window.get(), QStringLiteral("UpdatePage-%1-%2").arg(state, dark ? "dark" : "light"));
@@ -854,11 +866,18 @@ void tst_InfoPages::updateStates()
         QCOMPARE(store->message(), initialUpdateText);
     if (state == QLatin1String("upToDate"))
         QCOMPARE(store->message(), QStringLiteral("Tienes la versión más reciente."));
+    if (state == QLatin1String("checkFailed"))
+        QCOMPARE(store->message(), QStringLiteral("No se pudo comprobar la actualización."));
+    if (state == QLatin1String("downloadFailed"))
+        QCOMPARE(store->message(), QStringLiteral("No se pudo descargar la actualización."));
+    if (state == QLatin1String("unverified"))
+        QCOMPARE(store->message(), QStringLiteral("La descarga no pasó la verificación de seguridad."));
 
     const bool checking = state == QLatin1String("checking");
     QCOMPARE(check->property("text").toString(), checking ? QStringLiteral("Buscando\u2026") : QStringLiteral("Buscar actualización"));
     QCOMPARE(check->isEnabled(), !checking);
-    const bool offered = state == QLatin1String("offered") || state == QLatin1String("downloading");
+    const bool offered = state == QLatin1String("offered") || state == QLatin1String("downloading")
+                         || state == QLatin1String("downloadFailed") || state == QLatin1String("unverified");
     QCOMPARE(update->isVisible(), offered);
     if (offered) {
         const bool downloading = state == QLatin1String("downloading");

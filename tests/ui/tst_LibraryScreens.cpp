@@ -104,6 +104,7 @@ private slots:
     void init();
     void libraryScreen_data();
     void libraryScreen();
+    void creatingAPlaylist_data() { ScreenFixture::schemes(); }
     void creatingAPlaylist();
     void enterConfirmsTheCreateAlert_data();
     void enterConfirmsTheCreateAlert();
@@ -306,6 +307,8 @@ void tst_LibraryScreens::libraryScreen()
 // "Cancelar" and a blank name add nothing, and the field is empty each next time.
 void tst_LibraryScreens::creatingAPlaylist()
 {
+    QFETCH(bool, dark);
+    m_screens.setScheme(dark);
     auto window = open(libraryPage);
     QVERIFY(window);
     QQuickItem *root = window->contentItem();
@@ -328,9 +331,10 @@ void tst_LibraryScreens::creatingAPlaylist()
     QVERIFY(field());
     QCOMPARE(field()->property("placeholderText").toString(), QStringLiteral("Nombre"));
     QTRY_VERIFY(field()->hasActiveFocus());
+    save(window.get(), QStringLiteral("LibraryScreen-createAlertEmpty") + ScreenFixture::schemeSuffix(dark));
     typeText(window.get(), QStringLiteral("  Viaje  "));
     QCOMPARE(screen->property("createName").toString(), QStringLiteral("  Viaje  "));
-    save(window.get(), QStringLiteral("LibraryScreen-createAlert-dark"));
+    save(window.get(), QStringLiteral("LibraryScreen-createAlert") + ScreenFixture::schemeSuffix(dark));
     press(QStringLiteral("alertButton0"));
     QCOMPARE(playlists->playlists().size(), before + 1);
     QCOMPARE(playlists->playlists().first().name, QStringLiteral("Viaje"));

@@ -269,6 +269,8 @@ void tst_PreferencePages::pages_data()
     QTest::addRow("appearance Oscuro") << "AppearancePage" << "Oscuro" << true << appearance << 2;
     QTest::addRow("appearance Claro") << "AppearancePage" << "Claro" << false << appearance << 2;
     QTest::addRow("appearance unknown") << "AppearancePage" << "unknown" << true << appearance << 2;
+    // No desktop portal answers here: "Sistema" draws light.
+    QTest::addRow("appearance Sistema") << "AppearancePage" << "Sistema" << false << appearance << 2;
 }
 
 void tst_PreferencePages::pages()
