@@ -49,14 +49,14 @@ ApplicationWindow {
 }
 )";
 
-// An input that starts at once and hears what the test makes it hear.
+// An input that starts at once (or fails to, when told) and hears what the test makes it hear.
 class HeldCapture : public AudioCapture
 {
 public:
     QCoro::Task<bool> start() override
     {
-        running = true;
-        co_return true;
+        running = !fails;
+        co_return !fails;
     }
     void stop() override { running = false; }
 
@@ -72,9 +72,18 @@ public:
     }
 
     bool running = false;
+    bool fails = false;
 
 private:
     QRandomGenerator m_noise{11};
+};
+
+// A user who said no to the microphone.
+class DeniedMicrophone : public MicrophoneAccess
+{
+public:
+    Status authorizationStatus() const override { return Status::denied; }
+    QCoro::Task<bool> requestAccess() override { co_return false; }
 };
 
 QByteArray png(QColor colour)
@@ -121,7 +130,7 @@ private:
         }
     };
 
-    std::unique_ptr<Shown> show();
+    std::unique_ptr<Shown> show(bool microphoneDenied = false);
     static void click(QQuickWindow *window, QQuickItem *item) { ScreenFixture::click(window, item); }
     static QColor themeColour(QObject *context, const char *name) { return ScreenFixture::themeColour(context, name); }
     static void save(QQuickWindow *window, const QString &name) { ScreenFixture::save(window, name); }
@@ -157,12 +166,17 @@ void tst_RecognitionScreen::init()
     m_service.clearRequests();
 }
 
-std::unique_ptr<tst_RecognitionScreen::Shown> tst_RecognitionScreen::show()
+std::unique_ptr<tst_RecognitionScreen::Shown> tst_RecognitionScreen::show(bool microphoneDenied)
 {
     auto shown = std::make_unique<Shown>();
     auto capture = std::make_unique<HeldCapture>();
     shown->capture = capture.get();
-    shown->store = std::make_unique<MusicRecognitionStore>(std::make_unique<DesktopMicrophoneAccess>(), std::move(capture),
+    std::unique_ptr<MicrophoneAccess> access;
+    if (microphoneDenied)
+        access = std::make_unique<DeniedMicrophone>();
+    else
+        access = std::make_unique<DesktopMicrophoneAccess>();
+    shown->store = std::make_unique<MusicRecognitionStore>(std::move(access), std::move(capture),
                                                            std::make_unique<ScriptedSongMatcher>(shown->script));
     shown->window = m_screens.open(screenPage,
                                    {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject *>(shown->store.get()))}},
@@ -194,6 +208,10 @@ void tst_RecognitionScreen::states_data()
             << "noMatch" << dark << "shazam.logo.fill" << QStringLiteral("No se encontró coincidencia.") << false;
         QTest::addRow("match without title %s", scheme)
             << "matchWithoutTitle" << dark << "shazam.logo.fill" << QStringLiteral("Canción identificada") << false;
+        QTest::addRow("microphone refused %s", scheme)
+            << "microphoneRefused" << dark << "shazam.logo.fill" << MusicRecognitionStore::accessRefusedMessage << false;
+        QTest::addRow("microphone failed %s", scheme)
+            << "microphoneFailed" << dark << "shazam.logo.fill" << MusicRecognitionStore::startFailedMessage << false;
     }
 }
 
@@ -207,11 +225,17 @@ void tst_RecognitionScreen::states()
     QFETCH(bool, result);
 
     m_screens.setScheme(dark);
-    const std::unique_ptr<Shown> shown = show();
+    const std::unique_ptr<Shown> shown = show(state == QLatin1String("microphoneRefused"));
     QVERIFY(shown->window);
     QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
 
-    if (state != QLatin1String("new")) {
+    if (state.startsWith(QLatin1String("microphone"))) {
+        shown->capture->fails = state == QLatin1String("microphoneFailed");
+        click(shown->window.get(), shown->item("listenButton"));
+        QTRY_COMPARE(shown->store->message(), message);
+        QVERIFY(!shown->store->listening());
+        QVERIFY(!shown->capture->running);
+    } else if (state != QLatin1String("new")) {
         click(shown->window.get(), shown->item("listenButton"));
         QTRY_VERIFY(shown->store->listening());
         QVERIFY(shown->capture->running);
