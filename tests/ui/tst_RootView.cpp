@@ -490,6 +490,9 @@ void tst_RootView::miniPlayer_data()
                                                       << "MiniPlayer-loading-" + scheme;
         QTest::addRow("half %s", qPrintable(scheme)) << dark << 0.5 << false << true << false << 0.5 << true
                                                    << "MiniPlayer-halfProgress-" + scheme;
+        // Before the player reports a duration the progress is 0: no arc at all.
+        QTest::addRow("no duration %s", qPrintable(scheme)) << dark << 0.0 << false << true << false << 0.0 << false
+                                                          << "MiniPlayer-noDuration-" + scheme;
     }
 }
 
@@ -553,7 +556,7 @@ void tst_RootView::miniPlayer()
     // The arc starts at 9 o'clock and runs clockwise over the top; it never reaches the bottom here.
     const QImage shot = window->grabWindow();
     const QPoint centre = ring->mapToScene(QPointF(ring->width() / 2, ring->height() / 2)).toPoint();
-    QVERIFY(orangeNear(shot, centre + QPoint(-22, 0)));
+    QCOMPARE(orangeNear(shot, centre + QPoint(-22, 0)), fraction > 0);
     QCOMPARE(orangeNear(shot, centre + QPoint(0, -22)), arcOverTop);
     QVERIFY(!orangeNear(shot, centre + QPoint(0, 22)));
 
