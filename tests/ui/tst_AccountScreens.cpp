@@ -397,6 +397,26 @@ void tst_AccountScreens::onboardingScreen()
         QVERIFY(named(cards.at(index), QStringLiteral("selectedBadge")).value(0)->isVisible());
     save(QStringLiteral("ArtistOnboardingScreen-saveFailed") + ScreenFixture::schemeSuffix(dark));
 
+    // Eight at most: a ninth card stays unchosen, and a chosen one still leaves the choice.
+    for (const int index : {1, 3, 5})
+        click(cards.at(index));
+    QQuickItem *grid = item(QStringLiteral("artistGrid"));
+    QVERIFY(QMetaObject::invokeMethod(grid, "positionViewAtEnd"));
+    for (const int index : {6, 7, 8})
+        click(cards.at(index));
+    const auto chosen = [&] {
+        QList<int> indexes;
+        for (int index = 0; index < cards.size(); ++index)
+            if (named(cards.at(index), QStringLiteral("selectedBadge")).value(0)->isVisible())
+                indexes.append(index);
+        return indexes;
+    };
+    QTRY_COMPARE(chosen(), (QList<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    save(QStringLiteral("ArtistOnboardingScreen-eightChosen") + ScreenFixture::schemeSuffix(dark));
+    QVERIFY(QMetaObject::invokeMethod(grid, "positionViewAtBeginning"));
+    click(cards.at(0));
+    QTRY_COMPARE(chosen(), (QList<int>{1, 2, 3, 4, 5, 6, 7}));
+
     signOut();
     m_catalog.route(catalogPath, catalogReply(m_catalog.origin()));
 }
