@@ -559,6 +559,7 @@ void tst_SettingsScreens::accountPage()
     click(window.get(), signInButton);
     QTRY_VERIFY(authSheet->property("opened").toBool());
     QVERIFY(window->findChild<QQuickItem *>(QStringLiteral("AuthScreen")));
+    save(window.get(), QStringLiteral("AccountPage-signInSheet") + ScreenFixture::schemeSuffix(dark));
     signIn(QStringLiteral("ana@x.mx"));
     QTRY_VERIFY(!authSheet->property("visible").toBool());
     QVERIFY(!page->property("showAuth").toBool());
