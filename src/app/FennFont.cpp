@@ -26,6 +26,8 @@ void registerBrandFont()
     const QStringList families = QFontDatabase::applicationFontFamilies(brand);
     if (!families.isEmpty())
         QFont::insertSubstitution(family, families.first());
+    // Emoji the brand face lacks come from the colour font before any monochrome face the system would pick.
+    QFont::insertSubstitution(family, QStringLiteral("Noto Color Emoji"));
 }
 
 } // namespace FennFont

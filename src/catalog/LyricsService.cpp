@@ -1,6 +1,7 @@
 #include "catalog/LyricsService.h"
 
 #include "catalog/DecodingError.h"
+#include "platform/AppVersion.h"
 #include "platform/Http.h"
 #include "platform/ServiceConfig.h"
 
@@ -67,7 +68,7 @@ QCoro::Task<QJsonValue> LyricsService::payload(Http *http, QString origin, QStri
     request.method = "GET";
     request.url = ServiceRequest::address(ServiceRequest::origin(origin),
                                           QStringLiteral("/api/") + path, query);
-    request.userAgent = "ZeduZizuz macOS/1.0.8";
+    request.userAgent = (QStringLiteral("ZeduZizuz Linux/") + AppVersion()).toUtf8();
     request.timeout = std::chrono::seconds(60);
     auto sending = http->send(std::move(request));
     const HttpResponse response = co_await std::move(sending);

@@ -179,7 +179,7 @@ QString Settings::togetherDisplayName() const
     if (const auto stored = m_defaults.stringValue(QStringLiteral("togetherDisplayName")))
         return *stored;
     const QString name = QSysInfo::machineHostName();
-    return name.isEmpty() ? QStringLiteral("Mac") : name;
+    return name.isEmpty() ? QStringLiteral("Equipo") : name;
 }
 
 void Settings::setTogetherDisplayName(const QString &value)

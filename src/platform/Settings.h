@@ -35,7 +35,7 @@ class Settings : public QObject
     Q_PROPERTY(bool pauseListenHistory READ pauseListenHistory WRITE setPauseListenHistory NOTIFY pauseListenHistoryChanged)
     Q_PROPERTY(bool pauseSearchHistory READ pauseSearchHistory WRITE setPauseSearchHistory NOTIFY pauseSearchHistoryChanged)
     // Listening together
-    // While unset: the computer's name, or "Mac" when it has none.
+    // While unset: the computer's name, or "Equipo" when it has none.
     Q_PROPERTY(QString togetherDisplayName READ togetherDisplayName WRITE setTogetherDisplayName NOTIFY togetherDisplayNameChanged)
     Q_PROPERTY(QString togetherLastLink READ togetherLastLink WRITE setTogetherLastLink NOTIFY togetherLastLinkChanged)
     // Backup: the folder the last backup was written to; empty while there was none.

@@ -4,8 +4,8 @@
 
 #include <utility>
 
-const QString MusicRecognitionStore::initialMessage = QStringLiteral("Toca el botón y acerca la Mac a la música.");
-const QString MusicRecognitionStore::accessRefusedMessage = QStringLiteral("Activa el micrófono en Ajustes del Sistema.");
+const QString MusicRecognitionStore::initialMessage = QStringLiteral("Toca el botón y acerca el equipo a la música.");
+const QString MusicRecognitionStore::accessRefusedMessage = QStringLiteral("Activa el micrófono en la configuración del sistema.");
 const QString MusicRecognitionStore::startFailedMessage = QStringLiteral("No se pudo iniciar el micrófono.");
 const QString MusicRecognitionStore::listeningMessage = QStringLiteral("Escuchando\u2026");
 const QString MusicRecognitionStore::stillListeningMessage = QStringLiteral("Sigo escuchando\u2026");

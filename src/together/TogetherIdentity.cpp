@@ -49,7 +49,7 @@ QString TogetherIdentity::displayName(const QString &given, const std::optional<
         return given;
     if (computerName && !computerName->trimmed().isEmpty())
         return *computerName;
-    return QStringLiteral("Mac");
+    return QStringLiteral("Equipo");
 }
 
 std::optional<QString> TogetherIdentity::computerName(const QString &machineInfoPath, const QString &hostName)

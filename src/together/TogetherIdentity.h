@@ -14,7 +14,7 @@ struct TogetherIdentity
     // holds no text.
     static QString clientID(Defaults &defaults);
 
-    // The given name as it stands when it has anything but white space, else the computer's name, else "Mac".
+    // The given name as it stands when it has anything but white space, else the computer's name, else "Equipo".
     static QString displayName(const QString &given, const std::optional<QString> &computerName);
 
     // The computer's pretty host name (PRETTY_HOSTNAME in the machine-info file), else its host name, or

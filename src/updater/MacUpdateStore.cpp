@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString initialText = QStringLiteral("Busca versiones publicadas para macOS.");
+const QString initialText = QStringLiteral("Busca versiones publicadas para Linux.");
 const QString newVersionText = QStringLiteral("Nueva versión disponible. Incluye mejoras generales.");
 const QString upToDateText = QStringLiteral("Tienes la versión más reciente.");
 const QString verifiedText = QStringLiteral("Descarga verificada. Instalando…");

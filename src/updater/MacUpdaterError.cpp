@@ -4,7 +4,7 @@ QString MacUpdaterError::message() const
 {
     switch (m_code) {
     case unavailable:
-        return QStringLiteral("Canal de actualizaciones para Mac aún no está publicado.");
+        return QStringLiteral("Canal de actualizaciones para Linux aún no está publicado.");
     case invalidResponse:
         return QStringLiteral("No se pudo comprobar la actualización.");
     case unsafeURL:
@@ -14,7 +14,7 @@ QString MacUpdaterError::message() const
     case invalidApplication:
         return QStringLiteral("La aplicación descargada no corresponde a ZeduZizuz.");
     case installationFailed:
-        return QStringLiteral("macOS no permitió instalar la actualización automáticamente.");
+        return QStringLiteral("El sistema no permitió instalar la actualización automáticamente.");
     case downloadFailed:
         return QStringLiteral("No se pudo descargar la actualización.");
     }

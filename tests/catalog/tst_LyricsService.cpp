@@ -1,6 +1,7 @@
 #include "catalog/DecodingError.h"
 #include "catalog/LyricsService.h"
 #include "catalog/TransportError.h"
+#include "platform/AppVersion.h"
 #include "platform/Http.h"
 #include "platform/ServiceConfig.h"
 
@@ -97,7 +98,7 @@ void tst_LyricsService::requests()
         QCOMPARE(seen.at(i).path, last ? searchPath : getPath);
         QCOMPARE(seen.at(i).rawQuery, expected.at(i));
         QCOMPARE(seen.at(i).headerCount("User-Agent"), 1);
-        QCOMPARE(seen.at(i).header("User-Agent"), QByteArray("ZeduZizuz macOS/1.0.8"));
+        QCOMPARE(seen.at(i).header("User-Agent"), (QStringLiteral("ZeduZizuz Linux/") + AppVersion()).toUtf8());
     }
     QCOMPARE(seen.first().queryItems.value(0).second, QStringLiteral("C++ & Me = 1+1"));
     QCOMPARE(seen.first().queryItems.value(1).second, QStringLiteral(" Ana/Beto "));

@@ -151,14 +151,14 @@ void tst_Settings::displayNameDefaultsToTheComputersName()
 {
     Settings settings(*m_defaults);
     const QString computer = QSysInfo::machineHostName();
-    QCOMPARE(settings.togetherDisplayName(), computer.isEmpty() ? QStringLiteral("Mac") : computer);
+    QCOMPARE(settings.togetherDisplayName(), computer.isEmpty() ? QStringLiteral("Equipo") : computer);
 
     QSignalSpy changed(&settings, &Settings::togetherDisplayNameChanged);
     settings.setTogetherDisplayName(QString());
     QCOMPARE(settings.togetherDisplayName(), QString()); // stored, even empty
     QCOMPARE(changed.count(), 1);
     m_defaults->remove(QStringLiteral("togetherDisplayName"));
-    QCOMPARE(settings.togetherDisplayName(), computer.isEmpty() ? QStringLiteral("Mac") : computer);
+    QCOMPARE(settings.togetherDisplayName(), computer.isEmpty() ? QStringLiteral("Equipo") : computer);
 }
 
 void tst_Settings::otherKeysAnnounceNothing()

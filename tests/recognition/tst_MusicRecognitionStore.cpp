@@ -189,7 +189,7 @@ const MatchedSong fullSong{QStringLiteral("Cielito"), QStringLiteral("Ana & Beto
 
 const QString listeningMessage = QStringLiteral("Escuchando\u2026");
 const QString stillListeningMessage = QStringLiteral("Sigo escuchando\u2026");
-const QString refusedMessage = QStringLiteral("Activa el micrófono en Ajustes del Sistema.");
+const QString refusedMessage = QStringLiteral("Activa el micrófono en la configuración del sistema.");
 const QString listeningText = QStringLiteral("message=") + listeningMessage;
 const QString stillListeningText = QStringLiteral("message=") + stillListeningMessage;
 
@@ -300,7 +300,7 @@ void tst_MusicRecognitionStore::initialState()
     QCOMPARE(m_store->title(), std::nullopt);
     QCOMPARE(m_store->artist(), std::nullopt);
     QCOMPARE(m_store->artworkURL(), std::nullopt);
-    QCOMPARE(m_store->message(), QStringLiteral("Toca el botón y acerca la Mac a la música."));
+    QCOMPARE(m_store->message(), QStringLiteral("Toca el botón y acerca el equipo a la música."));
     QVERIFY(!m_store->hasTitle());
     QVERIFY(m_journal->isEmpty()); // nothing is asked or opened before the first tap
 }
@@ -335,7 +335,7 @@ void tst_MusicRecognitionStore::refused()
 
     QCoro::waitFor(m_store->toggle());
 
-    QCOMPARE(m_log->take(), QStringList{QStringLiteral("message=Activa el micrófono en Ajustes del Sistema.")});
+    QCOMPARE(m_log->take(), QStringList{QStringLiteral("message=Activa el micrófono en la configuración del sistema.")});
     QCOMPARE(*m_journal, asked); // nothing is started
     QVERIFY(!m_store->listening());
     QCOMPARE(m_store->title(), fullSong.title);
@@ -356,7 +356,7 @@ void tst_MusicRecognitionStore::promptAskedOnceThenRemembered()
 
     m_access->answerPrompt(false);
     QCoro::waitFor(std::move(first));
-    QCOMPARE(m_log->take(), QStringList{QStringLiteral("message=Activa el micrófono en Ajustes del Sistema.")});
+    QCOMPARE(m_log->take(), QStringList{QStringLiteral("message=Activa el micrófono en la configuración del sistema.")});
 
     // The refusal is on record: the next tap is refused without a prompt.
     m_journal->clear();

@@ -90,8 +90,8 @@ void tst_TogetherIdentity::displayName_data()
     QTest::newRow("given name keeps its ends") << "  Ana López \n" << true << "Laptop" << "  Ana López \n";
     QTest::newRow("empty: computer") << "" << true << "Laptop de José" << "Laptop de José";
     QTest::newRow("white space only: computer") << " \n\t\u00A0" << true << "Laptop" << "Laptop";
-    QTest::newRow("no computer name") << "   " << false << "" << "Mac";
-    QTest::newRow("blank computer name") << "" << true << "  " << "Mac";
+    QTest::newRow("no computer name") << "   " << false << "" << "Equipo";
+    QTest::newRow("blank computer name") << "" << true << "  " << "Equipo";
 }
 
 void tst_TogetherIdentity::displayName()
@@ -159,7 +159,7 @@ void tst_TogetherIdentity::computerName()
     if (name)
         QCOMPARE(*name, expected);
     // What a guest who gave no name is called.
-    QCOMPARE(TogetherIdentity::displayName(QString(), name), expected.isEmpty() ? QStringLiteral("Mac") : expected);
+    QCOMPARE(TogetherIdentity::displayName(QString(), name), expected.isEmpty() ? QStringLiteral("Equipo") : expected);
 }
 
 void tst_TogetherIdentity::hostNameComesFromTheSystem()

@@ -105,7 +105,7 @@ void tst_AboutController::countText_data()
 {
     QTest::addColumn<qint64>("count");
     QTest::addColumn<QString>("text");
-    QTest::newRow("one, no singular") << qint64(1) << QStringLiteral("1 contribuciones");
+    QTest::newRow("one, singular") << qint64(1) << QStringLiteral("1 contribución");
     QTest::newRow("no digit grouping") << qint64(1234) << QStringLiteral("1234 contribuciones");
     QTest::newRow("zero") << qint64(0) << QStringLiteral("0 contribuciones");
 }

@@ -352,6 +352,11 @@ void tst_AccountScreens::onboardingScreen()
     QVERIFY(!item(QStringLiteral("continueButton"))->isEnabled());
     QCOMPARE(item(QStringLiteral("continueButton"))->property("text").toString(), QStringLiteral("Continuar"));
     save(QStringLiteral("ArtistOnboardingScreen-loading") + ScreenFixture::schemeSuffix(dark));
+    // Disabled, "Continuar" still reads in the light scheme: 4.5:1 at least on its faded fill.
+    if (!dark) {
+        const double text = ScreenFixture::strongestContrast(m_window->grabWindow(), item(QStringLiteral("continueButton")));
+        QVERIFY2(text >= 4.5, qPrintable(QString::number(text)));
+    }
 
     QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("artistGrid"))->isVisible(), 10000);
     // The home feed behind the overlay searches too; the screen's own search is its start query, once.
@@ -391,6 +396,26 @@ void tst_AccountScreens::onboardingScreen()
     for (const int index : {0, 2, 4})
         QVERIFY(named(cards.at(index), QStringLiteral("selectedBadge")).value(0)->isVisible());
     save(QStringLiteral("ArtistOnboardingScreen-saveFailed") + ScreenFixture::schemeSuffix(dark));
+
+    // Eight at most: a ninth card stays unchosen, and a chosen one still leaves the choice.
+    for (const int index : {1, 3, 5})
+        click(cards.at(index));
+    QQuickItem *grid = item(QStringLiteral("artistGrid"));
+    QVERIFY(QMetaObject::invokeMethod(grid, "positionViewAtEnd"));
+    for (const int index : {6, 7, 8})
+        click(cards.at(index));
+    const auto chosen = [&] {
+        QList<int> indexes;
+        for (int index = 0; index < cards.size(); ++index)
+            if (named(cards.at(index), QStringLiteral("selectedBadge")).value(0)->isVisible())
+                indexes.append(index);
+        return indexes;
+    };
+    QTRY_COMPARE(chosen(), (QList<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    save(QStringLiteral("ArtistOnboardingScreen-eightChosen") + ScreenFixture::schemeSuffix(dark));
+    QVERIFY(QMetaObject::invokeMethod(grid, "positionViewAtBeginning"));
+    click(cards.at(0));
+    QTRY_COMPARE(chosen(), (QList<int>{1, 2, 3, 4, 5, 6, 7}));
 
     signOut();
     m_catalog.route(catalogPath, catalogReply(m_catalog.origin()));

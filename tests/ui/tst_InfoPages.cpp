@@ -62,7 +62,7 @@ ApplicationWindow {
 const QString contributorsPath = QStringLiteral("/repos/dueno/proyecto/contributors");
 const QString releasesPath = QStringLiteral("/api/ota/linux/releases");
 const QString releaseFilePath = QStringLiteral("/files/release.tar.gz");
-const QString initialUpdateText = QStringLiteral("Busca versiones publicadas para macOS.");
+const QString initialUpdateText = QStringLiteral("Busca versiones publicadas para Linux.");
 const QString kickedText = QStringLiteral("El anfitrión te retiró de la sesión.");
 const QString refusedControlText = QStringLiteral("El anfitrión no permite controlar la reproducción.");
 
@@ -333,6 +333,12 @@ void tst_InfoPages::aboutStates()
     QCOMPARE(licences->findChild<QQuickItem *>(QStringLiteral("rowTitle"))->property("text").toString(), QStringLiteral("Licencias"));
     QCOMPARE(licences->findChild<QQuickItem *>(QStringLiteral("rowDetail"))->property("text").toString(),
              QStringLiteral("Quicksand (OFL) \u00b7 Material Icons (Apache 2.0)"));
+    // Neither information row opens anything, so neither draws a chevron.
+    for (const QString &name : {QStringLiteral("creditRow"), QStringLiteral("licenceRow")}) {
+        QQuickItem *chevron = shown->item(name)->findChild<QQuickItem *>(QStringLiteral("rowChevron"));
+        QVERIFY(chevron);
+        QVERIFY2(!chevron->isVisible(), qPrintable(name));
+    }
     QStringList groups;
     for (QQuickItem *title : shown->items(QStringLiteral("groupTitle")))
         groups << title->property("text").toString();
@@ -352,7 +358,7 @@ void tst_InfoPages::aboutStates()
     if (rows > 0) {
         QCOMPARE(logins.first()->property("text").toString(), QStringLiteral("ana"));
         QCOMPARE(shown->items(QStringLiteral("contributorCount")).first()->property("text").toString(),
-                 QStringLiteral("1 contribuciones"));
+                 QStringLiteral("1 contribución"));
         // Ana's picture came from the service, cut to a 42 point circle.
         QQuickItem *picture = shown->items(QStringLiteral("contributorAvatar")).first();
         QCOMPARE(picture->size(), QSizeF(42, 42));
@@ -428,7 +434,7 @@ void tst_InfoPages::togetherStates_data()
             << "connecting" << dark << StatusKind::Connecting << "antenna.radiowaves.left.and.right" << "orange"
             << "Conectando\u2026" << "Buscando anfitrión en red local." << true << false;
         QTest::addRow("waiting %s", scheme) << "waitingApproval" << dark << StatusKind::WaitingApproval << "hourglass"
-                                            << "orange" << "Esperando aprobación" << "Anfitrión debe aceptar este Mac." << false
+                                            << "orange" << "Esperando aprobación" << "Anfitrión debe aceptar este equipo." << false
                                             << false;
         QTest::addRow("joined %s", scheme) << "joined" << dark << StatusKind::Joined << "person.2.fill" << "green"
                                            << "Sesión conectada" << "Cola y reproducción están sincronizadas." << false << true;
@@ -513,6 +519,11 @@ void tst_InfoPages::togetherStates()
         const QFont linkFont = shown->item(QStringLiteral("linkEditor"))->property("font").value<QFont>();
         QVERIFY(QFontInfo(linkFont).fixedPitch());
         QVERIFY(shown->item(QStringLiteral("linkEditor"))->height() >= 78);
+        // The empty field still shows where it is on the light card: its outline at 3:1 at least.
+        if (!dark) {
+            const double outline = ScreenFixture::strongestContrast(shown->window->grabWindow(), shown->item(QStringLiteral("linkEditor")));
+            QVERIFY2(outline >= 3, qPrintable(QString::number(outline)));
+        }
     }
     if (roomShown) {
         QStringList names;
@@ -809,7 +820,8 @@ void tst_InfoPages::updateStates_data()
     QTest::addColumn<bool>("dark");
     for (const bool dark : {true, false}) {
         const char *scheme = dark ? "dark" : "light";
-        for (const char *state : {"initial", "checking", "offered", "downloading", "upToDate"})
+        for (const char *state : {"initial", "checking", "offered", "downloading", "upToDate", "checkFailed", "downloadFailed",
+                                  "unverified"})
             QTest::addRow("%s %s", state, scheme) << QString::fromLatin1(state) << dark;
     }
 }
@@ -831,6 +843,10 @@ void tst_InfoPages::updateStates()
         click(shown->window.get(), check);
         QTRY_VERIFY(store->checking());
         QTRY_COMPARE(m_releases->requestsTo(releasesPath).size(), 1);
+    } else if (state == QLatin1String("checkFailed")) {
+        m_releases->route(releasesPath, {500, {}, QByteArray(), 0, false});
+        click(shown->window.get(), check);
+        QTRY_VERIFY_WITH_TIMEOUT(!store->checking() && m_releases->requestsTo(releasesPath).size() == 1, 10000);
     } else if (state != QLatin1String("initial")) {
         offer(state == QLatin1String("upToDate") ? m_app->appVersion() : QStringLiteral("v2.0.0"));
         click(shown->window.get(), check);
@@ -839,6 +855,13 @@ void tst_InfoPages::updateStates()
             m_releases->route(releaseFilePath, {200, {}, QByteArray(4096, 'x'), 60000, false});
             click(shown->window.get(), update);
             QTRY_VERIFY(store->downloading());
+        }
+        // A download the server refuses, and one whose digest is not the release's.
+        if (state == QLatin1String("downloadFailed") || state == QLatin1String("unverified")) {
+            m_releases->route(releaseFilePath, state == QLatin1String("unverified") ? FakeReply{200, {}, QByteArray(4096, 'x'), 0, false}
+                                                                                    : FakeReply{500, {}, QByteArray(), 0, false});
+            click(shown->window.get(), update);
+            QTRY_VERIFY_WITH_TIMEOUT(m_releases->requestsTo(releaseFilePath).size() == 1 && !store->downloading(), 10000);
         }
     }
     save(shown->window.get(), QStringLiteral("UpdatePage-%1-%2").arg(state, dark ? "dark" : "light"));
@@ -852,17 +875,30 @@ void tst_InfoPages::updateStates()
         QCOMPARE(store->message(), initialUpdateText);
     if (state == QLatin1String("upToDate"))
         QCOMPARE(store->message(), QStringLiteral("Tienes la versión más reciente."));
+    if (state == QLatin1String("checkFailed"))
+        QCOMPARE(store->message(), QStringLiteral("No se pudo comprobar la actualización."));
+    if (state == QLatin1String("downloadFailed"))
+        QCOMPARE(store->message(), QStringLiteral("No se pudo descargar la actualización."));
+    if (state == QLatin1String("unverified"))
+        QCOMPARE(store->message(), QStringLiteral("La descarga no pasó la verificación de seguridad."));
 
     const bool checking = state == QLatin1String("checking");
     QCOMPARE(check->property("text").toString(), checking ? QStringLiteral("Buscando\u2026") : QStringLiteral("Buscar actualización"));
     QCOMPARE(check->isEnabled(), !checking);
-    const bool offered = state == QLatin1String("offered") || state == QLatin1String("downloading");
+    const bool offered = state == QLatin1String("offered") || state == QLatin1String("downloading")
+                         || state == QLatin1String("downloadFailed") || state == QLatin1String("unverified");
     QCOMPARE(update->isVisible(), offered);
     if (offered) {
         const bool downloading = state == QLatin1String("downloading");
         QCOMPARE(update->property("text").toString(),
                  downloading ? QStringLiteral("Actualizando\u2026") : QStringLiteral("Actualizar a ZeduZizuz 2.0.0"));
         QCOMPARE(update->isEnabled(), !downloading);
+        // Readable on its own tint in either scheme: 4.5:1 at least.
+        if (!downloading) {
+            const double text = ScreenFixture::strongestContrast(shown->window->grabWindow(),
+                                                                 update->property("contentItem").value<QQuickItem *>());
+            QVERIFY2(text >= 4.5, qPrintable(QString::number(text)));
+        }
     }
     // A check button that cannot act lets a press through to nothing.
     if (checking) {

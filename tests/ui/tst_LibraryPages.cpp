@@ -58,7 +58,7 @@ void tst_LibraryPages::countTexts_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("text");
     QTest::newRow("none") << 0 << QStringLiteral("0 canciones");
-    QTest::newRow("one, still plural") << 1 << QStringLiteral("1 canciones");
+    QTest::newRow("one, singular") << 1 << QStringLiteral("1 canción");
     QTest::newRow("many") << 1234 << QStringLiteral("1234 canciones");
 }
 

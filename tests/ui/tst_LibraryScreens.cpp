@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -105,7 +106,12 @@ private slots:
     void init();
     void libraryScreen_data();
     void libraryScreen();
+    void creatingAPlaylist_data() { ScreenFixture::schemes(); }
     void creatingAPlaylist();
+    void enterConfirmsTheCreateAlert_data();
+    void enterConfirmsTheCreateAlert();
+    void keysGoBackOnePage_data();
+    void keysGoBackOnePage();
     void collectionPages_data();
     void collectionPages();
     void playlistPage_data();
@@ -253,7 +259,7 @@ void tst_LibraryScreens::libraryScreen()
     QCOMPARE(texts(named(root, QStringLiteral("sectionTitle"))),
              (QStringList{QStringLiteral("Fijadas"), QStringLiteral("Mis playlists"), QStringLiteral("Playlists inteligentes")}));
     QCOMPARE(named(root, QStringLiteral("profileAvatarSlot")).value(0)->size(), QSizeF(38, 38));
-    // Newest first, each with its count in the plural whatever the number.
+    // Newest first, each with its count.
     QCOMPARE(texts(named(root, QStringLiteral("playlistName"))),
              (QStringList{QStringLiteral("Rock & Roll <en vivo>"), QStringLiteral("Vacía"), QStringLiteral("Para correr")}));
     QCOMPARE(texts(named(root, QStringLiteral("playlistCount"))),
@@ -281,6 +287,10 @@ void tst_LibraryScreens::libraryScreen()
     m_app->history()->record(song(QStringLiteral("Cuarta"), QStringLiteral("Gil")));
     QTRY_COMPARE(texts(named(history, QStringLiteral("pinnedSubtitle"))), QStringList{QStringLiteral("4 canciones")});
     save(window.get(), QStringLiteral("LibraryScreen-collections") + ScreenFixture::schemeSuffix(dark));
+    // One song reads in the singular.
+    m_app->history()->clear();
+    m_app->history()->record(song(QStringLiteral("Sola"), QStringLiteral("Gil")));
+    QTRY_COMPARE(texts(named(history, QStringLiteral("pinnedSubtitle"))), QStringList{QStringLiteral("1 canción")});
 
     QQuickItem *scroll = named(root, QStringLiteral("libraryScroll")).value(0);
     scroll->setProperty("contentY", std::max(0.0, scroll->property("contentHeight").toReal() - scroll->height()));
@@ -299,6 +309,8 @@ void tst_LibraryScreens::libraryScreen()
 // "Cancelar" and a blank name add nothing, and the field is empty each next time.
 void tst_LibraryScreens::creatingAPlaylist()
 {
+    QFETCH(bool, dark);
+    m_screens.setScheme(dark);
     auto window = open(libraryPage);
     QVERIFY(window);
     QQuickItem *root = window->contentItem();
@@ -321,9 +333,10 @@ void tst_LibraryScreens::creatingAPlaylist()
     QVERIFY(field());
     QCOMPARE(field()->property("placeholderText").toString(), QStringLiteral("Nombre"));
     QTRY_VERIFY(field()->hasActiveFocus());
+    save(window.get(), QStringLiteral("LibraryScreen-createAlertEmpty") + ScreenFixture::schemeSuffix(dark));
     typeText(window.get(), QStringLiteral("  Viaje  "));
     QCOMPARE(screen->property("createName").toString(), QStringLiteral("  Viaje  "));
-    save(window.get(), QStringLiteral("LibraryScreen-createAlert-dark"));
+    save(window.get(), QStringLiteral("LibraryScreen-createAlert") + ScreenFixture::schemeSuffix(dark));
     press(QStringLiteral("alertButton0"));
     QCOMPARE(playlists->playlists().size(), before + 1);
     QCOMPARE(playlists->playlists().first().name, QStringLiteral("Viaje"));
@@ -351,6 +364,91 @@ void tst_LibraryScreens::creatingAPlaylist()
     QCOMPARE(screen->property("createName").toString(), QStringLiteral("   "));
     press(QStringLiteral("alertButton0"));
     QCOMPARE(playlists->playlists().size(), before + 1);
+}
+
+void tst_LibraryScreens::enterConfirmsTheCreateAlert_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("created");
+
+    QTest::newRow("return") << int(Qt::Key_Return) << QStringLiteral(" Noche ") << QStringLiteral("Noche");
+    QTest::newRow("keypad enter") << int(Qt::Key_Enter) << QStringLiteral("Tarde") << QStringLiteral("Tarde");
+    QTest::newRow("blank name") << int(Qt::Key_Return) << QStringLiteral("  ") << QString();
+}
+
+// Enter in the name field does what "Crear" does: the alert closes, the trimmed name is added, the field
+// starts empty next time.
+void tst_LibraryScreens::enterConfirmsTheCreateAlert()
+{
+    QFETCH(int, key);
+    QFETCH(QString, typed);
+    QFETCH(QString, created);
+
+    auto window = open(libraryPage);
+    QVERIFY(window);
+    QQuickItem *root = window->contentItem();
+    QQuickItem *screen = named(root, QStringLiteral("LibraryScreen")).value(0);
+    auto *alert = screen->findChild<QObject *>(QStringLiteral("createPlaylistAlert"));
+    QVERIFY(alert);
+    PlaylistStore *playlists = m_app->playlists();
+    const qsizetype before = playlists->playlists().size();
+
+    click(window.get(), named(root, QStringLiteral("addPlaylistButton")).value(0));
+    QTRY_VERIFY(alert->property("opened").toBool());
+    QTRY_VERIFY(window->findChild<QQuickItem *>(QStringLiteral("createPlaylistName"))->hasActiveFocus());
+    typeText(window.get(), typed);
+    QTest::keyClick(window.get(), Qt::Key(key));
+    QTRY_VERIFY(!alert->property("visible").toBool());
+    QCOMPARE(playlists->playlists().size(), before + (created.isEmpty() ? 0 : 1));
+    if (!created.isEmpty())
+        QCOMPARE(playlists->playlists().first().name, created);
+    QCOMPARE(screen->property("createName").toString(), QString());
+    QCOMPARE(screen->property("depth").toInt(), 1);
+}
+
+void tst_LibraryScreens::keysGoBackOnePage_data()
+{
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+
+    QTest::newRow("escape from favourites") << QStringLiteral("favoritesCard") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("alt+left from the history") << QStringLiteral("historyCard") << int(Qt::Key_Left) << int(Qt::AltModifier);
+    QTest::newRow("escape from a playlist") << QStringLiteral("playlistRowCard") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+}
+
+// A page the library opened goes back one page from the keyboard; on the library itself the key changes
+// nothing, and Escape over the create alert only closes the alert.
+void tst_LibraryScreens::keysGoBackOnePage()
+{
+    QFETCH(QString, card);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+
+    auto window = open(libraryPage);
+    QVERIFY(window);
+    window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QQuickItem *root = window->contentItem();
+    QQuickItem *stack = named(root, QStringLiteral("LibraryScreen")).value(0);
+    click(window.get(), named(root, card).value(0));
+    QPointer<QQuickItem> page = pageAt(stack, 2);
+    QVERIFY(page);
+    QTest::keyClick(window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(pageAt(stack, 1));
+    QTRY_VERIFY(!page);
+
+    QTest::keyClick(window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::qWait(100);
+    QCOMPARE(stack->property("depth").toInt(), 1);
+
+    auto *alert = stack->findChild<QObject *>(QStringLiteral("createPlaylistAlert"));
+    click(window.get(), named(root, QStringLiteral("addPlaylistButton")).value(0));
+    QTRY_VERIFY(alert->property("opened").toBool());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!alert->property("visible").toBool());
+    QCOMPARE(stack->property("depth").toInt(), 1);
 }
 
 void tst_LibraryScreens::collectionPages_data()

@@ -371,7 +371,7 @@ void tst_PlayerSheets::trackInfo_data()
     for (const bool dark : {true, false}) {
         const char *scheme = dark ? "dark" : "light";
         QTest::addRow("downloaded %s", scheme)
-            << "downloaded" << dark << true << QStringList{longTitle, "Artista", "—", "En este Mac"};
+            << "downloaded" << dark << true << QStringList{longTitle, "Artista", "—", "En este equipo"};
         QTest::addRow("nothing playing %s", scheme)
             << "nothingPlaying" << dark << false << QStringList{"—", "—", "—", "En línea"};
     }

@@ -269,6 +269,8 @@ void tst_PreferencePages::pages_data()
     QTest::addRow("appearance Oscuro") << "AppearancePage" << "Oscuro" << true << appearance << 2;
     QTest::addRow("appearance Claro") << "AppearancePage" << "Claro" << false << appearance << 2;
     QTest::addRow("appearance unknown") << "AppearancePage" << "unknown" << true << appearance << 2;
+    // No desktop portal answers here: "Sistema" draws light.
+    QTest::addRow("appearance Sistema") << "AppearancePage" << "Sistema" << false << appearance << 2;
 }
 
 void tst_PreferencePages::pages()
@@ -599,6 +601,10 @@ void tst_PreferencePages::freeingTheArtworkCache()
     const auto shown = show(QStringLiteral("StoragePage"));
     QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
     QTRY_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
+    // The count row opens nothing: no chevron.
+    QQuickItem *chevron = shown->item("localSongsRow")->findChild<QQuickItem *>(QStringLiteral("rowChevron"));
+    QVERIFY(chevron);
+    QVERIFY(!chevron->isVisible());
     click(shown->window.get(), shown->item("clearArtworkButton"));
     QCOMPARE(filesUnder(folder), 0);
     // Pictures already decoded stay shown.

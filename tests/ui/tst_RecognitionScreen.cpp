@@ -51,14 +51,14 @@ ApplicationWindow {
 }
 )";
 
-// An input that starts at once and hears what the test makes it hear.
+// An input that starts at once (or fails to, when told) and hears what the test makes it hear.
 class HeldCapture : public AudioCapture
 {
 public:
     QCoro::Task<bool> start() override
     {
-        running = true;
-        co_return true;
+        running = !fails;
+        co_return !fails;
     }
     void stop() override { running = false; }
 
@@ -74,9 +74,18 @@ public:
     }
 
     bool running = false;
+    bool fails = false;
 
 private:
     QRandomGenerator m_noise{11};
+};
+
+// A user who said no to the microphone.
+class DeniedMicrophone : public MicrophoneAccess
+{
+public:
+    Status authorizationStatus() const override { return Status::denied; }
+    QCoro::Task<bool> requestAccess() override { co_return false; }
 };
 
 QByteArray png(QColor colour)
@@ -123,7 +132,7 @@ private:
         }
     };
 
-    std::unique_ptr<Shown> show();
+    std::unique_ptr<Shown> show(bool microphoneDenied = false);
     static void click(QQuickWindow *window, QQuickItem *item) { ScreenFixture::click(window, item); }
     static QColor themeColour(QObject *context, const char *name) { return ScreenFixture::themeColour(context, name); }
     static void save(QQuickWindow *window, const QString &name) { ScreenFixture::save(window, name); }
@@ -159,12 +168,17 @@ void tst_RecognitionScreen::init()
     m_service.clearRequests();
 }
 
-std::unique_ptr<tst_RecognitionScreen::Shown> tst_RecognitionScreen::show()
+std::unique_ptr<tst_RecognitionScreen::Shown> tst_RecognitionScreen::show(bool microphoneDenied)
 {
     auto shown = std::make_unique<Shown>();
     auto capture = std::make_unique<HeldCapture>();
     shown->capture = capture.get();
-    shown->store = std::make_unique<MusicRecognitionStore>(std::make_unique<DesktopMicrophoneAccess>(), std::move(capture),
+    std::unique_ptr<MicrophoneAccess> access;
+    if (microphoneDenied)
+        access = std::make_unique<DeniedMicrophone>();
+    else
+        access = std::make_unique<DesktopMicrophoneAccess>();
+    shown->store = std::make_unique<MusicRecognitionStore>(std::move(access), std::move(capture),
                                                            std::make_unique<ScriptedSongMatcher>(shown->script));
     shown->window = m_screens.open(screenPage,
                                    {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject *>(shown->store.get()))}},
@@ -184,7 +198,7 @@ void tst_RecognitionScreen::states_data()
     for (const bool dark : {true, false}) {
         const char *scheme = dark ? "dark" : "light";
         QTest::addRow("new %s", scheme) << "new" << dark << "shazam.logo.fill"
-                                        << QStringLiteral("Toca el botón y acerca la Mac a la música.") << false;
+                                        << QStringLiteral("Toca el botón y acerca el equipo a la música.") << false;
         QTest::addRow("listening %s", scheme) << "listening" << dark << "waveform" << listening << false;
         QTest::addRow("still listening %s", scheme)
             << "stillListening" << dark << "waveform" << QStringLiteral("Sigo escuchando\u2026") << false;
@@ -196,6 +210,10 @@ void tst_RecognitionScreen::states_data()
             << "noMatch" << dark << "shazam.logo.fill" << QStringLiteral("No se encontró coincidencia.") << false;
         QTest::addRow("match without title %s", scheme)
             << "matchWithoutTitle" << dark << "shazam.logo.fill" << QStringLiteral("Canción identificada") << false;
+        QTest::addRow("microphone refused %s", scheme)
+            << "microphoneRefused" << dark << "shazam.logo.fill" << MusicRecognitionStore::accessRefusedMessage << false;
+        QTest::addRow("microphone failed %s", scheme)
+            << "microphoneFailed" << dark << "shazam.logo.fill" << MusicRecognitionStore::startFailedMessage << false;
     }
 }
 
@@ -209,11 +227,17 @@ void tst_RecognitionScreen::states()
     QFETCH(bool, result);
 
     m_screens.setScheme(dark);
-    const std::unique_ptr<Shown> shown = show();
+    const std::unique_ptr<Shown> shown = show(state == QLatin1String("microphoneRefused"));
     QVERIFY(shown->window);
     QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
 
-    if (state != QLatin1String("new")) {
+    if (state.startsWith(QLatin1String("microphone"))) {
+        shown->capture->fails = state == QLatin1String("microphoneFailed");
+        click(shown->window.get(), shown->item("listenButton"));
+        QTRY_COMPARE(shown->store->message(), message);
+        QVERIFY(!shown->store->listening());
+        QVERIFY(!shown->capture->running);
+    } else if (state != QLatin1String("new")) {
         click(shown->window.get(), shown->item("listenButton"));
         QTRY_VERIFY(shown->store->listening());
         QVERIFY(shown->capture->running);
@@ -373,7 +397,7 @@ void tst_RecognitionScreen::listensInTheRootViewsSheet()
     QTRY_VERIFY(screen = window->findChild<QQuickItem *>(QStringLiteral("MusicRecognitionScreen")));
     store = screen->property("recognition").value<MusicRecognitionStore *>();
     QVERIFY(store);
-    QCOMPARE(store->message(), QStringLiteral("Toca el botón y acerca la Mac a la música."));
+    QCOMPARE(store->message(), QStringLiteral("Toca el botón y acerca el equipo a la música."));
     QList<bool> listening;
     connect(store.data(), &MusicRecognitionStore::listeningChanged, this, [&listening, &store] { listening << store->listening(); });
     QTRY_VERIFY(screen->findChild<QQuickItem *>(QStringLiteral("listenButton"))->isVisible());

@@ -10,6 +10,7 @@
 #include "WebEngineTestMain.h"
 
 #include <QQmlContext>
+#include <QRegularExpression>
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -197,6 +198,30 @@ ApplicationWindow {
 }
 )";
 
+// One line of text, white on black, in the window's font or the one given.
+const QByteArray textPage = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import ZeduZizuz
+
+ApplicationWindow {
+    id: page
+    property string line
+    property font lineFont: FennTheme.fennBody
+    width: 390
+    height: 120
+    visible: true
+    color: "black"
+    font: FennTheme.fennBody
+    Label {
+        anchors.centerIn: parent
+        text: page.line
+        font: page.lineFont
+        color: "white"
+    }
+}
+)";
+
 bool isOrange(QColor colour)
 {
     return colour.red() > 200 && colour.green() > 90 && colour.green() < 150 && colour.blue() < 80;
@@ -233,6 +258,8 @@ private slots:
     void homeActions();
     void avatars_data();
     void avatars();
+    void emojiDrawInColour_data();
+    void emojiDrawInColour();
 
 private:
     QQuickItem *item(const QString &name) const;
@@ -471,6 +498,9 @@ void tst_RootView::miniPlayer_data()
         // A song that cannot play says so where its artist was.
         QTest::addRow("failed %s", qPrintable(scheme)) << dark << 0.35 << false << false << false << 0.35 << true
                                                      << "MiniPlayer-playbackError-" + scheme << MusicPlayer::failureText;
+        // Before the player reports a duration the progress is 0: no arc at all.
+        QTest::addRow("no duration %s", qPrintable(scheme)) << dark << 0.0 << false << true << false << 0.0 << false
+                                                          << "MiniPlayer-noDuration-" + scheme << QString();
     }
 }
 
@@ -538,7 +568,7 @@ void tst_RootView::miniPlayer()
     // The arc starts at 9 o'clock and runs clockwise over the top; it never reaches the bottom here.
     const QImage shot = window->grabWindow();
     const QPoint centre = ring->mapToScene(QPointF(ring->width() / 2, ring->height() / 2)).toPoint();
-    QVERIFY(orangeNear(shot, centre + QPoint(-22, 0)));
+    QCOMPARE(orangeNear(shot, centre + QPoint(-22, 0)), fraction > 0);
     QCOMPARE(orangeNear(shot, centre + QPoint(0, -22)), arcOverTop);
     QVERIFY(!orangeNear(shot, centre + QPoint(0, 22)));
 
@@ -731,6 +761,42 @@ void tst_RootView::avatars()
     save(window, "ProfileAvatarButton-pickerShown-" + scheme);
     QTest::keyClick(window, Qt::Key_Escape);
     QTRY_VERIFY(!button->property("showPicker").toBool());
+}
+
+void tst_RootView::emojiDrawInColour_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("font");
+
+    QTest::newRow("alone, body") << QStringLiteral("\U0001F600") << QStringLiteral("fennBody");
+    QTest::newRow("in a name, headline") << QStringLiteral("Fiesta \U0001F389 2025") << QStringLiteral("fennHeadline");
+    QTest::newRow("flag, title") << QStringLiteral("\U0001F1F2\U0001F1FD") << QStringLiteral("fennTitle");
+}
+
+// Emoji in titles and names come from a colour font, not as an empty box in the text colour: on white
+// text over black, only a colour glyph leaves saturated pixels.
+void tst_RootView::emojiDrawInColour()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, font);
+
+    const auto page = m_screens.open(textPage, {{QStringLiteral("line"), line}}, QStringLiteral("TextPage.qml"));
+    QVERIFY(page);
+    QQmlExpression themeFont(qmlContext(page.get()), page.get(), QStringLiteral("FennTheme.") + font);
+    page->setProperty("lineFont", themeFont.evaluate());
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    QTest::qWait(50);
+    const QImage shot = page->grabWindow();
+    int coloured = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            if (pixel.hsvSaturation() > 120 && pixel.value() > 120)
+                ++coloured;
+        }
+    }
+    save(page.get(), QStringLiteral("Emoji-") + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("[^a-z]+")), QStringLiteral("_")));
+    QVERIFY2(coloured > 20, qPrintable(QStringLiteral("%1 coloured pixels").arg(coloured)));
 }
 
 ZZ_WEBENGINE_TEST_MAIN(tst_RootView)

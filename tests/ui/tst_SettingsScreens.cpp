@@ -180,6 +180,9 @@ private slots:
     void list();
     void rowsPushTheirPages_data();
     void rowsPushTheirPages();
+    void keysGoBackOnePage_data();
+    void keysGoBackOnePage();
+    void escapeClosesASheetBeforeThePage();
     void accountPage_data() { ScreenFixture::schemes(); }
     void accountPage();
     // Last: it starts the application again without a backend.
@@ -449,6 +452,70 @@ void tst_SettingsScreens::rowsPushTheirPages()
     QCOMPARE(second->objectName(), page);
 }
 
+void tst_SettingsScreens::keysGoBackOnePage_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("goesBack");
+
+    QTest::newRow("escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << true;
+    QTest::newRow("alt+left") << int(Qt::Key_Left) << int(Qt::AltModifier) << true;
+    QTest::newRow("left alone") << int(Qt::Key_Left) << int(Qt::NoModifier) << false;
+    QTest::newRow("alt+right") << int(Qt::Key_Right) << int(Qt::AltModifier) << false;
+}
+
+// From a page the keyboard goes back one page, as the back button does; on the list it does nothing.
+void tst_SettingsScreens::keysGoBackOnePage()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, goesBack);
+
+    auto window = open(settingsPage);
+    QVERIFY(window);
+    QQuickItem *stack = one(window->contentItem(), QStringLiteral("SettingsScreen"));
+    QPointer<QQuickItem> page = push(window.get(), QStringLiteral("Privacidad"));
+    QVERIFY(page);
+    QTest::keyClick(window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (goesBack) {
+        QTRY_COMPARE(stack->property("depth").toInt(), 1);
+        QTRY_VERIFY(!page);
+    } else {
+        QTest::qWait(100);
+        QCOMPARE(stack->property("depth").toInt(), 2);
+        QVERIFY(page);
+        return;
+    }
+    // On the list itself the key leaves everything as it is.
+    QTRY_VERIFY(!stack->property("busy").toBool());
+    QTest::keyClick(window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::qWait(100);
+    QCOMPARE(stack->property("depth").toInt(), 1);
+    QVERIFY(one(window->contentItem(), QStringLiteral("SettingsRoot"))->isVisible());
+}
+
+// Escape over a sheet closes the sheet and keeps its page; the next one leaves the page.
+void tst_SettingsScreens::escapeClosesASheetBeforeThePage()
+{
+    auto window = open(settingsPage);
+    QVERIFY(window);
+    QQuickItem *stack = one(window->contentItem(), QStringLiteral("SettingsScreen"));
+    QQuickItem *page = push(window.get(), QStringLiteral("Cuenta"));
+    QVERIFY(page);
+    auto *authSheet = page->findChild<QObject *>(QStringLiteral("accountAuthSheet"));
+    QVERIFY(authSheet);
+    click(window.get(), one(page, QStringLiteral("accountSignIn")));
+    QTRY_VERIFY(authSheet->property("opened").toBool());
+
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!authSheet->property("visible").toBool());
+    QCOMPARE(stack->property("depth").toInt(), 2);
+    QTRY_VERIFY(!page->property("showAuth").toBool());
+
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTRY_COMPARE(stack->property("depth").toInt(), 1);
+}
+
 void tst_SettingsScreens::accountPage()
 {
     QFETCH(bool, dark);
@@ -492,6 +559,7 @@ void tst_SettingsScreens::accountPage()
     click(window.get(), signInButton);
     QTRY_VERIFY(authSheet->property("opened").toBool());
     QVERIFY(window->findChild<QQuickItem *>(QStringLiteral("AuthScreen")));
+    save(window.get(), QStringLiteral("AccountPage-signInSheet") + ScreenFixture::schemeSuffix(dark));
     signIn(QStringLiteral("ana@x.mx"));
     QTRY_VERIFY(!authSheet->property("visible").toBool());
     QVERIFY(!page->property("showAuth").toBool());

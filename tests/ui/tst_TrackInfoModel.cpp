@@ -31,7 +31,7 @@ void tst_TrackInfoModel::rows_data()
     QTest::newRow("preview clip") << true << QUrl(QStringLiteral("https://previews.test/a.m4a")) << "T" << "D"
                                   << QStringList{"T", "Artista", "D", "En línea"};
     QTest::newRow("local file") << true << QUrl::fromLocalFile(QStringLiteral("/home/u/Música/a.mp3")) << "T" << "D"
-                                << QStringList{"T", "Artista", "D", "En este Mac"};
+                                << QStringList{"T", "Artista", "D", "En este equipo"};
     // Only the album stands in "—" for an empty value.
     QTest::newRow("empty album and title") << true << watch << QString() << QString()
                                            << QStringList{"", "Artista", "—", "En línea"};

@@ -24,7 +24,7 @@ namespace {
 
 const QString listPath = QStringLiteral("/api/ota/linux/releases");
 const QString filePath = QStringLiteral("/files/release.tar.gz");
-const QString initialText = QStringLiteral("Busca versiones publicadas para macOS.");
+const QString initialText = QStringLiteral("Busca versiones publicadas para Linux.");
 const QString upToDateText = QStringLiteral("Tienes la versión más reciente.");
 
 // What the page shows, read through the properties QML binds.

@@ -30,10 +30,10 @@ using UpdaterFixture::releaseJson;
 namespace {
 
 const QString listPath = QStringLiteral("/api/ota/linux/releases");
-const QString initialText = QStringLiteral("Busca versiones publicadas para macOS.");
+const QString initialText = QStringLiteral("Busca versiones publicadas para Linux.");
 const QString newVersionText = QStringLiteral("Nueva versión disponible. Incluye mejoras generales.");
 const QString upToDateText = QStringLiteral("Tienes la versión más reciente.");
-const QString unavailableText = QStringLiteral("Canal de actualizaciones para Mac aún no está publicado.");
+const QString unavailableText = QStringLiteral("Canal de actualizaciones para Linux aún no está publicado.");
 const QString invalidResponseText = QStringLiteral("No se pudo comprobar la actualización.");
 const QString unsafeText = QStringLiteral("La descarga no usa una conexión segura.");
 const QString invalidFileText = QStringLiteral("La descarga no pasó la verificación de seguridad.");

@@ -234,7 +234,8 @@ Item {
             objectName: "continueButton"
             Layout.alignment: Qt.AlignHCenter
             enabled: onboarding.canContinue
-            opacity: enabled ? 1 : 0.45
+            // Disabled in the light scheme only the fill fades, under dark text: white on a faded fill would vanish.
+            opacity: enabled || !FennTheme.dark ? 1 : 0.45
             text: onboarding.continueText
             font: FennTheme.fennBody
             leftPadding: 14
@@ -248,11 +249,12 @@ Item {
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 font: continueButton.font
-                color: FennTheme.white
+                color: continueButton.enabled || FennTheme.dark ? FennTheme.white : FennTheme.primary
             }
             background: Rectangle {
                 radius: 8
                 color: FennTheme.orange
+                opacity: continueButton.enabled || FennTheme.dark ? 1 : 0.45
             }
         }
     }

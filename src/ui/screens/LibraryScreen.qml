@@ -21,6 +21,13 @@ StackView {
     objectName: "LibraryScreen"
     initialItem: libraryRoot
 
+    // Back one page from the keyboard, as the page's back button does; an open alert takes the key first.
+    Shortcut {
+        sequences: ["Escape", "Alt+Left"]
+        enabled: stack.depth > 1 && stack.enabled
+        onActivated: stack.pop()
+    }
+
     // Favourites and the top list are copies taken as the page opens, owned by the page.
     Component {
         id: favoritesPage
@@ -287,6 +294,7 @@ StackView {
         // "Crear" hands the name over as typed (the store trims it and ignores a blank one); "Cancelar", like
         // closing the alert otherwise, only forgets it.
         FennAlert {
+            id: createAlert
             objectName: "createPlaylistAlert"
             title: qsTr("Nueva playlist")
             buttons: [qsTr("Crear"), qsTr("Cancelar")]
@@ -317,6 +325,8 @@ StackView {
                 rightPadding: 8
                 text: stack.createName
                 onTextEdited: stack.createName = text
+                // Enter in the field presses "Crear", the alert's default button.
+                onAccepted: createAlert.choose(0)
 
                 background: Rectangle {
                     implicitHeight: 30

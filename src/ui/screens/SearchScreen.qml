@@ -104,7 +104,7 @@ StackView {
                         objectName: "searchSource"
                         implicitWidth: 28
                         implicitHeight: 28
-                        Accessible.name: search.online ? qsTr("Buscar en línea") : qsTr("Buscar en tu Mac")
+                        Accessible.name: search.online ? qsTr("Buscar en línea") : qsTr("Buscar en tu equipo")
                         ToolTip.visible: hovered
                         ToolTip.text: Accessible.name
                         onClicked: search.toggleSource()

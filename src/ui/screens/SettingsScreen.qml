@@ -26,4 +26,11 @@ StackView {
     initialItem: SettingsRoot {
         onOpen: route => stack.push(stack.pages[route])
     }
+
+    // Back one page from the keyboard, as the page's back button does; an open alert or sheet takes the key first.
+    Shortcut {
+        sequences: ["Escape", "Alt+Left"]
+        enabled: stack.depth > 1 && stack.enabled
+        onActivated: stack.pop()
+    }
 }

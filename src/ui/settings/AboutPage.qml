@@ -66,6 +66,7 @@ SettingsPage {
             icon: "person.3.fill"
             title: "Contribuidores"
             detail: qsTr("Gracias a cada persona que escribe el código de ZeduZizuz.")
+            chevron: false
         }
         SettingsDivider {}
         SettingsRow {
@@ -73,6 +74,7 @@ SettingsPage {
             icon: "doc.text"
             title: "Licencias"
             detail: "Quicksand (OFL) · Material Icons (Apache 2.0)"
+            chevron: false
         }
     }
 

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import ZeduZizuz
 
-// A settings page's push button: orange filled when prominent, else an orange tint under orange text. A
-// disabled one fades.
+// A settings page's push button: orange filled when prominent, else an orange tint under orange text (muted
+// text in the light scheme, where orange on its own tint is too faint to read). A disabled one fades.
 Button {
     id: button
 
@@ -21,7 +21,7 @@ Button {
         text: button.text
         textFormat: Text.PlainText
         font: button.font
-        color: button.prominent ? FennTheme.black : FennTheme.orange
+        color: button.prominent ? FennTheme.black : FennTheme.dark ? FennTheme.orange : FennTheme.muted
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight

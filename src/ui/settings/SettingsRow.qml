@@ -3,13 +3,15 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import ZeduZizuz
 
-// Symbol, title over a detail cut to two lines, and a chevron; the owner makes it clickable.
+// Symbol, title over a detail cut to two lines, and a chevron; the owner makes it clickable. A row that
+// opens nothing shows no chevron.
 RowLayout {
     id: row
 
     property string icon
     property string title
     property string detail
+    property bool chevron: true
 
     Layout.fillWidth: true
     spacing: 12
@@ -49,6 +51,8 @@ RowLayout {
     }
 
     Symbol {
+        objectName: "rowChevron"
+        visible: row.chevron
         name: "chevron.right"
         textSize: FennTheme.caption.pixelSize
         color: FennTheme.muted

@@ -20,6 +20,7 @@ SettingsPage {
             icon: "music.note.list"
             title: "Canciones locales"
             detail: storage.localSongText
+            chevron: false
         }
 
         SettingsDivider {}

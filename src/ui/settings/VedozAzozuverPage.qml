@@ -24,7 +24,7 @@ SettingsPage {
         case VedozAzozuverStore.Connecting:
             return ["antenna.radiowaves.left.and.right", FennTheme.orange, "Conectando…", "Buscando anfitrión en red local.", FennTheme.muted]
         case VedozAzozuverStore.WaitingApproval:
-            return ["hourglass", FennTheme.orange, "Esperando aprobación", "Anfitrión debe aceptar este Mac.", FennTheme.muted]
+            return ["hourglass", FennTheme.orange, "Esperando aprobación", "Anfitrión debe aceptar este equipo.", FennTheme.muted]
         case VedozAzozuverStore.Joined:
             return ["person.2.fill", FennTheme.green, "Sesión conectada", "Cola y reproducción están sincronizadas.", FennTheme.muted]
         case VedozAzozuverStore.Error:
@@ -139,6 +139,9 @@ SettingsPage {
             background: Rectangle {
                 radius: 12
                 color: Qt.alpha(FennTheme.white, 0.05)
+                // White at 5 % vanishes on the light card: there the field shows by its outline.
+                border.width: FennTheme.dark ? 0 : 1
+                border.color: FennTheme.muted
                 antialiasing: true
             }
         }

@@ -3,6 +3,7 @@
 #include "platform/AppVersion.h"
 #include "platform/Http.h"
 #include "platform/ServiceConfig.h"
+#include "ui/viewmodels/CountLabel.h"
 
 #include <QDesktopServices>
 #include <QVariantMap>
@@ -41,7 +42,7 @@ AboutController::AboutController(Sources sources, QObject *parent)
 
 QString AboutController::countText(qint64 count)
 {
-    return QString::number(count) + QStringLiteral(" contribuciones");
+    return CountLabel(count, QStringLiteral("contribución"), QStringLiteral("contribuciones"));
 }
 
 bool AboutController::isWebAddress(const QUrl &url)

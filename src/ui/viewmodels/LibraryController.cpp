@@ -1,6 +1,7 @@
 #include "ui/viewmodels/LibraryController.h"
 
 #include "catalog/TrackListModel.h"
+#include "ui/viewmodels/CountLabel.h"
 
 #include <algorithm>
 
@@ -11,7 +12,7 @@ LibraryController::LibraryController(QObject *parent)
 
 QString LibraryController::countText(int count) const
 {
-    return QString::number(count) + QStringLiteral(" canciones");
+    return CountLabel(count, QStringLiteral("canción"), QStringLiteral("canciones"));
 }
 
 QList<Track> LibraryController::topList(const QList<Track> &history)

@@ -20,7 +20,7 @@ QList<TrackInfoModel::Row> TrackInfoModel::rowsFor(const std::optional<Track> &t
     // Only the album stands in "—" for an empty value; an empty title or artist stays an empty line.
     return {row(QStringLiteral("Canción"), track->title), row(QStringLiteral("Artista"), track->artist),
             row(QStringLiteral("Álbum"), track->album.isEmpty() ? missingValue : track->album),
-            row(QStringLiteral("Origen"), track->url.isLocalFile() ? QStringLiteral("En este Mac") : online)};
+            row(QStringLiteral("Origen"), track->url.isLocalFile() ? QStringLiteral("En este equipo") : online)};
 }
 
 void TrackInfoModel::setTrack(const Track &track)

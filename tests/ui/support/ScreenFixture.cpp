@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -22,6 +23,9 @@
 #include <QTest>
 
 #include <QCoro/QCoroQml>
+
+#include <algorithm>
+#include <cmath>
 
 ScreenFixture::~ScreenFixture()
 {
@@ -193,6 +197,38 @@ QByteArray ScreenFixture::png(QColor colour, QColor corner)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+double ScreenFixture::contrast(QColor a, QColor b)
+{
+    const auto luminance = [](QColor colour) {
+        const auto channel = [](double value) {
+            return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+    };
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+double ScreenFixture::strongestContrast(const QImage &picture, QQuickItem *item)
+{
+    const QRect area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect()
+                           .intersected(picture.rect());
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[picture.pixel(x, y) | 0xff000000];
+    }
+    if (counts.isEmpty())
+        return 1;
+    const QRgb background = std::max_element(counts.constKeyValueBegin(), counts.constKeyValueEnd(),
+                                             [](const auto &a, const auto &b) { return a.second < b.second; })->first;
+    double strongest = 1;
+    for (auto it = counts.constKeyValueBegin(); it != counts.constKeyValueEnd(); ++it)
+        strongest = std::max(strongest, contrast(QColor(background), QColor(it->first)));
+    return strongest;
 }
 
 void ScreenFixture::save(QQuickWindow *window, const QString &name)

@@ -10,6 +10,7 @@
 #include <memory>
 
 class FakeCatalogYtDlp;
+class QImage;
 class QQuickItem;
 class QQuickWindow;
 class QTemporaryDir;
@@ -68,6 +69,11 @@ public:
     static QByteArray png(QColor colour, QColor corner = QColor());
     // Saves the window's picture as <screenshots>/<name>.png for review.
     static void save(QQuickWindow *window, const QString &name);
+    // The contrast ratio (1 to 21, by relative luminance) between two opaque colours, and the highest one
+    // inside the item's area of the window's picture between any pixel and the area's commonest colour (its
+    // background): how readable the item's text or outline is where it is drawn.
+    static double contrast(QColor a, QColor b);
+    static double strongestContrast(const QImage &picture, QQuickItem *item);
 
 private:
     std::unique_ptr<ZeduZizuzApp> m_app;
