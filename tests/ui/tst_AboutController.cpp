@@ -132,7 +132,7 @@ void tst_AboutController::theRequest()
     const RecordedRequest &request = server.requests().first();
     QCOMPARE(request.method, QByteArray("GET"));
     QCOMPARE(request.rawQuery, QByteArray("per_page=100"));
-    QCOMPARE(request.header("User-Agent"), QByteArray("ZeduZizuz macOS"));
+    QCOMPARE(request.header("User-Agent"), QByteArray("ZeduZizuz Linux"));
     QVERIFY(!about->loading());
     const QVariantList rows = about->contributorList();
     QCOMPARE(rows.size(), 2);

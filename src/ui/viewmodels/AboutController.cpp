@@ -10,7 +10,7 @@
 
 #include <utility>
 
-const QByteArray AboutController::userAgent = QByteArrayLiteral("ZeduZizuz macOS");
+const QByteArray AboutController::userAgent = QByteArrayLiteral("ZeduZizuz Linux");
 
 namespace {
 
