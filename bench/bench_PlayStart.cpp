@@ -93,6 +93,8 @@ double playerStart(PlayerHarness &harness, const Track &song, const ResolvedAudi
     if (player.isYouTubePlayback())
         ms = -1;
     player.stop();
+    // Both sides start the next round from an engine with nothing loaded.
+    harness.media->unload();
     return ms;
 }
 
@@ -104,7 +106,7 @@ double engineStart(MediaEngine &engine, const QUrl &url)
     engine.load(url, Setup::headers());
     engine.play();
     const double ms = millisecondsUntil(clock, [&] { return engine.currentTime() > 0; });
-    engine.pause();
+    engine.unload();
     return ms;
 }
 
