@@ -3,6 +3,7 @@
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
 #include "playback/MediaEngine.h"
+#include "playback/PlayerEqualizer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,6 +23,8 @@
 // How soon a catalog song sounds after a click: from play() to the first position above 0 reported by the
 // media engine, for a song whose stream is already in the cache and is served with its headers from
 // 127.0.0.1. The reference is the bare media engine loading and playing the same address.
+// A third side, the media engine with the player's equalizer chain before its sink, shows how much of the
+// difference that chain makes.
 
 namespace {
 
@@ -137,6 +140,7 @@ struct Samples
     std::vector<double> player;
     std::vector<double> engine;
     std::vector<double> ratios;
+    std::vector<double> ratiosToMixEngine;
     int failures = 0;
 };
 
@@ -166,6 +170,9 @@ int main(int argc, char **argv)
 
     PlayerHarness harness;
     MediaEngine engine;
+    // Where the difference lies: the same engine with the player's equalizer chain before its sink.
+    MediaEngine mixEngine;
+    mixEngine.setAudioSinkFactory([](GstElement *sink) { return PlayerEqualizer::makeEqualizerSinkBin(sink); });
     const Track song = PlayerHarness::catalogTrack(QStringLiteral("BenchSong01"), QStringLiteral("Bench"));
     const std::array<Format, 3> formats{Format::Wav, Format::WebmOpus, Format::M4a};
     std::map<Format, Samples> samples;
@@ -175,21 +182,25 @@ int main(int argc, char **argv)
             const ResolvedAudioStream stream{url, 30.0, Setup::headers()};
             double player = -1;
             double bare = -1;
+            double mix = -1;
             if (round % 2 == 0) {
                 bare = engineStart(engine, url);
+                mix = engineStart(mixEngine, url);
                 player = playerStart(harness, song, stream);
             } else {
                 player = playerStart(harness, song, stream);
+                mix = engineStart(mixEngine, url);
                 bare = engineStart(engine, url);
             }
             Samples &s = samples[format];
-            if (player < 0 || bare <= 0) {
+            if (player < 0 || bare <= 0 || mix <= 0) {
                 ++s.failures;
                 continue;
             }
             s.player.push_back(player);
             s.engine.push_back(bare);
             s.ratios.push_back(player / bare);
+            s.ratiosToMixEngine.push_back(player / mix);
         }
     }
 
@@ -199,7 +210,7 @@ int main(int argc, char **argv)
         std::cout << std::setprecision(1) << "play start, " << formatName(format) << ", " << s.ratios.size()
                   << " rounds: player median " << median(s.player) << " ms (goal 150 ms or less), bare media engine median "
                   << median(s.engine) << " ms, median of per-round ratios " << std::setprecision(2) << median(s.ratios)
-                  << " (goal 1.2 or less)";
+                  << " (goal 1.2 or less); to the engine with the player's equalizer sink " << median(s.ratiosToMixEngine);
         if (s.failures > 0)
             std::cout << "; " << s.failures << " rounds did not start";
         std::cout << std::endl;
