@@ -3,6 +3,7 @@
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
 #include "playback/MediaEngine.h"
+#include "playback/PlayerEqualizer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,16 +11,20 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <benchmark/benchmark.h>
-
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <iomanip>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <vector>
 
 // How soon a catalog song sounds after a click: from play() to the first position above 0 reported by the
 // media engine, for a song whose stream is already in the cache and is served with its headers from
 // 127.0.0.1. The reference is the bare media engine loading and playing the same address.
+// A third side, the media engine with the player's equalizer chain before its sink, shows how much of the
+// difference that chain makes.
 
 namespace {
 
@@ -78,58 +83,39 @@ double millisecondsUntil(const QElapsedTimer &clock, Predicate sounds)
     return elapsed;
 }
 
-void playerStart(benchmark::State &state)
+// One start of `song` on the player, in milliseconds, or -1 when it did not sound on the media engine.
+double playerStart(PlayerHarness &harness, const Track &song, const ResolvedAudioStream &stream)
 {
-    const QUrl url = setup->urls.at(int(state.range(0)));
-    PlayerHarness harness;
     MusicPlayer &player = *harness.player;
-    const Track song = PlayerHarness::catalogTrack(QStringLiteral("BenchSong01"), QStringLiteral("Bench"));
-    const ResolvedAudioStream stream{url, 30.0, Setup::headers()};
-
-    for (auto _ : state) {
-        // Kept fresh in the cache, so that no yt-dlp run takes part.
-        harness.cache().store(stream, *song.cloudID);
-        QElapsedTimer clock;
-        clock.start();
-        player.play(song, {song});
-        const double ms = millisecondsUntil(clock, [&] { return harness.media->currentTime() > 0; });
-        if (ms < 0 || player.isYouTubePlayback()) {
-            state.SkipWithError("the song did not start on the media engine");
-            break;
-        }
-        state.SetIterationTime(ms / 1000.0);
-        player.stop();
-    }
+    // Kept fresh in the cache, so that no yt-dlp run takes part.
+    harness.cache().store(stream, *song.cloudID);
+    QElapsedTimer clock;
+    clock.start();
+    player.play(song, {song});
+    double ms = millisecondsUntil(clock, [&] { return harness.media->currentTime() > 0; });
+    if (player.isYouTubePlayback())
+        ms = -1;
+    player.stop();
+    // Both sides start the next round from an engine with nothing loaded.
+    harness.media->unload();
+    return ms;
 }
 
-void engineStart(benchmark::State &state)
+// One start of `url` on a bare media engine, in milliseconds, or -1.
+double engineStart(MediaEngine &engine, const QUrl &url)
 {
-    const QUrl url = setup->urls.at(int(state.range(0)));
-    MediaEngine engine;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        engine.load(url, Setup::headers());
-        engine.play();
-        const double ms = millisecondsUntil(clock, [&] { return engine.currentTime() > 0; });
-        if (ms < 0) {
-            state.SkipWithError("the item did not start");
-            break;
-        }
-        state.SetIterationTime(ms / 1000.0);
-        engine.pause();
-    }
+    QElapsedTimer clock;
+    clock.start();
+    engine.load(url, Setup::headers());
+    engine.play();
+    const double ms = millisecondsUntil(clock, [&] { return engine.currentTime() > 0; });
+    engine.unload();
+    return ms;
 }
 
-void formats(benchmark::internal::Benchmark *benchmark)
+const char *formatName(Format format)
 {
-    benchmark->ArgName("format")->Arg(int(Format::Wav))->Arg(int(Format::WebmOpus))->Arg(int(Format::M4a));
-    benchmark->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
-}
-
-const char *formatName(int format)
-{
-    switch (Format(format)) {
+    switch (format) {
     case Format::Wav:
         return "wav";
     case Format::WebmOpus:
@@ -140,29 +126,33 @@ const char *formatName(int format)
     return "?";
 }
 
-class RatioReporter : public benchmark::ConsoleReporter
+double median(std::vector<double> values)
 {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (!run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> times;
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+struct Samples
+{
+    std::vector<double> player;
+    std::vector<double> engine;
+    std::vector<double> ratios;
+    std::vector<double> ratiosToMixEngine;
+    int failures = 0;
 };
 
 } // namespace
 
-BENCHMARK(engineStart)->Apply(formats);
-BENCHMARK(playerStart)->Apply(formats);
-
+// Rounds alternate the engine and the player on each format, so that whatever else the machine does at a
+// moment weighs on both sides of a round's ratio alike. Usage: bench_PlayStart [rounds]
 int main(int argc, char **argv)
 {
     IsolatedEnvironment environment;
     QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 25;
     // Without a sound card the desktop sink falls back to a synced fakesink anyway.
     if (qEnvironmentVariableIsEmpty("ZEDUZIZUZ_AUDIO_SINK"))
         qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
@@ -178,21 +168,52 @@ int main(int argc, char **argv)
         millisecondsUntil(clock, [&] { return warmUp.currentTime() > 0; });
     }
 
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    PlayerHarness harness;
+    MediaEngine engine;
+    // Where the difference lies: the same engine with the player's equalizer chain before its sink.
+    MediaEngine mixEngine;
+    mixEngine.setAudioSinkFactory([](GstElement *sink) { return PlayerEqualizer::makeEqualizerSinkBin(sink); });
+    const Track song = PlayerHarness::catalogTrack(QStringLiteral("BenchSong01"), QStringLiteral("Bench"));
+    const std::array<Format, 3> formats{Format::Wav, Format::WebmOpus, Format::M4a};
+    std::map<Format, Samples> samples;
+    for (int round = 0; round < rounds; ++round) {
+        for (const Format format : formats) {
+            const QUrl url = fixtures.urls.at(int(format));
+            const ResolvedAudioStream stream{url, 30.0, Setup::headers()};
+            double player = -1;
+            double bare = -1;
+            double mix = -1;
+            if (round % 2 == 0) {
+                bare = engineStart(engine, url);
+                mix = engineStart(mixEngine, url);
+                player = playerStart(harness, song, stream);
+            } else {
+                player = playerStart(harness, song, stream);
+                mix = engineStart(mixEngine, url);
+                bare = engineStart(engine, url);
+            }
+            Samples &s = samples[format];
+            if (player < 0 || bare <= 0 || mix <= 0) {
+                ++s.failures;
+                continue;
+            }
+            s.player.push_back(player);
+            s.engine.push_back(bare);
+            s.ratios.push_back(player / bare);
+            s.ratiosToMixEngine.push_back(player / mix);
+        }
+    }
 
-    std::cout << std::fixed << std::setprecision(1);
-    for (const Format format : {Format::Wav, Format::WebmOpus, Format::M4a}) {
-        const std::string suffix = "/format:" + std::to_string(int(format)) + "/iterations:25/manual_time";
-        const auto player = reporter.times.find("playerStart" + suffix);
-        const auto engine = reporter.times.find("engineStart" + suffix);
-        if (player == reporter.times.end() || engine == reporter.times.end() || engine->second <= 0)
-            continue;
-        std::cout << "play start, " << formatName(int(format)) << ": player " << player->second << " ms (goal 150 ms or less), bare media engine "
-                  << engine->second << " ms, ratio " << std::setprecision(2) << player->second / engine->second
-                  << std::setprecision(1) << std::endl;
+    std::cout << std::fixed;
+    for (const Format format : formats) {
+        const Samples &s = samples[format];
+        std::cout << std::setprecision(1) << "play start, " << formatName(format) << ", " << s.ratios.size()
+                  << " rounds: player median " << median(s.player) << " ms (goal 150 ms or less), bare media engine median "
+                  << median(s.engine) << " ms, median of per-round ratios " << std::setprecision(2) << median(s.ratios)
+                  << " (goal 1.2 or less); to the engine with the player's equalizer sink " << median(s.ratiosToMixEngine);
+        if (s.failures > 0)
+            std::cout << "; " << s.failures << " rounds did not start";
+        std::cout << std::endl;
     }
     return 0;
 }

@@ -117,6 +117,8 @@ private slots:
     void oneStateRowPerChannel();
     void cascadeMatchesThePlainDefinition_data();
     void cascadeMatchesThePlainDefinition();
+    void anyBlockSizeMatchesThePlainDefinition_data();
+    void anyBlockSizeMatchesThePlainDefinition();
     void flatGainsKeepTheSignal();
     void outputIsLimited_data();
     void outputIsLimited();
@@ -365,6 +367,52 @@ void tst_EqualizerTapContext::cascadeMatchesThePlainDefinition()
         QVERIFY(bitwiseEqual(buffers, expected));
     }
     QCOMPARE(context.states(), reference.rows);
+}
+
+void tst_EqualizerTapContext::anyBlockSizeMatchesThePlainDefinition_data()
+{
+    QTest::addColumn<int>("bands");
+    QTest::addColumn<quint32>("channels");
+    QTest::addColumn<float>("level");
+    QTest::addColumn<Layout>("blocks"); // samples per channel of successive calls
+
+    // The bands run one step apart, so blocks shorter than, equal to and just longer than the band count
+    // start and end with a partly filled pipeline.
+    QTest::newRow("ten bands, stereo, around the depth") << 10 << 2u << 0.3f << Layout{1, 2, 3, 8, 9, 10, 11, 12, 13, 5, 1};
+    QTest::newRow("ten bands, stereo, sample by sample") << 10 << 2u << 0.3f << Layout(40, 1);
+    QTest::newRow("ten bands, mono") << 10 << 1u << 0.3f << Layout{9, 10, 11, 1, 4096, 3};
+    QTest::newRow("ten bands, three channels") << 10 << 3u << 0.3f << Layout{17, 1023, 2};
+    QTest::newRow("ten bands, clipped") << 10 << 2u << 4.0f << Layout{1024, 7};
+    QTest::newRow("nine bands") << 9 << 2u << 0.3f << Layout{8, 9, 10, 300};
+    QTest::newRow("five bands") << 5 << 2u << 0.3f << Layout{3, 4, 5, 6, 257};
+    QTest::newRow("four bands") << 4 << 1u << 0.3f << Layout{3, 4, 5, 64};
+    QTest::newRow("one band") << 1 << 2u << 0.3f << Layout{1, 2, 33};
+}
+
+void tst_EqualizerTapContext::anyBlockSizeMatchesThePlainDefinition()
+{
+    QFETCH(int, bands);
+    QFETCH(quint32, channels);
+    QFETCH(float, level);
+    QFETCH(Layout, blocks);
+
+    const QList<double> gains{6, -4, 9, -12, 3, 12, -7, 5, -2, 8};
+    EqualizerTapContext context;
+    context.prepare({48000, channels}, enabledWith(gains.first(bands)));
+    QCOMPARE(context.coefficients().size(), std::size_t(bands));
+    ReferenceCascade reference{context.coefficients(), context.states()};
+
+    unsigned seed = 100;
+    for (int samples : blocks) {
+        std::vector<std::vector<float>> buffers;
+        for (quint32 ch = 0; ch < channels; ++ch)
+            buffers.push_back(noise(std::size_t(samples), seed++, level));
+        std::vector<std::vector<float>> expected = buffers;
+        reference.process(expected);
+        process(context, buffers);
+        QVERIFY2(bitwiseEqual(buffers, expected), qPrintable(QStringLiteral("block of %1").arg(samples)));
+        QCOMPARE(context.states(), reference.rows);
+    }
 }
 
 void tst_EqualizerTapContext::flatGainsKeepTheSignal()
