@@ -461,10 +461,21 @@ void tst_AccountScreens::avatarPickerSaving()
     slow.delayMs = 2500;
     m_backend.reply(FakeBackend::profilesUpdate, slow);
     QTest::qWait(300); // the sheet has settled
+    // A point of each circle beside its symbol, in the cell's colour until the saving dims every cell.
+    QList<QPoint> circles;
+    for (int index = 0; index < 8; ++index) {
+        QQuickItem *cell = named(picker, QStringLiteral("avatarCell%1").arg(index)).value(0);
+        circles.append(cell->mapToScene(QPointF(cell->width() / 2 - 22, cell->height() / 2)).toPoint());
+    }
+    const QImage before = m_window->grabWindow();
     click(named(picker, QStringLiteral("avatarCell3")).value(0));
     QTRY_VERIFY(picker->property("saving").toBool());
     for (int index = 0; index < 8; ++index)
         QVERIFY(!named(picker, QStringLiteral("avatarCell%1").arg(index)).value(0)->isEnabled());
+    QTest::qWait(50);
+    const QImage during = m_window->grabWindow();
+    for (const QPoint &point : circles)
+        QVERIFY2(during.pixelColor(point) != before.pixelColor(point), qPrintable(before.pixelColor(point).name()));
     save(QStringLiteral("AvatarPickerSheet-saving") + ScreenFixture::schemeSuffix(dark));
 
     QTRY_VERIFY_WITH_TIMEOUT(!sheet->property("visible").toBool(), 10000);
