@@ -528,7 +528,9 @@ void tst_AccountScreens::favouritesFilled()
     };
     QTRY_COMPARE(shownTitles(), (QStringList{QStringLiteral("Amanecer"), QStringLiteral("Luz de luna"), QStringLiteral("Volver a empezar")}));
     QTRY_VERIFY_WITH_TIMEOUT(ScreenFixture::pictureShown(named(page, QStringLiteral("trackRow")).value(1)), 10000);
-    QTest::qWait(300); // the page has slid in
+    // The page has slid in.
+    QTRY_VERIFY(!item(QStringLiteral("LibraryScreen"))->property("busy").toBool());
+    QTRY_COMPARE(page->mapToScene(QPointF(0, 0)).x(), 0.0);
     save(QStringLiteral("TrackCollectionPage-favorites") + ScreenFixture::schemeSuffix(dark));
 
     m_root->setProperty("tab", 0);
