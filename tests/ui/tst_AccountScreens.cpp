@@ -105,6 +105,10 @@ private slots:
     void onboardingScreen_data();
     void onboardingScreen();
     void newAccountSignsUpOnboardsAndLandsHome();
+    void avatarPickerSaving_data() { ScreenFixture::schemes(); }
+    void avatarPickerSaving();
+    void favouritesFilled_data() { ScreenFixture::schemes(); }
+    void favouritesFilled();
 
 private:
     QQuickItem *item(const QString &name) const { return named(m_window->contentItem(), name).value(0); }
@@ -384,10 +388,20 @@ void tst_AccountScreens::onboardingScreen()
     QVERIFY(item(QStringLiteral("continueButton"))->isEnabled());
     save(QStringLiteral("ArtistOnboardingScreen-selected") + ScreenFixture::schemeSuffix(dark));
 
-    // A refused save keeps the choice and the button, with the failure under the grid.
-    m_backend.reply(FakeBackend::preferredArtistsUpsert, FakeBackend::error(500, QStringLiteral("message"),
-                                                                            QStringLiteral("boom")));
+    // While the backend takes its time the button says it is saving and takes no second tap; a refused save
+    // then keeps the choice and the button, with the failure under the grid.
+    FakeReply refused = FakeBackend::error(500, QStringLiteral("message"), QStringLiteral("boom"));
+    refused.delayMs = 2500;
+    m_backend.reply(FakeBackend::preferredArtistsUpsert, refused);
     click(item(QStringLiteral("continueButton")));
+    QTRY_COMPARE(item(QStringLiteral("continueButton"))->property("text").toString(), QStringLiteral("Guardando…"));
+    QVERIFY(!item(QStringLiteral("continueButton"))->isEnabled());
+    QVERIFY(!item(QStringLiteral("onboardingMessage"))->isVisible());
+    save(QStringLiteral("ArtistOnboardingScreen-saving") + ScreenFixture::schemeSuffix(dark));
+    if (!dark) {
+        const double text = ScreenFixture::strongestContrast(m_window->grabWindow(), item(QStringLiteral("continueButton")));
+        QVERIFY2(text >= 4.5, qPrintable(QString::number(text)));
+    }
     QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("onboardingMessage"))->isVisible(), 10000);
     QCOMPARE(text(QStringLiteral("onboardingMessage")), QStringLiteral("No se pudieron guardar los artistas."));
     QTRY_VERIFY(item(QStringLiteral("continueButton"))->isEnabled());
@@ -419,6 +433,110 @@ void tst_AccountScreens::onboardingScreen()
 
     signOut();
     m_catalog.route(catalogPath, catalogReply(m_catalog.origin()));
+}
+
+// A chosen avatar takes the backend's time to save: every cell is disabled meanwhile, and the sheet closes
+// once the profile took it.
+void tst_AccountScreens::avatarPickerSaving()
+{
+    QFETCH(bool, dark);
+    setDark(dark);
+    m_backend.reply(FakeBackend::passwordGrant,
+                    FakeBackend::session(QStringLiteral("acc-V"), QStringLiteral("ref-V"), QUuid::createUuid(),
+                                         QStringLiteral("ana@x.mx")));
+    m_backend.reply(FakeBackend::profilesRead, FakeBackend::profileRow(std::nullopt, true));
+    QVERIFY(QCoro::waitFor(m_app->account()->signIn(QStringLiteral("ana@x.mx"), QStringLiteral("secreto"))));
+    QTRY_COMPARE(m_root->property("overlay").toInt(), int(AccountOverlay::None));
+    QTRY_VERIFY(!item(QStringLiteral("signInLayer")) || !item(QStringLiteral("signInLayer"))->isVisible());
+    m_root->setProperty("tab", 0);
+    QQuickItem *button = nullptr;
+    QTRY_VERIFY((button = item(QStringLiteral("profileAvatarSlot"))) && button->isVisible());
+    click(button);
+    QObject *sheet = nullptr;
+    QTRY_VERIFY((sheet = m_window->findChild<QObject *>(QStringLiteral("avatarPickerSheet"))) && sheet->property("opened").toBool());
+    QQuickItem *picker = nullptr;
+    QTRY_VERIFY(picker = item(QStringLiteral("AvatarPickerSheet")));
+
+    FakeReply slow = FakeReply::json("[]", 200);
+    slow.delayMs = 2500;
+    m_backend.reply(FakeBackend::profilesUpdate, slow);
+    QTest::qWait(300); // the sheet has settled
+    // A point of each circle beside its symbol, in the cell's colour until the saving dims every cell.
+    QList<QPoint> circles;
+    for (int index = 0; index < 8; ++index) {
+        QQuickItem *cell = named(picker, QStringLiteral("avatarCell%1").arg(index)).value(0);
+        circles.append(cell->mapToScene(QPointF(cell->width() / 2 - 22, cell->height() / 2)).toPoint());
+    }
+    const QImage before = m_window->grabWindow();
+    click(named(picker, QStringLiteral("avatarCell3")).value(0));
+    QTRY_VERIFY(picker->property("saving").toBool());
+    for (int index = 0; index < 8; ++index)
+        QVERIFY(!named(picker, QStringLiteral("avatarCell%1").arg(index)).value(0)->isEnabled());
+    QTest::qWait(50);
+    const QImage during = m_window->grabWindow();
+    for (const QPoint &point : circles)
+        QVERIFY2(during.pixelColor(point) != before.pixelColor(point), qPrintable(before.pixelColor(point).name()));
+    save(QStringLiteral("AvatarPickerSheet-saving") + ScreenFixture::schemeSuffix(dark));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->property("visible").toBool(), 10000);
+    // One update, carrying the chosen preset.
+    QStringList bodies;
+    for (const auto &request : m_backend.requests(FakeBackend::profilesUpdate))
+        bodies.append(QString::fromUtf8(request.body));
+    QVERIFY2(bodies.filter(QStringLiteral("avatar_url")) == QStringList{QStringLiteral(R"({"avatar_url":"preset:3"})")},
+             qPrintable(bodies.join(QLatin1Char('|'))));
+    signOut();
+}
+
+// A signed-in user's favourites, as the backend lists them, on the library's favourites page: in title order,
+// with their pictures.
+void tst_AccountScreens::favouritesFilled()
+{
+    QFETCH(bool, dark);
+    setDark(dark);
+    m_backend.reply(FakeBackend::passwordGrant,
+                    FakeBackend::session(QStringLiteral("acc-F"), QStringLiteral("ref-F"), QUuid::createUuid(),
+                                         QStringLiteral("ana@x.mx")));
+    m_backend.reply(FakeBackend::profilesRead, FakeBackend::profileRow(std::nullopt, true));
+    const QString art = m_catalog.origin() + QStringLiteral("/art/1.png");
+    m_backend.reply(FakeBackend::favoritesRead, FakeReply::json(QStringLiteral(R"([
+        {"song_id":"favorita001","title":"Volver a empezar","artists":"Ana Torres","thumbnail_url":"%1"},
+        {"song_id":"favorita002","title":"Amanecer","artists":"Los Vientos","thumbnail_url":null},
+        {"song_id":"favorita003","title":"Luz de luna","artists":"Carla","thumbnail_url":"%1"}])").arg(art).toUtf8()));
+    QVERIFY(QCoro::waitFor(m_app->account()->signIn(QStringLiteral("ana@x.mx"), QStringLiteral("secreto"))));
+    QTRY_COMPARE(m_root->property("overlay").toInt(), int(AccountOverlay::None));
+    QCoro::waitFor(m_app->cloudSync()->sync(m_app->account()->session()));
+    QCOMPARE(m_app->cloudSync()->favorites().size(), 3);
+    QTRY_VERIFY(!item(QStringLiteral("signInLayer")) || !item(QStringLiteral("signInLayer"))->isVisible());
+
+    click(named(item(QStringLiteral("bottomNavigation")), QStringLiteral("tab-Biblioteca")).value(0));
+    QTRY_COMPARE(m_root->property("tab").toInt(), 2);
+    QQuickItem *card = nullptr;
+    QTRY_VERIFY((card = item(QStringLiteral("favoritesCard"))) && card->isVisible());
+    click(card);
+    QQuickItem *page = nullptr;
+    QTRY_VERIFY((page = item(QStringLiteral("TrackCollectionPage"))) && page->isVisible());
+    QCOMPARE(named(page, QStringLiteral("collectionTitle")).value(0)->property("text").toString(), QStringLiteral("Favoritos"));
+    QVERIFY(!named(page, QStringLiteral("collectionEmpty")).value(0)->isVisible());
+    QVERIFY(!named(page, QStringLiteral("collectionDelete")).value(0)->isVisible());
+    const auto shownTitles = [page] {
+        QStringList titles;
+        for (QQuickItem *row : named(page, QStringLiteral("trackRow")))
+            if (row->isVisible())
+                titles.append(named(row, QStringLiteral("trackRowTitle")).value(0)->property("text").toString());
+        return titles;
+    };
+    QTRY_COMPARE(shownTitles(), (QStringList{QStringLiteral("Amanecer"), QStringLiteral("Luz de luna"), QStringLiteral("Volver a empezar")}));
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenFixture::pictureShown(named(page, QStringLiteral("trackRow")).value(1)), 10000);
+    // The page has slid in.
+    QTRY_VERIFY(!item(QStringLiteral("LibraryScreen"))->property("busy").toBool());
+    QTRY_COMPARE(page->mapToScene(QPointF(0, 0)).x(), 0.0);
+    save(QStringLiteral("TrackCollectionPage-favorites") + ScreenFixture::schemeSuffix(dark));
+
+    m_root->setProperty("tab", 0);
+    signOut();
+    QCoro::waitFor(m_app->cloudSync()->sync(std::nullopt));
+    QVERIFY(m_app->cloudSync()->favorites().isEmpty());
 }
 
 // With the backend configured, a new account signs up from the keyboard and mouse, chooses two artists and

@@ -29,6 +29,8 @@
 
 #include <QCoro/QCoroQml>
 
+#include <algorithm>
+
 Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
 
 namespace {
@@ -38,6 +40,8 @@ const QString songB = QStringLiteral("bB3_dE5-gH7");
 const QString songC = QStringLiteral("cB3_dE5-gH7");
 const QString slowSong = QStringLiteral("sL0w_sOng_1");
 const QString keptSong = QStringLiteral("kEpt_sOng_1");
+// Plays at once; its download is made slow before it is asked for.
+const QString fetchedSong = QStringLiteral("fEtch_sOng1");
 const QUuid user = QUuid::fromString(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
 constexpr double toneSeconds = 200;
 
@@ -73,6 +77,7 @@ private slots:
     void trackMenuOpensTheInformationSheet();
     void sleepTimerAlert();
     void queueSheetPlaysAnEntry();
+    void longQueueScrollsInTheSheet();
     void controlsDrivePlayback();
     void timeLabelsKeepTheirWidth();
 
@@ -111,7 +116,7 @@ void tst_FullPlayerScreen::initTestCase()
     m_audio.serve(QStringLiteral("/tone.wav"), tone);
     m_media.route(QStringLiteral("/art/cover.png"), {200, {{"Content-Type", "image/png"}}, png(Qt::darkCyan), 0, false});
     const QUrl stream = m_audio.url(QStringLiteral("/tone.wav"));
-    for (const QString &id : {songA, songB, songC})
+    for (const QString &id : {songA, songB, songC, fetchedSong})
         m_ytdlp.setStream(id, stream, toneSeconds, {});
     // Long enough to picture the loading state; the next song cancels it.
     m_ytdlp.setStream(slowSong, stream, toneSeconds, {}, 60);
@@ -159,6 +164,8 @@ void tst_FullPlayerScreen::init()
 
 void tst_FullPlayerScreen::cleanup()
 {
+    m_app->player()->setShuffleEnabled(false);
+    m_app->player()->setRepeatMode(0);
     // Closing the player takes whatever a test left open over it along.
     m_root->setProperty("showPlayer", false);
     QTRY_VERIFY(!m_window->findChild<QQuickItem *>(QStringLiteral("FullPlayerScreen")));
@@ -216,7 +223,8 @@ void tst_FullPlayerScreen::states_data()
 
     for (const bool dark : {true, false}) {
         const char *scheme = dark ? "dark" : "light";
-        for (const char *state : {"empty", "playing", "loading", "favorite", "downloaded", "playbackError"})
+        for (const char *state : {"empty", "playing", "loading", "favorite", "downloaded", "playbackError", "shuffleRepeat",
+                                  "repeatOne", "downloading"})
             QTest::addRow("%s %s", state, scheme) << QString::fromLatin1(state) << dark;
     }
 }
@@ -242,6 +250,10 @@ void tst_FullPlayerScreen::states()
         QTRY_VERIFY(player.loading());
     } else if (state == QLatin1String("downloaded")) {
         playAndWait(m_kept);
+    } else if (state == QLatin1String("downloading")) {
+        playAndWait(catalogSong(fetchedSong, QStringLiteral("Bajando despacio")));
+        // The resolver now answers the download after a minute, longer than the test looks.
+        m_ytdlp.setStream(fetchedSong, m_audio.url(QStringLiteral("/tone.wav")), toneSeconds, {}, 60);
     } else if (state == QLatin1String("playbackError")) {
         // A local file that is gone cannot play.
         const Track lost{QUuid::createUuid(), QUrl::fromLocalFile(m_resources.filePath(QStringLiteral("perdida.wav"))),
@@ -264,7 +276,19 @@ void tst_FullPlayerScreen::states()
         QTRY_VERIFY(cloud.isFavorite(songA));
         QVERIFY(m_backend.count(FakeBackend::favoritesUpsert) > 0);
     }
-    if (state == QLatin1String("playing") || state == QLatin1String("favorite")) {
+    if (state == QLatin1String("shuffleRepeat") || state == QLatin1String("repeatOne")) {
+        click(item(QStringLiteral("shuffleButton")));
+        QTRY_VERIFY(player.shuffleEnabled());
+        for (int taps = state == QLatin1String("repeatOne") ? 2 : 1; taps > 0; --taps)
+            click(item(QStringLiteral("repeatButton")));
+        QTRY_COMPARE(player.repeatMode(), state == QLatin1String("repeatOne") ? 2 : 1);
+    }
+    if (state == QLatin1String("downloading")) {
+        click(item(QStringLiteral("downloadButton")));
+        QTRY_VERIFY(m_app->downloads()->downloading().contains(fetchedSong));
+    }
+    if (state == QLatin1String("playing") || state == QLatin1String("favorite") || state == QLatin1String("shuffleRepeat")
+        || state == QLatin1String("repeatOne")) {
         // The cover from the fake server fills the artwork.
         const QPoint inside = item(QStringLiteral("fullPlayerArtwork"))->mapToScene(QPointF(150, 150)).toPoint();
         QTRY_COMPARE_WITH_TIMEOUT(m_window->grabWindow().pixelColor(inside), QColor(Qt::darkCyan), 10000);
@@ -274,8 +298,8 @@ void tst_FullPlayerScreen::states()
     const QImage shot = m_window->grabWindow();
     const QString title = item(QStringLiteral("fullPlayerTitle"))->property("text").toString();
     const QString playSymbol = item(QStringLiteral("playSymbol"))->property("name").toString();
-    const QString downloadSymbol =
-        named(item(QStringLiteral("downloadButton")), QStringLiteral("iconButtonSymbol")).value(0)->property("name").toString();
+    QQuickItem *downloadSymbolItem = named(item(QStringLiteral("downloadButton")), QStringLiteral("iconButtonSymbol")).value(0);
+    const QString downloadSymbol = downloadSymbolItem->property("name").toString();
     const QString heart = item(QStringLiteral("favoriteSymbol"))->property("name").toString();
     QCOMPARE(item(QStringLiteral("nowPlayingHeader"))->property("text").toString(), QStringLiteral("REPRODUCIENDO"));
     QCOMPARE(item(QStringLiteral("playPauseButton"))->size(), QSizeF(88, 88));
@@ -334,6 +358,22 @@ void tst_FullPlayerScreen::states()
                      .toString(),
                  QStringLiteral("Eliminar descarga"));
         QCOMPARE(heart, QStringLiteral("heart"));
+    } else if (state == QLatin1String("downloading")) {
+        // The spinner stands in for the symbol, and says so to accessibility.
+        QCOMPARE(title, QStringLiteral("Bajando despacio"));
+        QQuickItem *button = item(QStringLiteral("downloadButton"));
+        QVERIFY(button->property("loading").toBool());
+        QVERIFY(!downloadSymbolItem->isVisible());
+        // Monochrome like the other controls: the spinner in the primary colour, no orange.
+        QQuickItem *spinner = named(button, QStringLiteral("iconButtonSpinner")).value(0);
+        QVERIFY(spinner && spinner->isVisible());
+        QCOMPARE(QColor::fromRgba(spinner->property("color").value<QColor>().rgba()), themeColour("primary"));
+        const QRect area = spinner->mapRectToScene(QRectF(0, 0, spinner->width(), spinner->height())).toRect();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                QVERIFY2(shot.pixelColor(x, y) != themeColour("orange"), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        QCOMPARE(QQmlExpression(qmlContext(button), button, QStringLiteral("Accessible.name")).evaluate().toString(),
+                 QStringLiteral("Descargando canción"));
     } else {
         QCOMPARE(title, QStringLiteral("Cielito lindo"));
         QCOMPARE(item(QStringLiteral("fullPlayerArtist"))->property("text").toString(), QStringLiteral("Mariachi Vargas"));
@@ -364,6 +404,15 @@ void tst_FullPlayerScreen::states()
         } else {
             QCOMPARE(heart, QStringLiteral("heart"));
         }
+
+        // The toggles: repeat reads "repeat.1" only in its second mode; an active toggle is brighter.
+        QQuickItem *shuffle = item(QStringLiteral("shuffleButton"));
+        QQuickItem *repeat = item(QStringLiteral("repeatButton"));
+        const bool toggled = state == QLatin1String("shuffleRepeat") || state == QLatin1String("repeatOne");
+        QCOMPARE(shuffle->property("active").toBool(), toggled);
+        QCOMPARE(repeat->property("active").toBool(), toggled);
+        QCOMPARE(repeat->property("symbol").toString(),
+                 state == QLatin1String("repeatOne") ? QStringLiteral("repeat.1") : QStringLiteral("repeat"));
     }
 
     // The gradient: the top tinted towards orange, the bottom the plain background.
@@ -491,6 +540,49 @@ void tst_FullPlayerScreen::queueSheetPlaysAnEntry()
         QVERIFY(m_root->property("showPlayer").toBool());
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY(!m_root->property("showPlayer").toBool());
+    }
+}
+
+// A queue taller than the sheet keeps the sheet's size: the rows are clipped under the title and scroll to
+// the last one.
+void tst_FullPlayerScreen::longQueueScrollsInTheSheet()
+{
+    QList<Track> queue;
+    for (int n = 1; n <= 14; ++n)
+        queue.append(catalogSong(songA, QStringLiteral("Canción %1").arg(n)));
+    MusicPlayer &player = *m_app->player();
+    for (const bool dark : {true, false}) {
+        setDark(dark);
+        player.play(queue.first(), queue);
+        QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying(), 20000);
+        QQuickItem *screen = openPlayer();
+        click(item(QStringLiteral("queueButton")));
+        QQuickItem *sheet = nullptr;
+        QTRY_VERIFY((sheet = item(QStringLiteral("QueueSheet"))) && sheet->isVisible());
+        QCOMPARE(sheet->size(), QSizeF(390, 560));
+        QQuickItem *rows = item(QStringLiteral("queueRows"));
+        QVERIFY(rows->property("clip").toBool());
+        QTRY_VERIFY(rows->property("contentHeight").toDouble() > rows->height());
+        // The rows start under the title and end inside the sheet.
+        const QRectF area = rows->mapRectToScene(QRectF(0, 0, rows->width(), rows->height()));
+        QVERIFY(area.top() > item(QStringLiteral("queueTitle"))->mapRectToScene(QRectF(0, 0, 1, 1)).bottom());
+        QVERIFY(area.bottom() <= sheet->mapRectToScene(QRectF(0, 0, 390, 560)).bottom());
+        QTest::qWait(100);
+        save(QStringLiteral("longQueue-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
+
+        QMetaObject::invokeMethod(rows, "positionViewAtEnd");
+        QTRY_VERIFY(rows->property("atYEnd").toBool());
+        QTest::qWait(50);
+        const QList<QQuickItem *> shown = named(sheet, QStringLiteral("trackRow"));
+        QVERIFY(std::any_of(shown.cbegin(), shown.cend(), [&](QQuickItem *row) {
+            const QRectF at = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+            return row->isVisible() && area.contains(at) && !named(row, QStringLiteral("trackRowTitle")).isEmpty()
+                   && named(row, QStringLiteral("trackRowTitle")).first()->property("text").toString() == QStringLiteral("Canción 14");
+        }));
+
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!screen->property("showQueue").toBool());
+        cleanup();
     }
 }
 

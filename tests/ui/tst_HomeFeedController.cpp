@@ -142,6 +142,7 @@ private slots:
     void loadKey();
     void greeting_data();
     void greeting();
+    void greetingFollowsTheClockSet();
     void continueListening_data();
     void continueListening();
     void pickingShufflesFromTheBack();
@@ -288,6 +289,27 @@ void tst_HomeFeedController::pickingShufflesFromTheBack()
     const QList<PreferredArtist> three = five.first(3);
     QCOMPARE(names(HomeFeedController::pickArtists(three, front)), QStringList({"B", "C", "A"}));
     QVERIFY(HomeFeedController::pickArtists({}, front).isEmpty());
+}
+
+// A clock set on the screen's controller changes the greeting shown, with its change announced.
+void tst_HomeFeedController::greetingFollowsTheClockSet()
+{
+    Feed feed;
+    feed.session = FennSession{QString(), QString(), someUser, QStringLiteral("ana@correo.mx")};
+    HomeFeedController &home = *feed.controller;
+    QSignalSpy changed(&home, &HomeFeedController::greetingChanged);
+    const struct
+    {
+        QTime time;
+        QString greeting;
+    } cases[] = {{QTime(8, 0), QStringLiteral("¡Buenos días, ana!")},
+                 {QTime(19, 59), QStringLiteral("¡Buenas tardes, ana!")},
+                 {QTime(21, 30), QStringLiteral("¡Buenas noches, ana!")}};
+    for (const auto &entry : cases) {
+        home.setClock([time = entry.time] { return QDateTime(QDate(2026, 3, 14), time); });
+        QCOMPARE(home.greeting(), entry.greeting);
+    }
+    QCOMPARE(changed.count(), 3);
 }
 
 void tst_HomeFeedController::signedOutWithoutArtistsAsksForTheFallback()

@@ -144,6 +144,8 @@ private slots:
     void init();
     void feedStates_data();
     void feedStates();
+    void greetings_data();
+    void greetings();
 
 private:
     std::unique_ptr<QQuickWindow> open() const { return m_screens.open(homePage); }
@@ -233,6 +235,42 @@ void tst_HomeScreen::init()
     m_app->history()->clear();
     m_catalog.clearRequests();
     m_delayMs = 0;
+}
+
+void tst_HomeScreen::greetings_data()
+{
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("greeting");
+    QTest::addColumn<bool>("dark");
+    for (const bool dark : {true, false}) {
+        const char *scheme = dark ? "dark" : "light";
+        QTest::addRow("afternoon %s", scheme) << QTime(12, 0) << QStringLiteral("greetingAfternoon")
+                                              << QStringLiteral("¡Buenas tardes, ana.ruiz!") << dark;
+        QTest::addRow("evening %s", scheme) << QTime(20, 0) << QStringLiteral("greetingEvening")
+                                            << QStringLiteral("¡Buenas noches, ana.ruiz!") << dark;
+    }
+}
+
+// The greeting by the hour, from its first hour on, at the top of the loaded feed.
+void tst_HomeScreen::greetings()
+{
+    QFETCH(QTime, time);
+    QFETCH(QString, state);
+    QFETCH(QString, greeting);
+    QFETCH(bool, dark);
+    m_screens.setScheme(dark);
+    auto window = open();
+    QVERIFY(window);
+    auto *feed = window->findChild<HomeFeedController *>(QStringLiteral("homeFeed"));
+    QVERIFY(feed);
+    feed->setClock([time] { return QDateTime(QDate(2026, 12, 12), time); });
+    QQuickItem *shown = named(window->contentItem(), QStringLiteral("homeGreeting")).value(0);
+    QCOMPARE(shown->property("text").toString(), greeting);
+    QVERIFY(shown->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!feed->loading(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(pictureShown(named(window->contentItem(), QStringLiteral("featuredCarouselCard")).value(0)), 10000);
+    save(window.get(), QStringLiteral("HomeScreen-") + state + ScreenFixture::schemeSuffix(dark));
 }
 
 void tst_HomeScreen::feedStates_data()

@@ -698,6 +698,19 @@ void tst_LibraryScreens::backupPage()
     click(window.get(), visibleNamed(overlay, QStringLiteral("pickerCancel")).value(0));
     QTRY_VERIFY(!dialog->property("visible").toBool());
     QCOMPARE(texts(named(page, QStringLiteral("backupMessage"))), QStringList{QStringLiteral("Archivo no válido.")});
+    save(window.get(), QStringLiteral("BackupRestorePage-invalid") + ScreenFixture::schemeSuffix(dark));
+
+    // The backup just written restores; a backup into a folder that is not there fails.
+    backup->beginRestore();
+    backup->restore(QUrl::fromLocalFile(path));
+    QTRY_COMPARE_WITH_TIMEOUT(texts(named(page, QStringLiteral("backupMessage"))),
+                              QStringList{QStringLiteral("Copia restaurada correctamente.")}, 5000);
+    QVERIFY(named(page, QStringLiteral("backupMessage")).value(0)->isVisible());
+    save(window.get(), QStringLiteral("BackupRestorePage-restored") + ScreenFixture::schemeSuffix(dark));
+    backup->backup(QUrl::fromLocalFile(m_files.filePath(QStringLiteral("no-existe/copia.json"))));
+    QTRY_COMPARE_WITH_TIMEOUT(texts(named(page, QStringLiteral("backupMessage"))),
+                              QStringList{QStringLiteral("No se pudo crear la copia.")}, 5000);
+    save(window.get(), QStringLiteral("BackupRestorePage-failed") + ScreenFixture::schemeSuffix(dark));
 
     // Again to the same file: the alert asks, and "Reemplazar" writes the current list.
     m_app->playlists()->createPlaylist(QStringLiteral("Nueva"));

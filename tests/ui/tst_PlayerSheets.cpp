@@ -511,6 +511,10 @@ void tst_PlayerSheets::equalizer_data()
         QTest::addRow("Rock %s", scheme) << "rock" << dark << "" << "Rock" << 4
                                          << QStringList{"+5", "+4", "+2", "+0", "-1", "+1", "+3", "+4", "+5", "+4"};
         QTest::addRow("unknown preset %s", scheme) << "unknownPreset" << dark << "Jazz" << "" << -1 << zeros;
+        // Rock, then its 31 Hz band dragged to the top: the gains are the user's own, the picker keeps Rock.
+        QTest::addRow("custom gains after a preset %s", scheme)
+            << "customAfterPreset" << dark << "" << "Rock" << 4
+            << QStringList{"+12", "+4", "+2", "+0", "-1", "+1", "+3", "+4", "+5", "+4"};
     }
 }
 
@@ -539,6 +543,18 @@ void tst_PlayerSheets::equalizer()
         // Switched on, so the band row draws as it does in use.
         click(window.get(), item(window.get(), QStringLiteral("equalizerToggle")));
         QCOMPARE(m_app->defaults().boolValue(enabledKey), std::optional(true));
+    }
+    if (state == QLatin1String("customAfterPreset")) {
+        QQuickItem *slider = item(window.get(), QStringLiteral("gainSlider0"));
+        QQuickItem *handle = slider->property("handle").value<QQuickItem *>();
+        const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+        const QPoint to = slider->mapToScene(QPointF(slider->width() / 2, 2)).toPoint();
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(window.get(), from + (to - from) * step / 10);
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, to);
+        QCOMPARE(m_app->defaults().doubleListValue(gainsKey)->value(0), 12.0);
+        QCOMPARE(m_app->defaults().stringValue(presetKey), std::optional(choice));
     }
     save(window.get(), QStringLiteral("EqualizerScreen-%1-%2").arg(state, dark ? "dark" : "light"));
 

@@ -2,19 +2,25 @@
 #include "catalog/Track.h"
 #include "app/ZeduZizuzApp.h"
 #include "platform/Defaults.h"
+#include "updater/MacUpdateStore.h"
 #include "playback/MusicPlayer.h"
 #include "ui/viewmodels/AvatarPicture.h"
 
 #include "FakeHttpServer.h"
+#include "TestCertificate.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlContext>
 #include <QRegularExpression>
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
+
+#include <QCoro/QCoroTask>
 
 Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
 
@@ -256,6 +262,8 @@ private slots:
     void bottomNavigation();
     void homeActions_data();
     void homeActions();
+    void updatePrompt_data();
+    void updatePrompt();
     void avatars_data();
     void avatars();
     void emojiDrawInColour_data();
@@ -266,6 +274,8 @@ private:
     static void save(QQuickWindow *window, const QString &name) { ScreenFixture::save(window, name); }
 
     FakeHttpServer m_artwork;
+    TestCertificate m_certificate;
+    std::unique_ptr<FakeHttpServer> m_releases;
     ScreenFixture m_screens;
     ZeduZizuzApp *m_app = nullptr;
     QQuickWindow *m_window = nullptr;
@@ -276,6 +286,11 @@ void tst_RootView::initTestCase()
 {
     // No backend: the guest's window, with no account overlay.
     ScreenFixture::closeServices();
+    // Releases come over TLS from a server this process alone trusts; none is offered until a test routes one.
+    QVERIFY(m_certificate.isValid());
+    m_releases = std::make_unique<FakeHttpServer>(m_certificate.serverConfiguration());
+    QSslConfiguration::setDefaultConfiguration(m_certificate.clientConfiguration());
+    qputenv("ZEDUZIZUZ_RELEASES_URL", m_releases->origin().toUtf8());
     m_artwork.route(QStringLiteral("/art/600x600bb.png"), {200, {{"Content-Type", "image/png"}}, png(Qt::darkCyan), 0, false});
     m_artwork.route(QStringLiteral("/avatar.png"), {200, {{"Content-Type", "image/png"}}, png(Qt::darkMagenta), 0, false});
 
@@ -647,14 +662,20 @@ void tst_RootView::bottomNavigation()
 void tst_RootView::homeActions_data()
 {
     QTest::addColumn<bool>("recognitionKey");
-    // The application here has no recognition key: nothing could ever be identified.
-    QTest::newRow("no recognition key") << false;
-    QTest::newRow("recognition key") << true;
+    QTest::addColumn<bool>("dark");
+    for (const bool dark : {true, false}) {
+        const char *scheme = dark ? "dark" : "light";
+        // The application here has no recognition key: nothing could ever be identified.
+        QTest::addRow("no recognition key %s", scheme) << false << dark;
+        QTest::addRow("recognition key %s", scheme) << true << dark;
+    }
 }
 
 void tst_RootView::homeActions()
 {
     QFETCH(bool, recognitionKey);
+    QFETCH(bool, dark);
+    m_screens.setScheme(dark);
     auto *bar = item(QStringLiteral("bottomNavigation"));
     QVERIFY(!m_app->property("recognitionConfigured").toBool());
     if (recognitionKey)
@@ -675,8 +696,8 @@ void tst_RootView::homeActions()
     if (!recognitionKey) {
         // The panel holds the one row left, and no room for the other.
         QVERIFY(!identify->isVisible());
-        QCOMPARE(shuffle->parentItem()->height(), shuffle->height() + 16);
-        save(m_window, QStringLiteral("BottomNavigation-popoverWithoutRecognition-dark"));
+        QTRY_COMPARE(shuffle->parentItem()->height(), shuffle->height() + 16);
+        save(m_window, QStringLiteral("BottomNavigation-popoverWithoutRecognition") + ScreenFixture::schemeSuffix(dark));
         bar->setProperty("showHomeActions", false);
         QTRY_VERIFY(!popover->property("visible").toBool());
         return;
@@ -687,13 +708,64 @@ void tst_RootView::homeActions()
     const QRectF panel = identify->parentItem()->mapRectToScene(identify->parentItem()->boundingRect());
     QVERIFY(panel.bottom() < button->mapToScene(QPointF()).y());
     QVERIFY(panel.right() > button->mapToScene(QPointF()).x());
-    save(m_window, QStringLiteral("BottomNavigation-popover-dark"));
+    // The labels read on the panel in either scheme.
+    QVERIFY(ScreenFixture::strongestContrast(m_window->grabWindow(), identify) >= 4.5);
+    save(m_window, QStringLiteral("BottomNavigation-popover") + ScreenFixture::schemeSuffix(dark));
 
     QTest::mouseClick(m_window, Qt::LeftButton, {}, identify->mapToScene(QPointF(40, identify->height() / 2)).toPoint());
     QTRY_VERIFY(m_root->property("showRecognition").toBool());
     QTRY_VERIFY(!popover->property("visible").toBool());
     m_root->setProperty("showRecognition", false);
     bar->setProperty("recognitionAvailable", false);
+}
+
+void tst_RootView::updatePrompt_data()
+{
+    ScreenFixture::schemes();
+}
+
+// A newer release is offered in the alert over the window, its version without the "v"; "Después" closes it
+// and postpones that release.
+void tst_RootView::updatePrompt()
+{
+    QFETCH(bool, dark);
+    m_screens.setScheme(dark);
+    MacUpdateStore &updates = *m_app->updates();
+    m_app->defaults().remove(MacUpdateStore::dismissedKey);
+    const QJsonObject release{{QStringLiteral("tag_name"), QStringLiteral("v99.1.0")},
+                              {QStringLiteral("download_url"), m_releases->origin() + QStringLiteral("/zeduzizuz.tar.gz")},
+                              {QStringLiteral("sha256"), QString(64, QLatin1Char('0'))}};
+    m_releases->route(QStringLiteral("/api/ota/linux/releases"), FakeReply::json(QJsonDocument(release).toJson(QJsonDocument::Compact)));
+    QCoro::waitFor(updates.check(true));
+    QVERIFY2(updates.shouldPrompt(), qPrintable(updates.property("message").toString()));
+
+    auto *prompt = m_window->findChild<QObject *>(QStringLiteral("updatePrompt"));
+    QVERIFY(prompt);
+    QTRY_VERIFY(prompt->property("opened").toBool());
+    QCOMPARE(prompt->property("title").toString(), QStringLiteral("Actualización disponible"));
+    QCOMPARE(prompt->property("message").toString(),
+             QStringLiteral("ZeduZizuz 99.1.0 está disponible. Se instalará y reiniciará automáticamente."));
+    const auto shown = [this](const QString &name) -> QQuickItem * {
+        for (QQuickItem *button : ScreenFixture::named(m_window->contentItem(), name))
+            if (button->isVisible())
+                return button;
+        return nullptr;
+    };
+    QQuickItem *later = shown(QStringLiteral("alertButton0"));
+    QQuickItem *update = shown(QStringLiteral("alertButton1"));
+    QVERIFY(later && update);
+    QCOMPARE(later->property("text").toString(), QStringLiteral("Después"));
+    QCOMPARE(update->property("text").toString(), QStringLiteral("Actualizar"));
+    // "Después" stands above "Actualizar", inside the window.
+    QVERIFY(later->mapToScene(QPointF()).y() < update->mapToScene(QPointF()).y());
+    QTest::qWait(200);
+    save(m_window, QStringLiteral("FennRootView-updatePrompt") + ScreenFixture::schemeSuffix(dark));
+
+    ScreenFixture::click(m_window, later);
+    QTRY_VERIFY(!prompt->property("visible").toBool());
+    QVERIFY(!updates.shouldPrompt());
+    QCOMPARE(m_app->defaults().stringValue(MacUpdateStore::dismissedKey), QStringLiteral("99.1.0"));
+    m_releases->clearRoutes();
 }
 
 void tst_RootView::avatars_data()

@@ -2,6 +2,7 @@
 #include "catalog/Track.h"
 #include "catalog/TrackListModel.h"
 #include "account/PlaylistStore.h"
+#include "catalog/MusicLibrary.h"
 #include "platform/Defaults.h"
 #include "ui/viewmodels/SearchController.h"
 
@@ -10,9 +11,11 @@
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
@@ -138,6 +141,7 @@ private slots:
     void detailPages();
     void rowsAndCarousel_data();
     void rowsAndCarousel();
+    void menuAddsToAPlaylistOnce_data() { ScreenFixture::schemes(); }
     void menuAddsToAPlaylistOnce();
 
 private:
@@ -148,6 +152,7 @@ private:
     static void save(QQuickWindow *window, const QString &name) { ScreenFixture::save(window, name); }
 
     FakeHttpServer m_catalog;
+    QTemporaryDir m_files;
     ScreenFixture m_screens;
     ZeduZizuzApp *m_app = nullptr;
 };
@@ -250,6 +255,33 @@ void tst_SearchScreens::searchStates()
     search->toggleSource();
     QTRY_COMPARE(search->contentState(), SearchController::ContentState::NoResults);
     save(window.get(), QStringLiteral("SearchScreen-noResults") + ScreenFixture::schemeSuffix(dark));
+
+    // Two of the library's three songs have "sol" in their names: only they are listed, as song rows.
+    QList<QByteArray> bookmarks;
+    for (const char *name : {"Sol de invierno.mp3", "Girasoles.flac", "Lluvia.m4a"}) {
+        QFile audio(m_files.filePath(QLatin1String(name)));
+        QVERIFY(audio.open(QIODevice::WriteOnly));
+        bookmarks.append(audio.fileName().toUtf8());
+    }
+    m_app->defaults().setBytesList(ZeduZizuzApp::libraryBookmarksKey, bookmarks);
+    m_app->library()->restore();
+    search->setQuery(QStringLiteral("sol "));
+    search->setQuery(QStringLiteral("sol"));
+    QTRY_COMPARE(search->contentState(), SearchController::ContentState::Results);
+    QStringList titles;
+    QTRY_COMPARE((titles = [&] {
+                     QStringList shown;
+                     for (QQuickItem *row : named(window->contentItem(), QStringLiteral("trackRow")))
+                         if (row->isVisible())
+                             shown.append(row->property("track").value<Track>().title);
+                     return shown;
+                 }()),
+                 (QStringList{QStringLiteral("Sol de invierno"), QStringLiteral("Girasoles")}));
+    QVERIFY(named(window->contentItem(), QStringLiteral("searchArtist")).isEmpty());
+    save(window.get(), QStringLiteral("SearchScreen-localResults") + ScreenFixture::schemeSuffix(dark));
+    m_app->defaults().remove(ZeduZizuzApp::libraryBookmarksKey);
+    m_app->library()->restore();
+
     search->toggleSource();
     QVERIFY(search->online());
 }
@@ -283,6 +315,28 @@ void tst_SearchScreens::detailPages()
         save(window.get(), artist ? QStringLiteral("CatalogDetailPage-artist") + ScreenFixture::schemeSuffix(dark)
                                   : QStringLiteral("CatalogDetailPage-album") + ScreenFixture::schemeSuffix(dark));
         QQuickItem *back = named(page, QStringLiteral("detailBack")).value(0);
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, back->mapToScene(QPointF(18, 18)).toPoint());
+        QTRY_COMPARE(stack->property("depth").toInt(), 1);
+        QTRY_VERIFY(!stack->property("busy").toBool());
+
+        // Again, while the catalog takes its time: the spinner alone under the header, no play button; then
+        // nothing found: the header alone.
+        m_catalog.route(catalogPath, {200, {{"Content-Type", "application/json"}}, CatalogReplies::answerWithRows({}), 2500, false});
+        QTRY_VERIFY(entry = named(window->contentItem(), kind).value(0));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, entry->mapToScene(QPointF(40, 40)).toPoint());
+        QTRY_COMPARE(stack->property("depth").toInt(), 2);
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        page = stack->property("currentItem").value<QQuickItem *>();
+        QVERIFY(named(page, QStringLiteral("detailLoading")).value(0)->isVisible());
+        QVERIFY(!named(page, QStringLiteral("detailPlay")).value(0)->isVisible());
+        QVERIFY(named(page, QStringLiteral("detailTitle")).value(0)->isVisible());
+        save(window.get(), QStringLiteral("CatalogDetailPage-%1Loading%2").arg(artist ? "artist" : "album", ScreenFixture::schemeSuffix(dark)));
+        QTRY_VERIFY_WITH_TIMEOUT(!named(page, QStringLiteral("detailLoading")).value(0)->isVisible(), 10000);
+        QVERIFY(!named(page, QStringLiteral("detailPlay")).value(0)->isVisible());
+        QCOMPARE(named(page, QStringLiteral("detailTracks")).value(0)->property("count").toInt(), 0);
+        save(window.get(), QStringLiteral("CatalogDetailPage-%1Empty%2").arg(artist ? "artist" : "album", ScreenFixture::schemeSuffix(dark)));
+        m_catalog.route(catalogPath, FakeReply::json(localAnswer(m_catalog.origin())));
+        back = named(page, QStringLiteral("detailBack")).value(0);
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, back->mapToScene(QPointF(18, 18)).toPoint());
         // Back on the results, as they were.
         QTRY_COMPARE(stack->property("depth").toInt(), 1);
@@ -336,6 +390,8 @@ void tst_SearchScreens::rowsAndCarousel()
 
 void tst_SearchScreens::menuAddsToAPlaylistOnce()
 {
+    QFETCH(bool, dark);
+    m_screens.setScheme(dark);
     TrackListModel songs;
     songs.setTracks({song(QStringLiteral("Sol"), QStringLiteral("Beto")), song(QStringLiteral("Mar"), QStringLiteral("Carla"))});
     TrackListModel none;
@@ -352,6 +408,13 @@ void tst_SearchScreens::menuAddsToAPlaylistOnce()
     QTest::mouseClick(window.get(), Qt::RightButton, {}, centre);
     QTRY_VERIFY(menu->property("opened").toBool());
     QCOMPARE(menu->property("count").toInt(), 2);
+    // "Reproducir" alone: the hidden removal takes no room.
+    QQuickItem *play = row->findChild<QQuickItem *>(QStringLiteral("trackRowPlay"));
+    QVERIFY(play && play->isVisible());
+    QCOMPARE(play->property("label").toString(), QStringLiteral("Reproducir"));
+    QCOMPARE(row->findChild<QQuickItem *>(QStringLiteral("trackRowRemove"))->height(), 0.0);
+    QTest::qWait(100);
+    save(window.get(), QStringLiteral("TrackRow-menuPlayOnly") + ScreenFixture::schemeSuffix(dark));
     QMetaObject::invokeMethod(menu, "close");
     QTRY_VERIFY(!menu->property("visible").toBool());
 
@@ -362,7 +425,21 @@ void tst_SearchScreens::menuAddsToAPlaylistOnce()
     QTest::mouseClick(window.get(), Qt::RightButton, {}, centre);
     QTRY_VERIFY(menu->property("opened").toBool());
     QCOMPARE(menu->property("count").toInt(), 3);
-    save(window.get(), QStringLiteral("TrackRow-menu-dark"));
+    save(window.get(), QStringLiteral("TrackRow-menu") + ScreenFixture::schemeSuffix(dark));
+    // The submenu's entry opens the playlists beside the menu.
+    QQuickItem *submenuEntry = nullptr;
+    QVERIFY(QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, submenuEntry), Q_ARG(int, 1)));
+    QVERIFY(submenuEntry);
+    QCOMPARE(submenuEntry->property("text").toString(), QStringLiteral("Agregar a playlist"));
+    ScreenFixture::click(window.get(), submenuEntry);
+    QObject *submenu = nullptr;
+    QTRY_VERIFY((submenu = row->findChild<QObject *>(QStringLiteral("trackRowPlaylists"))) && submenu->property("opened").toBool());
+    QQuickItem *listed = nullptr;
+    QVERIFY(QMetaObject::invokeMethod(submenu, "itemAt", Q_RETURN_ARG(QQuickItem *, listed), Q_ARG(int, 0)));
+    QVERIFY(listed && listed->isVisible());
+    QCOMPARE(listed->property("label").toString(), QStringLiteral("Rock & Roll"));
+    QTest::qWait(100);
+    save(window.get(), QStringLiteral("TrackRow-playlistSubmenu") + ScreenFixture::schemeSuffix(dark));
 
     QObject *entry = nullptr;
     for (QObject *candidate : row->findChildren<QObject *>(QStringLiteral("trackRowPlaylist"))) {

@@ -67,6 +67,8 @@ Rectangle {
                     Layout.minimumWidth: 10
                     Layout.preferredHeight: 58
                     enabled: !picking.saving
+                    // Dimmed while disabled, as a plain button is: the choice is being saved.
+                    opacity: cell.enabled ? 1 : 0.4
                     onClicked: picking.choose(cell.index)
 
                     contentItem: Item {

@@ -22,6 +22,8 @@ AbstractButton {
             width: 20
             height: 20
             padding: 0
+            // Monochrome like every player control: no brand accent.
+            color: FennTheme.primary
             visible: button.loading
             running: button.loading
         }

@@ -142,6 +142,12 @@ void HomeFeedController::setApp(ZeduZizuzApp *app)
     sourcesChanged();
 }
 
+void HomeFeedController::setClock(Clock clock)
+{
+    m_sources.clock = std::move(clock);
+    emit greetingChanged();
+}
+
 QString HomeFeedController::greeting() const
 {
     if (!m_sources.clock)

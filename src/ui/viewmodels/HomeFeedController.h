@@ -91,6 +91,8 @@ public:
 
     ZeduZizuzApp *app() const { return m_app; }
     void setApp(ZeduZizuzApp *app);
+    // Replaces the time the greeting reads, until the next application is set.
+    void setClock(Clock clock);
 
     QString greeting() const;
     bool loading() const { return m_loading; }
