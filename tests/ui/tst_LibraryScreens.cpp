@@ -654,7 +654,12 @@ void tst_LibraryScreens::backupPage()
     QVERIFY(field);
     QCOMPARE(field->property("text").toString(), QStringLiteral("ZeduZizuz-playlists.json"));
     QVERIFY(field->height() >= 36);
-    QTRY_COMPARE(visibleNamed(overlay, QStringLiteral("pickerEntry")).value(0)->property("fileName").toString(), QStringLiteral("Música"));
+    // The folder is listed on a worker thread: its rows appear a moment after the dialog.
+    const auto firstEntry = [&] {
+        QQuickItem *entry = visibleNamed(overlay, QStringLiteral("pickerEntry")).value(0);
+        return entry ? entry->property("fileName").toString() : QString();
+    };
+    QTRY_COMPARE(firstEntry(), QStringLiteral("Música"));
     QCOMPARE(texts(visibleNamed(overlay, QStringLiteral("pickerFilter"))), QStringList{QStringLiteral("Archivos JSON (*.json)")});
     QCOMPARE(visibleNamed(overlay, QStringLiteral("pickerAccept")).value(0)->property("text").toString(), QStringLiteral("Guardar"));
     QCOMPARE(visibleNamed(overlay, QStringLiteral("pickerCancel")).value(0)->property("text").toString(), QStringLiteral("Cancelar"));
