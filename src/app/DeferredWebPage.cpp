@@ -12,7 +12,7 @@ void DeferredWebPage::setHtml(const QString &html, const QUrl &baseUrl)
         m_page->setHtml(html, baseUrl);
         return;
     }
-    m_waiting.push_back([html, baseUrl](WebPage &page) { page.setHtml(html, baseUrl); });
+    m_html.emplace(html, baseUrl);
 }
 
 void DeferredWebPage::runJavaScript(const QString &script, ResultCallback callback)
@@ -21,9 +21,8 @@ void DeferredWebPage::runJavaScript(const QString &script, ResultCallback callba
         m_page->runJavaScript(script, std::move(callback));
         return;
     }
-    m_waiting.push_back([script, callback = std::move(callback)](WebPage &page) mutable {
-        page.runJavaScript(script, std::move(callback));
-    });
+    if (callback)
+        callback(QVariant());
 }
 
 void DeferredWebPage::open()
@@ -33,8 +32,8 @@ void DeferredWebPage::open()
     m_page = m_factory();
     m_page->setParent(this);
     connect(m_page, &WebPage::loadFinished, this, &WebPage::loadFinished);
-    for (auto &call : std::exchange(m_waiting, {}))
-        call(*m_page);
+    if (auto html = std::exchange(m_html, std::nullopt))
+        m_page->setHtml(html->first, html->second);
 }
 
 #include "moc_DeferredWebPage.cpp"

@@ -3,13 +3,13 @@
 #include "platform/WebPage.h"
 
 #include <functional>
-#include <memory>
+#include <optional>
 #include <utility>
-#include <vector>
 
-// A web page that makes its real page only when opened, keeping what it is asked until then and handing it
-// over in order. Making the browser engine's first page takes tens of milliseconds on the GUI thread, which
-// the window's first frame need not wait for.
+// A web page that makes its real page only when opened, keeping what it is to load until then. The browser
+// engine's first page starts its helper processes (tens of MiB and tens of milliseconds on the GUI thread),
+// which only a song that needs the web player should pay for. A script asked before then has no document
+// to run in: it fails at once.
 class DeferredWebPage : public WebPage
 {
     Q_OBJECT
@@ -22,11 +22,11 @@ public:
     void runJavaScript(const QString &script, ResultCallback callback = {}) override;
 
     // Makes the real page and gives it what was asked so far; later calls go straight to it. Once.
-    void open();
+    void open() override;
     bool isOpen() const { return m_page != nullptr; }
 
 private:
     Factory m_factory;
     WebPage *m_page = nullptr; // a child
-    std::vector<std::function<void(WebPage &)>> m_waiting;
+    std::optional<std::pair<QString, QUrl>> m_html;
 };

@@ -71,8 +71,6 @@ struct ZeduZizuzApp::Parts
     std::unique_ptr<FileChooserPortal> fileChooser;
     LinuxCaptureGuard captureGuard;
     std::unique_ptr<WindowPrivacyShield> shield;
-    // The browser engine's page, made after the first frame; null when the platform gives the page.
-    DeferredWebPage *deferredPage = nullptr;
     bool lastDark = true;
 
     // Stores: children of the application, in the order they are made.
@@ -128,7 +126,7 @@ ZeduZizuzApp::ZeduZizuzApp(Platform platform, QObject *parent)
     p.ytdlp.emplace(*p.ytdlpEngine, *p.streamCache, *p.defaults, p.config.catalogOrigin);
     WebPage *page = platform.webPage ? platform.webPage() : nullptr;
     if (!page)
-        page = p.deferredPage = new DeferredWebPage([] { return new WebEnginePage; });
+        page = new DeferredWebPage([] { return new WebEnginePage; });
     auto *webPlayer = new YouTubePlaybackController(page, p.config);
     p.catalog.emplace(*p.http, p.config);
     p.lyrics.emplace(*p.http, p.config);
@@ -278,12 +276,6 @@ MacUpdateStore *ZeduZizuzApp::updates() const
 RootTasks *ZeduZizuzApp::rootTasks() const
 {
     return m_parts->rootTasks;
-}
-
-void ZeduZizuzApp::windowShown()
-{
-    if (m_parts->deferredPage)
-        m_parts->deferredPage->open();
 }
 
 FavoriteToggle *ZeduZizuzApp::favoriteToggle() const

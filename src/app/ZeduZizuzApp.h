@@ -104,9 +104,6 @@ public:
     MacUpdateStore *updates() const;
     // The root view's background work; the root view starts it, and it stops before the stores go.
     RootTasks *rootTasks() const;
-    // The window's first frame is on screen (or it is time to stop waiting for it): the hidden web player's
-    // page, made only now, loads. Once; later calls do nothing.
-    void windowShown();
     FavoriteToggle *favoriteToggle() const;
     ShuffleController *shuffler() const;
     FileChooserPortal *fileChooser() const;

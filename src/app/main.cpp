@@ -1,5 +1,6 @@
 #include "app/FennFont.h"
 #include "app/QuitSignals.h"
+#include "app/RendererChoice.h"
 #include "app/RootTasks.h"
 #include "app/SingleInstance.h"
 #include "app/ZeduZizuzApp.h"
@@ -14,7 +15,6 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtWebEngineQuick/QtWebEngineQuick>
 
@@ -56,17 +56,6 @@ QQuickWindow *mainWindow(QQmlApplicationEngine &engine)
 {
     const QList<QObject *> roots = engine.rootObjects();
     return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
-}
-
-// What waits for the window: after its first frame, or after a second should that not come (a window that
-// starts hidden).
-void afterFirstFrame(QQmlApplicationEngine &engine, ZeduZizuzApp &zeduzizuz)
-{
-    const auto shown = [&zeduzizuz] { zeduzizuz.windowShown(); };
-    if (QQuickWindow *window = mainWindow(engine))
-        QObject::connect(window, &QQuickWindow::frameSwapped, &zeduzizuz, shown,
-                         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-    QTimer::singleShot(1000, &zeduzizuz, shown);
 }
 
 // For the start-up bench: print once the first frame is on screen, then end.
@@ -128,6 +117,11 @@ int main(int argc, char *argv[])
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &application, &QCoreApplication::quit);
 
+    // First: the OpenGL probe already fixes the interval between frames.
+    RendererChoice::paceFrames(QGuiApplication::primaryScreen());
+    if (RendererChoice::drawInSoftware())
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+
     ZeduZizuzApp zeduzizuz;
     // After every store exists.
     FennFont::registerBrandFont();
@@ -143,7 +137,6 @@ int main(int argc, char *argv[])
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml")));
     if (qEnvironmentVariableIsSet("ZEDUZIZUZ_EXIT_AFTER_FIRST_FRAME"))
         exitAfterFirstFrame(engine);
-    afterFirstFrame(engine, zeduzizuz);
     QObject::connect(&instance, &SingleInstance::raiseRequested, &engine, [&engine] { raiseWindow(engine); });
     // The root view is up: its background work starts; it ends with the application, before the stores.
     if (!engine.rootObjects().isEmpty())

@@ -3,6 +3,8 @@
 #include "platform/CancelToken.h"
 
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -36,6 +38,36 @@ bool transferBroke(QNetworkReply::NetworkError error)
     default:
         return false;
     }
+}
+
+const char *const sharedFailedLookup = "zzSharedFailedLookup";
+
+bool sameServer(const QUrl &a, const QUrl &b)
+{
+    return a.scheme() == b.scheme() && a.host() == b.host() && a.port() == b.port();
+}
+
+// Requests to one server share its name lookup. When the lookup fails at once (no network), Qt 6.4 may hand
+// the failure to some of the requests waiting for it and leave another waiting until its transfer time-out:
+// those sent before the failure and still waiting for the same server end soon after it, with the same
+// error. The short wait lets Qt's own reports arrive first.
+void endRequestsSharingTheLookup(QNetworkAccessManager &manager, const QNetworkReply *failed)
+{
+    QList<QPointer<QNetworkReply>> waiting;
+    for (QNetworkReply *reply : manager.findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly)) {
+        if (reply != failed && !reply->isFinished() && sameServer(reply->url(), failed->url()))
+            waiting.append(reply);
+    }
+    if (waiting.isEmpty())
+        return;
+    QTimer::singleShot(std::chrono::milliseconds(50), &manager, [waiting] {
+        for (const QPointer<QNetworkReply> &reply : waiting) {
+            if (reply && !reply->isFinished() && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+                reply->setProperty(sharedFailedLookup, true);
+                reply->abort();
+            }
+        }
+    });
 }
 
 } // namespace
@@ -90,7 +122,9 @@ QCoro::Task<HttpResponse> Http::send(HttpRequest request)
     co_await reply;
 
     HttpResponse response;
-    response.error = reply->error();
+    response.error = reply->property(sharedFailedLookup).toBool() ? QNetworkReply::HostNotFoundError : reply->error();
+    if (response.error == QNetworkReply::HostNotFoundError)
+        endRequestsSharingTheLookup(m_manager, reply);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // An aborted reply (time-out, cancel, the session going) is closed: nothing to read.
     const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();

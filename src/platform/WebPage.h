@@ -27,6 +27,9 @@ public:
     // arrive on this thread, in the order the scripts were given; a promise is not awaited.
     virtual void runJavaScript(const QString &script, ResultCallback callback = {}) = 0;
 
+    // The page is about to be needed: one whose engine starts late starts it now.
+    virtual void open() {}
+
 signals:
     // Each finished load of the main document.
     void loadFinished(bool ok);

@@ -105,6 +105,7 @@ void YouTubePlaybackController::play(const QString &videoID)
     m_reportedDuration = 0;
     m_awaitingNewVideo = true;
     m_endReported = false;
+    m_webView->open();
     if (m_ready)
         loadPendingVideo();
 }

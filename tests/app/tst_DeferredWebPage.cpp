@@ -33,11 +33,13 @@ class tst_DeferredWebPage : public QObject
     Q_OBJECT
 
 private slots:
-    void handsOverWhatWasAskedWhenOpened();
+    void handsOverTheLastLoadWhenOpened();
     void afterOpeningGoesStraightToThePage();
 };
 
-void tst_DeferredWebPage::handsOverWhatWasAskedWhenOpened()
+// Scripts asked before the page exists (the player pausing a video that never started) are not kept: they
+// would pile up for as long as no song needs the page.
+void tst_DeferredWebPage::handsOverTheLastLoadWhenOpened()
 {
     int made = 0;
     RecordingPage *real = nullptr;
@@ -45,22 +47,22 @@ void tst_DeferredWebPage::handsOverWhatWasAskedWhenOpened()
         ++made;
         return real = new RecordingPage;
     });
-    QStringList answers;
+    QVariantList answers;
+    page.setHtml(QStringLiteral("<i>"), QUrl(QStringLiteral("http://127.0.0.1:8/")));
     page.setHtml(QStringLiteral("<p>"), QUrl(QStringLiteral("http://127.0.0.1:9/")));
-    page.runJavaScript(QStringLiteral("first()"), [&](const QVariant &value) { answers.append(value.toString()); });
+    page.runJavaScript(QStringLiteral("first()"), [&](const QVariant &value) { answers.append(value); });
     page.runJavaScript(QStringLiteral("second()"));
     QCOMPARE(made, 0);
     QVERIFY(!page.isOpen());
-    QVERIFY(answers.isEmpty());
+    QCOMPARE(answers.size(), 1);
+    QVERIFY(!answers.first().isValid());
 
     page.open();
     QCOMPARE(made, 1);
     QVERIFY(page.isOpen());
     QCOMPARE(real->parent(), &page);
-    QCOMPARE(real->calls,
-             (QStringList{QStringLiteral("html <p> http://127.0.0.1:9/"), QStringLiteral("first()"),
-                          QStringLiteral("second()")}));
-    QCOMPARE(answers, QStringList{QStringLiteral("first()")});
+    QCOMPARE(real->calls, QStringList{QStringLiteral("html <p> http://127.0.0.1:9/")});
+    QCOMPARE(answers.size(), 1);
 }
 
 void tst_DeferredWebPage::afterOpeningGoesStraightToThePage()

@@ -89,6 +89,7 @@ private slots:
     void endsInOrder_data();
     void endsInOrder();
     void laterStartRaisesTheRunningCopy();
+    void startsTheWebEngineOnlyForASongThatNeedsIt();
     void printsNothingAtTheDefaultLogLevel_data();
     void printsNothingAtTheDefaultLogLevel();
 
@@ -160,7 +161,7 @@ void tst_LifecycleEndToEnd::endsInOrder_data()
 }
 
 // Ended while a song is being resolved and the web player's engine runs: the same orderly end each way,
-// with no process of its own left behind.
+// with no process of its own left behind. The engine starts for a first play whose stream fails.
 void tst_LifecycleEndToEnd::endsInOrder()
 {
     QFETCH(Ending, ending);
@@ -169,14 +170,18 @@ void tst_LifecycleEndToEnd::endsInOrder()
     startPlayer(desktop, 300, window);
     if (QTest::currentTestFailed())
         return;
-    shuffle(window);
-    QTRY_COMPARE_WITH_TIMEOUT(desktop.ytdlp().runCount(videoID), 1, 30000);
-
     const qint64 pid = desktop.program().processId();
     QMap<qint64, QString> below;
     const auto runs = [&below](const QString &what) {
         return std::any_of(below.cbegin(), below.cend(), [&what](const QString &line) { return line.contains(what); });
     };
+    desktop.ytdlp().setFailure(videoID);
+    shuffle(window);
+    QTRY_VERIFY_WITH_TIMEOUT((below = descendants(pid), runs(QStringLiteral("QtWebEngineProcess"))), 30000);
+    const int failedRuns = desktop.ytdlp().runCount(videoID);
+    desktop.ytdlp().setStream(videoID, desktop.toneUrl(), 30.0, {}, 300);
+    shuffle(window);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.ytdlp().runCount(videoID) > failedRuns, 30000);
     QTRY_VERIFY_WITH_TIMEOUT((below = descendants(pid), runs(QStringLiteral("QtWebEngineProcess")) && runs(QStringLiteral("yt-dlp"))),
                              30000);
 
@@ -210,6 +215,31 @@ void tst_LifecycleEndToEnd::endsInOrder()
 
 // A second start while the window is minimised brings that window back and ends; after a crash of the
 // running copy, a start runs again.
+// The web player's engine (a few helper processes, tens of MiB) starts only for a song whose own stream
+// fails, not with the window.
+void tst_LifecycleEndToEnd::startsTheWebEngineOnlyForASongThatNeedsIt()
+{
+    DesktopSession desktop;
+    QString window;
+    startPlayer(desktop, 0, window);
+    if (QTest::currentTestFailed())
+        return;
+    desktop.ytdlp().setFailure(videoID);
+    const qint64 pid = desktop.program().processId();
+    const auto engineRuns = [pid] {
+        const QMap<qint64, QString> below = descendants(pid);
+        return std::any_of(below.cbegin(), below.cend(),
+                           [](const QString &line) { return line.contains(QStringLiteral("QtWebEngineProcess")); });
+    };
+    // The window up and its feed loaded; the engine would have started by now when made with the window.
+    QTest::qWait(3000);
+    QVERIFY(!engineRuns());
+
+    shuffle(window);
+    QTRY_VERIFY_WITH_TIMEOUT(engineRuns(), 30000);
+    QVERIFY(desktop.ytdlp().runCount(videoID) >= 1);
+}
+
 void tst_LifecycleEndToEnd::laterStartRaisesTheRunningCopy()
 {
     DesktopSession desktop;
@@ -255,8 +285,8 @@ void tst_LifecycleEndToEnd::laterStartRaisesTheRunningCopy()
     QCOMPARE(after.exitCode(), 0);
 }
 
-// A start and a played song, ended as the desktop ends it: nothing on standard error. Rules the user sets
-// still show what they ask for.
+// A start and a song played by the web player (its stream fails), ended as the desktop ends it: nothing on
+// standard error. Rules the user sets still show what they ask for.
 void tst_LifecycleEndToEnd::printsNothingAtTheDefaultLogLevel_data()
 {
     QTest::addColumn<QString>("rules");
@@ -278,6 +308,7 @@ void tst_LifecycleEndToEnd::printsNothingAtTheDefaultLogLevel()
     startPlayer(desktop, 0, window);
     if (QTest::currentTestFailed())
         return;
+    desktop.ytdlp().setFailure(videoID);
     shuffle(window);
     QTRY_COMPARE_WITH_TIMEOUT(desktop.playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 30000);
     QTest::qWait(2000);

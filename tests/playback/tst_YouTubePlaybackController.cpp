@@ -39,9 +39,12 @@ public:
         scripts.append(script);
     }
 
+    void open() override { ++opens; }
+
     QString html;
     QUrl baseUrl;
     int loads = 0;
+    int opens = 0;
     QStringList scripts;
     int snapshotRequests = 0;
     QList<ResultCallback> heldSnapshots;
@@ -80,6 +83,7 @@ private slots:
 
     void loadsThePageFromTheConfiguredOrigins();
     void startsOnlyOnceThePageHasLoaded();
+    void asksForThePageOnlyWhenAVideoIsToPlay();
     void escapesTheIdentifier_data();
     void escapesTheIdentifier();
     void writesSeekSeconds_data();
@@ -161,6 +165,26 @@ void tst_YouTubePlaybackController::loadsThePageFromTheConfiguredOrigins()
                  QStringLiteral("<script src=\"http://127.0.0.1:8/iframe_api\" onerror=\"embedScriptFailed()\"></script>")),
              qPrintable(page->html));
     QVERIFY(page->html.startsWith(QStringLiteral("<!DOCTYPE html>")));
+}
+
+// The browser engine behind the page starts only when asked: pausing, seeking or resuming nothing must not
+// start it, the first video must.
+void tst_YouTubePlaybackController::asksForThePageOnlyWhenAVideoIsToPlay()
+{
+    auto *page = new FakeWebPage;
+    YouTubePlaybackController controller(page, m_config, std::chrono::milliseconds(2));
+    controller.pause();
+    controller.release();
+    controller.seek(3);
+    controller.resume();
+    QTest::qWait(10);
+    QCOMPARE(page->opens, 0);
+
+    controller.play(QStringLiteral("first"));
+    QVERIFY(page->opens >= 1);
+    QCOMPARE(page->scripts.filter(QStringLiteral("loadFennVideo")), QStringList());
+    emit page->loadFinished(true);
+    QCOMPARE(page->scripts.filter(QStringLiteral("loadFennVideo")), QStringList{QStringLiteral("loadFennVideo('first')")});
 }
 
 void tst_YouTubePlaybackController::startsOnlyOnceThePageHasLoaded()

@@ -155,6 +155,8 @@ private slots:
     void aSupersededLoadWritesNothing();
     void renamingAnArtistDoesNotLoadAgain();
     void historyFeedsContinueListening();
+    void aNewScreenShowsWhatTheSessionFound_data();
+    void aNewScreenShowsWhatTheSessionFound();
 
 private:
     struct Feed
@@ -168,8 +170,12 @@ private:
         qsizetype fixedIndex = 0;
         std::unique_ptr<HomeFeedController> controller;
 
-        Feed()
+        explicit Feed(HomeFeedController::Kept kept = {}) { remake(std::move(kept)); }
+
+        // The screen made again, as a return to its tab does: the old controller goes first.
+        void remake(HomeFeedController::Kept kept)
         {
+            controller.reset();
             controller = std::make_unique<HomeFeedController>(HomeFeedController::Sources{
                 catalog.search(),
                 [this] { return session; },
@@ -177,6 +183,7 @@ private:
                 [this] { return history; },
                 [this](qsizetype bound) { return std::min(fixedIndex, bound - 1); },
                 [this] { return now; },
+                std::move(kept),
             });
         }
     };
@@ -438,6 +445,60 @@ void tst_HomeFeedController::failuresEndLoadingWithEmptyLists()
     QCOMPARE(home.popularPlaylistModel()->count(), 0);
     QCOMPARE(home.personalizedModel()->rowCount(), 0);
     QCOMPARE(home.continueListeningModel()->count(), 0);
+}
+
+void tst_HomeFeedController::aNewScreenShowsWhatTheSessionFound_data()
+{
+    QTest::addColumn<bool>("firstFindsNothing");
+    QTest::addColumn<bool>("artistsChange");
+    QTest::addColumn<bool>("asksAgain");
+
+    QTest::newRow("same key") << false << false << false;
+    QTest::newRow("artists changed meanwhile") << false << true << true;
+    QTest::newRow("first load found nothing") << true << false << true;
+}
+
+void tst_HomeFeedController::aNewScreenShowsWhatTheSessionFound()
+{
+    QFETCH(bool, firstFindsNothing);
+    QFETCH(bool, artistsChange);
+    QFETCH(bool, asksAgain);
+
+    const auto kept = std::make_shared<std::optional<HomeFeedController::Found>>();
+    Feed feed(kept);
+    feed.artists = {artist("1", "Uno")};
+    feed.controller->componentComplete();
+    const QStringList firstAsked = feed.catalog.queries();
+    QCOMPARE(firstAsked.size(), 4);
+    for (const QString &query : firstAsked) {
+        if (firstFindsNothing)
+            QVERIFY(feed.catalog.fail(query));
+        else
+            QVERIFY(feed.catalog.answer(query, songs(query.left(3), 12)));
+    }
+    QVERIFY(!feed.controller->loading());
+
+    if (artistsChange)
+        feed.artists = {artist("2", "Dos")};
+    feed.remake(kept);
+    HomeFeedController &home = *feed.controller;
+    QSignalSpy loaded(&home, &HomeFeedController::loaded);
+    home.componentComplete();
+
+    QCOMPARE(feed.catalog.queries().size() - firstAsked.size(), asksAgain ? 4 : 0);
+    if (asksAgain) {
+        QVERIFY(home.loading());
+        return;
+    }
+    QCOMPARE(loaded.count(), 1);
+    QVERIFY(!home.loading());
+    QVERIFY(!home.showsCarouselPlaceholder());
+    QCOMPARE(titles(home.quickPickModel()->tracks()), titles(songs(QStringLiteral("Uno"), 12).first(12)));
+    QCOMPARE(home.carouselModel()->count(), HomeFeedController::carouselLimit);
+    QCOMPARE(home.newReleaseModel()->count(), HomeFeedController::releaseLimit);
+    QCOMPARE(home.popularPlaylistModel()->count(), HomeFeedController::playlistLimit);
+    QCOMPARE(home.personalizedModel()->rowCount(), 1);
+    QCOMPARE(home.continueListeningModel()->count(), HomeFeedController::continueListeningLimit);
 }
 
 void tst_HomeFeedController::aSupersededLoadWritesNothing()

@@ -399,6 +399,31 @@ void tst_HomeScreen::feedStates()
     QVERIFY(!named(root, QStringLiteral("featuredCarouselPlaceholder")).value(0)->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!feed->loading(), 20000);
     QCOMPARE(askedQueries().size(), 7);
+
+    // Back on the tab later: the screen is made again and shows what the session found, asking nothing.
+    const QList<Track> found = feed->quickPickModel()->tracks();
+    QVERIFY(!found.isEmpty());
+    window.reset();
+    m_catalog.clearRequests();
+    window = open();
+    QVERIFY(window);
+    feed = window->findChild<HomeFeedController *>(QStringLiteral("homeFeed"));
+    QVERIFY(feed);
+    QVERIFY(!feed->loading());
+    QCOMPARE(feed->quickPickModel()->tracks(), found);
+    QCOMPARE(feed->newReleaseModel()->count(), HomeFeedController::releaseLimit);
+    QVERIFY(named(window->contentItem(), QStringLiteral("featuredCarousel")).value(0)->isVisible());
+    QTest::qWait(300);
+    QCOMPARE(askedQueries(), QStringList());
+    window.reset();
+
+    // The artists' first order again, so that the next row's screen loads: no screen is open, nothing loads.
+    QJsonArray first;
+    for (const PreferredArtist &artist : current)
+        first.append(QJsonObject{{QStringLiteral("artist_id"), artist.id}, {QStringLiteral("name"), artist.name}});
+    m_backend.reply(FakeBackend::preferredArtistsRead, FakeReply::json(QJsonDocument(first).toJson()));
+    QCoro::waitFor(m_app->cloudSync()->sync(m_app->account()->session()));
+    QCOMPARE(m_app->cloudSync()->preferredArtists(), current);
 }
 
 ZZ_WEBENGINE_TEST_MAIN(tst_HomeScreen)

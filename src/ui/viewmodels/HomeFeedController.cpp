@@ -55,6 +55,18 @@ QList<Track> prefix(const QList<Track> &tracks, qsizetype limit)
     return tracks.first(std::min(tracks.size(), limit));
 }
 
+// One per application, living as long as it does.
+HomeFeedController::Kept keptFor(ZeduZizuzApp *app)
+{
+    static const char *const name = "zzHomeFeedKept";
+    const QVariant held = app->property(name);
+    if (held.canConvert<HomeFeedController::Kept>())
+        return held.value<HomeFeedController::Kept>();
+    auto kept = std::make_shared<std::optional<HomeFeedController::Found>>();
+    app->setProperty(name, QVariant::fromValue(kept));
+    return kept;
+}
+
 } // namespace
 
 HomeFeedController::HomeFeedController(QObject *parent)
@@ -132,6 +144,7 @@ void HomeFeedController::setApp(ZeduZizuzApp *app)
         m_sources.history = [history] { return history->tracks(); };
         m_sources.randomIndex = [](qsizetype bound) { return qsizetype(QRandomGenerator::global()->bounded(qint64(bound))); };
         m_sources.clock = [] { return QDateTime::currentDateTime(); };
+        m_sources.kept = keptFor(app);
         m_appConnections = {
             connect(account, &AccountStore::sessionChanged, this, &HomeFeedController::sourcesChanged),
             connect(cloud, &CloudSyncStore::preferredArtistsChanged, this, &HomeFeedController::sourcesChanged),
@@ -186,7 +199,22 @@ void HomeFeedController::sourcesChanged()
     if (key == m_loadKey)
         return;
     m_loadKey = key;
-    load(++m_generation);
+    ++m_generation;
+    if (m_sources.kept && *m_sources.kept && (*m_sources.kept)->key == key) {
+        show(**m_sources.kept);
+        return;
+    }
+    load(m_generation);
+}
+
+void HomeFeedController::show(const Found &found)
+{
+    setQuickPicks(prefix(found.quickPicks, quickPickLimit));
+    m_newReleases->setTracks(prefix(found.newReleases, releaseLimit));
+    m_popularPlaylists->setTracks(prefix(found.popularPlaylists, playlistLimit));
+    m_personalized->setSections(found.sections);
+    setLoading(false);
+    emit loaded();
 }
 
 QCoro::Task<> HomeFeedController::load(quint64 generation)
@@ -245,6 +273,9 @@ QCoro::Task<> HomeFeedController::load(quint64 generation)
         co_return;
     self->m_popularPlaylists->setTracks(prefix(playlistResult, playlistLimit));
     self->m_personalized->setSections(sections);
+    if (self->m_sources.kept
+        && !(quickResult.isEmpty() && releaseResult.isEmpty() && playlistResult.isEmpty() && sections.isEmpty()))
+        *self->m_sources.kept = Found{self->m_loadKey, quickResult, releaseResult, playlistResult, sections};
     self->setLoading(false);
     emit self->loaded();
 }

@@ -18,14 +18,17 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ArtistSectionListModel;
 class TrackListModel;
 
 // The home feed: `HomeFeedController { app: App }`. Loads when the screen is complete and again whenever the
-// load key (the user and the preferred artists' ids) changes; keeps what the searches found for the
-// screen's lifetime only. A load that a newer one has replaced writes nothing.
+// load key (the user and the preferred artists' ids) changes. What a load found is kept for the session:
+// the screen made again (a return to its tab) shows it without asking while the key is the same; a load
+// that found nothing at all is not kept, so a return asks again. A load that a newer one has replaced
+// writes nothing.
 class HomeFeedController : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -52,6 +55,18 @@ public:
     using RandomIndex = std::function<qsizetype(qsizetype bound)>;
     using Clock = std::function<QDateTime()>;
 
+    // What a finished load found, under its key.
+    struct Found
+    {
+        QString key;
+        QList<Track> quickPicks;
+        QList<Track> newReleases;
+        QList<Track> popularPlaylists;
+        QList<ArtistHomeSection> sections;
+    };
+    // Shared by the screens of one session; empty until a load finds something.
+    using Kept = std::shared_ptr<std::optional<Found>>;
+
     // What the feed reads; the application's stores and catalog, or a test's stand-ins.
     struct Sources
     {
@@ -61,6 +76,7 @@ public:
         std::function<QList<Track>()> history;
         RandomIndex randomIndex;
         Clock clock;
+        Kept kept = {};
     };
 
     static constexpr qsizetype maximumArtistSections = 4;
@@ -125,6 +141,7 @@ signals:
 
 private:
     QCoro::Task<> load(quint64 generation);
+    void show(const Found &found);
     bool isCurrent(quint64 generation) const { return generation == m_generation; }
     std::optional<QUuid> userID() const;
     void setLoading(bool loading);
