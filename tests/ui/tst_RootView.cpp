@@ -399,8 +399,9 @@ void tst_RootView::usingTheTabsLeavesNothingBehind()
     const QMap<QByteArray, int> window = census(m_window);
     const QMap<QByteArray, int> app = census(m_app);
     round();
-    QCOMPARE(census(m_window), window);
-    QCOMPARE(census(m_app), app);
+    // A request still on its way may hold a helper object for a moment; what a screen left behind stays.
+    QTRY_COMPARE(census(m_window), window);
+    QTRY_COMPARE(census(m_app), app);
 }
 
 void tst_RootView::eachRecognitionSheetIsNew()
