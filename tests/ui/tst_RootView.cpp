@@ -13,6 +13,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QQmlContext>
 #include <QRegularExpression>
 #include <QQmlExpression>
@@ -228,6 +229,15 @@ ApplicationWindow {
 }
 )";
 
+// How many objects of each type live under `root`.
+QMap<QByteArray, int> census(QObject *root)
+{
+    QMap<QByteArray, int> count;
+    for (QObject *object : root->findChildren<QObject *>())
+        ++count[object->metaObject()->className()];
+    return count;
+}
+
 bool isOrange(QColor colour)
 {
     return colour.red() > 200 && colour.green() > 90 && colour.green() < 150 && colour.blue() < 80;
@@ -254,6 +264,7 @@ private slots:
     void screenshots();
     void onlyTheSelectedTabExists();
     void eachRecognitionSheetIsNew();
+    void usingTheTabsLeavesNothingBehind();
     void components_data();
     void components();
     void miniPlayer_data();
@@ -402,6 +413,40 @@ void tst_RootView::onlyTheSelectedTabExists()
     m_root->setProperty("tab", 0);
     QVERIFY(item(QStringLiteral("HomeScreen")));
     QTRY_VERIFY(!search);
+}
+
+void tst_RootView::usingTheTabsLeavesNothingBehind()
+{
+    // A round of use: every tab in turn, each settings page opened and closed, back home. What a round builds
+    // (screens, their view-models, popups moved to the overlay) must go with the screen, so that the second
+    // round ends with the very objects the first one ended with, in the window and in the application.
+    const auto round = [this] {
+        for (int tab : {1, 2, 3, 0, 1, 2, 3}) {
+            m_root->setProperty("tab", tab);
+            QTest::qWait(20);
+        }
+        QQuickItem *stack = item(QStringLiteral("SettingsScreen"));
+        QVERIFY(stack);
+        QObject *list = item(QStringLiteral("SettingsRoot"));
+        QVERIFY(list);
+        for (int route = 0; route < 9; ++route) {
+            QVERIFY(QMetaObject::invokeMethod(list, "open", Q_ARG(int, route)));
+            QTRY_COMPARE(stack->property("depth").toInt(), 2);
+            QTRY_VERIFY(!stack->property("busy").toBool());
+            QQmlExpression(qmlContext(stack), stack, QStringLiteral("pop()")).evaluate();
+            QTRY_VERIFY(!stack->property("busy").toBool());
+            QCOMPARE(stack->property("depth").toInt(), 1);
+        }
+        m_root->setProperty("tab", 0);
+        QTest::qWait(50);
+    };
+    round();
+    const QMap<QByteArray, int> window = census(m_window);
+    const QMap<QByteArray, int> app = census(m_app);
+    round();
+    // A request still on its way may hold a helper object for a moment; what a screen left behind stays.
+    QTRY_COMPARE(census(m_window), window);
+    QTRY_COMPARE(census(m_app), app);
 }
 
 void tst_RootView::eachRecognitionSheetIsNew()
