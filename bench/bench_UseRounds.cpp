@@ -1,4 +1,5 @@
 #include "app/FennFont.h"
+#include "app/RendererChoice.h"
 #include "app/RootTasks.h"
 #include "app/ZeduZizuzApp.h"
 #include "ui/App.h"
@@ -38,13 +39,16 @@ constexpr int tabs = 4;
 constexpr int settingsTab = 3;
 constexpr int settingsPages = 9;
 
-// Runs the event loop for `ms`, so that the window renders what changed.
+// Runs the event loop for `ms`, so that the window renders what changed. processEvents() alone never
+// runs deferred deletions, which a running exec() does: without them every screen a tab leaves would stay.
 void settle(int ms)
 {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < ms)
+    while (clock.elapsed() < ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 double ussMiB()
@@ -147,6 +151,10 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("ZeduZizuz"));
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
 
+    RendererChoice::paceFrames(QGuiApplication::primaryScreen());
+    if (RendererChoice::drawInSoftware())
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+
     ZeduZizuzApp zeduzizuz;
     FennFont::registerBrandFont();
     App::setInstance(&zeduzizuz);
@@ -162,7 +170,6 @@ int main(int argc, char *argv[])
     }
     zeduzizuz.rootTasks()->start();
     settle(3000);
-    zeduzizuz.windowShown();
 
     Driver driver;
     driver.rootView = window->findChild<QObject *>(QStringLiteral("rootView"));
