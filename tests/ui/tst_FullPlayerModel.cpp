@@ -214,12 +214,14 @@ void tst_FullPlayerModel::artistLine()
     stores.playbackError = error;
     FullPlayerModel model(stores.sources());
     QTEST(model.artist(), "line");
+    QCOMPARE(model.artistIsError(), hasTrack && !error.isEmpty());
 
     // The next song clears the message, and the artist is back.
     QSignalSpy changed(&model, &FullPlayerModel::trackStateChanged);
     stores.playbackError.clear();
     model.refresh();
     QCOMPARE(model.artist(), hasTrack ? QStringLiteral("Artista Actual") : QString());
+    QVERIFY(!model.artistIsError());
     QCOMPARE(changed.count(), hasTrack && !error.isEmpty() ? 1 : 0);
 }
 

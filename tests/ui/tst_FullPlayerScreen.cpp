@@ -345,6 +345,8 @@ void tst_FullPlayerScreen::states()
         QQuickItem *artist = item(QStringLiteral("fullPlayerArtist"));
         QCOMPARE(artist->property("text").toString(), MusicPlayer::failureText);
         QCOMPARE(QColor::fromRgba(artist->property("color").value<QColor>().rgba()), themeColour("muted"));
+        // Read whole, on more lines if it must, not cut short as a long artist is.
+        QVERIFY(!artist->property("truncated").toBool());
         QCOMPARE(playSymbol, QStringLiteral("play.fill"));
         // The mini player under the sheet says the same.
         QCOMPARE(named(qobject_cast<QQuickItem *>(m_root), QStringLiteral("miniArtist")).value(0)->property("text").toString(),

@@ -150,7 +150,9 @@ Item {
                     font: FennTheme.fennBody
                     color: FennTheme.muted
                     elide: Text.ElideRight
-                    maximumLineCount: 1
+                    // A failure's message is read whole; an artist keeps to one line.
+                    wrapMode: derived.artistIsError ? Text.WordWrap : Text.NoWrap
+                    maximumLineCount: derived.artistIsError ? 3 : 1
                 }
             }
             PlayerIconButton {

@@ -100,6 +100,7 @@ void FullPlayerModel::refresh()
         state.title = track->title;
         const QString error = m_sources.playbackError ? m_sources.playbackError() : QString();
         state.artist = error.isEmpty() ? track->artist : error;
+        state.artistIsError = !error.isEmpty();
         if (track->cloudID) {
             const QString &id = *track->cloudID;
             const QList<Track> downloaded = m_sources.downloadedTracks ? m_sources.downloadedTracks() : QList<Track>();

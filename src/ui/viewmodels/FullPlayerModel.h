@@ -29,6 +29,8 @@ class FullPlayerModel : public QObject
     Q_PROPERTY(QString title READ title NOTIFY trackStateChanged)
     // The artist, or the playback failure's message while there is one.
     Q_PROPERTY(QString artist READ artist NOTIFY trackStateChanged)
+    // The artist line holds the playback error instead of the artist.
+    Q_PROPERTY(bool artistIsError READ artistIsError NOTIFY trackStateChanged)
     Q_PROPERTY(bool isDownloaded READ isDownloaded NOTIFY trackStateChanged)
     Q_PROPERTY(bool isDownloading READ isDownloading NOTIFY trackStateChanged)
     Q_PROPERTY(bool isFavorite READ isFavorite NOTIFY trackStateChanged)
@@ -92,6 +94,7 @@ public:
     bool hasTrack() const { return m_state.hasTrack; }
     QString title() const { return m_state.title; }
     QString artist() const { return m_state.artist; }
+    bool artistIsError() const { return m_state.artistIsError; }
     bool isDownloaded() const { return m_state.downloaded; }
     bool isDownloading() const { return m_state.downloading; }
     bool isFavorite() const { return m_state.favorite; }
@@ -142,6 +145,7 @@ private:
         bool hasTrack = false;
         QString title = noTrackTitle;
         QString artist;
+        bool artistIsError = false;
         bool downloaded = false;
         bool downloading = false;
         bool favorite = false;
