@@ -1,8 +1,9 @@
-#include "app/FennFont.h"
-#include "app/RendererChoice.h"
-#include "app/RootTasks.h"
+#include "ui/FennFont.h"
+#include "ui/RendererChoice.h"
+#include "session/RootTasks.h"
 #include "app/ZeduZizuzApp.h"
 #include "ui/App.h"
+#include "ui/ViewServices.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -157,7 +158,8 @@ int main(int argc, char *argv[])
 
     ZeduZizuzApp zeduzizuz;
     FennFont::registerBrandFont();
-    App::setInstance(&zeduzizuz);
+    ViewServices views(zeduzizuz.defaults());
+    App::setInstance(&zeduzizuz, &views);
     QCoro::Qml::registerTypes();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;

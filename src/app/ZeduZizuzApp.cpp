@@ -3,19 +3,16 @@
 #include "account/AccountStore.h"
 #include "account/BackendClient.h"
 #include "account/CloudSyncStore.h"
-#include "account/DownloadStore.h"
-#include "account/HistoryStore.h"
-#include "account/PerUserRecord.h"
-#include "account/PlaylistStore.h"
-#include "app/FavoriteToggle.h"
-#include "app/MediaControls.h"
-#include "app/RootTasks.h"
-#include "app/ShuffleController.h"
-#include "app/AccountOverlay.h"
-#include "app/ArtworkCache.h"
-#include "app/ArtworkService.h"
-#include "app/DeferredWebPage.h"
-#include "app/WindowPrivacyShield.h"
+#include "library/DownloadStore.h"
+#include "library/HistoryStore.h"
+#include "library/PerUserRecord.h"
+#include "library/PlaylistStore.h"
+#include "session/FavoriteToggle.h"
+#include "session/MediaControls.h"
+#include "session/RootTasks.h"
+#include "session/ShuffleController.h"
+#include "session/AccountOverlay.h"
+#include "platform/DeferredWebPage.h"
 #include "catalog/CatalogService.h"
 #include "catalog/LyricsService.h"
 #include "catalog/MusicLibrary.h"
@@ -24,10 +21,8 @@
 #include "platform/FileChooserPortal.h"
 #include "platform/Defaults.h"
 #include "platform/Http.h"
-#include "platform/LinuxCaptureGuard.h"
 #include "platform/Mpris.h"
 #include "platform/NetworkPath.h"
-#include "platform/Paths.h"
 #include "platform/RecordFolder.h"
 #include "platform/SecretStore.h"
 #include "platform/ServiceConfig.h"
@@ -45,8 +40,8 @@
 #include "recognition/GstAudioCapture.h"
 #include "recognition/MusicRecognitionStore.h"
 #include "together/VedozAzozuverStore.h"
-#include "updater/MacUpdateStore.h"
-#include "updater/MacUpdater.h"
+#include "updater/UpdateStore.h"
+#include "updater/Updater.h"
 
 #include <QGuiApplication>
 
@@ -65,12 +60,8 @@ struct ZeduZizuzApp::Parts
     std::optional<LyricsService> lyrics;
     std::optional<BackendClient> backend;
     std::unique_ptr<Mpris> mpris;
-    ArtworkCache artworkCache;
-    std::unique_ptr<ArtworkService> artwork;
     std::unique_ptr<ColorSchemePortal> portal;
     std::unique_ptr<FileChooserPortal> fileChooser;
-    LinuxCaptureGuard captureGuard;
-    std::unique_ptr<WindowPrivacyShield> shield;
     bool lastDark = true;
 
     // Stores: children of the application, in the order they are made.
@@ -82,7 +73,7 @@ struct ZeduZizuzApp::Parts
     PlaylistStore *playlists = nullptr;
     DownloadStore *downloads = nullptr;
     VedozAzozuverStore *together = nullptr;
-    MacUpdateStore *updates = nullptr;
+    UpdateStore *updates = nullptr;
     QList<QObject *> stores;
     // The views' settings, over the defaults; not a store.
     Settings *settings = nullptr;
@@ -133,13 +124,11 @@ ZeduZizuzApp::ZeduZizuzApp(Platform platform, QObject *parent)
     p.backend.emplace(*p.http, p.config.backendURL, p.config.backendKey);
     p.mpris = platform.mediaControlsBus ? std::make_unique<Mpris>(*platform.mediaControlsBus)
                                         : std::make_unique<Mpris>();
-    p.artwork = std::make_unique<ArtworkService>(p.artworkCache, Paths::cacheFolder(QStringLiteral("artwork")));
     // Asks without waiting: the window starts light-or-dark by the setting and follows the answer.
     p.portal = platform.desktopBus ? std::make_unique<ColorSchemePortal>(*platform.desktopBus)
                                    : std::make_unique<ColorSchemePortal>();
     p.fileChooser = platform.desktopBus ? std::make_unique<FileChooserPortal>(*platform.desktopBus)
                                         : std::make_unique<FileChooserPortal>();
-    p.shield = std::make_unique<WindowPrivacyShield>(*p.defaults, p.captureGuard);
 
     // Stores, in their fixed order; none is given another store.
     p.player = new MusicPlayer({media, webPlayer, *p.ytdlp, p.streamCache.get()}, *p.defaults, this);
@@ -160,7 +149,7 @@ ZeduZizuzApp::ZeduZizuzApp(Platform platform, QObject *parent)
     made(p.downloads, "downloads");
     p.together = new VedozAzozuverStore(*p.defaults, p.config.catalogOrigin, this);
     made(p.together, "together");
-    p.updates = new MacUpdateStore(MacUpdater(*p.http, p.config.releasesURL), *p.defaults, AppVersion(), {}, {}, this);
+    p.updates = new UpdateStore(Updater(*p.http, p.config.releasesURL), *p.defaults, AppVersion(), {}, {}, this);
     made(p.updates, "updates");
 
     p.settings = new Settings(*p.defaults, this);
@@ -268,7 +257,7 @@ VedozAzozuverStore *ZeduZizuzApp::together() const
     return m_parts->together;
 }
 
-MacUpdateStore *ZeduZizuzApp::updates() const
+UpdateStore *ZeduZizuzApp::updates() const
 {
     return m_parts->updates;
 }
@@ -313,21 +302,6 @@ bool ZeduZizuzApp::backendConfigured() const
 bool ZeduZizuzApp::recognitionConfigured() const
 {
     return !m_parts->config.recognitionKey.isEmpty();
-}
-
-ArtworkCache &ZeduZizuzApp::artworkCache() const
-{
-    return m_parts->artworkCache;
-}
-
-ArtworkService &ZeduZizuzApp::artworkService() const
-{
-    return *m_parts->artwork;
-}
-
-WindowPrivacyShield &ZeduZizuzApp::privacyShield() const
-{
-    return *m_parts->shield;
 }
 
 bool ZeduZizuzApp::isDark() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ColorScheme.h"
+#include "session/ColorScheme.h"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -12,8 +12,6 @@
 
 class AccountOverlay;
 class AccountStore;
-class ArtworkCache;
-class ArtworkService;
 class CatalogService;
 class CloudSyncStore;
 class Defaults;
@@ -23,7 +21,7 @@ class DownloadStore;
 class HistoryStore;
 class Http;
 class LyricsService;
-class MacUpdateStore;
+class UpdateStore;
 class Mpris;
 class MusicLibrary;
 class MusicPlayer;
@@ -36,7 +34,6 @@ class Settings;
 class ShuffleController;
 class VedozAzozuverStore;
 class WebPage;
-class WindowPrivacyShield;
 struct ServiceConfig;
 
 // The composition root: creates every layer and store once, in their fixed order, hands each what it
@@ -54,7 +51,7 @@ class ZeduZizuzApp : public QObject
     Q_PROPERTY(PlaylistStore *playlists READ playlists CONSTANT)
     Q_PROPERTY(DownloadStore *downloads READ downloads CONSTANT)
     Q_PROPERTY(VedozAzozuverStore *together READ together CONSTANT)
-    Q_PROPERTY(MacUpdateStore *updates READ updates CONSTANT)
+    Q_PROPERTY(UpdateStore *updates READ updates CONSTANT)
     Q_PROPERTY(RootTasks *rootTasks READ rootTasks CONSTANT)
     Q_PROPERTY(FavoriteToggle *favoriteToggle READ favoriteToggle CONSTANT)
     Q_PROPERTY(ShuffleController *shuffler READ shuffler CONSTANT)
@@ -101,7 +98,7 @@ public:
     PlaylistStore *playlists() const;
     DownloadStore *downloads() const;
     VedozAzozuverStore *together() const;
-    MacUpdateStore *updates() const;
+    UpdateStore *updates() const;
     // The root view's background work; the root view starts it, and it stops before the stores go.
     RootTasks *rootTasks() const;
     FavoriteToggle *favoriteToggle() const;
@@ -125,10 +122,6 @@ public:
     const CatalogService &catalog() const;
     const LyricsService &lyrics() const;
     Mpris &mediaControls() const;
-    ArtworkCache &artworkCache() const;
-    ArtworkService &artworkService() const;
-    // Keeps the window out of screen capture when the user asks; the view hands it the window.
-    WindowPrivacyShield &privacyShield() const;
 
     // The window's colours as the "theme" setting asks for them now.
     ColorScheme colorScheme() const;

@@ -1,10 +1,11 @@
-#include "app/FennFont.h"
-#include "app/QuitSignals.h"
-#include "app/RendererChoice.h"
-#include "app/RootTasks.h"
-#include "app/SingleInstance.h"
+#include "ui/FennFont.h"
+#include "platform/QuitSignals.h"
+#include "ui/RendererChoice.h"
+#include "session/RootTasks.h"
+#include "platform/SingleInstance.h"
 #include "app/ZeduZizuzApp.h"
 #include "ui/App.h"
+#include "ui/ViewServices.h"
 
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -126,7 +127,8 @@ int main(int argc, char *argv[])
     // After every store exists.
     FennFont::registerBrandFont();
 
-    App::setInstance(&zeduzizuz);
+    ViewServices views(zeduzizuz.defaults());
+    App::setInstance(&zeduzizuz, &views);
     QCoro::Qml::registerTypes();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;

@@ -1,5 +1,7 @@
 #include "ui/App.h"
 
+#include "ui/ViewServices.h"
+
 #include <QJSEngine>
 #include <QPointer>
 
@@ -11,11 +13,23 @@ QPointer<ZeduZizuzApp> &instance()
     return app;
 }
 
+QPointer<ViewServices> &viewServices()
+{
+    static QPointer<ViewServices> views;
+    return views;
+}
+
 } // namespace
 
-void App::setInstance(ZeduZizuzApp *app)
+void App::setInstance(ZeduZizuzApp *app, ViewServices *views)
 {
     instance() = app;
+    viewServices() = views;
+}
+
+ViewServices *App::views()
+{
+    return viewServices();
 }
 
 ZeduZizuzApp *App::create(QQmlEngine *, QJSEngine *jsEngine)

@@ -6,9 +6,10 @@
 
 class QJSEngine;
 class QQmlEngine;
+class ViewServices;
 
-// The QML singleton App: the application object that main built, never a second one. main hands it over
-// with setInstance() before the first engine loads the module.
+// The QML singleton App: the application object that main built, never a second one. main hands it over,
+// with the views' own services, through setInstance() before the first engine loads the module.
 struct App
 {
     Q_GADGET
@@ -17,6 +18,7 @@ struct App
     QML_SINGLETON
 
 public:
-    static void setInstance(ZeduZizuzApp *app);
+    static void setInstance(ZeduZizuzApp *app, ViewServices *views);
+    static ViewServices *views();
     static ZeduZizuzApp *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 };

@@ -1,6 +1,6 @@
 #include "ui/FennTheme.h"
 
-#include "app/FennFont.h"
+#include "ui/FennFont.h"
 #include "app/ZeduZizuzApp.h"
 #include "ui/App.h"
 

@@ -1,7 +1,9 @@
 #include "ui/PrivacyShieldItem.h"
 
-#include "app/WindowPrivacyShield.h"
+#include "ui/WindowPrivacyShield.h"
 #include "app/ZeduZizuzApp.h"
+#include "ui/App.h"
+#include "ui/ViewServices.h"
 
 #include <QQuickWindow>
 
@@ -28,9 +30,10 @@ void PrivacyShieldItem::itemChange(ItemChange change, const ItemChangeData &valu
 
 void PrivacyShieldItem::attach()
 {
-    if (!m_app)
+    ViewServices *views = App::views();
+    if (!m_app || !views)
         return;
-    WindowPrivacyShield &shield = m_app->privacyShield();
+    WindowPrivacyShield &shield = views->privacyShield();
     shield.setWindow(window());
     shield.update();
 }

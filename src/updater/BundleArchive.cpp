@@ -1,6 +1,6 @@
 #include "updater/BundleArchive.h"
 
-#include "updater/MacUpdaterError.h"
+#include "updater/UpdaterError.h"
 #include "updater/SystemError.h"
 
 #include <QFile>
@@ -32,7 +32,7 @@ struct WriterFree
 
 [[noreturn]] void refuse()
 {
-    throw MacUpdaterError(MacUpdaterError::invalidApplication);
+    throw UpdaterError(UpdaterError::invalidApplication);
 }
 
 // The folder could not be written: the file system's own text.

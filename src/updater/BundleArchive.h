@@ -14,7 +14,7 @@ public:
 
     explicit BundleArchive(qint64 maximumEntries = defaultMaximumEntries, qint64 maximumBytes = defaultMaximumBytes);
 
-    // Extracts the archive at archivePath into the existing empty folder. Throws MacUpdaterError
+    // Extracts the archive at archivePath into the existing empty folder. Throws UpdaterError
     // invalidApplication when the archive is not a readable tar.gz or breaks a rule (an entry that is not a
     // folder or a regular file, a path outside the bundle folder, absolute or holding "..", a path given
     // twice, setuid, setgid or sticky bits, too many entries or bytes); SystemError when the archive file

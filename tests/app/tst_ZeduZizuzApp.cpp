@@ -10,10 +10,10 @@
 #include "TestMain.h"
 #include "account/AccountStore.h"
 #include "account/CloudSyncStore.h"
-#include "account/DownloadStore.h"
+#include "library/DownloadStore.h"
 #include "account/FennSession.h"
-#include "account/HistoryStore.h"
-#include "account/PlaylistStore.h"
+#include "library/HistoryStore.h"
+#include "library/PlaylistStore.h"
 #include "catalog/MusicLibrary.h"
 #include "platform/Defaults.h"
 #include "platform/Mpris.h"
@@ -21,7 +21,7 @@
 #include "playback/MusicPlayer.h"
 #include "recognition/MusicRecognitionStore.h"
 #include "together/VedozAzozuverStore.h"
-#include "updater/MacUpdateStore.h"
+#include "updater/UpdateStore.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -167,7 +167,7 @@ void tst_ZeduZizuzApp::storesOnceInTheirOrder_data()
     QTest::newRow("playlists") << QByteArray("playlists") << QByteArray("PlaylistStore");
     QTest::newRow("downloads") << QByteArray("downloads") << QByteArray("DownloadStore");
     QTest::newRow("together") << QByteArray("together") << QByteArray("VedozAzozuverStore");
-    QTest::newRow("updates") << QByteArray("updates") << QByteArray("MacUpdateStore");
+    QTest::newRow("updates") << QByteArray("updates") << QByteArray("UpdateStore");
 }
 
 void tst_ZeduZizuzApp::storesOnceInTheirOrder()

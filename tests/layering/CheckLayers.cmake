@@ -1,7 +1,8 @@
 # Fails when a C++ file under SOURCE_DIR includes a header of a folder it may not use. The folders are
-# layered platform ← catalog ← playback ← account, together, recognition, updater ← app ← ui: a file uses
-# its own folder and the folders before it. The four middle folders are siblings and never use each other.
-# app/main.cpp is the executable, which stands on all of them.
+# layered platform ← catalog ← playback ← library, account, together, recognition, updater ← session ← app ← ui:
+# a file uses its own folder and the folders before it. The five middle folders are siblings and never use
+# each other. Only ui draws: no other folder includes Qt Quick. app/main.cpp is the executable, which stands
+# on all of them.
 # Usage: cmake -DSOURCE_DIR=<src> -P CheckLayers.cmake
 
 if(NOT IS_DIRECTORY "${SOURCE_DIR}")
@@ -11,12 +12,14 @@ endif()
 set(rank_platform 0)
 set(rank_catalog 1)
 set(rank_playback 2)
+set(rank_library 3)
 set(rank_account 3)
 set(rank_together 3)
 set(rank_recognition 3)
 set(rank_updater 3)
-set(rank_app 4)
-set(rank_ui 5)
+set(rank_session 4)
+set(rank_app 5)
+set(rank_ui 6)
 
 file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
 list(SORT files)
@@ -29,6 +32,12 @@ foreach(file IN LISTS files)
   if(file STREQUAL folder OR NOT DEFINED rank_${folder})
     list(APPEND problems "${file}: folder '${folder}' has no place in the layer order")
     continue()
+  endif()
+  if(NOT folder STREQUAL "ui")
+    file(STRINGS "${SOURCE_DIR}/${file}" quick REGEX "^[ \t]*#[ \t]*include[ \t]*<(QtQuick/|QQuick)")
+    if(quick)
+      list(APPEND problems "${file} includes Qt Quick: only ui draws")
+    endif()
   endif()
   file(STRINGS "${SOURCE_DIR}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
   foreach(line IN LISTS includes)

@@ -1,11 +1,12 @@
 #include "account/AccountStore.h"
-#include "account/PlaylistStore.h"
+#include "library/PlaylistStore.h"
 #include "app/ZeduZizuzApp.h"
 #include "catalog/TrackListModel.h"
 #include "platform/Defaults.h"
 #include "playback/MusicPlayer.h"
 #include "platform/Settings.h"
 #include "ui/App.h"
+#include "ui/ViewServices.h"
 #include "ui/viewmodels/SearchController.h"
 
 #include "FakeBackend.h"
@@ -87,6 +88,7 @@ private:
 
     std::unique_ptr<FakeBackend> m_backend;
     std::unique_ptr<ZeduZizuzApp> m_app;
+    std::unique_ptr<ViewServices> m_views;
 };
 
 void tst_AppModule::initTestCase()
@@ -101,12 +103,14 @@ void tst_AppModule::initTestCase()
     ZeduZizuzApp::Platform platform;
     platform.sessionSecrets = std::make_shared<ScriptedSecretStore>();
     m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
-    App::setInstance(m_app.get());
+    m_views = std::make_unique<ViewServices>(m_app->defaults());
+    App::setInstance(m_app.get(), m_views.get());
 }
 
 void tst_AppModule::cleanupTestCase()
 {
-    App::setInstance(nullptr);
+    App::setInstance(nullptr, nullptr);
+    m_views.reset();
     m_app.reset();
     if (m_backend)
         QCOMPARE(m_backend->violations(), QStringList());

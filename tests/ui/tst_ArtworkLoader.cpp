@@ -1,7 +1,7 @@
 #include "ui/viewmodels/ArtworkLoader.h"
 
-#include "app/ArtworkCache.h"
-#include "app/ArtworkService.h"
+#include "ui/ArtworkCache.h"
+#include "ui/ArtworkService.h"
 #include "platform/Paths.h"
 
 #include "FakeHttpServer.h"

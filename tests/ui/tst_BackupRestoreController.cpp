@@ -1,5 +1,5 @@
-#include "account/PlaylistBackup.h"
-#include "account/PlaylistStore.h"
+#include "library/PlaylistBackup.h"
+#include "library/PlaylistStore.h"
 #include "platform/Defaults.h"
 #include "platform/RecordFolder.h"
 #include "platform/Settings.h"

@@ -1,6 +1,6 @@
 #include "account/AccountStore.h"
 #include "account/CloudSyncStore.h"
-#include "account/HistoryStore.h"
+#include "library/HistoryStore.h"
 #include "app/ZeduZizuzApp.h"
 #include "catalog/Track.h"
 #include "catalog/TrackListModel.h"

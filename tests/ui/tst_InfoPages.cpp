@@ -5,7 +5,7 @@
 #include "playback/MusicPlayer.h"
 #include "playback/TogetherControl.h"
 #include "together/VedozAzozuverStore.h"
-#include "updater/MacUpdateStore.h"
+#include "updater/UpdateStore.h"
 
 #include "FakeHttpServer.h"
 #include "FakeTogetherHost.h"
@@ -198,7 +198,7 @@ private:
     static void save(QQuickWindow *window, const QString &name) { ScreenFixture::save(window, name); }
     void setScheme(bool dark) const { m_screens.setScheme(dark); }
 
-    std::unique_ptr<MacUpdateStore> makeUpdateStore();
+    std::unique_ptr<UpdateStore> makeUpdateStore();
     void offer(const QString &tag, int delayMs = 0);
 
     VedozAzozuverStore &together() const { return *m_app->together(); }
@@ -793,14 +793,14 @@ void tst_InfoPages::noticeIsClearedHoweverTheAlertCloses()
 
 // --- Updates -------------------------------------------------------------------------------------------
 
-std::unique_ptr<MacUpdateStore> tst_InfoPages::makeUpdateStore()
+std::unique_ptr<UpdateStore> tst_InfoPages::makeUpdateStore()
 {
-    MacUpdaterSystem system = MacUpdaterSystem::real();
+    UpdaterSystem system = UpdaterSystem::real();
     system.tls = m_certificate.clientConfiguration();
     system.startDetached = [](const QString &, const QStringList &, const QProcessEnvironment &) { return false; };
     system.quit = [] {};
     auto now = m_now;
-    return std::make_unique<MacUpdateStore>(MacUpdater(m_updateHttp, m_releases->origin(), QByteArray(), system), m_app->defaults(),
+    return std::make_unique<UpdateStore>(Updater(m_updateHttp, m_releases->origin(), QByteArray(), system), m_app->defaults(),
                                             m_app->appVersion(), [now] { return *now; }, [](const QUrl &) { return true; });
 }
 

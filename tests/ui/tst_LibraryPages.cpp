@@ -1,4 +1,4 @@
-#include "account/PlaylistStore.h"
+#include "library/PlaylistStore.h"
 #include "catalog/TrackListModel.h"
 #include "platform/RecordFolder.h"
 #include "ui/viewmodels/LibraryController.h"

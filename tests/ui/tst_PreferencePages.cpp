@@ -1,6 +1,6 @@
-#include "account/HistoryStore.h"
-#include "app/ArtworkCache.h"
-#include "app/ArtworkService.h"
+#include "library/HistoryStore.h"
+#include "ui/ArtworkCache.h"
+#include "ui/ArtworkService.h"
 #include "app/ZeduZizuzApp.h"
 #include "catalog/MusicLibrary.h"
 #include "platform/Defaults.h"
@@ -594,7 +594,7 @@ void tst_PreferencePages::freeingTheArtworkCache()
     m_service.route(QStringLiteral("/art/600x600bb.png"),
                     {200, {{"Content-Type", "image/png"}, {"Cache-Control", "max-age=3600"}}, bytes, 0, false});
     const QUrl address(m_service.origin() + QStringLiteral("/art/600x600bb.png"));
-    QVERIFY(awaitTask(m_app->artworkService().load(address)));
+    QVERIFY(awaitTask(m_screens.views().artworkService().load(address)));
     const QString folder = Paths::cacheFolder(QStringLiteral("artwork"));
     QVERIFY(filesUnder(folder) > 0);
 
@@ -608,7 +608,7 @@ void tst_PreferencePages::freeingTheArtworkCache()
     click(shown->window.get(), shown->item("clearArtworkButton"));
     QCOMPARE(filesUnder(folder), 0);
     // Pictures already decoded stay shown.
-    QVERIFY(m_app->artworkCache().find(address));
+    QVERIFY(m_screens.views().artworkCache().find(address));
 }
 
 ZZ_WEBENGINE_TEST_MAIN(tst_PreferencePages)

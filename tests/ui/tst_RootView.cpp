@@ -1,8 +1,8 @@
-#include "app/FennFont.h"
+#include "ui/FennFont.h"
 #include "catalog/Track.h"
 #include "app/ZeduZizuzApp.h"
 #include "platform/Defaults.h"
-#include "updater/MacUpdateStore.h"
+#include "updater/UpdateStore.h"
 #include "playback/MusicPlayer.h"
 #include "ui/viewmodels/AvatarPicture.h"
 
@@ -775,8 +775,8 @@ void tst_RootView::updatePrompt()
 {
     QFETCH(bool, dark);
     m_screens.setScheme(dark);
-    MacUpdateStore &updates = *m_app->updates();
-    m_app->defaults().remove(MacUpdateStore::dismissedKey);
+    UpdateStore &updates = *m_app->updates();
+    m_app->defaults().remove(UpdateStore::dismissedKey);
     const QJsonObject release{{QStringLiteral("tag_name"), QStringLiteral("v99.1.0")},
                               {QStringLiteral("download_url"), m_releases->origin() + QStringLiteral("/zeduzizuz.tar.gz")},
                               {QStringLiteral("sha256"), QString(64, QLatin1Char('0'))}};
@@ -809,7 +809,7 @@ void tst_RootView::updatePrompt()
     ScreenFixture::click(m_window, later);
     QTRY_VERIFY(!prompt->property("visible").toBool());
     QVERIFY(!updates.shouldPrompt());
-    QCOMPARE(m_app->defaults().stringValue(MacUpdateStore::dismissedKey), QStringLiteral("99.1.0"));
+    QCOMPARE(m_app->defaults().stringValue(UpdateStore::dismissedKey), QStringLiteral("99.1.0"));
     m_releases->clearRoutes();
 }
 

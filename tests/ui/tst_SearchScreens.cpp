@@ -1,7 +1,7 @@
 #include "app/ZeduZizuzApp.h"
 #include "catalog/Track.h"
 #include "catalog/TrackListModel.h"
-#include "account/PlaylistStore.h"
+#include "library/PlaylistStore.h"
 #include "catalog/MusicLibrary.h"
 #include "platform/Defaults.h"
 #include "ui/viewmodels/SearchController.h"

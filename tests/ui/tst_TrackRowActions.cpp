@@ -1,4 +1,4 @@
-#include "account/PlaylistStore.h"
+#include "library/PlaylistStore.h"
 #include "catalog/TrackListModel.h"
 #include "ui/viewmodels/TrackRowActions.h"
 

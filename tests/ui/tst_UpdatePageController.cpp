@@ -3,7 +3,7 @@
 #include "platform/AppVersion.h"
 #include "platform/Defaults.h"
 #include "platform/Http.h"
-#include "updater/MacUpdateStore.h"
+#include "updater/UpdateStore.h"
 
 #include "FakeHttpServer.h"
 #include "IsolatedEnvironment.h"
@@ -69,14 +69,14 @@ private slots:
     void withoutAStore();
 
 private:
-    std::unique_ptr<MacUpdateStore> makeStore()
+    std::unique_ptr<UpdateStore> makeStore()
     {
-        MacUpdaterSystem system = MacUpdaterSystem::real();
+        UpdaterSystem system = UpdaterSystem::real();
         system.tls = m_certificate.clientConfiguration();
         system.startDetached = [](const QString &, const QStringList &, const QProcessEnvironment &) { return false; };
         system.quit = [] {};
         auto now = m_now;
-        return std::make_unique<MacUpdateStore>(MacUpdater(m_http, m_server->origin(), QByteArray(), system), *m_defaults,
+        return std::make_unique<UpdateStore>(Updater(m_http, m_server->origin(), QByteArray(), system), *m_defaults,
                                                 QStringLiteral("1.0.8"), [now] { return *now; },
                                                 [](const QUrl &) { return true; });
     }
@@ -92,7 +92,7 @@ private:
     }
 
     // Has the store check and waits until the check is over.
-    static bool checked(UpdatePageController &page, MacUpdateStore &store)
+    static bool checked(UpdatePageController &page, UpdateStore &store)
     {
         page.check();
         return QTest::qWaitFor([&] { return !store.checking(); }, 10000);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updater/MacRelease.h"
+#include "updater/Release.h"
 
 #include <QByteArray>
 #include <QList>

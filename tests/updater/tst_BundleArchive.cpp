@@ -1,5 +1,5 @@
 #include "updater/BundleArchive.h"
-#include "updater/MacUpdaterError.h"
+#include "updater/UpdaterError.h"
 #include "updater/SystemError.h"
 
 #include "TestMain.h"
@@ -97,12 +97,12 @@ qint64 largestFile(const QString &folder)
 }
 
 // The code of the updater error that extraction threw, or nothing when it succeeded.
-std::optional<MacUpdaterError::Code> extractionError(const BundleArchive &archive, const QString &path,
+std::optional<UpdaterError::Code> extractionError(const BundleArchive &archive, const QString &path,
                                                      const QString &folder)
 {
     try {
         archive.extract(path, folder);
-    } catch (const MacUpdaterError &error) {
+    } catch (const UpdaterError &error) {
         return error.code();
     }
     return std::nullopt;
@@ -127,8 +127,8 @@ class tst_BundleArchive : public QObject
     QString freshFolder()
     {
         const QString path = m_dir.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
-        QDir().mkpath(path + QStringLiteral("/mounted"));
-        return path + QStringLiteral("/mounted");
+        QDir().mkpath(path + QStringLiteral("/extracted"));
+        return path + QStringLiteral("/extracted");
     }
 
 private slots:
@@ -197,7 +197,7 @@ private slots:
         QFETCH(QList<Entry>, entries);
         QFETCH(QString, mustNotExist);
         const auto error = extractionError(BundleArchive(), archiveOf(entries), freshFolder());
-        QCOMPARE(error, std::optional(MacUpdaterError::invalidApplication));
+        QCOMPARE(error, std::optional(UpdaterError::invalidApplication));
         if (!mustNotExist.isEmpty())
             QVERIFY(!QFileInfo::exists(mustNotExist));
     }
@@ -232,7 +232,7 @@ private slots:
         // Both large rows must be small on the wire, or they would not test what is written.
         QVERIFY(QFileInfo(path).size() < 64 * 1024);
         const auto error = extractionError(BundleArchive(6, 64 * 1024), path, freshFolder());
-        QCOMPARE(error, accepted ? std::nullopt : std::optional(MacUpdaterError::invalidApplication));
+        QCOMPARE(error, accepted ? std::nullopt : std::optional(UpdaterError::invalidApplication));
     }
 
     // A refused entry keeps only the bytes that were written before the refusal, never the size its header
@@ -267,7 +267,7 @@ private slots:
         const QString target = freshFolder();
         const auto error = extractionError(BundleArchive(BundleArchive::defaultMaximumEntries, maximumBytes), path, target);
         QVERIFY2(largestFile(target) <= largestAllowed, qPrintable(QString::number(largestFile(target))));
-        QCOMPARE(error, std::optional(MacUpdaterError::invalidApplication));
+        QCOMPARE(error, std::optional(UpdaterError::invalidApplication));
     }
 
     void unreadableArchive_data()
@@ -291,7 +291,7 @@ private slots:
         out.write(bytes);
         out.close();
         // Bytes that are no tar.gz are the archive's fault, like any other broken rule.
-        QCOMPARE(extractionError(BundleArchive(), path, freshFolder()), std::optional(MacUpdaterError::invalidApplication));
+        QCOMPARE(extractionError(BundleArchive(), path, freshFolder()), std::optional(UpdaterError::invalidApplication));
     }
 
     void missingArchive()

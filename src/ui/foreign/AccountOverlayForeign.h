@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AccountOverlay.h"
+#include "session/AccountOverlay.h"
 
 #include <QtQml/qqml.h>
 

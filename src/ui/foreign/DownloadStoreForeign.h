@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/DownloadStore.h"
+#include "library/DownloadStore.h"
 
 #include <QtQml/qqml.h>
 

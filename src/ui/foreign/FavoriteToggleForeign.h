@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/FavoriteToggle.h"
+#include "session/FavoriteToggle.h"
 
 #include <QtQml/qqml.h>
 

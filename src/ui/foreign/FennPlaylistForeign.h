@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/FennPlaylist.h"
+#include "library/FennPlaylist.h"
 
 #include <QtQml/qqml.h>
 

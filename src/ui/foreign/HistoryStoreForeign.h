@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/HistoryStore.h"
+#include "library/HistoryStore.h"
 
 #include <QtQml/qqml.h>
 

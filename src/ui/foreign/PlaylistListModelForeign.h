@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/PlaylistListModel.h"
+#include "library/PlaylistListModel.h"
 
 #include <QtQml/qqml.h>
 

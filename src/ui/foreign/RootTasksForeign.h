@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/RootTasks.h"
+#include "session/RootTasks.h"
 
 #include <QtQml/qqml.h>
 

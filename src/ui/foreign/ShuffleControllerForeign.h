@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ShuffleController.h"
+#include "session/ShuffleController.h"
 
 #include <QtQml/qqml.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/YouTubePlaybackHost.h"
+#include "ui/YouTubePlaybackHost.h"
 
 #include <QtQml/qqml.h>
 

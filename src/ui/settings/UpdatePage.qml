@@ -7,7 +7,7 @@ import ZeduZizuz
 SettingsPage {
     id: page
 
-    property MacUpdateStore updates: App.updates
+    property UpdateStore updates: App.updates
 
     objectName: "UpdatePage"
     title: "Actualizaciones"

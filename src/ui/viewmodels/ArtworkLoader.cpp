@@ -1,7 +1,9 @@
 #include "ui/viewmodels/ArtworkLoader.h"
 
-#include "app/ArtworkService.h"
+#include "ui/ArtworkService.h"
 #include "app/ZeduZizuzApp.h"
+#include "ui/App.h"
+#include "ui/ViewServices.h"
 
 #include <QPointer>
 
@@ -22,7 +24,7 @@ void ArtworkLoader::setApp(ZeduZizuzApp *app)
     if (app == m_app)
         return;
     m_app = app;
-    m_service = app ? &app->artworkService() : nullptr;
+    m_service = app && App::views() ? &App::views()->artworkService() : nullptr;
     emit appChanged();
     restart();
 }

@@ -1,6 +1,6 @@
 #include "ui/viewmodels/BackupRestoreController.h"
 
-#include "account/PlaylistBackup.h"
+#include "library/PlaylistBackup.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/PlaylistStore.h"
+#include "library/PlaylistStore.h"
 #include "platform/FileChooserPortal.h"
 #include "platform/Settings.h"
 

@@ -1,7 +1,7 @@
 #include "ui/viewmodels/FullPlayerModel.h"
 
 #include "account/CloudSyncStore.h"
-#include "account/DownloadStore.h"
+#include "library/DownloadStore.h"
 #include "app/ZeduZizuzApp.h"
 #include "playback/MusicPlayer.h"
 

@@ -2,7 +2,7 @@
 
 #include "account/AccountStore.h"
 #include "account/CloudSyncStore.h"
-#include "account/HistoryStore.h"
+#include "library/HistoryStore.h"
 #include "app/ZeduZizuzApp.h"
 #include "catalog/CatalogService.h"
 #include "catalog/TrackListModel.h"

@@ -1,7 +1,9 @@
 #include "ui/viewmodels/PrivacySettingsController.h"
 
-#include "app/WindowPrivacyShield.h"
+#include "ui/WindowPrivacyShield.h"
 #include "app/ZeduZizuzApp.h"
+#include "ui/App.h"
+#include "ui/ViewServices.h"
 #include "platform/Settings.h"
 
 PrivacySettingsController::PrivacySettingsController(QObject *parent)
@@ -21,7 +23,7 @@ void PrivacySettingsController::setApp(ZeduZizuzApp *app)
     if (app == m_app)
         return;
     m_app = app;
-    use(app ? app->settings() : nullptr, app ? &app->privacyShield() : nullptr);
+    use(app ? app->settings() : nullptr, app && App::views() ? &App::views()->privacyShield() : nullptr);
     emit appChanged();
 }
 

@@ -1,7 +1,9 @@
 #include "ui/viewmodels/StorageSettingsController.h"
 
-#include "app/ArtworkService.h"
+#include "ui/ArtworkService.h"
 #include "app/ZeduZizuzApp.h"
+#include "ui/App.h"
+#include "ui/ViewServices.h"
 #include "catalog/MusicLibrary.h"
 #include "catalog/TrackListModel.h"
 
@@ -22,7 +24,7 @@ void StorageSettingsController::setApp(ZeduZizuzApp *app)
     if (app == m_app)
         return;
     m_app = app;
-    use(app ? app->library()->trackModel() : nullptr, app ? &app->artworkService() : nullptr);
+    use(app ? app->library()->trackModel() : nullptr, app && App::views() ? &App::views()->artworkService() : nullptr);
     emit appChanged();
 }
 

@@ -1,6 +1,6 @@
 #include "ui/viewmodels/TrackRowActions.h"
 
-#include "account/PlaylistStore.h"
+#include "library/PlaylistStore.h"
 #include "catalog/TrackListModel.h"
 
 TrackRowActions::TrackRowActions(QObject *parent)

@@ -22,7 +22,7 @@ QString UpdatePageController::updateText(bool downloading, const QString &versio
     return downloading ? QStringLiteral("Actualizando…") : QStringLiteral("Actualizar a ZeduZizuz ") + version;
 }
 
-void UpdatePageController::setUpdates(MacUpdateStore *updates)
+void UpdatePageController::setUpdates(UpdateStore *updates)
 {
     if (updates == m_updates)
         return;
@@ -32,10 +32,10 @@ void UpdatePageController::setUpdates(MacUpdateStore *updates)
     m_updates = updates;
     if (updates) {
         m_connections = {
-            connect(updates, &MacUpdateStore::checkingChanged, this, &UpdatePageController::stateChanged),
-            connect(updates, &MacUpdateStore::downloadingChanged, this, &UpdatePageController::stateChanged),
-            connect(updates, &MacUpdateStore::latestChanged, this, &UpdatePageController::stateChanged),
-            connect(updates, &MacUpdateStore::messageChanged, this, &UpdatePageController::stateChanged),
+            connect(updates, &UpdateStore::checkingChanged, this, &UpdatePageController::stateChanged),
+            connect(updates, &UpdateStore::downloadingChanged, this, &UpdatePageController::stateChanged),
+            connect(updates, &UpdateStore::latestChanged, this, &UpdatePageController::stateChanged),
+            connect(updates, &UpdateStore::messageChanged, this, &UpdatePageController::stateChanged),
         };
     }
     emit updatesChanged();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updater/MacUpdateStore.h"
+#include "updater/UpdateStore.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,7 +13,7 @@ class UpdatePageController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(MacUpdateStore *updates READ updates WRITE setUpdates NOTIFY updatesChanged)
+    Q_PROPERTY(UpdateStore *updates READ updates WRITE setUpdates NOTIFY updatesChanged)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
     Q_PROPERTY(QString checkText READ checkText NOTIFY stateChanged)
     Q_PROPERTY(QString updateText READ updateText NOTIFY stateChanged)
@@ -31,8 +31,8 @@ public:
     static QString checkText(bool checking);
     static QString updateText(bool downloading, const QString &version);
 
-    MacUpdateStore *updates() const { return m_updates; }
-    void setUpdates(MacUpdateStore *updates);
+    UpdateStore *updates() const { return m_updates; }
+    void setUpdates(UpdateStore *updates);
     QString checkText() const;
     QString updateText() const;
     QString message() const;
@@ -48,6 +48,6 @@ signals:
     void stateChanged();
 
 private:
-    QPointer<MacUpdateStore> m_updates;
+    QPointer<UpdateStore> m_updates;
     QList<QMetaObject::Connection> m_connections;
 };

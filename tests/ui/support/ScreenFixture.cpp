@@ -1,6 +1,7 @@
 #include "ScreenFixture.h"
 
-#include "app/FennFont.h"
+#include "ui/FennFont.h"
+#include "ui/ViewServices.h"
 #include "platform/Defaults.h"
 #include "ui/App.h"
 
@@ -68,7 +69,8 @@ ZeduZizuzApp &ScreenFixture::start(ZeduZizuzApp::Platform platform)
         return true;
     }();
     Q_UNUSED(prepared);
-    App::setInstance(m_app.get());
+    m_views = std::make_unique<ViewServices>(m_app->defaults());
+    App::setInstance(m_app.get(), m_views.get());
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     return *m_app;
@@ -78,7 +80,8 @@ void ScreenFixture::stop()
 {
     m_engine.reset();
     if (m_app)
-        App::setInstance(nullptr);
+        App::setInstance(nullptr, nullptr);
+    m_views.reset();
     m_app.reset();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ZeduZizuzApp.h"
+#include "ui/ViewServices.h"
 
 #include <QColor>
 #include <QList>
@@ -37,6 +38,7 @@ public:
     ZeduZizuzApp &start(ZeduZizuzApp::Platform platform = {});
     void stop();
     ZeduZizuzApp &app() const { return *m_app; }
+    ViewServices &views() const { return *m_views; }
     QQmlApplicationEngine &engine() const { return *m_engine; }
 
     // The application's own window, exposed; null (with the reason logged) when it did not come up.
@@ -77,5 +79,6 @@ public:
 
 private:
     std::unique_ptr<ZeduZizuzApp> m_app;
+    std::unique_ptr<ViewServices> m_views;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "library/FennPlaylist.h"
+#include "platform/KeyedListModel.h"
+
+#include <QHash>
+#include <QList>
+#include <QUuid>
+
+class TrackListModel;
+
+// The playlists as views show them; rows are matched by playlist id. Each playlist's songs are a list
+// model of their own that lives as long as the playlist does, so a view of one playlist keeps its place
+// while songs are added or removed.
+class PlaylistListModel : public KeyedListModel
+{
+    Q_OBJECT
+
+public:
+    enum Role {
+        PlaylistRole = Qt::UserRole + 1,
+        IdRole,
+        NameRole,
+        TrackCountRole,
+        CreatedAtRole,
+        TracksRole,
+    };
+    Q_ENUM(Role)
+
+    explicit PlaylistListModel(QObject *parent = nullptr);
+
+    const QList<FennPlaylist> &playlists() const { return m_playlists; }
+    void setPlaylists(const QList<FennPlaylist> &playlists);
+
+    // The songs of that playlist; null for an unknown one. Owned by this model.
+    TrackListModel *tracksOf(const QUuid &playlistID) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    QList<FennPlaylist> m_playlists;
+    QHash<QUuid, TrackListModel *> m_tracks;
+};

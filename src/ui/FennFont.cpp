@@ -1,0 +1,33 @@
+#include "ui/FennFont.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QStringList>
+
+namespace FennFont {
+
+void registerBrandFont()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    const int brand = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Quicksand-Bold.ttf"));
+    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+    // Every text that names no font of its own, plain QML `Text` included (it does not follow a window's
+    // font), is in the brand body face at 16.
+    QFont body(family);
+    body.setPixelSize(16);
+    body.setWeight(QFont::Normal);
+    QGuiApplication::setFont(body);
+    if (brand < 0)
+        return;
+    const QStringList families = QFontDatabase::applicationFontFamilies(brand);
+    if (!families.isEmpty())
+        QFont::insertSubstitution(family, families.first());
+    // Emoji the brand face lacks come from the colour font before any monochrome face the system would pick.
+    QFont::insertSubstitution(family, QStringLiteral("Noto Color Emoji"));
+}
+
+} // namespace FennFont

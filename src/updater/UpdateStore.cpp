@@ -1,0 +1,273 @@
+#include "updater/UpdateStore.h"
+
+#include "platform/Defaults.h"
+#include "updater/UpdaterError.h"
+#include "updater/SystemError.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QPointer>
+
+#include <QCoro/QCoroTimer>
+
+namespace {
+
+const QString initialText = QStringLiteral("Busca versiones publicadas para Linux.");
+const QString newVersionText = QStringLiteral("Nueva versión disponible. Incluye mejoras generales.");
+const QString upToDateText = QStringLiteral("Tienes la versión más reciente.");
+const QString verifiedText = QStringLiteral("Descarga verificada. Instalando…");
+const QString installedText = QStringLiteral("Actualización instalada. Reiniciando…");
+const QString manualText = QStringLiteral("No se pudo instalar automáticamente. Abriendo el instalador manual…");
+const QString restartText = QStringLiteral("Actualización instalada. Reinicia ZeduZizuz para usar la nueva versión.");
+
+QString describe(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const UpdaterError &e) {
+        return e.message();
+    } catch (const SystemError &e) {
+        return e.text();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return UpdaterError(UpdaterError::invalidResponse).message();
+    }
+}
+
+// Only a bundle that passed every check and then could not be put in place is worth a manual installation;
+// an archive that failed a check, or could not even be checked, is not to be handed to anyone.
+bool isVerifiedButNotInstalled(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const UpdaterError &e) {
+        return e.code() == UpdaterError::installationFailed;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+} // namespace
+
+UpdateStore::UpdateStore(Updater updater, Defaults &defaults, QString installedVersion, Clock clock,
+                               UrlOpener openUrl, QObject *parent)
+    : QObject(parent)
+    , m_updater(std::move(updater))
+    , m_defaults(defaults)
+    , m_installedVersion(std::move(installedVersion))
+    , m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); }))
+    , m_openUrl(openUrl ? std::move(openUrl) : UrlOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); }))
+    , m_message(initialText)
+{
+    connect(&m_defaults, &Defaults::changed, this, [this](const QString &key) {
+        if (key == dismissedKey)
+            updateShouldPrompt();
+    });
+}
+
+bool UpdateStore::shouldPrompt() const
+{
+    return m_latest && m_defaults.stringValue(dismissedKey) != m_latest->version();
+}
+
+void UpdateStore::dismissPrompt()
+{
+    if (m_latest)
+        m_defaults.setString(dismissedKey, m_latest->version());
+}
+
+QCoro::Task<> UpdateStore::check(bool force)
+{
+    Q_UNUSED(force)
+    // A check that ended during an update would overwrite its status line and could clear `latest` while
+    // the bundle is being swapped.
+    if (m_checking || m_downloading)
+        co_return;
+    const auto now = m_clock();
+    if (m_lastCheck && now - *m_lastCheck < checkInterval)
+        co_return;
+    setChecking(true);
+    m_lastCheck = now;
+
+    QPointer<UpdateStore> self(this);
+    std::optional<Release> found;
+    QString failure;
+    try {
+        auto fetching = m_updater.latest();
+        found = co_await std::move(fetching);
+    } catch (...) {
+        failure = describe(std::current_exception());
+    }
+    if (!self)
+        co_return;
+
+    if (!found) {
+        setLatest(std::nullopt);
+        setMessage(failure);
+    } else if (compareVersions(found->version(), m_installedVersion) > 0) {
+        const QString text = found->message.value_or(newVersionText);
+        setLatest(std::move(found));
+        setMessage(text);
+    } else {
+        setLatest(std::nullopt);
+        setMessage(upToDateText);
+    }
+    setChecking(false);
+}
+
+QCoro::Task<> UpdateStore::downloadLatest()
+{
+    // Two installations at once would race on the same folders.
+    if (!m_latest || m_downloading)
+        co_return;
+    const Release release = *m_latest;
+    setDownloading(true);
+    QPointer<UpdateStore> self(this);
+
+    QString archive;
+    QString failure;
+    try {
+        auto downloading = m_updater.download(release);
+        archive = co_await std::move(downloading);
+    } catch (...) {
+        failure = describe(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (archive.isEmpty()) {
+        setMessage(failure);
+        setDownloading(false);
+        co_return;
+    }
+    setMessage(verifiedText);
+
+    QString installed;
+    std::exception_ptr installError;
+    try {
+        auto installing = m_updater.install(release, archive);
+        installed = co_await std::move(installing);
+    } catch (...) {
+        installError = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (installed.isEmpty()) {
+        if (isVerifiedButNotInstalled(installError)) {
+            setMessage(manualText);
+            m_openUrl(QUrl::fromLocalFile(archive));
+        } else {
+            QFile::remove(archive);
+            setMessage(describe(installError));
+        }
+        setDownloading(false);
+        co_return;
+    }
+    setMessage(installedText);
+
+    co_await QCoro::sleepFor(relaunchDelay);
+    if (!self)
+        co_return;
+    bool relaunched = true;
+    try {
+        m_updater.relaunch(installed);
+    } catch (...) {
+        relaunched = false;
+    }
+    if (!relaunched) {
+        // The new version is in place; only this running program is the old one.
+        setMessage(restartText);
+        setDownloading(false);
+        co_return;
+    }
+    // Kept until now, so that the user still has it whenever the relaunch could not start.
+    QFile::remove(archive);
+    setDownloading(false);
+}
+
+int UpdateStore::compareVersions(const QString &left, const QString &right)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < left.size() && j < right.size()) {
+        if (isDigit(left.at(i)) && isDigit(right.at(j))) {
+            qsizetype leftEnd = i;
+            while (leftEnd < left.size() && isDigit(left.at(leftEnd)))
+                ++leftEnd;
+            qsizetype rightEnd = j;
+            while (rightEnd < right.size() && isDigit(right.at(rightEnd)))
+                ++rightEnd;
+            // Leading zeros do not count: 010 and 10 are the same number.
+            while (i < leftEnd - 1 && left.at(i) == QLatin1Char('0'))
+                ++i;
+            while (j < rightEnd - 1 && right.at(j) == QLatin1Char('0'))
+                ++j;
+            const qsizetype leftDigits = leftEnd - i;
+            const qsizetype rightDigits = rightEnd - j;
+            if (leftDigits != rightDigits)
+                return leftDigits < rightDigits ? -1 : 1;
+            const int order = QStringView(left).mid(i, leftDigits).compare(QStringView(right).mid(j, rightDigits));
+            if (order != 0)
+                return order < 0 ? -1 : 1;
+            i = leftEnd;
+            j = rightEnd;
+            continue;
+        }
+        if (left.at(i) != right.at(j))
+            return left.at(i) < right.at(j) ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < left.size())
+        return 1;
+    if (j < right.size())
+        return -1;
+    return 0;
+}
+
+void UpdateStore::setLatest(std::optional<Release> latest)
+{
+    const bool same = latest == m_latest;
+    m_latest = std::move(latest);
+    if (!same)
+        emit latestChanged();
+    updateShouldPrompt();
+}
+
+void UpdateStore::setChecking(bool checking)
+{
+    if (checking == m_checking)
+        return;
+    m_checking = checking;
+    emit checkingChanged();
+}
+
+void UpdateStore::setDownloading(bool downloading)
+{
+    if (downloading == m_downloading)
+        return;
+    m_downloading = downloading;
+    emit downloadingChanged();
+}
+
+void UpdateStore::setMessage(const QString &message)
+{
+    if (message == m_message)
+        return;
+    m_message = message;
+    emit messageChanged();
+}
+
+void UpdateStore::updateShouldPrompt()
+{
+    const bool value = shouldPrompt();
+    if (value == m_shouldPrompt)
+        return;
+    m_shouldPrompt = value;
+    emit shouldPromptChanged();
+}

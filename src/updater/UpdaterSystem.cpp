@@ -1,0 +1,29 @@
+#include "updater/UpdaterSystem.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+
+#include <cerrno>
+#include <cstdio>
+
+#include <unistd.h>
+
+UpdaterSystem UpdaterSystem::real()
+{
+    UpdaterSystem system;
+    system.isWritable = [](const QString &folder) { return ::access(QFile::encodeName(folder).constData(), W_OK) == 0; };
+    system.rename = [](const QString &from, const QString &to) {
+        return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? 0 : errno;
+    };
+    system.startDetached = [](const QString &program, const QStringList &arguments,
+                              const QProcessEnvironment &environment) {
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments(arguments);
+        process.setProcessEnvironment(environment);
+        return process.startDetached();
+    };
+    system.quit = [] { QCoreApplication::quit(); };
+    return system;
+}

@@ -1,0 +1,145 @@
+#include "session/FavoriteToggle.h"
+
+#include "AccountHarness.h"
+#include "FakeBackend.h"
+#include "TestMain.h"
+#include "account/CloudSyncStore.h"
+#include "catalog/CatalogService.h"
+
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace {
+
+Track catalogSong(const QString &title, std::optional<QString> videoID)
+{
+    return {QUuid::createUuid(), QUrl(QStringLiteral("https://catalog.invalid/watch?v=") + videoID.value_or(QString())),
+            title, QStringLiteral("Artista"), QStringLiteral("Álbum"), std::nullopt, false, std::move(videoID)};
+}
+
+FakeReply slow(int status)
+{
+    return {status, {}, {}, 200, false};
+}
+
+} // namespace
+
+// The heart's toggle over the real account and cloud stores on the fake backend, signed in, with one
+// favourite ("favorita01x") after the first sync.
+class tst_FavoriteToggle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void newStateIsTheOppositeOfTheHeart_data();
+    void newStateIsTheOppositeOfTheHeart();
+    void tapsWhileInFlightAreIgnored();
+    void localFileDoesNothing();
+
+private:
+    std::unique_ptr<AccountHarness> m_harness;
+    std::unique_ptr<AccountStore> m_account;
+    std::unique_ptr<CloudSyncStore> m_cloud;
+    std::unique_ptr<FavoriteToggle> m_toggle;
+};
+
+void tst_FavoriteToggle::init()
+{
+    m_harness = std::make_unique<AccountHarness>();
+    m_account = m_harness->makeStore();
+    QVERIFY(m_harness->signIn(*m_account, AccountHarness::firstUser, QStringLiteral("acc-1"), QStringLiteral("ref-1"),
+                              QStringLiteral("ana@example.mx")));
+    m_cloud = std::make_unique<CloudSyncStore>(m_harness->client(),
+                                               CatalogService(m_harness->http, m_harness->backend.config()));
+    m_harness->backend.reply(FakeBackend::favoritesRead,
+                             FakeReply::json(R"([{"song_id":"favorita01x","title":"Favorita","artists":"Ana","thumbnail_url":null}])"));
+    QCoro::waitFor(m_cloud->sync(m_account->session()));
+    QCOMPARE(m_cloud->favoriteIDList(), QStringList{QStringLiteral("favorita01x")});
+    m_toggle = std::make_unique<FavoriteToggle>(*m_account, *m_cloud);
+}
+
+void tst_FavoriteToggle::cleanup()
+{
+    m_toggle.reset();
+    m_cloud.reset();
+    m_account.reset();
+    QCOMPARE(m_harness->backend.violations(), QStringList());
+    m_harness.reset();
+}
+
+void tst_FavoriteToggle::newStateIsTheOppositeOfTheHeart_data()
+{
+    QTest::addColumn<QString>("videoID");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("favourite: removed") << "favorita01x" << true;
+    QTest::newRow("not a favourite: added") << "otracancion" << false;
+}
+
+void tst_FavoriteToggle::newStateIsTheOppositeOfTheHeart()
+{
+    QFETCH(QString, videoID);
+    QFETCH(bool, shown);
+
+    const Track track = catalogSong(QStringLiteral("Canción"), videoID);
+    QCOMPARE(m_toggle->isFavorite(track), shown);
+    m_toggle->toggle(track);
+    QTRY_COMPARE(m_cloud->isFavorite(videoID), !shown);
+    QCOMPARE(m_toggle->isFavorite(track), !shown);
+    QCOMPARE(m_harness->backend.count(FakeBackend::favoritesUpsert), shown ? 0 : 1);
+    QCOMPARE(m_harness->backend.count(FakeBackend::favoritesDelete), shown ? 1 : 0);
+    const RecordedRequest sent = shown ? m_harness->backend.requests(FakeBackend::favoritesDelete).first()
+                                       : m_harness->backend.requests(FakeBackend::favoritesUpsert).first();
+    // With the account's session of the moment.
+    QCOMPARE(sent.header("Authorization"), QByteArray("Bearer acc-1"));
+    QTRY_VERIFY(m_toggle->pendingIDList().isEmpty());
+}
+
+void tst_FavoriteToggle::tapsWhileInFlightAreIgnored()
+{
+    m_harness->backend.reply(FakeBackend::favoritesUpsert, slow(201));
+    m_harness->backend.reply(FakeBackend::favoritesDelete, slow(204));
+    const Track track = catalogSong(QStringLiteral("Nueva"), QStringLiteral("nuevacancio"));
+    const Track other = catalogSong(QStringLiteral("Otra"), QStringLiteral("otracancion"));
+    QSignalSpy pending(m_toggle.get(), &FavoriteToggle::pendingChanged);
+
+    m_toggle->toggle(track);
+    m_toggle->toggle(track);
+    // Another song is not held up by the first.
+    m_toggle->toggle(other);
+    QCOMPARE(m_toggle->pendingIDList(), (QStringList{"nuevacancio", "otracancion"}));
+    QVERIFY(m_toggle->isPending(QStringLiteral("nuevacancio")));
+    m_toggle->toggle(track);
+    QTRY_VERIFY(m_toggle->pendingIDList().isEmpty());
+    QCOMPARE(m_harness->backend.count(FakeBackend::favoritesUpsert), 2);
+    QCOMPARE(m_harness->backend.count(FakeBackend::favoritesDelete), 0);
+    QVERIFY(m_cloud->isFavorite(QStringLiteral("nuevacancio")));
+
+    // Once answered, the next tap reads the new heart and takes the song away again.
+    m_toggle->toggle(track);
+    QTRY_VERIFY(!m_cloud->isFavorite(QStringLiteral("nuevacancio")));
+    QCOMPARE(m_harness->backend.count(FakeBackend::favoritesDelete), 1);
+    QTRY_VERIFY(m_toggle->pendingIDList().isEmpty());
+}
+
+void tst_FavoriteToggle::localFileDoesNothing()
+{
+    Track local = catalogSong(QStringLiteral("Archivo"), std::nullopt);
+    local.url = QUrl::fromLocalFile(QStringLiteral("/tmp/archivo.m4a"));
+    QVERIFY(!m_toggle->isFavorite(local));
+    QSignalSpy pending(m_toggle.get(), &FavoriteToggle::pendingChanged);
+    const int requests = int(m_harness->backend.requests().size());
+    m_toggle->toggle(local);
+    QTest::qWait(100);
+    QCOMPARE(pending.size(), 0);
+    QCOMPARE(int(m_harness->backend.requests().size()), requests);
+    // Not even the store's sign-in message, which a signed-in user would find wrong.
+    QVERIFY(!m_cloud->hasMessage());
+}
+
+ZZ_TEST_MAIN(tst_FavoriteToggle)
+#include "tst_FavoriteToggle.moc"

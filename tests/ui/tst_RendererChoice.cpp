@@ -1,0 +1,104 @@
+#include "ui/RendererChoice.h"
+
+#include "TestMain.h"
+
+#include <QTest>
+
+#include <cmath>
+
+class tst_RendererChoice : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void softwareRenderers_data();
+    void softwareRenderers();
+    void aBackendTheUserNamesWins_data();
+    void aBackendTheUserNamesWins();
+    void framesNeverComeFasterThanTheScreenRefreshes_data();
+    void framesNeverComeFasterThanTheScreenRefreshes();
+};
+
+void tst_RendererChoice::softwareRenderers_data()
+{
+    QTest::addColumn<QByteArray>("renderer");
+    QTest::addColumn<bool>("software");
+
+    QTest::newRow("llvmpipe") << QByteArray("llvmpipe (LLVM 15.0.6, 256 bits)") << true;
+    QTest::newRow("softpipe") << QByteArray("softpipe") << true;
+    QTest::newRow("swrast driver") << QByteArray("Mesa swrast") << true;
+    QTest::newRow("classic software rasterizer") << QByteArray("Software Rasterizer") << true;
+    QTest::newRow("no OpenGL") << QByteArray() << true;
+    QTest::newRow("blank name") << QByteArray("  ") << true;
+    QTest::newRow("integrated card") << QByteArray("Mesa Intel(R) UHD Graphics 620 (KBL GT2)") << false;
+    QTest::newRow("discrete card") << QByteArray("NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2") << false;
+    QTest::newRow("radeon") << QByteArray("AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49)") << false;
+    QTest::newRow("virtual machine card") << QByteArray("virgl") << false;
+}
+
+void tst_RendererChoice::softwareRenderers()
+{
+    QFETCH(QByteArray, renderer);
+    QFETCH(bool, software);
+    QCOMPARE(RendererChoice::isSoftwareRenderer(renderer), software);
+}
+
+void tst_RendererChoice::aBackendTheUserNamesWins_data()
+{
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("software");
+
+    QTest::newRow("scene graph backend") << QByteArray("QT_QUICK_BACKEND") << QByteArray("opengl") << false;
+    QTest::newRow("graphics interface") << QByteArray("QSG_RHI_BACKEND") << QByteArray("opengl") << false;
+    QTest::newRow("software named") << QByteArray("QT_QUICK_BACKEND") << QByteArray("software") << true;
+}
+
+// The offscreen platform here has no OpenGL, so without the user's choice the probe would pick software.
+void tst_RendererChoice::aBackendTheUserNamesWins()
+{
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, value);
+    QFETCH(bool, software);
+    const QByteArray savedBackend = qgetenv("QT_QUICK_BACKEND");
+    const QByteArray savedInterface = qgetenv("QSG_RHI_BACKEND");
+    qunsetenv("QT_QUICK_BACKEND");
+    qunsetenv("QSG_RHI_BACKEND");
+    qputenv(variable.constData(), value);
+    const bool chosen = RendererChoice::drawInSoftware();
+    qunsetenv(variable.constData());
+    const bool probed = RendererChoice::drawInSoftware();
+    if (!savedBackend.isEmpty())
+        qputenv("QT_QUICK_BACKEND", savedBackend);
+    if (!savedInterface.isEmpty())
+        qputenv("QSG_RHI_BACKEND", savedInterface);
+
+    QCOMPARE(chosen, software);
+    QVERIFY2(probed, "without a named backend the offscreen platform's missing OpenGL means software");
+}
+
+void tst_RendererChoice::framesNeverComeFasterThanTheScreenRefreshes_data()
+{
+    QTest::addColumn<qreal>("refreshRate");
+    QTest::addColumn<int>("interval");
+
+    QTest::newRow("60 Hz") << qreal(60) << 17;
+    QTest::newRow("59.94 Hz") << qreal(59.94) << 17;
+    QTest::newRow("75 Hz") << qreal(75) << 14;
+    QTest::newRow("144 Hz") << qreal(144) << 7;
+    QTest::newRow("30 Hz") << qreal(30) << 34;
+    QTest::newRow("unknown") << qreal(0) << 17;
+    QTest::newRow("not a number") << qreal(std::nan("")) << 17;
+    QTest::newRow("absurd") << qreal(1e9) << 17;
+}
+
+void tst_RendererChoice::framesNeverComeFasterThanTheScreenRefreshes()
+{
+    QFETCH(qreal, refreshRate);
+    QFETCH(int, interval);
+    QCOMPARE(RendererChoice::frameInterval(refreshRate), interval);
+}
+
+ZZ_GUI_TEST_MAIN(tst_RendererChoice)
+
+#include "tst_RendererChoice.moc"
