@@ -11,6 +11,7 @@
 #include "session/MediaControls.h"
 #include "session/RootTasks.h"
 #include "session/ShuffleController.h"
+#include "session/UpdatePrompt.h"
 #include "session/AccountOverlay.h"
 #include "platform/DeferredWebPage.h"
 #include "catalog/CatalogService.h"
@@ -79,6 +80,7 @@ struct ZeduZizuzApp::Parts
     Settings *settings = nullptr;
     // The shell's helpers over the stores.
     RootTasks *rootTasks = nullptr;
+    UpdatePrompt *updatePrompt = nullptr;
     FavoriteToggle *favoriteToggle = nullptr;
     ShuffleController *shuffler = nullptr;
     AccountOverlay *overlay = nullptr;
@@ -160,6 +162,7 @@ ZeduZizuzApp::ZeduZizuzApp(Platform platform, QObject *parent)
                                 QGuiApplication::applicationState() == Qt::ApplicationActive, this);
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(gui, &QGuiApplication::applicationStateChanged, p.rootTasks, &RootTasks::setApplicationState);
+    p.updatePrompt = new UpdatePrompt(*p.updates, this);
     p.favoriteToggle = new FavoriteToggle(*p.account, *p.cloudSync, this);
     MusicPlayer *player = p.player;
     p.shuffler = new ShuffleController({*p.history, *p.cloudSync, *p.library}, *p.catalog,
@@ -199,6 +202,7 @@ ZeduZizuzApp::~ZeduZizuzApp()
     p.mpris.reset();
     // The root view's work ends first: the listening session is left while its store still exists.
     delete p.rootTasks;
+    delete p.updatePrompt;
     delete p.favoriteToggle;
     delete p.shuffler;
     delete p.overlay;
@@ -265,6 +269,11 @@ UpdateStore *ZeduZizuzApp::updates() const
 RootTasks *ZeduZizuzApp::rootTasks() const
 {
     return m_parts->rootTasks;
+}
+
+UpdatePrompt *ZeduZizuzApp::updatePrompt() const
+{
+    return m_parts->updatePrompt;
 }
 
 FavoriteToggle *ZeduZizuzApp::favoriteToggle() const

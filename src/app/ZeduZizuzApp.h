@@ -32,6 +32,7 @@ class RootTasks;
 class SecretStore;
 class Settings;
 class ShuffleController;
+class UpdatePrompt;
 class VedozAzozuverStore;
 class WebPage;
 struct ServiceConfig;
@@ -53,6 +54,7 @@ class ZeduZizuzApp : public QObject
     Q_PROPERTY(VedozAzozuverStore *together READ together CONSTANT)
     Q_PROPERTY(UpdateStore *updates READ updates CONSTANT)
     Q_PROPERTY(RootTasks *rootTasks READ rootTasks CONSTANT)
+    Q_PROPERTY(UpdatePrompt *updatePrompt READ updatePrompt CONSTANT)
     Q_PROPERTY(FavoriteToggle *favoriteToggle READ favoriteToggle CONSTANT)
     Q_PROPERTY(ShuffleController *shuffler READ shuffler CONSTANT)
     // The desktop's file chooser, through its portal.
@@ -101,6 +103,8 @@ public:
     UpdateStore *updates() const;
     // The root view's background work; the root view starts it, and it stops before the stores go.
     RootTasks *rootTasks() const;
+    // The prompt for a newer release that the background checks found.
+    UpdatePrompt *updatePrompt() const;
     FavoriteToggle *favoriteToggle() const;
     ShuffleController *shuffler() const;
     FileChooserPortal *fileChooser() const;

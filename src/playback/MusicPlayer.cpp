@@ -357,19 +357,19 @@ void MusicPlayer::reloadEqualizer()
 
 // Transport
 
-bool MusicPlayer::offerToTogether(const TogetherControl &control)
+bool MusicPlayer::offerToTogether(const TransportCommand &control)
 {
-    if (m_applyingTogether || !m_togetherControlHandler)
+    if (m_applyingTogether || !m_transportHandler)
         return false;
     // The handler may replace itself while it runs.
-    const ControlHandler handler = m_togetherControlHandler;
+    const TransportHandler handler = m_transportHandler;
     return handler(control);
 }
 
 void MusicPlayer::toggle()
 {
     const bool wasPlaying = m_isPlaying;
-    if (offerToTogether(wasPlaying ? TogetherControl::pause() : TogetherControl::play()))
+    if (offerToTogether(wasPlaying ? TransportCommand::pause() : TransportCommand::play()))
         return;
     if (!m_track)
         return;
@@ -398,7 +398,7 @@ void MusicPlayer::seek(double seconds)
     if (!std::isfinite(seconds))
         return;
     seconds = std::max(0.0, seconds);
-    if (offerToTogether(TogetherControl::seek(seconds)))
+    if (offerToTogether(TransportCommand::seek(seconds)))
         return;
     if (!m_track)
         return;
@@ -413,14 +413,14 @@ void MusicPlayer::seek(double seconds)
 
 void MusicPlayer::next()
 {
-    if (offerToTogether(TogetherControl::next()))
+    if (offerToTogether(TransportCommand::next()))
         return;
     move(1);
 }
 
 void MusicPlayer::previous()
 {
-    if (offerToTogether(TogetherControl::previous()))
+    if (offerToTogether(TransportCommand::previous()))
         return;
     move(-1);
 }
@@ -487,12 +487,12 @@ void MusicPlayer::stop()
 
 // Listening together
 
-void MusicPlayer::setTogetherControlHandler(ControlHandler handler)
+void MusicPlayer::setTransportHandler(TransportHandler handler)
 {
-    m_togetherControlHandler = std::move(handler);
+    m_transportHandler = std::move(handler);
 }
 
-void MusicPlayer::applyTogetherRoom(const QList<Track> &queue, qsizetype index, bool playing, double position)
+void MusicPlayer::followRemote(const QList<Track> &queue, qsizetype index, bool playing, double position)
 {
     if (index < 0 || index >= queue.size())
         return;

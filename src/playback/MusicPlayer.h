@@ -7,7 +7,7 @@
 #include "playback/PlaybackBackend.h"
 #include "playback/PlaybackQueue.h"
 #include "playback/ResolvedAudioStream.h"
-#include "playback/TogetherPlayerHooks.h"
+#include "playback/RemotePlayback.h"
 #include "playback/YTDLPService.h"
 #include "playback/YouTubePlaybackController.h"
 
@@ -35,7 +35,7 @@ class MediaEngine;
 // decisions are PlaybackQueue's, the sound is the backends'. Announces what the desktop's media controls
 // should show (nowPlayingChanged); whoever publishes it drives the player through its transport commands.
 // Lives on the GUI thread.
-class MusicPlayer : public QObject, public TogetherPlayerHooks
+class MusicPlayer : public QObject, public RemotePlayback
 {
     Q_OBJECT
     // The current song; an empty track without one.
@@ -103,7 +103,7 @@ public:
     int repeatMode() const { return m_repeatMode; }
     // The web player whose page the window hosts; null when the web backend is another.
     YouTubePlaybackController *youtube() const;
-    const ControlHandler &togetherControlHandler() const { return m_togetherControlHandler; }
+    const TransportHandler &transportHandler() const { return m_transportHandler; }
 
     Track trackOrEmpty() const { return m_track.value_or(Track()); }
     bool hasTrack() const { return m_track.has_value(); }
@@ -136,8 +136,8 @@ public:
     // Ends playback and empties the player.
     Q_INVOKABLE void stop();
 
-    void applyTogetherRoom(const QList<Track> &queue, qsizetype index, bool playing, double position) override;
-    void setTogetherControlHandler(ControlHandler handler) override;
+    void followRemote(const QList<Track> &queue, qsizetype index, bool playing, double position) override;
+    void setTransportHandler(TransportHandler handler) override;
 
     // The key a listening session knows a song by: its video identifier, else its id.
     static QString togetherKey(const Track &track);
@@ -188,7 +188,7 @@ private:
     void endOfItem(bool platform);
     void sleepTimerFired();
 
-    bool offerToTogether(const TogetherControl &control);
+    bool offerToTogether(const TransportCommand &control);
     void move(int step);
     void applyTogetherTargetIfNeeded(const QString &trackID);
 
@@ -238,5 +238,5 @@ private:
     ContinuousTimer m_sleepTimer;
     bool m_applyingTogether = false;
     std::optional<TogetherTarget> m_togetherTarget;
-    ControlHandler m_togetherControlHandler;
+    TransportHandler m_transportHandler;
 };

@@ -23,8 +23,6 @@ RootTasks::RootTasks(Stores stores, const Settings &settings, std::shared_ptr<Lo
     , m_clock(std::move(clock))
     , m_active(active)
 {
-    connect(&m_stores.updates, &UpdateStore::shouldPromptChanged, this, &RootTasks::updatePromptChanged);
-    connect(&m_stores.updates, &UpdateStore::latestChanged, this, &RootTasks::updatePromptChanged);
 }
 
 RootTasks::~RootTasks()
@@ -142,47 +140,6 @@ void RootTasks::setApplicationActive(bool active)
 void RootTasks::setApplicationState(Qt::ApplicationState state)
 {
     setApplicationActive(state == Qt::ApplicationActive);
-}
-
-bool RootTasks::updatePromptShown() const
-{
-    return m_stores.updates.shouldPrompt();
-}
-
-void RootTasks::setUpdatePromptShown(bool shown)
-{
-    if (!shown)
-        m_stores.updates.dismissPrompt();
-}
-
-QString RootTasks::updatePromptTitle() const
-{
-    return QStringLiteral("Actualización disponible");
-}
-
-QString RootTasks::updatePromptMessage() const
-{
-    const auto &latest = m_stores.updates.latest();
-    const QString tag = latest ? latest->version() : QString();
-    return QStringLiteral("ZeduZizuz %1 está disponible. Se instalará y reiniciará automáticamente.").arg(tag);
-}
-
-void RootTasks::postponeUpdate()
-{
-    m_stores.updates.dismissPrompt();
-}
-
-void RootTasks::installUpdate()
-{
-    // The prompt closes as the button is chosen; the update runs after.
-    setUpdatePromptShown(false);
-    download();
-}
-
-QCoro::Task<> RootTasks::download()
-{
-    QCoro::Task<> update = m_stores.updates.downloadLatest();
-    co_await std::move(update);
 }
 
 QCoro::Task<> RootTasks::sleep(std::chrono::seconds interval, Token task)

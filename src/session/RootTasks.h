@@ -25,7 +25,7 @@ class VedozAzozuverStore;
 
 // The application-wide background work the root view drives while it is shown: the backend sync, the
 // presence report and the session upkeep loops, the per-user stores' owner, the listening history, the
-// reaction to the window becoming active or not, the update checks and the update prompt.
+// reaction to the window becoming active or not, and the update checks (whose prompt is UpdatePrompt).
 //
 // Loops are restarted when their identity (the access token or the user) changes: the running one is
 // called off and a new one starts with the current values. A store call in progress finishes inside the
@@ -33,10 +33,6 @@ class VedozAzozuverStore;
 class RootTasks : public QObject
 {
     Q_OBJECT
-    // The update prompt is shown; setting it false (the prompt closed in any way) postpones that release.
-    Q_PROPERTY(bool updatePromptShown READ updatePromptShown WRITE setUpdatePromptShown NOTIFY updatePromptChanged)
-    Q_PROPERTY(QString updatePromptTitle READ updatePromptTitle CONSTANT)
-    Q_PROPERTY(QString updatePromptMessage READ updatePromptMessage NOTIFY updatePromptChanged)
     Q_PROPERTY(bool started READ started NOTIFY startedChanged)
 
 public:
@@ -77,17 +73,7 @@ public:
     // The same from the application state: active is the window active, anything else is not.
     void setApplicationState(Qt::ApplicationState state);
 
-    bool updatePromptShown() const;
-    void setUpdatePromptShown(bool shown);
-    QString updatePromptTitle() const;
-    QString updatePromptMessage() const;
-    // "Después".
-    Q_INVOKABLE void postponeUpdate();
-    // "Actualizar": the prompt closes (which postpones that release) and the update starts.
-    Q_INVOKABLE void installUpdate();
-
 signals:
-    void updatePromptChanged();
     void startedChanged();
 
 private:
@@ -105,7 +91,6 @@ private:
     QCoro::Task<> maintenanceLoop(Token task);
     QCoro::Task<> updateLoop(Token task);
     QCoro::Task<> activation(bool active);
-    QCoro::Task<> download();
     // Ends at the current instant plus `interval`, or as soon as `task` is called off.
     QCoro::Task<> sleep(std::chrono::seconds interval, Token task);
 

@@ -54,18 +54,18 @@ QJsonObject TogetherOutgoingMessage::clientLeave(const QString &sessionId, const
     };
 }
 
-std::optional<QJsonObject> TogetherOutgoingMessage::controlAction(const TogetherControl &control)
+std::optional<QJsonObject> TogetherOutgoingMessage::controlAction(const TransportCommand &control)
 {
     switch (control.kind) {
-    case TogetherControl::Kind::Play:
+    case TransportCommand::Kind::Play:
         return QJsonObject{{typeKey, QStringLiteral("play")}};
-    case TogetherControl::Kind::Pause:
+    case TransportCommand::Kind::Pause:
         return QJsonObject{{typeKey, QStringLiteral("pause")}};
-    case TogetherControl::Kind::Next:
+    case TransportCommand::Kind::Next:
         return QJsonObject{{typeKey, QStringLiteral("skip_next")}};
-    case TogetherControl::Kind::Previous:
+    case TransportCommand::Kind::Previous:
         return QJsonObject{{typeKey, QStringLiteral("skip_previous")}};
-    case TogetherControl::Kind::Seek: {
+    case TransportCommand::Kind::Seek: {
         const double milliseconds = std::trunc(control.seconds * 1000);
         // 2^63 is exactly representable; every finite double below it and at or above -2^63 converts.
         constexpr double limit = 9223372036854775808.0;

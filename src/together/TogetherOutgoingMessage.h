@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/TogetherControl.h"
+#include "playback/TransportCommand.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -18,7 +18,7 @@ struct TogetherOutgoingMessage
 
     // The "action" member of a control request, or nothing for a seek whose position cannot be written
     // as whole milliseconds (not finite, or beyond the 64-bit range).
-    static std::optional<QJsonObject> controlAction(const TogetherControl &control);
+    static std::optional<QJsonObject> controlAction(const TransportCommand &control);
 
     // Compact JSON text of one message.
     static QString encode(const QJsonObject &message);

@@ -4,7 +4,7 @@
 #include "platform/Defaults.h"
 #include "platform/JsonReader.h"
 #include "playback/MusicPlayer.h"
-#include "playback/TogetherPlayerHooks.h"
+#include "playback/RemotePlayback.h"
 #include "together/TogetherIdentity.h"
 #include "together/TogetherIncomingMessage.h"
 #include "together/TogetherJoinInfo.h"
@@ -56,10 +56,10 @@ bool VedozAzozuverStore::isJoinLink(const QString &text)
 
 void VedozAzozuverStore::join(const QString &link, const QString &displayName, MusicPlayer *player)
 {
-    join(link, displayName, static_cast<TogetherPlayerHooks *>(player));
+    join(link, displayName, static_cast<RemotePlayback *>(player));
 }
 
-void VedozAzozuverStore::join(const QString &link, const QString &displayName, TogetherPlayerHooks *player)
+void VedozAzozuverStore::join(const QString &link, const QString &displayName, RemotePlayback *player)
 {
     const auto info = TogetherJoinInfo::decode(link);
     const auto address = info ? info->webSocketURL() : std::nullopt;
@@ -113,10 +113,10 @@ void VedozAzozuverStore::leave()
     setStatus(Status::idle());
 
     if (auto *hooks = player())
-        hooks->setTogetherControlHandler({});
+        hooks->setTransportHandler({});
 }
 
-bool VedozAzozuverStore::handleControl(const TogetherControl &control)
+bool VedozAzozuverStore::handleControl(const TransportCommand &control)
 {
     if (m_status != Status::joined() || !m_room)
         return false;
@@ -148,7 +148,7 @@ void VedozAzozuverStore::handle(const QByteArray &bytes)
         setParticipantID(message->participantId);
         setStatus(message->isPending ? Status::waitingApproval() : Status::joined());
         if (auto *hooks = player()) {
-            hooks->setTogetherControlHandler([store = QPointer<VedozAzozuverStore>(this)](const TogetherControl &control) {
+            hooks->setTransportHandler([store = QPointer<VedozAzozuverStore>(this)](const TransportCommand &control) {
                 return store ? store->handleControl(control) : false;
             });
         }
@@ -216,14 +216,14 @@ void VedozAzozuverStore::apply(const TogetherRoomState &state)
     }
 
     const qsizetype index = std::clamp<qint64>(state.currentIndex, 0, queue.size() - 1);
-    hooks->applyTogetherRoom(queue, index, state.isPlaying, double(state.positionMs) / 1000.0);
+    hooks->followRemote(queue, index, state.isPlaying, double(state.positionMs) / 1000.0);
 }
 
 void VedozAzozuverStore::receiveFailed()
 {
     setStatus(Status::error(networkText));
     if (auto *hooks = player())
-        hooks->setTogetherControlHandler({});
+        hooks->setTransportHandler({});
 }
 
 void VedozAzozuverStore::heartbeat()
@@ -238,7 +238,7 @@ QString VedozAzozuverStore::persistentClientID() const
     return TogetherIdentity::clientID(m_defaults);
 }
 
-TogetherPlayerHooks *VedozAzozuverStore::player() const
+RemotePlayback *VedozAzozuverStore::player() const
 {
     return m_playerObject ? m_player : nullptr;
 }

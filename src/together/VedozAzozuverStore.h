@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/ContinuousTimer.h"
-#include "playback/TogetherControl.h"
+#include "playback/TransportCommand.h"
 #include "together/TogetherParticipantListModel.h"
 #include "together/TogetherRoomState.h"
 
@@ -15,12 +15,13 @@
 
 class Defaults;
 class MusicPlayer;
-class TogetherPlayerHooks;
+class RemotePlayback;
 class TogetherSocket;
 
 // The guest side of a listening session hosted on another device: joins from a pasted link, keeps one
 // WebSocket connection to the host with a heartbeat, brings the player in step with the host's room and
-// forwards the player's transport commands to the host when the host allows it.
+// forwards the player's transport commands to the host when the host allows it. The store keeps the
+// feature's own name; the types it works with are named Together* for what they are.
 class VedozAzozuverStore : public QObject
 {
     Q_OBJECT
@@ -86,13 +87,13 @@ public:
 
     // Joins the session of the link and has the player follow its room. The player must be a QObject;
     // it is held weakly. Problems show in status.
-    void join(const QString &link, const QString &displayName, TogetherPlayerHooks *player);
+    void join(const QString &link, const QString &displayName, RemotePlayback *player);
     // The same from a view, with the application's player.
     Q_INVOKABLE void join(const QString &link, const QString &displayName, MusicPlayer *player);
     // Ends the session, if any; the notice, the player's queue and its playback stay as they are.
     Q_INVOKABLE void leave();
     // The decision on a transport command the player hands over: true when the session took it.
-    bool handleControl(const TogetherControl &control);
+    bool handleControl(const TransportCommand &control);
 
     // Time between two heartbeats (5 s unless a test shortens it); applies from the next join.
     void setHeartbeatInterval(std::chrono::milliseconds interval);
@@ -114,7 +115,7 @@ private:
     void heartbeat();
     QString persistentClientID() const;
 
-    TogetherPlayerHooks *player() const;
+    RemotePlayback *player() const;
     void setStatus(const Status &status);
     void setRoom(const std::optional<TogetherRoomState> &room);
     void setParticipantID(const std::optional<QString> &participantID);
@@ -135,6 +136,6 @@ private:
     std::chrono::milliseconds m_openingTimeout = std::chrono::seconds(10);
     // Counts joins and leaves, so that work started for one connection does nothing for a later one.
     quint64 m_connection = 0;
-    TogetherPlayerHooks *m_player = nullptr;
+    RemotePlayback *m_player = nullptr;
     QPointer<QObject> m_playerObject;
 };

@@ -167,13 +167,13 @@ Item {
     // Closing it in any way postpones that release; "Actualizar" also starts the update.
     FennAlert {
         objectName: "updatePrompt"
-        title: App.rootTasks.updatePromptTitle
-        message: App.rootTasks.updatePromptMessage
+        title: App.updatePrompt.title
+        message: App.updatePrompt.message
         buttons: [qsTr("Después"), qsTr("Actualizar")]
         defaultButton: -1
-        visible: App.rootTasks.updatePromptShown
-        onClosed: if (App.rootTasks.updatePromptShown) App.rootTasks.updatePromptShown = false
-        onTriggered: index => index === 0 ? App.rootTasks.postponeUpdate() : App.rootTasks.installUpdate()
+        visible: App.updatePrompt.shown
+        onClosed: if (App.updatePrompt.shown) App.updatePrompt.shown = false
+        onTriggered: index => index === 0 ? App.updatePrompt.postpone() : App.updatePrompt.install()
     }
 
     FennSheet {

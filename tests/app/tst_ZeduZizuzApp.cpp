@@ -276,7 +276,7 @@ void tst_ZeduZizuzApp::mediaControlsShowThePlayer()
 void tst_ZeduZizuzApp::togetherHasNoHoldOnThePlayer()
 {
     // The listening session reaches the player only once it is given it in join().
-    QVERIFY(!m_app->player()->togetherControlHandler());
+    QVERIFY(!m_app->player()->transportHandler());
     QCOMPARE(m_app->together()->statusKind(), VedozAzozuverStore::StatusKind::Idle);
 }
 

@@ -79,8 +79,8 @@ void tst_MusicPlayerTogether::init()
     m_harness = std::make_unique<PlayerHarness>();
     m_player = m_harness->player.get();
     m_offered.clear();
-    m_player->setTogetherControlHandler([this](const TogetherControl &control) {
-        m_offered.append(control.kind == TogetherControl::Kind::Seek ? QStringLiteral("seek %1").arg(control.seconds)
+    m_player->setTransportHandler([this](const TransportCommand &control) {
+        m_offered.append(control.kind == TransportCommand::Kind::Seek ? QStringLiteral("seek %1").arg(control.seconds)
                                                                      : QStringLiteral("command %1").arg(int(control.kind)));
         return true;
     });
@@ -147,7 +147,7 @@ void tst_MusicPlayerTogether::followsInPlaceWithinTheDrift()
     QTRY_VERIFY(m_player->position() == playerAt && m_player->isPlaying() == playing);
     const QStringList scripts = page().scripts;
 
-    m_player->applyTogetherRoom(roomCopy(queue), 0, playing, roomAt);
+    m_player->followRemote(roomCopy(queue), 0, playing, roomAt);
     QCOMPARE(m_player->track(), std::optional(queue.at(0))); // followed in place: the queue stays the player's
     QCOMPARE(m_player->queue(), queue);
     QCOMPARE(m_player->isPlaying(), playing);
@@ -185,9 +185,9 @@ void tst_MusicPlayerTogether::playStateFollowsTheRoom()
     const QList<Track> queue = catalogSongs(2, engine == Engine::Platform);
     QVERIFY(start(engine, queue, 1));
     if (!playerPlays) {
-        m_player->setTogetherControlHandler({});
+        m_player->setTransportHandler({});
         m_player->toggle();
-        m_player->setTogetherControlHandler([this](const TogetherControl &) {
+        m_player->setTransportHandler([this](const TransportCommand &) {
             m_offered.append(QStringLiteral("offered"));
             return true;
         });
@@ -197,7 +197,7 @@ void tst_MusicPlayerTogether::playStateFollowsTheRoom()
     const quint64 item = m_harness->media->currentItem();
 
     // Within the drift wherever the engine stands.
-    m_player->applyTogetherRoom(roomCopy(queue), 1, roomPlays, m_player->position() + 0.1);
+    m_player->followRemote(roomCopy(queue), 1, roomPlays, m_player->position() + 0.1);
     QCOMPARE(m_player->isPlaying(), roomPlays);
     QCOMPARE(m_harness->media->currentItem(), item);
     if (engine == Engine::Platform) {
@@ -230,7 +230,7 @@ void tst_MusicPlayerTogether::anotherSongStartsAtTheRoomsPosition()
     QVERIFY(start(engine, queue, 0));
     const QList<Track> room = roomCopy(queue);
 
-    m_player->applyTogetherRoom(room, 1, roomPlays, 12.5);
+    m_player->followRemote(room, 1, roomPlays, 12.5);
     QCOMPARE(m_player->track(), std::optional(room.at(1)));
     QCOMPARE(m_player->queue(), room);
     QTRY_VERIFY_WITH_TIMEOUT(!m_player->loading(), 10000);
@@ -264,7 +264,7 @@ void tst_MusicPlayerTogether::sameSongInAnotherQueueStartsAgain()
 
     // A song was added to the room.
     const QList<Track> room = roomCopy(queue);
-    m_player->applyTogetherRoom(room, 0, true, 20);
+    m_player->followRemote(room, 0, true, 20);
     QCOMPARE(m_player->queue(), room);
     QTRY_VERIFY_WITH_TIMEOUT(m_harness->media->currentItem() > item && !m_player->loading(), 10000);
     QCOMPARE(m_player->track(), std::optional(room.at(0)));
@@ -290,7 +290,7 @@ void tst_MusicPlayerTogether::indexOutsideTheQueueChangesNothing()
     QTRY_COMPARE(m_player->position(), 30.0);
     const QStringList scripts = page().scripts;
 
-    m_player->applyTogetherRoom(roomCopy(catalogSongs(2, false)), index, false, 99);
+    m_player->followRemote(roomCopy(catalogSongs(2, false)), index, false, 99);
     QCOMPARE(m_player->track(), std::optional(queue.at(0)));
     QCOMPARE(m_player->queue(), queue);
     QVERIFY(m_player->isPlaying());
@@ -299,7 +299,7 @@ void tst_MusicPlayerTogether::indexOutsideTheQueueChangesNothing()
 
     // The player is not left applying a room: its own commands still go to the session.
     m_player->toggle();
-    QCOMPARE(m_offered, QStringList{QStringLiteral("command %1").arg(int(TogetherControl::Kind::Pause))});
+    QCOMPARE(m_offered, QStringList{QStringLiteral("command %1").arg(int(TransportCommand::Kind::Pause))});
     m_offered.clear();
 }
 
@@ -311,7 +311,7 @@ void tst_MusicPlayerTogether::targetWaitsForItsSong()
     m_harness->ytdlp().setFailure(*queue.at(1).cloudID, 0.4);
 
     // The room's song is replaced before it starts: its position waits.
-    m_player->applyTogetherRoom(roomCopy(queue), 1, false, 30);
+    m_player->followRemote(roomCopy(queue), 1, false, 30);
     m_player->play(local, {local});
     QTRY_VERIFY(m_harness->media->currentTime() > 0.3);
     // The room's resolution must end for nothing: a fixed wait past its 0.4 s lets it end.
@@ -331,7 +331,7 @@ void tst_MusicPlayerTogether::targetWaitsForItsSong()
     QVERIFY(!m_player->isPlaying());
 
     // Only once.
-    m_player->setTogetherControlHandler({});
+    m_player->setTransportHandler({});
     m_player->play(queue.at(1), queue);
     QTRY_VERIFY_WITH_TIMEOUT(m_player->isYouTubePlayback(), 10000);
     QVERIFY(m_player->isPlaying());
@@ -344,7 +344,7 @@ void tst_MusicPlayerTogether::songWithoutIdentifierIsKeyedByItsId()
     QVERIFY(start(Engine::Platform, queue));
     const Track local = PlayerHarness::addressTrack(QUrl::fromLocalFile(m_dir.filePath("song.webm")), "Local");
 
-    m_player->applyTogetherRoom({queue.at(0), local}, 1, false, 5);
+    m_player->followRemote({queue.at(0), local}, 1, false, 5);
     QCOMPARE(m_player->track(), std::optional(local));
     QVERIFY(!m_player->isPlaying());
     QVERIFY(!m_harness->media->isPlaying());

@@ -13,7 +13,7 @@
 
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(TogetherControl)
+Q_DECLARE_METATYPE(TransportCommand)
 
 namespace {
 
@@ -21,18 +21,18 @@ enum class Engine { Platform, Web };
 
 constexpr int cancel = INT_MIN;
 
-QString describe(const TogetherControl &control)
+QString describe(const TransportCommand &control)
 {
     switch (control.kind) {
-    case TogetherControl::Kind::Play:
+    case TransportCommand::Kind::Play:
         return QStringLiteral("play");
-    case TogetherControl::Kind::Pause:
+    case TransportCommand::Kind::Pause:
         return QStringLiteral("pause");
-    case TogetherControl::Kind::Next:
+    case TransportCommand::Kind::Next:
         return QStringLiteral("next");
-    case TogetherControl::Kind::Previous:
+    case TransportCommand::Kind::Previous:
         return QStringLiteral("previous");
-    case TogetherControl::Kind::Seek:
+    case TransportCommand::Kind::Seek:
         return QStringLiteral("seek %1").arg(control.seconds);
     }
     return {};
@@ -42,7 +42,7 @@ QString describe(const TogetherControl &control)
 std::shared_ptr<QStringList> recordCommands(MusicPlayer &player, bool take)
 {
     auto offered = std::make_shared<QStringList>();
-    player.setTogetherControlHandler([offered, take](const TogetherControl &control) {
+    player.setTransportHandler([offered, take](const TransportCommand &control) {
         offered->append(describe(control));
         return take;
     });
@@ -476,7 +476,7 @@ void tst_MusicPlayerTransport::sleepTimer()
     QCOMPARE(backend.calls.last(), QStringLiteral("pause"));
     QVERIFY(commands->isEmpty());
     // It pauses once: playing again is left alone.
-    player.setTogetherControlHandler({});
+    player.setTransportHandler({});
     player.toggle();
     // The timer must not pause a second time: a fixed wait past its interval shows that.
     QTest::qWait(100);

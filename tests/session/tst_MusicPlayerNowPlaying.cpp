@@ -324,10 +324,10 @@ void tst_MusicPlayerNowPlaying::commandsTakenByTheSession()
     const QList<Track> queue = songs(3);
     QVERIFY(start(queue, 1));
     QStringList offered;
-    m_player->setTogetherControlHandler([&offered](const TogetherControl &control) {
-        offered << (control.kind == TogetherControl::Kind::Next   ? QStringLiteral("next")
-                    : control.kind == TogetherControl::Kind::Seek ? QStringLiteral("seek %1").arg(control.seconds)
-                    : control.kind == TogetherControl::Kind::Pause ? QStringLiteral("pause")
+    m_player->setTransportHandler([&offered](const TransportCommand &control) {
+        offered << (control.kind == TransportCommand::Kind::Next   ? QStringLiteral("next")
+                    : control.kind == TransportCommand::Kind::Seek ? QStringLiteral("seek %1").arg(control.seconds)
+                    : control.kind == TransportCommand::Kind::Pause ? QStringLiteral("pause")
                                                                    : QStringLiteral("other"));
         return true;
     });

@@ -1,4 +1,5 @@
 #include "session/RootTasks.h"
+#include "session/UpdatePrompt.h"
 
 #include "AccountHarness.h"
 #include "AudioFixtures.h"
@@ -586,26 +587,28 @@ void tst_RootTasks::updatePromptClosesByDismissing()
     QFETCH(bool, downloads);
 
     makeTasks();
-    QCOMPARE(m_tasks->updatePromptShown(), false);
-    QCOMPARE(m_tasks->updatePromptTitle(), QStringLiteral("Actualización disponible"));
-    QSignalSpy changes(m_tasks.get(), &RootTasks::updatePromptChanged);
+    UpdatePrompt prompt(*m_updates);
+    QCOMPARE(prompt.shown(), false);
+    QCOMPARE(prompt.title(), QStringLiteral("Actualización disponible"));
+    QSignalSpy changes(&prompt, &UpdatePrompt::changed);
+    // The background check finds the release.
     m_tasks->start();
-    QTRY_VERIFY(m_tasks->updatePromptShown());
+    QTRY_VERIFY(prompt.shown());
     QVERIFY(changes.size() >= 1);
     // Every v and V at either end of "vV2.1.0v" goes.
-    QCOMPARE(m_tasks->updatePromptMessage(),
+    QCOMPARE(prompt.message(),
              QStringLiteral("ZeduZizuz 2.1.0 está disponible. Se instalará y reiniciará automáticamente."));
     // Showing it again changes nothing.
-    m_tasks->setUpdatePromptShown(true);
-    QVERIFY(m_tasks->updatePromptShown());
+    prompt.setShown(true);
+    QVERIFY(prompt.shown());
 
     if (how == QLatin1String("postpone"))
-        m_tasks->postponeUpdate();
+        prompt.postpone();
     else if (how == QLatin1String("close"))
-        m_tasks->setUpdatePromptShown(false);
+        prompt.setShown(false);
     else
-        m_tasks->installUpdate();
-    QVERIFY(!m_tasks->updatePromptShown());
+        prompt.install();
+    QVERIFY(!prompt.shown());
     QCOMPARE(m_defaults->stringValue(UpdateStore::dismissedKey), std::optional(QStringLiteral("2.1.0")));
     const auto downloadRequests = [this] {
         return std::count_if(m_releases->requests().begin(), m_releases->requests().end(),
@@ -616,7 +619,7 @@ void tst_RootTasks::updatePromptClosesByDismissing()
         QTRY_VERIFY(!m_updates->downloading());
         // A failed installation does not bring the prompt back for that release.
         QVERIFY(!m_updates->message().isEmpty());
-        QVERIFY(!m_tasks->updatePromptShown());
+        QVERIFY(!prompt.shown());
     } else {
         QTest::qWait(100);
         QCOMPARE(downloadRequests(), 0);

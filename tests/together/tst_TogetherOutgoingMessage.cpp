@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-Q_DECLARE_METATYPE(TogetherControl)
+Q_DECLARE_METATYPE(TransportCommand)
 
 class tst_TogetherOutgoingMessage : public QObject
 {
@@ -69,30 +69,30 @@ void tst_TogetherOutgoingMessage::largeIntegersStayExact()
 
 void tst_TogetherOutgoingMessage::controlAction_data()
 {
-    QTest::addColumn<TogetherControl>("control");
+    QTest::addColumn<TransportCommand>("control");
     QTest::addColumn<QByteArray>("expected"); // empty: nothing can be sent
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
 
-    QTest::newRow("play") << TogetherControl::play() << QByteArray(R"({"type":"play"})");
-    QTest::newRow("pause") << TogetherControl::pause() << QByteArray(R"({"type":"pause"})");
-    QTest::newRow("next") << TogetherControl::next() << QByteArray(R"({"type":"skip_next"})");
-    QTest::newRow("previous") << TogetherControl::previous() << QByteArray(R"({"type":"skip_previous"})");
-    QTest::newRow("seek truncates") << TogetherControl::seek(12.3456) << QByteArray(R"({"type":"seek_to","positionMs":12345})");
-    QTest::newRow("seek just below a millisecond") << TogetherControl::seek(0.0009) << QByteArray(R"({"type":"seek_to","positionMs":0})");
-    QTest::newRow("seek whole") << TogetherControl::seek(61.5) << QByteArray(R"({"type":"seek_to","positionMs":61500})");
-    QTest::newRow("negative seek truncates toward zero") << TogetherControl::seek(-1.2345) << QByteArray(R"({"type":"seek_to","positionMs":-1234})");
-    QTest::newRow("seek near the 64-bit limit") << TogetherControl::seek(9e15) << QByteArray(R"({"type":"seek_to","positionMs":9000000000000000000})");
-    QTest::newRow("seek beyond the 64-bit range") << TogetherControl::seek(9.3e15) << QByteArray();
-    QTest::newRow("seek not a number") << TogetherControl::seek(nan) << QByteArray();
-    QTest::newRow("seek infinite") << TogetherControl::seek(infinity) << QByteArray();
-    QTest::newRow("seek minus infinity") << TogetherControl::seek(-infinity) << QByteArray();
+    QTest::newRow("play") << TransportCommand::play() << QByteArray(R"({"type":"play"})");
+    QTest::newRow("pause") << TransportCommand::pause() << QByteArray(R"({"type":"pause"})");
+    QTest::newRow("next") << TransportCommand::next() << QByteArray(R"({"type":"skip_next"})");
+    QTest::newRow("previous") << TransportCommand::previous() << QByteArray(R"({"type":"skip_previous"})");
+    QTest::newRow("seek truncates") << TransportCommand::seek(12.3456) << QByteArray(R"({"type":"seek_to","positionMs":12345})");
+    QTest::newRow("seek just below a millisecond") << TransportCommand::seek(0.0009) << QByteArray(R"({"type":"seek_to","positionMs":0})");
+    QTest::newRow("seek whole") << TransportCommand::seek(61.5) << QByteArray(R"({"type":"seek_to","positionMs":61500})");
+    QTest::newRow("negative seek truncates toward zero") << TransportCommand::seek(-1.2345) << QByteArray(R"({"type":"seek_to","positionMs":-1234})");
+    QTest::newRow("seek near the 64-bit limit") << TransportCommand::seek(9e15) << QByteArray(R"({"type":"seek_to","positionMs":9000000000000000000})");
+    QTest::newRow("seek beyond the 64-bit range") << TransportCommand::seek(9.3e15) << QByteArray();
+    QTest::newRow("seek not a number") << TransportCommand::seek(nan) << QByteArray();
+    QTest::newRow("seek infinite") << TransportCommand::seek(infinity) << QByteArray();
+    QTest::newRow("seek minus infinity") << TransportCommand::seek(-infinity) << QByteArray();
 }
 
 void tst_TogetherOutgoingMessage::controlAction()
 {
-    QFETCH(TogetherControl, control);
+    QFETCH(TransportCommand, control);
     QFETCH(QByteArray, expected);
 
     const auto action = TogetherOutgoingMessage::controlAction(control);

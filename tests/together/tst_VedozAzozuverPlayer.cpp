@@ -241,7 +241,7 @@ void tst_VedozAzozuverPlayer::afterTheSessionThePlayerActsAlone()
         m_store->leave();
         QVERIFY(m_host->waitForEnd(0));
     }
-    QVERIFY(!player.togetherControlHandler());
+    QVERIFY(!player.transportHandler());
     // The queue and playback stay as the room left them, and commands act here again.
     QCOMPARE(playing(), std::optional(firstID));
     QVERIFY(player.isPlaying());

@@ -1,7 +1,7 @@
 #include "together/VedozAzozuverStore.h"
 
 #include "platform/Defaults.h"
-#include "playback/TogetherPlayerHooks.h"
+#include "playback/RemotePlayback.h"
 #include "together/TogetherOutgoingMessage.h"
 
 #include "FakeTogetherHost.h"
@@ -24,7 +24,7 @@
 using namespace std::chrono_literals;
 using Status = VedozAzozuverStore::Status;
 
-Q_DECLARE_METATYPE(TogetherControl)
+Q_DECLARE_METATYPE(TransportCommand)
 
 namespace {
 
@@ -36,7 +36,7 @@ const QString sendFailedText = QStringLiteral("No se pudo enviar información a 
 const QString refusedControlText = QStringLiteral("El anfitrión no permite controlar la reproducción.");
 
 // Records what the store asks of the player.
-class FakePlayer : public QObject, public TogetherPlayerHooks
+class FakePlayer : public QObject, public RemotePlayback
 {
 public:
     struct Application
@@ -47,18 +47,18 @@ public:
         double position = -1;
     };
 
-    void applyTogetherRoom(const QList<Track> &queue, qsizetype index, bool playing, double position) override
+    void followRemote(const QList<Track> &queue, qsizetype index, bool playing, double position) override
     {
         applications.append({queue, index, playing, position});
     }
-    void setTogetherControlHandler(ControlHandler newHandler) override
+    void setTransportHandler(TransportHandler newHandler) override
     {
         handler = std::move(newHandler);
         ++handlerChanges;
     }
 
     QList<Application> applications;
-    ControlHandler handler;
+    TransportHandler handler;
     int handlerChanges = 0;
 };
 
@@ -615,32 +615,32 @@ void tst_VedozAzozuverStore::control_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("status"); // before the command
-    QTest::addColumn<TogetherControl>("control");
+    QTest::addColumn<TransportCommand>("control");
     QTest::addColumn<bool>("result");
     QTest::addColumn<QByteArray>("action"); // empty: no request sent
     QTest::addColumn<bool>("notice");
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const QString kicked = errorOf(QStringLiteral("El anfitrión te retiró de la sesión."));
-    QTest::newRow("play") << "allowed" << "joined" << TogetherControl::play() << true << QByteArray(R"({"type":"play"})") << false;
-    QTest::newRow("pause") << "allowed" << "joined" << TogetherControl::pause() << true << QByteArray(R"({"type":"pause"})") << false;
-    QTest::newRow("next") << "allowed" << "joined" << TogetherControl::next() << true << QByteArray(R"({"type":"skip_next"})") << false;
-    QTest::newRow("previous") << "allowed" << "joined" << TogetherControl::previous() << true << QByteArray(R"({"type":"skip_previous"})") << false;
-    QTest::newRow("seek") << "allowed" << "joined" << TogetherControl::seek(12.3456) << true
+    QTest::newRow("play") << "allowed" << "joined" << TransportCommand::play() << true << QByteArray(R"({"type":"play"})") << false;
+    QTest::newRow("pause") << "allowed" << "joined" << TransportCommand::pause() << true << QByteArray(R"({"type":"pause"})") << false;
+    QTest::newRow("next") << "allowed" << "joined" << TransportCommand::next() << true << QByteArray(R"({"type":"skip_next"})") << false;
+    QTest::newRow("previous") << "allowed" << "joined" << TransportCommand::previous() << true << QByteArray(R"({"type":"skip_previous"})") << false;
+    QTest::newRow("seek") << "allowed" << "joined" << TransportCommand::seek(12.3456) << true
                           << QByteArray(R"({"type":"seek_to","positionMs":12345})") << false;
-    QTest::newRow("seek to no number") << "allowed" << "joined" << TogetherControl::seek(nan) << true << QByteArray() << false;
-    QTest::newRow("host forbids") << "forbidden" << "joined" << TogetherControl::next() << true << QByteArray() << true;
-    QTest::newRow("no participant identifier") << "anonymous" << "joined" << TogetherControl::play() << true << QByteArray() << false;
-    QTest::newRow("waiting for approval") << "pending" << "waitingApproval" << TogetherControl::play() << false << QByteArray() << false;
-    QTest::newRow("after a kick") << "kicked" << kicked << TogetherControl::pause() << false << QByteArray() << false;
-    QTest::newRow("welcomed without a room") << "roomless" << "joined" << TogetherControl::pause() << false << QByteArray() << false;
+    QTest::newRow("seek to no number") << "allowed" << "joined" << TransportCommand::seek(nan) << true << QByteArray() << false;
+    QTest::newRow("host forbids") << "forbidden" << "joined" << TransportCommand::next() << true << QByteArray() << true;
+    QTest::newRow("no participant identifier") << "anonymous" << "joined" << TransportCommand::play() << true << QByteArray() << false;
+    QTest::newRow("waiting for approval") << "pending" << "waitingApproval" << TransportCommand::play() << false << QByteArray() << false;
+    QTest::newRow("after a kick") << "kicked" << kicked << TransportCommand::pause() << false << QByteArray() << false;
+    QTest::newRow("welcomed without a room") << "roomless" << "joined" << TransportCommand::pause() << false << QByteArray() << false;
 }
 
 void tst_VedozAzozuverStore::control()
 {
     QFETCH(QString, setup);
     QFETCH(QString, status);
-    QFETCH(TogetherControl, control);
+    QFETCH(TransportCommand, control);
     QFETCH(bool, result);
     QFETCH(QByteArray, action);
     QFETCH(bool, notice);
@@ -692,7 +692,7 @@ void tst_VedozAzozuverStore::refusedControlKeepsTheNoticeUntilTheNextJoin()
     QVERIFY(joinRoom(store, host, &player, room));
 
     QSignalSpy noticeChanges(&store, &VedozAzozuverStore::noticeChanged);
-    QVERIFY(store.handleControl(TogetherControl::seek(30)));
+    QVERIFY(store.handleControl(TransportCommand::seek(30)));
     QCOMPARE(store.notice(), std::optional<QString>(refusedControlText));
     QCOMPARE(store.noticeText(), refusedControlText);
 
@@ -742,7 +742,7 @@ void tst_VedozAzozuverStore::viewsReadTheRoom()
     QCOMPARE(participants->data(participants->index(2), TogetherParticipantListModel::IsPendingRole).toBool(), true);
 
     // The page's alert clears the notice.
-    QVERIFY(store.handleControl(TogetherControl::seek(30)));
+    QVERIFY(store.handleControl(TransportCommand::seek(30)));
     QVERIFY(store.property("hasNotice").toBool());
     QSignalSpy noticeChanges(&store, &VedozAzozuverStore::noticeChanged);
     QVERIFY(QMetaObject::invokeMethod(&store, "clearNotice"));
@@ -844,7 +844,7 @@ void tst_VedozAzozuverStore::droppedConnection()
     QCOMPARE(store.participantID(), std::optional<QString>(QStringLiteral("p2")));
     QCOMPARE(host.connectionCount(), 1);
     // The player acts locally again, and the store no longer takes commands either.
-    QVERIFY(!store.handleControl(TogetherControl::play()));
+    QVERIFY(!store.handleControl(TransportCommand::play()));
 
     // The heartbeat goes on, and its sends fail.
     QTRY_COMPARE(statuses.constLast(), errorOf(sendFailedText));
@@ -976,7 +976,7 @@ void tst_VedozAzozuverStore::leaveSaysGoodbyeAndCloses()
     QVERIFY(!store.room());
     QVERIFY(!store.participantID());
     QVERIFY(!player.handler);
-    QVERIFY(!store.handleControl(TogetherControl::play()));
+    QVERIFY(!store.handleControl(TransportCommand::play()));
 
     QVERIFY(host.waitForEnd(0));
     QCOMPARE(host.connection(0).closeCode, std::optional(QWebSocketProtocol::CloseCodeNormal));
@@ -1013,7 +1013,7 @@ void tst_VedozAzozuverStore::joiningAnotherSessionLeavesTheFirst()
     Room room;
     room.allowControl = false;
     QVERIFY(joinRoom(store, first, &player, room));
-    QVERIFY(store.handleControl(TogetherControl::play()));
+    QVERIFY(store.handleControl(TransportCommand::play()));
     QVERIFY(store.notice());
 
     store.join(second.pipeLink(QStringLiteral("s2"), QStringLiteral("k2")), QStringLiteral("Ana"), &player);
@@ -1121,7 +1121,7 @@ void tst_VedozAzozuverStore::goneObjectsAreLeftAlone()
     QTRY_COMPARE(player->applications.size(), 1);
 
     // The player goes: rooms still become the store's room, and nothing reaches the player.
-    TogetherPlayerHooks::ControlHandler handler = player->handler;
+    RemotePlayback::TransportHandler handler = player->handler;
     player.reset();
     Room room;
     room.positionMs = 5000;
@@ -1132,9 +1132,9 @@ void tst_VedozAzozuverStore::goneObjectsAreLeftAlone()
 
     // The store goes: the handler it left behind lets the player act.
     QVERIFY(joinRoom(*store, host, nullptr, Room(), 1));
-    QVERIFY(handler(TogetherControl::play()));
+    QVERIFY(handler(TransportCommand::play()));
     store.reset();
-    QVERIFY(!handler(TogetherControl::play()));
+    QVERIFY(!handler(TransportCommand::play()));
 }
 
 ZZ_TEST_MAIN(tst_VedozAzozuverStore)

@@ -3,7 +3,7 @@
 #include "platform/Http.h"
 #include "platform/Settings.h"
 #include "playback/MusicPlayer.h"
-#include "playback/TogetherControl.h"
+#include "playback/TransportCommand.h"
 #include "together/VedozAzozuverStore.h"
 #include "updater/UpdateStore.h"
 
@@ -763,7 +763,7 @@ void tst_InfoPages::noticeIsClearedHoweverTheAlertCloses()
     QVERIFY(alert);
     QVERIFY(!alert->property("visible").toBool());
 
-    QVERIFY(together().handleControl(TogetherControl::seek(30)));
+    QVERIFY(together().handleControl(TransportCommand::seek(30)));
     QTRY_VERIFY(alert->property("opened").toBool());
     QCOMPARE(alert->property("title").toString(), QStringLiteral("Vedoz Azozuver"));
     QCOMPARE(alert->property("message").toString(), refusedControlText);
@@ -786,7 +786,7 @@ void tst_InfoPages::noticeIsClearedHoweverTheAlertCloses()
     if (shown) {
         QTRY_VERIFY(!alert->property("visible").toBool());
         // A later notice shows again, once.
-        QVERIFY(together().handleControl(TogetherControl::seek(40)));
+        QVERIFY(together().handleControl(TransportCommand::seek(40)));
         QTRY_VERIFY(alert->property("opened").toBool());
     }
 }
