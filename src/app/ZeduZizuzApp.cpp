@@ -28,7 +28,7 @@
 #include "platform/SecretStore.h"
 #include "platform/ServiceConfig.h"
 #include "platform/Settings.h"
-#include "platform/SystemLoopClock.h"
+#include "platform/SystemClock.h"
 #include "playback/AudioStreamCache.h"
 #include "playback/MediaEngine.h"
 #include "playback/MusicPlayer.h"
@@ -158,7 +158,7 @@ ZeduZizuzApp::ZeduZizuzApp(Platform platform, QObject *parent)
 
     p.rootTasks = new RootTasks({*p.account, *p.cloudSync, *p.history, *p.playlists, *p.downloads, *p.player,
                                  *p.together, *p.updates},
-                                *p.settings, std::make_shared<SystemLoopClock>(),
+                                *p.settings, std::make_shared<SystemClock>(),
                                 QGuiApplication::applicationState() == Qt::ApplicationActive, this);
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(gui, &QGuiApplication::applicationStateChanged, p.rootTasks, &RootTasks::setApplicationState);

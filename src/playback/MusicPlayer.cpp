@@ -1,6 +1,7 @@
 #include "playback/MusicPlayer.h"
 
 #include "platform/NowPlaying.h"
+#include "platform/SystemClock.h"
 #include "platform/UuidText.h"
 #include "playback/AudioStreamCache.h"
 #include "playback/MediaEngine.h"
@@ -59,7 +60,7 @@ MusicPlayer::Backends backendsOf(MusicPlayer::Engines engines, const Defaults &d
         .resolve = [resolver = engines.resolver](QString videoID) { return resolveWith(resolver, std::move(videoID)); },
         .forgetStream = [cache](const QString &videoID) { cache->remove(videoID); },
         .random = std::move(engines.random),
-        .sleepMinute = engines.sleepMinute,
+        .clock = std::move(engines.clock),
     };
 }
 
@@ -77,7 +78,7 @@ MusicPlayer::MusicPlayer(Backends backends, QObject *parent)
     , m_resolve(std::move(backends.resolve))
     , m_forgetStream(std::move(backends.forgetStream))
     , m_random(std::move(backends.random))
-    , m_sleepMinute(backends.sleepMinute)
+    , m_clock(backends.clock ? std::move(backends.clock) : std::make_shared<SystemClock>())
     , m_queueModel(new TrackListModel(this))
 {
     Q_ASSERT(m_platform && m_web && m_resolve);
@@ -88,7 +89,6 @@ MusicPlayer::MusicPlayer(Backends backends, QObject *parent)
 
     m_timeObserver.setInterval(timeObserverIntervalMs);
     connect(&m_timeObserver, &QTimer::timeout, this, &MusicPlayer::timeTick);
-    connect(&m_sleepTimer, &ContinuousTimer::timeout, this, &MusicPlayer::sleepTimerFired);
 
     connectBackends();
 }
@@ -448,14 +448,25 @@ void MusicPlayer::endOfItem(bool platform)
 
 void MusicPlayer::setSleepTimer(std::optional<int> minutes)
 {
-    m_sleepTimer.stop();
+    delete std::exchange(m_sleepAlarm, nullptr);
     if (!minutes)
         return;
     // An absurd number of minutes waits as long as the clock can; a negative one fires at once.
-    long long nanoseconds = 0;
-    if (qMulOverflow(static_cast<long long>(*minutes), static_cast<long long>(m_sleepMinute.count()), &nanoseconds))
-        nanoseconds = *minutes < 0 ? 0 : std::numeric_limits<long long>::max();
-    m_sleepTimer.start(std::chrono::nanoseconds(nanoseconds));
+    constexpr long long minute = std::chrono::nanoseconds(std::chrono::minutes(1)).count();
+    constexpr long long longest = std::numeric_limits<long long>::max();
+    const Clock::Instant now = m_clock->now();
+    long long wait = 0;
+    if (qMulOverflow(static_cast<long long>(std::max(*minutes, 0)), minute, &wait) || wait > longest - now.count())
+        wait = longest - now.count();
+    m_sleepAlarm = new QObject(this);
+    QObject *alarm = m_sleepAlarm;
+    m_clock->wakeAt(now + std::chrono::nanoseconds(wait), alarm, [this, alarm] {
+        // The clock may still be ringing through the alarm's context: it goes later.
+        if (m_sleepAlarm == alarm)
+            m_sleepAlarm = nullptr;
+        alarm->deleteLater();
+        sleepTimerFired();
+    });
 }
 
 void MusicPlayer::sleepTimerFired()

@@ -2,7 +2,7 @@
 
 #include "catalog/Track.h"
 #include "catalog/TrackListModel.h"
-#include "platform/ContinuousTimer.h"
+#include "platform/Clock.h"
 #include "platform/NowPlaying.h"
 #include "playback/PlaybackBackend.h"
 #include "playback/PlaybackQueue.h"
@@ -69,8 +69,8 @@ public:
         AudioStreamCache *streamCache;
         // A number drawn uniformly from 0 to bound - 1; empty: the system's generator.
         PlaybackQueue::Random random = {};
-        // How long one minute of the sleep timer lasts.
-        std::chrono::nanoseconds sleepMinute = std::chrono::minutes(1);
+        // What the sleep timer waits on; empty: the computer's clock, which counts on through suspend.
+        std::shared_ptr<Clock> clock = {};
     };
 
     // What the player needs, as seams. The player takes over the backends; neither may be null.
@@ -82,7 +82,7 @@ public:
         // Drops the cached stream of a video whose stream failed.
         std::function<void(const QString &videoID)> forgetStream = {};
         PlaybackQueue::Random random = {};
-        std::chrono::nanoseconds sleepMinute = std::chrono::minutes(1);
+        std::shared_ptr<Clock> clock = {};
     };
 
     // Puts the equalizer, reading its settings from `defaults` (which must outlive the player), in the
@@ -132,7 +132,7 @@ public:
     Q_INVOKABLE void startSleepTimer(int minutes) { setSleepTimer(minutes); }
     Q_INVOKABLE void cancelSleepTimer() { setSleepTimer(std::nullopt); }
     // A sleep timer is waiting to pause playback.
-    bool sleepTimerPending() const { return m_sleepTimer.isActive(); }
+    bool sleepTimerPending() const { return m_sleepAlarm != nullptr; }
     // Ends playback and empties the player.
     Q_INVOKABLE void stop();
 
@@ -209,7 +209,7 @@ private:
     Resolve m_resolve;
     std::function<void(const QString &)> m_forgetStream;
     PlaybackQueue::Random m_random;
-    std::chrono::nanoseconds m_sleepMinute;
+    std::shared_ptr<Clock> m_clock;
 
     // The platform backend's item last started for a song that can still play; 0 for none.
     quint64 m_platformItem = 0;
@@ -235,7 +235,8 @@ private:
     bool m_shuffleEnabled = false;
     int m_repeatMode = 0;
 
-    ContinuousTimer m_sleepTimer;
+    // The context of the sleep timer's alarm: deleting it calls the alarm off.
+    QObject *m_sleepAlarm = nullptr;
     bool m_applyingTogether = false;
     std::optional<TogetherTarget> m_togetherTarget;
     TransportHandler m_transportHandler;

@@ -15,7 +15,7 @@
 
 #include <QCoro/QCoroSignal>
 
-RootTasks::RootTasks(Stores stores, const Settings &settings, std::shared_ptr<LoopClock> clock, bool active,
+RootTasks::RootTasks(Stores stores, const Settings &settings, std::shared_ptr<Clock> clock, bool active,
                      QObject *parent)
     : QObject(parent)
     , m_stores(stores)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/LoopClock.h"
+#include "platform/Clock.h"
 
 #include <QObject>
 #include <QString>
@@ -56,7 +56,7 @@ public:
     // The stores and the settings must outlive this object. The window counts as active when `active` says so
     // at first; later changes come through setApplicationActive(). While "pauseListenHistory" is on, a new
     // track is not recorded.
-    RootTasks(Stores stores, const Settings &settings, std::shared_ptr<LoopClock> clock, bool active,
+    RootTasks(Stores stores, const Settings &settings, std::shared_ptr<Clock> clock, bool active,
               QObject *parent = nullptr);
     ~RootTasks() override;
 
@@ -96,7 +96,7 @@ private:
 
     Stores m_stores;
     const Settings &m_settings;
-    std::shared_ptr<LoopClock> m_clock;
+    std::shared_ptr<Clock> m_clock;
     bool m_active;
     bool m_started = false;
 

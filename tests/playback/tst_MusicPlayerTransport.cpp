@@ -434,8 +434,8 @@ void tst_MusicPlayerTransport::endOfSongOfferedFirst()
 void tst_MusicPlayerTransport::sleepTimer_data()
 {
     QTest::addColumn<Engine>("engine");
-    QTest::addColumn<QList<int>>("settings"); // minutes of 20 ms each, in turn; `cancel` cancels
-    QTest::addColumn<int>("stillPlayingAfterMs");
+    QTest::addColumn<QList<int>>("settings"); // minutes, in turn; `cancel` cancels
+    QTest::addColumn<int>("stillPlayingAfter"); // minutes the clock moves before the player must still play
     QTest::addColumn<bool>("pauses");
 
     for (const Engine engine : {Engine::Platform, Engine::Web}) {
@@ -443,8 +443,8 @@ void tst_MusicPlayerTransport::sleepTimer_data()
         QTest::addRow("%s, zero minutes", name) << engine << QList<int>{0} << 0 << true;
         QTest::addRow("%s, negative minutes", name) << engine << QList<int>{-5} << 0 << true;
         QTest::addRow("%s, one minute", name) << engine << QList<int>{1} << 0 << true;
-        QTest::addRow("%s, replaced by a longer one", name) << engine << QList<int>{1, 8} << 80 << true;
-        QTest::addRow("%s, cancelled", name) << engine << QList<int>{3, cancel} << 200 << false;
+        QTest::addRow("%s, replaced by a longer one", name) << engine << QList<int>{1, 8} << 4 << true;
+        QTest::addRow("%s, cancelled", name) << engine << QList<int>{3, cancel} << 10 << false;
         QTest::addRow("%s, cancelled then set", name) << engine << QList<int>{3, cancel, 1} << 0 << true;
     }
 }
@@ -453,10 +453,10 @@ void tst_MusicPlayerTransport::sleepTimer()
 {
     QFETCH(Engine, engine);
     QFETCH(QList<int>, settings);
-    QFETCH(int, stillPlayingAfterMs);
+    QFETCH(int, stillPlayingAfter);
     QFETCH(bool, pauses);
 
-    BackendHarness harness(20ms);
+    BackendHarness harness;
     MusicPlayer &player = *harness.player;
     ScriptedBackend &backend = backendOf(harness, engine);
     QVERIFY(start(harness, engine, songs(engine, 1)));
@@ -465,36 +465,51 @@ void tst_MusicPlayerTransport::sleepTimer()
 
     for (const int minutes : settings)
         player.setSleepTimer(minutes == cancel ? std::nullopt : std::optional(minutes));
-    if (stillPlayingAfterMs > 0) {
-        // A replaced or cancelled timer must not pause: a fixed wait past it shows that.
-        QTest::qWait(stillPlayingAfterMs);
+    if (stillPlayingAfter > 0) {
+        // Past the replaced or cancelled timer's minute, which must not pause.
+        harness.clock->advance(std::chrono::minutes(stillPlayingAfter));
+        QTest::qWait(0);
         QVERIFY(player.isPlaying());
+        QCOMPARE(player.sleepTimerPending(), pauses);
     }
     if (!pauses)
         return;
-    QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 3000);
+    const std::chrono::nanoseconds left = std::chrono::minutes(std::max(settings.last(), 0) - stillPlayingAfter);
+    if (left > 0s) {
+        // A second short of the last timer set, it still plays.
+        harness.clock->advance(left - 1s);
+        QTest::qWait(0);
+        QVERIFY(player.isPlaying());
+        harness.clock->advance(1s);
+    } else {
+        harness.clock->advance(0s);
+    }
+    QTRY_VERIFY(!player.isPlaying());
+    QVERIFY(!player.sleepTimerPending());
     QCOMPARE(backend.calls.last(), QStringLiteral("pause"));
     QVERIFY(commands->isEmpty());
-    // It pauses once: playing again is left alone.
+    // It pauses once: playing again is left alone however long the clock then runs.
     player.setTransportHandler({});
     player.toggle();
-    // The timer must not pause a second time: a fixed wait past its interval shows that.
-    QTest::qWait(100);
+    harness.clock->advance(std::chrono::hours(24));
+    QTest::qWait(0);
     QVERIFY(player.isPlaying());
     QCOMPARE(backend.calls.last(), QStringLiteral("resume"));
 }
 
 void tst_MusicPlayerTransport::sleepTimerOfAbsurdLength()
 {
-    BackendHarness harness; // minutes of a minute
+    BackendHarness harness;
     MusicPlayer &player = *harness.player;
     QVERIFY(start(harness, Engine::Platform, songs(Engine::Platform, 1)));
     // More nanoseconds than a 64-bit count holds: the longest wait, not a wrapped-around short one.
     player.setSleepTimer(INT_MAX);
-    // A wrapped-around count would fire at once: a short fixed wait shows it does not.
-    QTest::qWait(100);
+    harness.clock->advance(std::chrono::hours(24 * 365 * 100));
+    QTest::qWait(0);
     QVERIFY(player.isPlaying());
+    QVERIFY(player.sleepTimerPending());
     player.setSleepTimer(0);
+    harness.clock->advance(0s);
     QTRY_VERIFY(!player.isPlaying());
 }
 

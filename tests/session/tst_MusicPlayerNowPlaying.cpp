@@ -221,6 +221,7 @@ void tst_MusicPlayerNowPlaying::publishesTheSongAndItsState()
 
     // The sleep timer's pause reaches the controls too, so that a media key can resume.
     m_player->setSleepTimer(0);
+    m_harness->clock->advance(std::chrono::nanoseconds(0));
     QTRY_COMPARE(property("PlaybackStatus").toString(), QStringLiteral("Paused"));
     QCOMPARE(call("PlayPause").type(), QDBusMessage::ReplyMessage);
     QTRY_VERIFY(m_player->isPlaying());

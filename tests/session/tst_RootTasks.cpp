@@ -5,6 +5,7 @@
 #include "AudioFixtures.h"
 #include "FakeBackend.h"
 #include "FakeHttpServer.h"
+#include "ManualClock.h"
 #include "PlayerHarness.h"
 #include "TestCertificate.h"
 #include "TestMain.h"
@@ -39,68 +40,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString releasesPath = QStringLiteral("/api/ota/linux/releases");
-
-// A monotonic clock moved by the test: alarms ring only inside advance(), in deadline order.
-class ManualLoopClock : public LoopClock
-{
-public:
-    Instant now() const override { return m_now; }
-
-    void wakeAt(Instant deadline, QObject *context, std::function<void()> wake) override
-    {
-        m_alarms.append({deadline, context, std::move(wake), m_next++});
-    }
-
-    // Moves to now + by, ringing every alarm that falls due on the way (also those set while ringing).
-    void advance(std::chrono::nanoseconds by)
-    {
-        const Instant target = m_now + by;
-        while (true) {
-            dropDead();
-            auto due = std::min_element(m_alarms.begin(), m_alarms.end(), [](const Alarm &a, const Alarm &b) {
-                return a.deadline != b.deadline ? a.deadline < b.deadline : a.order < b.order;
-            });
-            if (due == m_alarms.end() || due->deadline > target)
-                break;
-            const Alarm alarm = *due;
-            m_alarms.erase(due);
-            m_now = alarm.deadline;
-            alarm.wake();
-        }
-        m_now = target;
-    }
-
-    // The deadlines of the alarms still set, in seconds from the origin, sorted.
-    QList<qint64> deadlines()
-    {
-        dropDead();
-        QList<qint64> seconds;
-        for (const Alarm &alarm : m_alarms)
-            seconds.append(std::chrono::duration_cast<std::chrono::seconds>(alarm.deadline).count());
-        std::sort(seconds.begin(), seconds.end());
-        return seconds;
-    }
-
-    qint64 seconds() const { return std::chrono::duration_cast<std::chrono::seconds>(m_now).count(); }
-
-private:
-    struct Alarm
-    {
-        Instant deadline;
-        QPointer<QObject> context;
-        std::function<void()> wake;
-        quint64 order;
-    };
-
-    void dropDead()
-    {
-        m_alarms.removeIf([](const Alarm &alarm) { return alarm.context.isNull(); });
-    }
-
-    Instant m_now{1000s};
-    QList<Alarm> m_alarms;
-    quint64 m_next = 0;
-};
 
 class StillNetworkPath : public NetworkPath
 {
@@ -170,7 +109,7 @@ private:
     TestCertificate m_certificate;
     AccountHarness m_account;
     std::unique_ptr<FakeHttpServer> m_releases;
-    std::shared_ptr<ManualLoopClock> m_clock;
+    std::shared_ptr<ManualClock> m_clock;
     std::unique_ptr<Defaults> m_defaults;
     std::unique_ptr<RecordFolder> m_records;
     std::unique_ptr<Settings> m_settings;
@@ -211,7 +150,7 @@ void tst_RootTasks::init()
                               {"download_url", m_releases->origin() + QStringLiteral("/files/missing.tar.gz")},
                               {"sha256", QString(64, u'a')}};
     m_releases->route(releasesPath, FakeReply::json(QJsonDocument(release).toJson(QJsonDocument::Compact)));
-    m_clock = std::make_shared<ManualLoopClock>();
+    m_clock = std::make_shared<ManualClock>();
 
     const QString folder = m_files.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
     m_defaults = std::make_unique<Defaults>(folder + QStringLiteral("/defaults.json"));

@@ -2,6 +2,7 @@
 
 #include "ScriptedBackend.h"
 #include "catalog/Track.h"
+#include "ManualClock.h"
 #include "playback/MusicPlayer.h"
 #include "playback/ResolvedAudioStream.h"
 #include "playback/YTDLPError.h"
@@ -34,7 +35,7 @@ public:
         QStringList forgotten;
     };
 
-    explicit BackendHarness(std::chrono::nanoseconds sleepMinute = std::chrono::minutes(1))
+    BackendHarness()
         : resolutions(std::make_shared<Resolutions>())
     {
         platform = new ScriptedBackend;
@@ -50,7 +51,7 @@ public:
                     bounds.append(bound);
                     return draws.isEmpty() ? 0 : draws.takeFirst();
                 },
-            .sleepMinute = sleepMinute,
+            .clock = clock,
         };
         player = std::make_unique<MusicPlayer>(std::move(backends));
     }
@@ -100,6 +101,8 @@ public:
     ScriptedBackend *web = nullptr;
     QList<quint32> draws;
     QList<quint32> bounds;
+    // The sleep timer's clock; it moves only when the test moves it.
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::unique_ptr<MusicPlayer> player;
 
 private:

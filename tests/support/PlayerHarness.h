@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeCatalogYtDlp.h"
+#include "ManualClock.h"
 #include "ScriptedWebPage.h"
 #include "platform/Defaults.h"
 #include "platform/ServiceConfig.h"
@@ -33,7 +34,6 @@ public:
         WebPage *page = nullptr;
         // The catalog's and the web player's addresses; the catalog leads nowhere unless a test says.
         ServiceConfig config = localConfig();
-        std::chrono::nanoseconds sleepMinute = std::chrono::minutes(1);
         std::chrono::milliseconds pollInterval{20};
     };
 
@@ -87,7 +87,7 @@ public:
                     bounds.append(bound);
                     return draws.isEmpty() ? 0 : draws.takeFirst();
                 },
-            .sleepMinute = options.sleepMinute,
+            .clock = clock,
         };
         player = std::make_unique<MusicPlayer>(std::move(engines), resolver->defaults);
     }
@@ -137,6 +137,8 @@ public:
     // What the shuffle draws, in turn (0 once used up), and the bounds it drew below.
     QList<quint32> draws;
     QList<quint32> bounds;
+    // The sleep timer's clock; it moves only when the test moves it.
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::unique_ptr<MusicPlayer> player;
 
 private:

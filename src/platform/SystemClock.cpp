@@ -1,10 +1,10 @@
-#include "platform/SystemLoopClock.h"
+#include "platform/SystemClock.h"
 
 #include "platform/ContinuousTimer.h"
 
 #include <time.h>
 
-LoopClock::Instant SystemLoopClock::now() const
+Clock::Instant SystemClock::now() const
 {
     timespec time{};
     if (clock_gettime(CLOCK_BOOTTIME, &time) != 0)
@@ -12,7 +12,7 @@ LoopClock::Instant SystemLoopClock::now() const
     return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
 }
 
-void SystemLoopClock::wakeAt(Instant deadline, QObject *context, std::function<void()> wake)
+void SystemClock::wakeAt(Instant deadline, QObject *context, std::function<void()> wake)
 {
     // A child of the context: it goes with it, and so does the wake-up.
     auto *timer = new ContinuousTimer(context);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/LoopClock.h"
+#include "platform/Clock.h"
 
 // The boot clock, which keeps counting while the computer is suspended, with ContinuousTimer alarms.
-class SystemLoopClock : public LoopClock
+class SystemClock : public Clock
 {
 public:
     Instant now() const override;

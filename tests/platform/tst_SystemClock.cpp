@@ -1,4 +1,4 @@
-#include "platform/SystemLoopClock.h"
+#include "platform/SystemClock.h"
 
 #include "TestMain.h"
 
@@ -6,7 +6,7 @@
 
 using namespace std::chrono_literals;
 
-class tst_SystemLoopClock : public QObject
+class tst_SystemClock : public QObject
 {
     Q_OBJECT
 
@@ -15,12 +15,12 @@ private slots:
     void goneContextCallsItOff();
 };
 
-void tst_SystemLoopClock::wakesAtTheDeadline()
+void tst_SystemClock::wakesAtTheDeadline()
 {
-    SystemLoopClock clock;
+    SystemClock clock;
     QObject context;
-    const LoopClock::Instant start = clock.now();
-    LoopClock::Instant woke{};
+    const Clock::Instant start = clock.now();
+    Clock::Instant woke{};
     int wakes = 0;
     clock.wakeAt(start + 150ms, &context, [&] {
         woke = clock.now();
@@ -37,9 +37,9 @@ void tst_SystemLoopClock::wakesAtTheDeadline()
     QTRY_COMPARE(wakes, 2);
 }
 
-void tst_SystemLoopClock::goneContextCallsItOff()
+void tst_SystemClock::goneContextCallsItOff()
 {
-    SystemLoopClock clock;
+    SystemClock clock;
     int wakes = 0;
     auto context = std::make_unique<QObject>();
     clock.wakeAt(clock.now() + 50ms, context.get(), [&] { ++wakes; });
@@ -49,5 +49,5 @@ void tst_SystemLoopClock::goneContextCallsItOff()
     QCOMPARE(wakes, 0);
 }
 
-ZZ_TEST_MAIN(tst_SystemLoopClock)
-#include "tst_SystemLoopClock.moc"
+ZZ_TEST_MAIN(tst_SystemClock)
+#include "tst_SystemClock.moc"

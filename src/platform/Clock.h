@@ -5,14 +5,15 @@
 #include <chrono>
 #include <functional>
 
-// The monotonic clock that background loops sleep on, and its alarms. Tests move a clock of their own.
-class LoopClock
+// The one clock that timed work waits on (background loops, the sleep timer, the search's quiet time), and
+// its alarms. SystemClock is the computer's; tests move a clock of their own.
+class Clock
 {
 public:
     // Time since an arbitrary origin; only differences mean anything.
     using Instant = std::chrono::nanoseconds;
 
-    virtual ~LoopClock() = default;
+    virtual ~Clock() = default;
 
     virtual Instant now() const = 0;
     // Calls `wake` once from the event loop at `deadline`, unless `context` is destroyed first.
