@@ -58,6 +58,8 @@ private slots:
     void followsTheDesktopWhileRunning_data();
     void followsTheDesktopWhileRunning();
     void portalThatComesLaterIsFollowed();
+    // Last: an application that goes while a picture is being decoded leaves a dangling reply behind.
+    void homeScreenPictures();
 
 private:
     // The stored theme, then the application with its window; the portal (if the test started one) first.
@@ -85,11 +87,10 @@ void tst_SystemColorScheme::initTestCase()
     // No backend: the guest's window, with no account overlay.
     ScreenFixture::closeServices();
     qputenv("ZEDUZIZUZ_CATALOG_ORIGIN", m_catalog.origin().toUtf8());
-    const QList<QColor> colours{QColor(0x2a, 0x6f, 0x97), QColor(0x9b, 0x2c, 0x5e), QColor(0x3f, 0x8f, 0x4a)};
-    for (int i = 0; i < colours.size(); ++i)
-        m_catalog.route(QStringLiteral("/art/%1.png").arg(i),
-                        FakeReply{200, {{"Content-Type", "image/png"}}, ScreenFixture::png(colours.at(i)), 0, false});
     m_catalog.setFallback([this](const RecordedRequest &request) {
+        // Pictures only for the test that shows them.
+        if (request.path.startsWith(QLatin1String("/art/")))
+            return FakeReply::json("{}", 404);
         const QString query = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("query")).toString();
         return FakeReply::json(songs(m_catalog.origin(), query));
     });
@@ -141,15 +142,15 @@ void tst_SystemColorScheme::followsTheDesktopFromTheStart_data()
     QTest::addColumn<QString>("theme");
     QTest::addColumn<QString>("desktop");
     QTest::addColumn<bool>("dark");
-    QTest::addColumn<QString>("picture");
 
-    QTest::newRow("Sistema, desktop prefers dark") << "Sistema" << "1" << true << "HomeScreen-Sistema-dark";
-    QTest::newRow("Sistema, desktop prefers light") << "Sistema" << "2" << false << "HomeScreen-Sistema-light";
-    QTest::newRow("Sistema, no preference") << "Sistema" << "0" << false << "";
-    QTest::newRow("Sistema, a value it does not know") << "Sistema" << "3" << false << "";
-    QTest::newRow("Sistema, portal without the key") << "Sistema" << "absent" << false << "";
-    QTest::newRow("Claro, desktop prefers dark") << "Claro" << "1" << false << "";
-    QTest::newRow("Oscuro, desktop prefers light") << "Oscuro" << "2" << true << "";
+    QTest::newRow("Sistema, desktop prefers dark") << "Sistema" << "1" << true;
+    QTest::newRow("Sistema, desktop prefers light") << "Sistema" << "2" << false;
+    QTest::newRow("Sistema, no preference") << "Sistema" << "0" << false;
+    QTest::newRow("Sistema, a value it does not know") << "Sistema" << "3" << false;
+    QTest::newRow("Sistema, not a number") << "Sistema" << "text:1" << false;
+    QTest::newRow("Sistema, portal without the key") << "Sistema" << "absent" << false;
+    QTest::newRow("Claro, desktop prefers dark") << "Claro" << "1" << false;
+    QTest::newRow("Oscuro, desktop prefers light") << "Oscuro" << "2" << true;
 }
 
 void tst_SystemColorScheme::followsTheDesktopFromTheStart()
@@ -157,7 +158,6 @@ void tst_SystemColorScheme::followsTheDesktopFromTheStart()
     QFETCH(QString, theme);
     QFETCH(QString, desktop);
     QFETCH(bool, dark);
-    QFETCH(QString, picture);
 
     m_portal = std::make_unique<SettingsPortalProcess>(m_bus.address(), desktop);
     QVERIFY(m_portal->isRunning());
@@ -167,18 +167,6 @@ void tst_SystemColorScheme::followsTheDesktopFromTheStart()
     // The application asked once (the listener the other time), whatever its theme: "Sistema" may come later.
     QTRY_COMPARE(m_portal->reads(), 2);
     expectScheme(dark);
-    if (picture.isEmpty())
-        return;
-
-    // The home tab, loaded, with its pictures.
-    auto *feed = m_window->findChild<HomeFeedController *>(QStringLiteral("homeFeed"));
-    QVERIFY(feed);
-    QTRY_VERIFY_WITH_TIMEOUT(!feed->loading(), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        ScreenFixture::pictureShown(named(m_window->contentItem(), QStringLiteral("featuredCarouselCard")).value(0)),
-        10000);
-    QCOMPARE(m_screens.app().isDark(), dark);
-    ScreenFixture::save(m_window, picture);
 }
 
 void tst_SystemColorScheme::followsTheDesktopWhileRunning_data()
@@ -248,6 +236,31 @@ void tst_SystemColorScheme::portalThatComesLaterIsFollowed()
     expectScheme(true);
     QVERIFY(m_portal->change(QStringLiteral("2")));
     expectScheme(false);
+}
+
+void tst_SystemColorScheme::homeScreenPictures()
+{
+    const QList<QColor> colours{QColor(0x2a, 0x6f, 0x97), QColor(0x9b, 0x2c, 0x5e), QColor(0x3f, 0x8f, 0x4a)};
+    for (int i = 0; i < colours.size(); ++i)
+        m_catalog.route(QStringLiteral("/art/%1.png").arg(i),
+                        FakeReply{200, {{"Content-Type", "image/png"}}, ScreenFixture::png(colours.at(i)), 0, false});
+    m_portal = std::make_unique<SettingsPortalProcess>(m_bus.address(), QStringLiteral("1"));
+    QVERIFY(m_portal->isRunning());
+    QVERIFY(start(QStringLiteral("Sistema")));
+    settle();
+    expectScheme(true);
+    // The home tab, loaded, with its pictures.
+    auto *feed = m_window->findChild<HomeFeedController *>(QStringLiteral("homeFeed"));
+    QVERIFY(feed);
+    QTRY_VERIFY_WITH_TIMEOUT(!feed->loading(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ScreenFixture::pictureShown(named(m_window->contentItem(), QStringLiteral("featuredCarouselCard")).value(0)),
+        10000);
+    ScreenFixture::save(m_window, QStringLiteral("HomeScreen-Sistema-dark"));
+
+    QVERIFY(m_portal->change(QStringLiteral("2")));
+    expectScheme(false);
+    ScreenFixture::save(m_window, QStringLiteral("HomeScreen-Sistema-light"));
 }
 
 ZZ_WEBENGINE_TEST_MAIN(tst_SystemColorScheme)
