@@ -53,10 +53,12 @@ private slots:
     void initTestCase();
     void cleanup();
 
-    void followsTheDesktopFromTheStart_data();
-    void followsTheDesktopFromTheStart();
+    // First: the first application of the process hears changes too, before anything else has used the
+    // bus's types.
     void followsTheDesktopWhileRunning_data();
     void followsTheDesktopWhileRunning();
+    void followsTheDesktopFromTheStart_data();
+    void followsTheDesktopFromTheStart();
     void portalThatComesLaterIsFollowed();
     // Last: an application that goes while a picture is being decoded leaves a dangling reply behind.
     void homeScreenPictures();
