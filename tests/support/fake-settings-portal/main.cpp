@@ -1,6 +1,6 @@
-// A settings portal of its own process for the tests, on the session bus its environment names. The
-// application under test and its portal then talk over the bus as on a desktop, which an object served
-// from the test's own process does not reliably do.
+// The desktop's settings portal for the tests, in a process of its own on the session bus its environment
+// names, as on a desktop: nothing of the portal runs inside the process under test. A portal object served
+// from the test's own process registers the bus's types there and so hid a client that never heard a change.
 //
 //   fake-settings-portal [--hold-replies] VALUE
 //
