@@ -305,7 +305,8 @@ void tst_PreferencePages::pages()
     QFETCH(int, dividerCount);
 
     Defaults &defaults = m_app->defaults();
-    if (state == QLatin1String("Sistema"))
+    const bool followsDesktop = state == QLatin1String("Sistema");
+    if (followsDesktop)
         setDesktopDark(dark);
     if (page == QLatin1String("AppearancePage")) {
         if (state != QLatin1String("unknown"))
@@ -315,7 +316,11 @@ void tst_PreferencePages::pages()
     } else if (!dark) {
         defaults.setString(QStringLiteral("theme"), QStringLiteral("Claro"));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(m_app->isDark(), dark, 10000);
+    // A theme of the user's own applies at once; the desktop's change comes over the bus.
+    if (followsDesktop)
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->isDark(), dark, 10000);
+    else
+        QCOMPARE(m_app->isDark(), dark);
 
     QTemporaryDir bin;
     QFile program(bin.filePath(QStringLiteral("gnome-control-center")));
