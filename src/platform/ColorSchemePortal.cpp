@@ -1,11 +1,14 @@
 #include "platform/ColorSchemePortal.h"
 
 #include <QDBusMessage>
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include <QCoro/QCoroDBusPendingCall>
 
 namespace {
+
+Q_LOGGING_CATEGORY(colorSchemeLog, "zeduzizuz.colorscheme")
 
 // Read answers with the value inside a variant inside a variant; a signal carries one variant.
 QVariant unwrapped(QVariant value)
@@ -30,8 +33,12 @@ ColorSchemePortal::ColorSchemePortal(const QDBusConnection &bus, QObject *parent
         markReady();
         return;
     }
-    m_bus.connect(service, path, interface, QStringLiteral("SettingChanged"), this,
-                  SLOT(settingChanged(QString, QString, QDBusVariant)));
+    // QtDBus finds the slot's argument types by name, and QDBusVariant has none until it is registered: the
+    // first portal of a process would otherwise never hear a change, and connect() would only say false.
+    qRegisterMetaType<QDBusVariant>();
+    if (!m_bus.connect(service, path, interface, QStringLiteral("SettingChanged"), this,
+                       SLOT(settingChanged(QString, QString, QDBusVariant))))
+        qCWarning(colorSchemeLog, "changes of the desktop's colour scheme will not be followed");
     readCurrent();
 }
 

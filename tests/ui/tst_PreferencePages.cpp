@@ -10,9 +10,12 @@
 #include "AwaitTask.h"
 #include "EnvironmentOverride.h"
 #include "FakeHttpServer.h"
+#include "PrivateSessionBus.h"
 #include "ScreenFixture.h"
+#include "SettingsPortalProcess.h"
 #include "WebEngineTestMain.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -86,7 +89,7 @@ int filesUnder(const QString &folder)
 } // namespace
 
 // The audio, appearance, notification, privacy and storage pages in the real application, with every service
-// on 127.0.0.1.
+// on 127.0.0.1 and the desktop's settings portal (a fake of its own process) on a private bus.
 class tst_PreferencePages : public QObject
 {
     Q_OBJECT
@@ -124,8 +127,13 @@ private:
     static int dividers(QQuickItem *page);
     static void save(QQuickWindow *window, const QString &name) { ScreenFixture::save(window, name); }
 
+    // The desktop's preference, as "Sistema" follows it.
+    void setDesktopDark(bool dark);
+
     FakeHttpServer m_service;
     QTemporaryDir m_folder;
+    PrivateSessionBus m_bus;
+    std::unique_ptr<SettingsPortalProcess> m_portal;
     ScreenFixture m_screens;
     ZeduZizuzApp *m_app = nullptr;
 };
@@ -134,12 +142,26 @@ void tst_PreferencePages::initTestCase()
 {
     ScreenFixture::closeServices();
 
-    m_app = &m_screens.start();
+    QVERIFY2(!m_bus.address().isEmpty(), "dbus-daemon did not start");
+    m_portal = std::make_unique<SettingsPortalProcess>(m_bus.address(), QStringLiteral("2"));
+    QVERIFY(m_portal->isRunning());
+    ZeduZizuzApp::Platform platform;
+    platform.desktopBus = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("desktop"));
+    QVERIFY(platform.desktopBus->isConnected());
+    m_app = &m_screens.start(std::move(platform));
+    QTRY_COMPARE_WITH_TIMEOUT(m_portal->reads(), 1, 10000);
 }
 
 void tst_PreferencePages::cleanupTestCase()
 {
     m_screens.stop();
+    QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
+    m_portal.reset();
+}
+
+void tst_PreferencePages::setDesktopDark(bool dark)
+{
+    QVERIFY(m_portal->change(dark ? QStringLiteral("1") : QStringLiteral("2")));
 }
 
 void tst_PreferencePages::init()
@@ -269,8 +291,9 @@ void tst_PreferencePages::pages_data()
     QTest::addRow("appearance Oscuro") << "AppearancePage" << "Oscuro" << true << appearance << 2;
     QTest::addRow("appearance Claro") << "AppearancePage" << "Claro" << false << appearance << 2;
     QTest::addRow("appearance unknown") << "AppearancePage" << "unknown" << true << appearance << 2;
-    // No desktop portal answers here: "Sistema" draws light.
-    QTest::addRow("appearance Sistema") << "AppearancePage" << "Sistema" << false << appearance << 2;
+    // The desktop's preference is the scheme's.
+    QTest::addRow("appearance Sistema, desktop dark") << "AppearancePage" << "Sistema" << true << appearance << 2;
+    QTest::addRow("appearance Sistema, desktop light") << "AppearancePage" << "Sistema" << false << appearance << 2;
 }
 
 void tst_PreferencePages::pages()
@@ -282,6 +305,9 @@ void tst_PreferencePages::pages()
     QFETCH(int, dividerCount);
 
     Defaults &defaults = m_app->defaults();
+    const bool followsDesktop = state == QLatin1String("Sistema");
+    if (followsDesktop)
+        setDesktopDark(dark);
     if (page == QLatin1String("AppearancePage")) {
         if (state != QLatin1String("unknown"))
             defaults.setString(QStringLiteral("theme"), state);
@@ -290,7 +316,11 @@ void tst_PreferencePages::pages()
     } else if (!dark) {
         defaults.setString(QStringLiteral("theme"), QStringLiteral("Claro"));
     }
-    QCOMPARE(m_app->isDark(), dark);
+    // A theme of the user's own applies at once; the desktop's change comes over the bus.
+    if (followsDesktop)
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->isDark(), dark, 10000);
+    else
+        QCOMPARE(m_app->isDark(), dark);
 
     QTemporaryDir bin;
     QFile program(bin.filePath(QStringLiteral("gnome-control-center")));
@@ -480,6 +510,7 @@ void tst_PreferencePages::audioControlsStoreTheUsersChange()
 
 void tst_PreferencePages::themeRowsSwitchTheWindowAtOnce()
 {
+    setDesktopDark(false);
     const auto shown = show(QStringLiteral("AppearancePage"));
     QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
     QTRY_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
@@ -497,8 +528,11 @@ void tst_PreferencePages::themeRowsSwitchTheWindowAtOnce()
     QCOMPARE(m_app->settings()->theme(), QStringLiteral("Oscuro"));
     QVERIFY(m_app->isDark());
 
+    // The desktop prefers light.
     click(shown->window.get(), shown->item("themeRowSistema"));
     QCOMPARE(m_app->settings()->theme(), QStringLiteral("Sistema"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->isDark(), 10000);
+    QTRY_COMPARE(shown->window->grabWindow().pixelColor(2, 2), themeColour(shown->window.get(), "background").rgba());
     QCOMPARE(itemNamed(shown->item("themeRowSistema"), QStringLiteral("themeMark"))->property("name").toString(),
              QStringLiteral("largecircle.fill.circle"));
     QCOMPARE(writes.size(), 3);
