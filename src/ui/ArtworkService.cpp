@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -63,11 +64,15 @@ QCoro::Task<std::optional<QImage>> ArtworkService::load(QUrl address)
     request.setRawHeader("User-Agent", userAgent);
     request.setTransferTimeout(timeoutMs);
     QPointer<ArtworkService> self(this);
-    QNetworkReply *reply = m_network->get(request);
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply,
-                                                                          [](QNetworkReply *r) { r->deleteLater(); });
-    co_await reply;
-    if (!self)
+    QNetworkReply *sent = m_network->get(request);
+    // The reply is the network manager's child and goes with the service if the service goes first.
+    const QPointer<QNetworkReply> reply(sent);
+    const auto release = qScopeGuard([reply] {
+        if (reply)
+            reply->deleteLater();
+    });
+    co_await sent;
+    if (!self || !reply)
         co_return std::nullopt;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || status.toInt() != 200)

@@ -8,6 +8,7 @@
 #include "TestMain.h"
 
 #include <QBuffer>
+#include <QNetworkAccessManager>
 #include <QDir>
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -58,6 +59,7 @@ private slots:
     void responsesGoThroughTheDiskCache();
     void clearingTheDiskCacheKeepsDecodedPictures();
     void serviceGoneWhileLoading();
+    void serviceGoneWhileDecoding();
 
 private:
     FakeHttpServer m_server;
@@ -267,6 +269,28 @@ void tst_ArtworkService::serviceGoneWhileLoading()
     QVERIFY(!load(*m_service, m_server.origin() + QStringLiteral("/slow/600x600bb.png")));
     QVERIFY(!m_service);
     QVERIFY(!m_cache->find(QUrl(m_server.origin() + QStringLiteral("/slow/600x600bb.png"))));
+}
+
+void tst_ArtworkService::serviceGoneWhileDecoding()
+{
+    // Large enough that decoding outlasts one turn of the event loop.
+    QImage large(1600, 1600, QImage::Format_RGB32);
+    for (int y = 0; y < large.height(); ++y)
+        for (int x = 0; x < large.width(); ++x)
+            large.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    large.save(&buffer, "PNG");
+    m_server.route(QStringLiteral("/large/600x600bb.png"), FakeReply{200, {{"Content-Type", "image/png"}}, bytes, 0, false});
+    // The answer has come: the picture is being decoded when the service goes.
+    auto *network = m_service->findChild<QNetworkAccessManager *>();
+    QVERIFY(network);
+    QObject::connect(network, &QNetworkAccessManager::finished, this,
+                     [this] { QTimer::singleShot(0, this, [this] { m_service.reset(); }); });
+    QVERIFY(!load(*m_service, m_server.origin() + QStringLiteral("/large/600x600bb.png")));
+    QVERIFY(!m_service);
+    QVERIFY(!m_cache->find(QUrl(m_server.origin() + QStringLiteral("/large/600x600bb.png"))));
 }
 
 ZZ_GUI_TEST_MAIN(tst_ArtworkService)
