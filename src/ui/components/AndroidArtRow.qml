@@ -13,6 +13,12 @@ Item {
     width: parent ? parent.width : 390
     implicitHeight: artRow.tracks.count > 0 ? cards.height : 52
 
+    TrackRowActions {
+        id: cardActions
+        tracks: artRow.tracks
+        player: App.player
+    }
+
     Row {
         objectName: "androidArtRowEmpty"
         visible: artRow.tracks.count === 0
@@ -54,7 +60,7 @@ Item {
             width: 150
             height: card.ListView.view.height
             Accessible.name: card.track.title
-            onClicked: App.player.playFrom(card.track, card.ListView.view.model as TrackListModel)
+            onClicked: cardActions.play(card.track)
 
             contentItem: Column {
                 spacing: 7

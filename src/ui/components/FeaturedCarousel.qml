@@ -18,6 +18,11 @@ Column {
         id: selection
         tracks: carousel.tracks
     }
+    TrackRowActions {
+        id: cardActions
+        tracks: carousel.tracks
+        player: App.player
+    }
 
     ListView {
         id: pager
@@ -42,7 +47,7 @@ Column {
             id: card
             width: card.ListView.view.width - 40
             height: card.ListView.view.height
-            onPlay: App.player.playFrom(card.track, card.ListView.view.model as TrackListModel)
+            onPlay: cardActions.play(card.track)
         }
     }
 

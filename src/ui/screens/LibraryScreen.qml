@@ -21,6 +21,12 @@ StackView {
     objectName: "LibraryScreen"
     initialItem: libraryRoot
 
+    LibraryController {
+        id: library
+        objectName: "libraryController"
+        playlists: App.playlists
+    }
+
     // Back one page from the keyboard, as the page's back button does; an open alert takes the key first.
     Shortcut {
         sequences: ["Escape", "Alt+Left"]
@@ -34,7 +40,7 @@ StackView {
         TrackCollectionPage {
             id: favorites
             title: qsTr("Favoritos")
-            tracks: LibraryController.snapshot(App.cloudSync.favorites, favorites)
+            tracks: library.snapshot(App.cloudSync.favorites, favorites)
             onBack: favorites.StackView.view.pop()
         }
     }
@@ -43,7 +49,7 @@ StackView {
         TrackCollectionPage {
             id: top
             title: qsTr("Más escuchadas")
-            tracks: LibraryController.topListSnapshot(App.history.tracks, top)
+            tracks: library.topListSnapshot(App.history.tracks, top)
             onBack: top.StackView.view.pop()
         }
     }
@@ -176,7 +182,7 @@ StackView {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             title: qsTr("Favoritos")
-                            subtitle: LibraryController.countText(App.cloudSync.favorites.count)
+                            subtitle: library.countText(App.cloudSync.favorites.count)
                             symbol: "heart.fill"
                             startColor: FennTheme.orange
                             endColor: FennTheme.pink
@@ -188,7 +194,7 @@ StackView {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             title: qsTr("Escuchadas recientemente")
-                            subtitle: LibraryController.countText(App.history.tracks.count)
+                            subtitle: library.countText(App.history.tracks.count)
                             symbol: "clock.arrow.circlepath"
                             startColor: FennTheme.card
                             endColor: FennTheme.card
@@ -211,7 +217,7 @@ StackView {
                             required property var model
                             width: parent.width
                             name: model.name
-                            countText: LibraryController.countText(model.trackCount)
+                            countText: library.countText(model.trackCount)
                             playlistID: model.id
                         }
                     }
@@ -248,7 +254,7 @@ StackView {
                                 Layout.fillWidth: true
                                 Layout.preferredWidth: 1
                                 title: qsTr("Descargas")
-                                subtitle: LibraryController.countText(App.downloads.tracks.count)
+                                subtitle: library.countText(App.downloads.tracks.count)
                                 symbol: "arrow.down.circle.fill"
                                 color: FennTheme.blue
                                 onClicked: stack.open(LibraryController.Downloads, null)
@@ -305,7 +311,7 @@ StackView {
                 stack.createName = "";
                 stack.showCreate = false;
                 if (index === 0)
-                    App.playlists.createPlaylist(name);
+                    library.createPlaylist(name);
             }
             onClosed: if (stack.showCreate) {
                 stack.createName = "";
