@@ -8,6 +8,7 @@ Item {
     id: artRow
 
     required property TrackListModel tracks
+    readonly property TrackRowActions actions: cardActions
 
     objectName: "androidArtRow"
     width: parent ? parent.width : 390
@@ -60,7 +61,7 @@ Item {
             width: 150
             height: card.ListView.view.height
             Accessible.name: card.track.title
-            onClicked: cardActions.play(card.track)
+            onClicked: (card.ListView.view.parent as AndroidArtRow).actions.play(card.track)
 
             contentItem: Column {
                 spacing: 7

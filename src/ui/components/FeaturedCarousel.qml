@@ -7,6 +7,7 @@ Column {
     id: carousel
 
     required property TrackListModel tracks
+    readonly property TrackRowActions actions: cardActions
 
     objectName: "featuredCarousel"
     width: parent ? parent.width : 390
@@ -47,7 +48,7 @@ Column {
             id: card
             width: card.ListView.view.width - 40
             height: card.ListView.view.height
-            onPlay: cardActions.play(card.track)
+            onPlay: (card.ListView.view.parent as FeaturedCarousel).actions.play(card.track)
         }
     }
 

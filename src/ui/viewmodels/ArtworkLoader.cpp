@@ -16,6 +16,11 @@ ArtworkLoader::ArtworkLoader(ArtworkService &service, QObject *parent)
 {
 }
 
+ArtworkService *ArtworkLoader::service() const
+{
+    return m_service;
+}
+
 void ArtworkLoader::setService(ArtworkService *service)
 {
     if (service == m_service)

@@ -35,7 +35,7 @@ public:
     // Tests: the service directly.
     explicit ArtworkLoader(ArtworkService &service, QObject *parent = nullptr);
 
-    ArtworkService *service() const { return m_service; }
+    ArtworkService *service() const;
     void setService(ArtworkService *service);
     QUrl address() const { return m_address; }
     void setAddress(const QUrl &address);

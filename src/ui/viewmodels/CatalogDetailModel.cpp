@@ -37,6 +37,16 @@ QList<Track> CatalogDetailModel::albumSongs(const QList<Track> &tracks, const QS
     return kept;
 }
 
+CatalogSearch *CatalogDetailModel::catalog() const
+{
+    return m_catalog;
+}
+
+MusicPlayer *CatalogDetailModel::player() const
+{
+    return m_player;
+}
+
 void CatalogDetailModel::setCatalog(CatalogSearch *catalog)
 {
     if (m_catalog == catalog)

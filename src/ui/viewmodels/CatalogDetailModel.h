@@ -49,9 +49,9 @@ public:
     // for an empty filter.
     static QList<Track> albumSongs(const QList<Track> &tracks, const QString &albumFilter);
 
-    CatalogSearch *catalog() const { return m_catalog; }
+    CatalogSearch *catalog() const;
     void setCatalog(CatalogSearch *catalog);
-    MusicPlayer *player() const { return m_player; }
+    MusicPlayer *player() const;
     void setPlayer(MusicPlayer *player);
     QString query() const { return m_query; }
     void setQuery(const QString &query);

@@ -112,6 +112,31 @@ QList<PreferredArtist> HomeFeedController::pickArtists(QList<PreferredArtist> ar
     return artists.first(std::min(artists.size(), maximumArtistSections));
 }
 
+CatalogSearch *HomeFeedController::catalog() const
+{
+    return m_catalog;
+}
+
+AccountStore *HomeFeedController::account() const
+{
+    return m_account;
+}
+
+CloudSyncStore *HomeFeedController::cloudSync() const
+{
+    return m_cloudSync;
+}
+
+HistoryStore *HomeFeedController::history() const
+{
+    return m_history;
+}
+
+HomeFeedMemory *HomeFeedController::memory() const
+{
+    return m_memory;
+}
+
 void HomeFeedController::setCatalog(CatalogSearch *catalog)
 {
     if (catalog == m_catalog)

@@ -108,15 +108,15 @@ public:
     // A uniform shuffle (Fisher-Yates, from the back) and its first four entries.
     static QList<PreferredArtist> pickArtists(QList<PreferredArtist> artists, const RandomIndex &randomIndex);
 
-    CatalogSearch *catalog() const { return m_catalog; }
+    CatalogSearch *catalog() const;
     void setCatalog(CatalogSearch *catalog);
-    AccountStore *account() const { return m_account; }
+    AccountStore *account() const;
     void setAccount(AccountStore *account);
-    CloudSyncStore *cloudSync() const { return m_cloudSync; }
+    CloudSyncStore *cloudSync() const;
     void setCloudSync(CloudSyncStore *cloudSync);
-    HistoryStore *history() const { return m_history; }
+    HistoryStore *history() const;
     void setHistory(HistoryStore *history);
-    HomeFeedMemory *memory() const { return m_memory; }
+    HomeFeedMemory *memory() const;
     void setMemory(HomeFeedMemory *memory);
     // Replaces the time the greeting reads.
     void setClock(Clock clock);

@@ -13,6 +13,21 @@ LibraryController::LibraryController(QObject *parent)
 {
 }
 
+PlaylistStore *LibraryController::playlists() const
+{
+    return m_playlists;
+}
+
+HistoryStore *LibraryController::history() const
+{
+    return m_history;
+}
+
+DownloadStore *LibraryController::downloads() const
+{
+    return m_downloads;
+}
+
 void LibraryController::setPlaylists(PlaylistStore *playlists)
 {
     if (m_playlists == playlists)

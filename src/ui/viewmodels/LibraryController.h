@@ -37,11 +37,11 @@ public:
 
     explicit LibraryController(QObject *parent = nullptr);
 
-    PlaylistStore *playlists() const { return m_playlists; }
+    PlaylistStore *playlists() const;
     void setPlaylists(PlaylistStore *playlists);
-    HistoryStore *history() const { return m_history; }
+    HistoryStore *history() const;
     void setHistory(HistoryStore *history);
-    DownloadStore *downloads() const { return m_downloads; }
+    DownloadStore *downloads() const;
     void setDownloads(DownloadStore *downloads);
 
     // The count in decimal digits and " canciones", whatever the count.

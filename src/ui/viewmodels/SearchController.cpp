@@ -79,6 +79,21 @@ QList<Track> SearchController::localMatches(const QList<Track> &tracks, const QS
     return matches;
 }
 
+CatalogSearch *SearchController::catalog() const
+{
+    return m_catalog;
+}
+
+Settings *SearchController::settings() const
+{
+    return m_settings;
+}
+
+TrackListModel *SearchController::library() const
+{
+    return m_library;
+}
+
 void SearchController::setCatalog(CatalogSearch *catalog)
 {
     if (m_catalog == catalog)

@@ -92,11 +92,11 @@ public:
     // significant, both sides in composed form. None for an empty query.
     static QList<Track> localMatches(const QList<Track> &tracks, const QString &query);
 
-    CatalogSearch *catalog() const { return m_catalog; }
+    CatalogSearch *catalog() const;
     void setCatalog(CatalogSearch *catalog);
-    Settings *settings() const { return m_settings; }
+    Settings *settings() const;
     void setSettings(Settings *settings);
-    TrackListModel *library() const { return m_library; }
+    TrackListModel *library() const;
     void setLibrary(TrackListModel *library);
     QString query() const { return m_query; }
     void setQuery(const QString &query);

@@ -29,6 +29,11 @@ void TrackRowActions::setPlaylists(PlaylistStore *playlists)
     emit hasPlaylistsChanged();
 }
 
+MusicPlayer *TrackRowActions::player() const
+{
+    return m_player;
+}
+
 void TrackRowActions::setPlayer(MusicPlayer *player)
 {
     if (m_player == player)

@@ -43,7 +43,7 @@ public:
     void setTracks(TrackListModel *tracks);
     PlaylistStore *playlists() const { return m_playlists; }
     void setPlaylists(PlaylistStore *playlists);
-    MusicPlayer *player() const { return m_player; }
+    MusicPlayer *player() const;
     void setPlayer(MusicPlayer *player);
     bool hasPlaylists() const;
     QString removeText() const { return m_removeText; }
