@@ -44,7 +44,7 @@ public:
     DownloadStore *downloads() const;
     void setDownloads(DownloadStore *downloads);
 
-    // The count in decimal digits and " canciones", whatever the count.
+    // "1 canción", else the count in decimal digits and " canciones".
     Q_INVOKABLE QString countText(int count) const;
     // The history's first entries, newest first.
     static QList<Track> topList(const QList<Track> &history);
