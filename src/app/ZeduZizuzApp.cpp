@@ -15,6 +15,7 @@
 #include "session/AccountOverlay.h"
 #include "platform/DeferredWebPage.h"
 #include "catalog/CatalogService.h"
+#include "catalog/CatalogServiceSearch.h"
 #include "catalog/LyricsService.h"
 #include "catalog/MusicLibrary.h"
 #include "platform/AppVersion.h"
@@ -58,6 +59,7 @@ struct ZeduZizuzApp::Parts
     std::unique_ptr<YTDLPEngine> ytdlpEngine;
     std::optional<YTDLPService> ytdlp;
     std::optional<CatalogService> catalog;
+    std::unique_ptr<CatalogServiceSearch> catalogSearch;
     std::optional<LyricsService> lyrics;
     std::optional<BackendClient> backend;
     std::unique_ptr<Mpris> mpris;
@@ -122,6 +124,7 @@ ZeduZizuzApp::ZeduZizuzApp(Platform platform, QObject *parent)
         page = new DeferredWebPage([] { return new WebEnginePage; });
     auto *webPlayer = new YouTubePlaybackController(page, p.config);
     p.catalog.emplace(*p.http, p.config);
+    p.catalogSearch = std::make_unique<CatalogServiceSearch>(*p.catalog);
     p.lyrics.emplace(*p.http, p.config);
     p.backend.emplace(*p.http, p.config.backendURL, p.config.backendKey);
     p.mpris = platform.mediaControlsBus ? std::make_unique<Mpris>(*platform.mediaControlsBus)
@@ -336,6 +339,11 @@ const ServiceConfig &ZeduZizuzApp::serviceConfig() const
 Http &ZeduZizuzApp::http() const
 {
     return *m_parts->http;
+}
+
+CatalogSearch *ZeduZizuzApp::catalogSearch() const
+{
+    return m_parts->catalogSearch.get();
 }
 
 const CatalogService &ZeduZizuzApp::catalog() const

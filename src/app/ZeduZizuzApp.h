@@ -12,6 +12,7 @@
 
 class AccountOverlay;
 class AccountStore;
+class CatalogSearch;
 class CatalogService;
 class CloudSyncStore;
 class Defaults;
@@ -59,6 +60,8 @@ class ZeduZizuzApp : public QObject
     Q_PROPERTY(ShuffleController *shuffler READ shuffler CONSTANT)
     // The desktop's file chooser, through its portal.
     Q_PROPERTY(FileChooserPortal *fileChooser READ fileChooser CONSTANT)
+    // Songs and artists for a text, as the views' models search them.
+    Q_PROPERTY(CatalogSearch *catalogSearch READ catalogSearch CONSTANT)
     // The window draws dark: the "theme" setting, and with "Sistema" the desktop's preference.
     Q_PROPERTY(bool dark READ isDark NOTIFY darkChanged)
     Q_PROPERTY(AccountOverlay *accountOverlay READ accountOverlay CONSTANT)
@@ -108,6 +111,7 @@ public:
     FavoriteToggle *favoriteToggle() const;
     ShuffleController *shuffler() const;
     FileChooserPortal *fileChooser() const;
+    CatalogSearch *catalogSearch() const;
     AccountOverlay *accountOverlay() const;
     bool backendConfigured() const;
     bool recognitionConfigured() const;

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
 
@@ -18,6 +19,9 @@ class QNetworkAccessManager;
 class ArtworkService : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Kept by the views")
+
 public:
     static inline const QByteArray userAgent = QByteArrayLiteral("ZeduZizuz/1.0.8");
     static constexpr int timeoutMs = 60000;

@@ -19,7 +19,7 @@ Item {
 
     ArtworkLoader {
         id: loader
-        app: App
+        service: Views.artwork
         address: artwork.hasTrack && artwork.track.hasArtworkURL ? artwork.track.artworkURL : ""
         target: picture
     }

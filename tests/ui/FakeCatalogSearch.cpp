@@ -33,6 +33,16 @@ QList<int> FakeCatalogSearch::requestsOf(Kind kind) const
     return indexes;
 }
 
+int FakeCatalogSearch::openRequest(Kind kind, const QString &query) const
+{
+    for (int i = 0; i < m_requests.size(); ++i) {
+        const Request &request = m_requests.at(i);
+        if (request.kind == kind && request.query == query && !request.ended)
+            return i;
+    }
+    return -1;
+}
+
 int FakeCatalogSearch::openCount() const
 {
     return int(std::count_if(m_requests.cbegin(), m_requests.cend(), [](const Request &r) { return !r.ended; }));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/viewmodels/CatalogSearch.h"
+#include "catalog/CatalogSearch.h"
 
 #include <QList>
 #include <QObject>
@@ -12,7 +12,7 @@
 // A catalog whose requests stay open until the test answers them, in any order. A request whose token
 // flips ends at once without an answer, as an aborted HTTP request does, unless the test turns that off
 // to stand for an answer that was already on its way.
-class FakeCatalogSearch : public QObject, public CatalogSearch
+class FakeCatalogSearch : public CatalogSearch
 {
     Q_OBJECT
 public:
@@ -35,6 +35,8 @@ public:
     const QList<Request> &requests() const { return m_requests; }
     // The requests of one kind, as (index into requests(), query).
     QList<int> requestsOf(Kind kind) const;
+    // The oldest request of that kind and text still open; -1 when none is.
+    int openRequest(Kind kind, const QString &query) const;
     int openCount() const;
 
     // Ends request `index` with that list, or with a failure when none is given.

@@ -1,11 +1,13 @@
 #include "account/AccountStore.h"
 #include "library/PlaylistStore.h"
 #include "app/ZeduZizuzApp.h"
+#include "catalog/CatalogSearch.h"
 #include "catalog/TrackListModel.h"
 #include "platform/Defaults.h"
 #include "playback/MusicPlayer.h"
 #include "platform/Settings.h"
 #include "ui/App.h"
+#include "ui/ArtworkService.h"
 #include "ui/ViewServices.h"
 #include "ui/viewmodels/SearchController.h"
 
@@ -310,12 +312,20 @@ import QtQml
 import ZeduZizuz
 
 QtObject {
-    property SearchController search: SearchController { app: App; query: " " }
+    property SearchController search: SearchController {
+        catalog: App.catalogSearch
+        settings: App.settings
+        library: App.library.tracks
+        query: " "
+    }
     property CatalogDetailModel page: CatalogDetailModel {
-        app: App
+        catalog: App.catalogSearch
+        player: App.player
         query: "YouTube Music Zoé"
         albumFilter: "YouTube Music"
     }
+    property ArtworkLoader artwork: ArtworkLoader { service: Views.artwork }
+    property HomeFeedMemory homeFeed: Views.homeFeed
 }
 )";
     QQmlEngine engine;
@@ -323,6 +333,11 @@ QtObject {
     QVERIFY(root);
     auto *search = root->property("search").value<QObject *>();
     QVERIFY(search);
+    // The singletons hand over what main made, not copies.
+    QCOMPARE(search->property("catalog").value<QObject *>(), static_cast<QObject *>(m_app->catalogSearch()));
+    QCOMPARE(root->property("artwork").value<QObject *>()->property("service").value<QObject *>(),
+             static_cast<QObject *>(&m_views->artworkService()));
+    QCOMPARE(root->property("homeFeed").value<QObject *>(), static_cast<QObject *>(m_views->homeFeed()));
     QCOMPARE(search->property("online").toBool(), true);
     QCOMPARE(search->property("contentState").value<SearchController::ContentState>(),
              SearchController::ContentState::NoResults);

@@ -5,6 +5,7 @@
 #include "FakeCatalogSearch.h"
 #include "TestMain.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 namespace {
@@ -58,7 +59,7 @@ void tst_CatalogDetailModel::loadsWithTheAlbumFilter()
     QFETCH(QStringList, kept);
 
     auto catalog = std::make_shared<FakeCatalogSearch>();
-    CatalogDetailModel model(catalog);
+    CatalogDetailModel model(catalog.get());
     model.setQuery(QStringLiteral("YouTube Music Artista"));
     model.setAlbumFilter(albumFilter);
     QVERIFY(model.loading());
@@ -79,9 +80,10 @@ void tst_CatalogDetailModel::loadsWithTheAlbumFilter()
 void tst_CatalogDetailModel::aFailedSearchIsAnEmptyPage()
 {
     auto catalog = std::make_shared<FakeCatalogSearch>();
-    CatalogDetailModel model(catalog);
+    CatalogDetailModel model(catalog.get());
     model.setQuery(QStringLiteral("Nadie"));
     model.load();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Catalog page search failed: ")));
     catalog->answerSongs(0, std::nullopt);
     QCOMPARE(model.tracks()->rowCount(), 0);
     QVERIFY(!model.loading());
@@ -91,7 +93,7 @@ void tst_CatalogDetailModel::aNewLoadReplacesTheSongs()
 {
     auto catalog = std::make_shared<FakeCatalogSearch>();
     catalog->setHonoursCancel(false);
-    CatalogDetailModel model(catalog);
+    CatalogDetailModel model(catalog.get());
     model.setQuery(QStringLiteral("Sol"));
     model.load();
     catalog->answerSongs(0, QList<Track>{song("primera", QString())});
@@ -114,7 +116,7 @@ void tst_CatalogDetailModel::closedWhileItsSearchRuns()
 {
     auto catalog = std::make_shared<FakeCatalogSearch>();
     catalog->setHonoursCancel(false);
-    auto model = std::make_unique<CatalogDetailModel>(catalog);
+    auto model = std::make_unique<CatalogDetailModel>(catalog.get());
     model->setQuery(QStringLiteral("Adiós"));
     model->load();
     const std::shared_ptr<CancelToken> token = catalog->requests().first().cancel;

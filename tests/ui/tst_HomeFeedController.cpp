@@ -1,15 +1,16 @@
 #include "catalog/TrackListModel.h"
 #include "ui/models/ArtistSectionListModel.h"
 #include "ui/viewmodels/HomeFeedController.h"
+#include "ui/viewmodels/HomeFeedMemory.h"
 
+#include "FakeCatalogSearch.h"
 #include "TestMain.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <coroutine>
 #include <memory>
-#include <stdexcept>
 
 namespace {
 
@@ -40,93 +41,35 @@ PreferredArtist artist(const QString &id, const QString &name)
     return {id, name, std::nullopt};
 }
 
-// One search the fake catalog has been asked. The search resumes inside answer() or fail(), so that once
-// those return, everything the answer sets off has happened.
-struct PendingSearch
-{
-    QString query;
-    QList<Track> result;
-    bool fails = false;
-    bool answered = false;
-    std::coroutine_handle<> waiting;
-
-    void finish()
-    {
-        answered = true;
-        if (const auto resuming = std::exchange(waiting, {}))
-            resuming.resume();
-    }
-};
-
-struct AnswerOf
-{
-    PendingSearch *pending;
-
-    bool await_ready() const noexcept { return pending->answered; }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { pending->waiting = handle; }
-    void await_resume() const noexcept {}
-};
-
-// A catalog that answers each search only when the test says so, in any order.
+// The fake catalog answered by text: each answer or failure ends the oldest open search for that text, and
+// the search goes on inside that call, so that once it returns, everything the answer sets off has happened.
 class ScriptedCatalog
 {
 public:
-    HomeFeedController::Search search()
-    {
-        return [this](QString query) { return run(std::move(query)); };
-    }
+    FakeCatalogSearch *search() { return &m_fake; }
 
     QStringList queries() const
     {
         QStringList list;
-        for (const auto &pending : m_searches)
-            list.append(pending->query);
+        for (const FakeCatalogSearch::Request &request : m_fake.requests())
+            list.append(request.query);
         return list;
     }
 
-    // The oldest unanswered search for that text.
-    std::shared_ptr<PendingSearch> find(const QString &query) const
-    {
-        for (const auto &pending : m_searches) {
-            if (pending->query == query && !pending->answered)
-                return pending;
-        }
-        return {};
-    }
-
-    bool answer(const QString &query, const QList<Track> &tracks)
-    {
-        const auto pending = find(query);
-        if (!pending)
-            return false;
-        pending->result = tracks;
-        pending->finish();
-        return true;
-    }
-
-    bool fail(const QString &query)
-    {
-        const auto pending = find(query);
-        if (!pending)
-            return false;
-        pending->fails = true;
-        pending->finish();
-        return true;
-    }
+    bool answer(const QString &query, const QList<Track> &tracks) { return end(query, tracks); }
+    bool fail(const QString &query) { return end(query, std::nullopt); }
 
 private:
-    QCoro::Task<QList<Track>> run(QString query)
+    bool end(const QString &query, std::optional<QList<Track>> tracks)
     {
-        auto pending = std::make_shared<PendingSearch>();
-        pending->query = query;
-        m_searches.append(pending);
-        co_await AnswerOf{pending.get()};
-        if (pending->fails)
-            throw std::runtime_error("no network");
-        co_return pending->result;
+        const int index = m_fake.openRequest(FakeCatalogSearch::Kind::Songs, query);
+        if (index < 0)
+            return false;
+        m_fake.answerSongs(index, std::move(tracks));
+        return true;
     }
 
-    QList<std::shared_ptr<PendingSearch>> m_searches;
+    FakeCatalogSearch m_fake;
 };
 
 const QUuid someUser = QUuid(QStringLiteral("{0b7e5a3c-91d2-4f6e-8a1b-2c3d4e5f6a7b}"));
@@ -170,21 +113,21 @@ private:
         qsizetype fixedIndex = 0;
         std::unique_ptr<HomeFeedController> controller;
 
-        explicit Feed(HomeFeedController::Kept kept = {}) { remake(std::move(kept)); }
+        explicit Feed(HomeFeedMemory *memory = nullptr) { remake(memory); }
 
         // The screen made again, as a return to its tab does: the old controller goes first.
-        void remake(HomeFeedController::Kept kept)
+        void remake(HomeFeedMemory *memory)
         {
             controller.reset();
             controller = std::make_unique<HomeFeedController>(HomeFeedController::Sources{
-                catalog.search(),
                 [this] { return session; },
                 [this] { return artists; },
                 [this] { return history; },
                 [this](qsizetype bound) { return std::min(fixedIndex, bound - 1); },
                 [this] { return now; },
-                std::move(kept),
             });
+            controller->setCatalog(catalog.search());
+            controller->setMemory(memory);
         }
     };
 };
@@ -435,6 +378,9 @@ void tst_HomeFeedController::failuresEndLoadingWithEmptyLists()
     HomeFeedController &home = *feed.controller;
     home.componentComplete();
     QSignalSpy loaded(&home, &HomeFeedController::loaded);
+    // Each failure is logged, named for the search that failed.
+    for (const char *what : {"quick picks", "new releases", "popular playlists", "artist section"})
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Home %1 search failed: ").arg(QLatin1String(what))));
     for (const QString &query : feed.catalog.queries())
         QVERIFY(feed.catalog.fail(query));
     QCOMPARE(loaded.count(), 1);
@@ -464,8 +410,8 @@ void tst_HomeFeedController::aNewScreenShowsWhatTheSessionFound()
     QFETCH(bool, artistsChange);
     QFETCH(bool, asksAgain);
 
-    const auto kept = std::make_shared<std::optional<HomeFeedController::Found>>();
-    Feed feed(kept);
+    HomeFeedMemory memory;
+    Feed feed(&memory);
     feed.artists = {artist("1", "Uno")};
     feed.controller->componentComplete();
     const QStringList firstAsked = feed.catalog.queries();
@@ -480,7 +426,7 @@ void tst_HomeFeedController::aNewScreenShowsWhatTheSessionFound()
 
     if (artistsChange)
         feed.artists = {artist("2", "Dos")};
-    feed.remake(kept);
+    feed.remake(&memory);
     HomeFeedController &home = *feed.controller;
     QSignalSpy loaded(&home, &HomeFeedController::loaded);
     home.componentComplete();

@@ -533,6 +533,12 @@ void tst_LibraryScreens::collectionPages()
     QCOMPARE(removeButtons().size(), 3);
     QCOMPARE(accessibleName(removeButtons().at(1)), QStringLiteral("Eliminar la descarga de Bajada dos"));
     save(window.get(), QStringLiteral("DownloadsPage-list") + ScreenFixture::schemeSuffix(dark));
+    // A tap plays the song with the page's list as the queue.
+    MusicPlayer &player = *m_app->player();
+    click(window.get(), visibleNamed(page, QStringLiteral("trackRow")).at(2));
+    QTRY_COMPARE(player.trackOrEmpty().title, QStringLiteral("Bajada tres"));
+    QCOMPARE(player.queue(), m_app->downloads()->tracks());
+    player.stop();
     const QString second = m_app->downloads()->tracks().at(1).url.toLocalFile();
     QVERIFY(QFile::exists(second));
     click(window.get(), removeButtons().at(1));

@@ -8,7 +8,7 @@
 #include "catalog/CatalogService.h"
 #include "platform/Http.h"
 #include "platform/ServiceConfig.h"
-#include "ui/viewmodels/CatalogServiceSearch.h"
+#include "catalog/CatalogServiceSearch.h"
 
 #include "CatalogReplies.h"
 #include "FakeCatalogSearch.h"
@@ -18,6 +18,7 @@
 #include "TestMain.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 using State = SearchController::ContentState;
@@ -77,7 +78,7 @@ struct SearchFixture
     {
         settings.setSearchSource(source);
         library.setTracks(local);
-        controller = std::make_unique<SearchController>(catalog, pause, &settings, &library);
+        controller = std::make_unique<SearchController>(catalog.get(), pause, &settings, &library);
     }
 
     // Types the text, lets the quiet time pass and returns the indexes of the songs and artists requests.
@@ -168,6 +169,8 @@ void tst_SearchController::aSupersededSearchWritesNothing()
     QFETCH(bool, honoursCancel);
     QFETCH(bool, oldAnswersLast);
 
+    // A search called off is no failure: nothing is logged for it.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("search failed")));
     SearchFixture f;
     f.catalog->setHonoursCancel(honoursCancel);
     const auto [oldSongs, oldArtists] = f.search(QStringLiteral("luna"));
@@ -347,6 +350,9 @@ void tst_SearchController::theNextSearchClearsTheFailure()
 {
     SearchFixture f;
     auto [songs, artists] = f.search(QStringLiteral("uno"));
+    // Each failed half is logged, named for what failed.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Song search failed: ")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Artist search failed: ")));
     f.catalog->answerSongs(songs, std::nullopt);
     f.catalog->answerArtists(artists, std::nullopt);
     QCOMPARE(f.controller->contentState(), State::Failure);
@@ -583,8 +589,8 @@ void tst_SearchController::oneCatalogRequestPerSearch()
     Settings settings{testDefaults()};
     settings.setSearchSource(QStringLiteral("online"));
     TrackListModel library;
-    SearchController controller(std::make_shared<CatalogServiceSearch>(CatalogService(http, config)), pause, &settings,
-                                &library);
+    CatalogServiceSearch catalog{CatalogService(http, config)};
+    SearchController controller(&catalog, pause, &settings, &library);
     controller.setQuery(QStringLiteral("ana"));
     pause->elapse();
     QVERIFY(controller.loading());

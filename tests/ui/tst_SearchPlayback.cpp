@@ -151,6 +151,11 @@ void tst_SearchPlayback::searchOpensAnArtistAndPlaysASong()
     QCOMPARE(player.trackOrEmpty(), detail->tracks()->at(1));
     QCOMPARE(player.queue(), detail->tracks()->tracks());
     QCOMPARE(m_ytdlp.runs().value(0), player.trackOrEmpty().cloudIDOrEmpty());
+
+    // "Reproducir" plays the page's songs from the first.
+    click(named(page, QStringLiteral("detailPlay")).value(0));
+    QTRY_COMPARE_WITH_TIMEOUT(player.trackOrEmpty(), detail->tracks()->at(0), 20000);
+    QCOMPARE(player.queue(), detail->tracks()->tracks());
 }
 
 ZZ_WEBENGINE_TEST_MAIN(tst_SearchPlayback)

@@ -8,10 +8,17 @@ Item {
     id: artRow
 
     required property TrackListModel tracks
+    readonly property TrackRowActions actions: cardActions
 
     objectName: "androidArtRow"
     width: parent ? parent.width : 390
     implicitHeight: artRow.tracks.count > 0 ? cards.height : 52
+
+    TrackRowActions {
+        id: cardActions
+        tracks: artRow.tracks
+        player: App.player
+    }
 
     Row {
         objectName: "androidArtRowEmpty"
@@ -54,7 +61,7 @@ Item {
             width: 150
             height: card.ListView.view.height
             Accessible.name: card.track.title
-            onClicked: App.player.playFrom(card.track, card.ListView.view.model as TrackListModel)
+            onClicked: (card.ListView.view.parent as AndroidArtRow).actions.play(card.track)
 
             contentItem: Column {
                 spacing: 7

@@ -29,7 +29,7 @@ ListView {
 
         ArtworkLoader {
             id: artistLoader
-            app: App
+            service: Views.artwork
             address: artist.artworkURL
             target: artistPicture
         }

@@ -8,7 +8,7 @@ ListView {
     required property TrackListModel tracks
     readonly property TrackRowActions actions: rowActions
 
-    // The tapped song; the caller decides the queue.
+    // The tapped song; the caller decides the queue (`actions.play` takes the list).
     signal playRequested(track track)
 
     objectName: "compactTrackList"
@@ -22,6 +22,7 @@ ListView {
         id: rowActions
         tracks: list.tracks
         playlists: App.playlists
+        player: App.player
     }
 
     delegate: TrackRow {

@@ -7,6 +7,7 @@ Column {
     id: carousel
 
     required property TrackListModel tracks
+    readonly property TrackRowActions actions: cardActions
 
     objectName: "featuredCarousel"
     width: parent ? parent.width : 390
@@ -17,6 +18,11 @@ Column {
     CarouselSelection {
         id: selection
         tracks: carousel.tracks
+    }
+    TrackRowActions {
+        id: cardActions
+        tracks: carousel.tracks
+        player: App.player
     }
 
     ListView {
@@ -42,7 +48,7 @@ Column {
             id: card
             width: card.ListView.view.width - 40
             height: card.ListView.view.height
-            onPlay: App.player.playFrom(card.track, card.ListView.view.model as TrackListModel)
+            onPlay: (card.ListView.view.parent as FeaturedCarousel).actions.play(card.track)
         }
     }
 

@@ -15,7 +15,7 @@ Item {
 
     ArtworkLoader {
         id: loader
-        app: App
+        service: Views.artwork
         address: card.track.hasArtworkURL ? card.track.artworkURL : ""
         target: picture
     }

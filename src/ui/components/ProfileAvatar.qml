@@ -24,7 +24,7 @@ Item {
 
     ArtworkLoader {
         id: loader
-        app: App
+        service: Views.artwork
         address: avatar.picture.isRemote ? avatar.picture.imageURL : ""
         target: remote
     }

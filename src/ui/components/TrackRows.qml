@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import ZeduZizuz
 
 // A scrolling list of song rows; with remove texts given, each row also carries a remove button and a
-// remove entry in its menu, both labelled with those texts.
+// remove entry in its menu, both labelled with those texts. A tap is reported; `actions.play` plays the song
+// with the list as the queue.
 ListView {
     id: list
 
@@ -30,6 +31,7 @@ ListView {
         id: rowActions
         tracks: list.tracks
         playlists: App.playlists
+        player: App.player
         removeText: list.removeText
         removeNameTemplate: list.removeNameTemplate
     }

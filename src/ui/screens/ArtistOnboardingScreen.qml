@@ -141,7 +141,7 @@ Item {
 
                     ArtworkLoader {
                         id: picture
-                        app: App
+                        service: Views.artwork
                         address: card.modelData.artworkURL
                         target: artistPicture
                     }

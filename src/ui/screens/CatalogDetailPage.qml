@@ -20,14 +20,15 @@ Item {
 
     CatalogDetailModel {
         id: detail
-        app: App
+        catalog: App.catalogSearch
+        player: App.player
         query: page.query
         albumFilter: page.albumFilter
     }
 
     ArtworkLoader {
         id: loader
-        app: App
+        service: Views.artwork
         address: page.artworkURL
         target: picture
     }
@@ -120,7 +121,7 @@ Item {
             topPadding: 10
             bottomPadding: 10
             Accessible.name: qsTr("Reproducir")
-            onClicked: App.player.playFrom(detail.tracks.at(0), detail.tracks)
+            onClicked: detail.playAll()
 
             background: Rectangle {
                 radius: height / 2
@@ -155,6 +156,7 @@ Item {
     }
 
     TrackRows {
+        id: rows
         objectName: "detailTracks"
         visible: !detail.loading
         anchors.top: head.bottom
@@ -162,6 +164,6 @@ Item {
         anchors.bottom: parent.bottom
         width: page.width
         tracks: detail.tracks
-        onPlayRequested: song => App.player.playFrom(song, detail.tracks)
+        onPlayRequested: song => rows.actions.play(song)
     }
 }

@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import ZeduZizuz
 
 // What every library collection page is: the header over the songs, or over the empty state when there
-// are none. Taps and removals are reported; the page that uses this acts on them.
+// are none. A tap plays the song with the page's list as the queue; removals are reported, and the page that
+// uses this acts on them.
 Item {
     id: page
 
@@ -21,7 +22,6 @@ Item {
 
     signal back
     signal deleteRequested
-    signal playRequested(track song)
     signal removeRequested(track song)
 
     ColumnLayout {
@@ -50,13 +50,14 @@ Item {
                 description: page.emptyDescription
             }
             TrackRows {
+                id: rows
                 objectName: "collectionTracks"
                 visible: !page.empty
                 anchors.fill: parent
                 tracks: page.tracks
                 removeText: page.removeText
                 removeNameTemplate: page.removeNameTemplate
-                onPlayRequested: song => page.playRequested(song)
+                onPlayRequested: song => rows.actions.play(song)
                 onRemoveRequested: song => page.removeRequested(song)
             }
         }

@@ -11,6 +11,10 @@ CollectionPage {
     emptyDescription: qsTr("Las canciones descargadas aparecerán aquí.")
     removeText: qsTr("Eliminar descarga")
     removeNameTemplate: qsTr("Eliminar la descarga de %1")
-    onRemoveRequested: song => App.downloads.remove(song)
-    onPlayRequested: song => App.player.playFrom(song, App.downloads.tracks)
+    onRemoveRequested: song => library.removeDownload(song)
+
+    LibraryController {
+        id: library
+        downloads: App.downloads
+    }
 }

@@ -9,6 +9,10 @@ CollectionPage {
     deletable: true
     emptyTitle: qsTr("Sin historial")
     emptySymbol: "clock"
-    onDeleteRequested: App.history.clear()
-    onPlayRequested: song => App.player.playFrom(song, App.history.tracks)
+    onDeleteRequested: library.clearHistory()
+
+    LibraryController {
+        id: library
+        history: App.history
+    }
 }

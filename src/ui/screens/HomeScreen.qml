@@ -15,7 +15,11 @@ ColumnLayout {
     HomeFeedController {
         id: feed
         objectName: "homeFeed"
-        app: App
+        catalog: App.catalogSearch
+        account: App.account
+        cloudSync: App.cloudSync
+        history: App.history
+        memory: Views.homeFeed
     }
 
     RowLayout {

@@ -119,7 +119,7 @@ Item {
             ArtworkLoader {
                 id: artwork
                 objectName: "recognitionArtworkLoader"
-                app: App
+                service: Views.artwork
                 address: screen.recognition.artworkURL
                 target: picture
             }

@@ -19,7 +19,6 @@ CollectionPage {
     removeNameTemplate: qsTr("Quitar %1 de la playlist")
     onDeleteRequested: detail.deletePlaylist()
     onRemoveRequested: song => detail.remove(song)
-    onPlayRequested: song => App.player.playFrom(song, detail.tracks)
 
     PlaylistDetailController {
         id: detail

@@ -15,7 +15,9 @@ StackView {
     SearchController {
         id: search
         objectName: "searchController"
-        app: App
+        catalog: App.catalogSearch
+        settings: App.settings
+        library: App.library.tracks
     }
 
     Component {
@@ -242,10 +244,11 @@ StackView {
                             title: qsTr("Canciones")
                         }
                         CompactTrackList {
+                            id: songs
                             objectName: "searchSongs"
                             width: results.width
                             tracks: search.online ? search.results : search.localResults
-                            onPlayRequested: song => App.player.playFrom(song, search.online ? search.results : search.localResults)
+                            onPlayRequested: song => songs.actions.play(song)
                         }
                     }
                 }

@@ -44,7 +44,7 @@ ColumnLayout {
 
             ArtworkLoader {
                 id: avatar
-                app: App
+                service: Views.artwork
                 address: entry.modelData.avatarURL
                 target: picture
             }

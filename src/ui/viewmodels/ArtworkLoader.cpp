@@ -1,9 +1,6 @@
 #include "ui/viewmodels/ArtworkLoader.h"
 
 #include "ui/ArtworkService.h"
-#include "app/ZeduZizuzApp.h"
-#include "ui/App.h"
-#include "ui/ViewServices.h"
 
 #include <QPointer>
 
@@ -19,13 +16,17 @@ ArtworkLoader::ArtworkLoader(ArtworkService &service, QObject *parent)
 {
 }
 
-void ArtworkLoader::setApp(ZeduZizuzApp *app)
+ArtworkService *ArtworkLoader::service() const
 {
-    if (app == m_app)
+    return m_service;
+}
+
+void ArtworkLoader::setService(ArtworkService *service)
+{
+    if (service == m_service)
         return;
-    m_app = app;
-    m_service = app && App::views() ? &App::views()->artworkService() : nullptr;
-    emit appChanged();
+    m_service = service;
+    emit serviceChanged();
     restart();
 }
 

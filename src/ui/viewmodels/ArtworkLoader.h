@@ -13,16 +13,17 @@
 
 class ArtworkService;
 class RoundedImage;
-class ZeduZizuzApp;
 
-// The picture of one artwork view: emptied at once when the address changes, then loaded through the
-// application's artwork service. A picture that arrives for an address no longer shown is dropped.
+// The picture of one artwork view: `ArtworkLoader { service: Views.artwork }`. Emptied at once when the
+// address changes, then loaded through the views' artwork service. A picture that arrives for an address no
+// longer shown is dropped.
 class ArtworkLoader : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(ZeduZizuzApp *app READ app WRITE setApp NOTIFY appChanged)
+    Q_MOC_INCLUDE("ui/ArtworkService.h")
+    Q_PROPERTY(ArtworkService *service READ service WRITE setService NOTIFY serviceChanged)
     Q_PROPERTY(QUrl address READ address WRITE setAddress NOTIFY addressChanged)
     Q_PROPERTY(QImage image READ image NOTIFY imageChanged)
     // The item that draws the picture (or nothing, for the placeholder behind it).
@@ -34,8 +35,8 @@ public:
     // Tests: the service directly.
     explicit ArtworkLoader(ArtworkService &service, QObject *parent = nullptr);
 
-    ZeduZizuzApp *app() const { return m_app; }
-    void setApp(ZeduZizuzApp *app);
+    ArtworkService *service() const;
+    void setService(ArtworkService *service);
     QUrl address() const { return m_address; }
     void setAddress(const QUrl &address);
     QImage image() const { return m_image; }
@@ -47,7 +48,7 @@ public:
     void componentComplete() override;
 
 signals:
-    void appChanged();
+    void serviceChanged();
     void addressChanged();
     void imageChanged();
     void targetChanged();
@@ -57,8 +58,7 @@ private:
     QCoro::Task<> load(QUrl address, quint64 generation);
     void setImage(const QImage &image);
 
-    ZeduZizuzApp *m_app = nullptr;
-    ArtworkService *m_service = nullptr;
+    QPointer<ArtworkService> m_service;
     QUrl m_address;
     QImage m_image;
     QPointer<RoundedImage> m_target;

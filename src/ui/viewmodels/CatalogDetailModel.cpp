@@ -1,26 +1,10 @@
 #include "ui/viewmodels/CatalogDetailModel.h"
 
-#include "app/ZeduZizuzApp.h"
+#include "catalog/CatalogSearch.h"
 #include "catalog/TrackListModel.h"
 #include "platform/CancelToken.h"
-#include "ui/viewmodels/CatalogSearch.h"
-#include "ui/viewmodels/CatalogServiceSearch.h"
-
-namespace {
-
-// A failed search shows as an empty page.
-QCoro::Task<QList<Track>> songsOrNone(std::shared_ptr<CatalogSearch> catalog, QString query,
-                                      std::shared_ptr<CancelToken> cancel)
-{
-    try {
-        auto searching = catalog->search(std::move(query), std::move(cancel));
-        co_return co_await std::move(searching);
-    } catch (...) {
-        co_return QList<Track>();
-    }
-}
-
-} // namespace
+#include "playback/MusicPlayer.h"
+#include "ui/viewmodels/SearchOrEmpty.h"
 
 CatalogDetailModel::CatalogDetailModel(QObject *parent)
     : QObject(parent)
@@ -28,10 +12,10 @@ CatalogDetailModel::CatalogDetailModel(QObject *parent)
 {
 }
 
-CatalogDetailModel::CatalogDetailModel(std::shared_ptr<CatalogSearch> catalog, QObject *parent)
+CatalogDetailModel::CatalogDetailModel(CatalogSearch *catalog, QObject *parent)
     : CatalogDetailModel(parent)
 {
-    m_catalog = std::move(catalog);
+    m_catalog = catalog;
 }
 
 CatalogDetailModel::~CatalogDetailModel()
@@ -53,12 +37,36 @@ QList<Track> CatalogDetailModel::albumSongs(const QList<Track> &tracks, const QS
     return kept;
 }
 
-void CatalogDetailModel::setApp(ZeduZizuzApp *app)
+CatalogSearch *CatalogDetailModel::catalog() const
 {
-    if (m_app == app)
+    return m_catalog;
+}
+
+MusicPlayer *CatalogDetailModel::player() const
+{
+    return m_player;
+}
+
+void CatalogDetailModel::setCatalog(CatalogSearch *catalog)
+{
+    if (m_catalog == catalog)
         return;
-    m_app = app;
-    emit appChanged();
+    m_catalog = catalog;
+    emit catalogChanged();
+}
+
+void CatalogDetailModel::setPlayer(MusicPlayer *player)
+{
+    if (m_player == player)
+        return;
+    m_player = player;
+    emit playerChanged();
+}
+
+void CatalogDetailModel::playAll()
+{
+    if (m_player && !m_tracks->tracks().isEmpty())
+        m_player->playFrom(m_tracks->tracks().first(), m_tracks);
 }
 
 void CatalogDetailModel::setQuery(const QString &query)
@@ -92,8 +100,10 @@ QCoro::Task<> CatalogDetailModel::run(quint64 generation, QString query, QString
                                       std::shared_ptr<CancelToken> cancel)
 {
     QPointer<CatalogDetailModel> self(this);
-    auto searching = songsOrNone(m_catalog, std::move(query), std::move(cancel));
-    const QList<Track> found = co_await std::move(searching);
+    // A failed search shows as an empty page.
+    auto searching = searchOrEmpty(m_catalog->search(std::move(query), cancel), QStringLiteral("Catalog page search"),
+                                   cancel);
+    const QList<Track> found = (co_await std::move(searching)).value_or(QList<Track>());
     if (!self || generation != m_generation)
         co_return;
     m_cancel.reset();
@@ -110,8 +120,5 @@ void CatalogDetailModel::classBegin()
 
 void CatalogDetailModel::componentComplete()
 {
-    if (!m_app)
-        return;
-    m_catalog = std::make_shared<CatalogServiceSearch>(m_app->catalog());
     load();
 }

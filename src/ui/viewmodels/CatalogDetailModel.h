@@ -15,18 +15,22 @@
 
 class CancelToken;
 class CatalogSearch;
+class MusicPlayer;
 class TrackListModel;
-class ZeduZizuzApp;
 
-// The songs of an artist or album page: one catalog search for the page's text, kept whole for an artist
-// and narrowed to the songs whose album contains the filter for an album. A page that goes while its
-// search runs aborts it and writes nothing.
+// The songs of an artist or album page: `CatalogDetailModel { catalog: App.catalogSearch; player: App.player }`.
+// One catalog search for the page's text, kept whole for an artist and narrowed to the songs whose album
+// contains the filter for an album. A page that goes while its search runs aborts it and writes nothing.
 class CatalogDetailModel : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(ZeduZizuzApp *app READ app WRITE setApp NOTIFY appChanged)
+    Q_MOC_INCLUDE("catalog/CatalogSearch.h")
+    Q_MOC_INCLUDE("catalog/TrackListModel.h")
+    Q_MOC_INCLUDE("playback/MusicPlayer.h")
+    Q_PROPERTY(CatalogSearch *catalog READ catalog WRITE setCatalog NOTIFY catalogChanged)
+    Q_PROPERTY(MusicPlayer *player READ player WRITE setPlayer NOTIFY playerChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     // Empty for an artist page.
     Q_PROPERTY(QString albumFilter READ albumFilter WRITE setAlbumFilter NOTIFY albumFilterChanged)
@@ -35,18 +39,20 @@ class CatalogDetailModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
 
 public:
-    // For QML: loads through what `app` gives once the component is complete.
+    // For QML: loads through `catalog` once the component is complete.
     explicit CatalogDetailModel(QObject *parent = nullptr);
     // Loads nothing until load() is called.
-    explicit CatalogDetailModel(std::shared_ptr<CatalogSearch> catalog, QObject *parent = nullptr);
+    explicit CatalogDetailModel(CatalogSearch *catalog, QObject *parent = nullptr);
     ~CatalogDetailModel() override;
 
     // The songs whose album contains the filter, letter case ignored, accents significant; all of them
     // for an empty filter.
     static QList<Track> albumSongs(const QList<Track> &tracks, const QString &albumFilter);
 
-    ZeduZizuzApp *app() const { return m_app; }
-    void setApp(ZeduZizuzApp *app);
+    CatalogSearch *catalog() const;
+    void setCatalog(CatalogSearch *catalog);
+    MusicPlayer *player() const;
+    void setPlayer(MusicPlayer *player);
     QString query() const { return m_query; }
     void setQuery(const QString &query);
     QString albumFilter() const { return m_albumFilter; }
@@ -56,12 +62,15 @@ public:
 
     // Searches again and replaces the songs; a load still under way is called off.
     Q_INVOKABLE void load();
+    // "Reproducir": the page's songs from the first.
+    Q_INVOKABLE void playAll();
 
     void classBegin() override;
     void componentComplete() override;
 
 signals:
-    void appChanged();
+    void catalogChanged();
+    void playerChanged();
     void queryChanged();
     void albumFilterChanged();
     void loadingChanged();
@@ -69,8 +78,8 @@ signals:
 private:
     QCoro::Task<> run(quint64 generation, QString query, QString albumFilter, std::shared_ptr<CancelToken> cancel);
 
-    ZeduZizuzApp *m_app = nullptr;
-    std::shared_ptr<CatalogSearch> m_catalog;
+    QPointer<CatalogSearch> m_catalog;
+    QPointer<MusicPlayer> m_player;
     QString m_query;
     QString m_albumFilter;
     bool m_loading = true;

@@ -2,12 +2,12 @@
 
 #include "account/AccountStore.h"
 #include "account/CloudSyncStore.h"
-#include "library/HistoryStore.h"
-#include "app/ZeduZizuzApp.h"
-#include "catalog/CatalogService.h"
+#include "catalog/CatalogSearch.h"
 #include "catalog/TrackListModel.h"
+#include "library/HistoryStore.h"
 #include "platform/UuidText.h"
 #include "ui/models/ArtistSectionListModel.h"
+#include "ui/viewmodels/SearchOrEmpty.h"
 
 #include <QRandomGenerator>
 
@@ -22,15 +22,12 @@ const QString HomeFeedController::popularPlaylistsQuery = QStringLiteral("Playli
 
 namespace {
 
-// A failed search counts as one that found nothing.
-QCoro::Task<QList<Track>> searchOrNothing(HomeFeedController::Search search, QString query)
+// A failed search counts as one that found nothing. The feed's searches run to their end: a newer load
+// only keeps them from writing.
+QCoro::Task<QList<Track>> searchOrNothing(CatalogSearch *catalog, QString query, QString what)
 {
-    try {
-        auto searching = search(std::move(query));
-        co_return co_await std::move(searching);
-    } catch (...) {
-        co_return QList<Track>();
-    }
+    auto searching = searchOrEmpty(catalog->search(std::move(query), {}), std::move(what));
+    co_return (co_await std::move(searching)).value_or(QList<Track>());
 }
 
 struct FinishedSection
@@ -39,10 +36,10 @@ struct FinishedSection
     ArtistHomeSection section;
 };
 
-QCoro::Task<std::optional<FinishedSection>> artistSection(HomeFeedController::Search search, QString artist,
+QCoro::Task<std::optional<FinishedSection>> artistSection(CatalogSearch *catalog, QString artist,
                                                           std::shared_ptr<qsizetype> finishCount)
 {
-    auto searching = searchOrNothing(std::move(search), artist);
+    auto searching = searchOrNothing(catalog, artist, QStringLiteral("Home artist section search"));
     const QList<Track> tracks = co_await std::move(searching);
     if (tracks.isEmpty())
         co_return std::nullopt;
@@ -53,18 +50,6 @@ QCoro::Task<std::optional<FinishedSection>> artistSection(HomeFeedController::Se
 QList<Track> prefix(const QList<Track> &tracks, qsizetype limit)
 {
     return tracks.first(std::min(tracks.size(), limit));
-}
-
-// One per application, living as long as it does.
-HomeFeedController::Kept keptFor(ZeduZizuzApp *app)
-{
-    static const char *const name = "zzHomeFeedKept";
-    const QVariant held = app->property(name);
-    if (held.canConvert<HomeFeedController::Kept>())
-        return held.value<HomeFeedController::Kept>();
-    auto kept = std::make_shared<std::optional<HomeFeedController::Found>>();
-    app->setProperty(name, QVariant::fromValue(kept));
-    return kept;
 }
 
 } // namespace
@@ -84,6 +69,10 @@ HomeFeedController::HomeFeedController(Sources sources, QObject *parent)
     , m_newReleases(new TrackListModel(this))
     , m_popularPlaylists(new TrackListModel(this))
 {
+    if (!m_sources.randomIndex)
+        m_sources.randomIndex = [](qsizetype bound) { return qsizetype(QRandomGenerator::global()->bounded(qint64(bound))); };
+    if (!m_sources.clock)
+        m_sources.clock = [] { return QDateTime::currentDateTime(); };
 }
 
 HomeFeedController::~HomeFeedController() = default;
@@ -123,35 +112,87 @@ QList<PreferredArtist> HomeFeedController::pickArtists(QList<PreferredArtist> ar
     return artists.first(std::min(artists.size(), maximumArtistSections));
 }
 
-void HomeFeedController::setApp(ZeduZizuzApp *app)
+CatalogSearch *HomeFeedController::catalog() const
 {
-    if (app == m_app)
+    return m_catalog;
+}
+
+AccountStore *HomeFeedController::account() const
+{
+    return m_account;
+}
+
+CloudSyncStore *HomeFeedController::cloudSync() const
+{
+    return m_cloudSync;
+}
+
+HistoryStore *HomeFeedController::history() const
+{
+    return m_history;
+}
+
+HomeFeedMemory *HomeFeedController::memory() const
+{
+    return m_memory;
+}
+
+void HomeFeedController::setCatalog(CatalogSearch *catalog)
+{
+    if (catalog == m_catalog)
         return;
-    for (const auto &connection : std::as_const(m_appConnections))
-        disconnect(connection);
-    m_appConnections.clear();
-    m_app = app;
-    m_sources = {};
-    if (app) {
-        // The application outlives every screen, and so its catalog and stores outlive the feed's loads.
-        const CatalogService *catalog = &app->catalog();
-        AccountStore *account = app->account();
-        CloudSyncStore *cloud = app->cloudSync();
-        HistoryStore *history = app->history();
-        m_sources.search = [catalog](QString query) { return catalog->search(std::move(query)); };
-        m_sources.session = [account] { return account->session(); };
-        m_sources.preferredArtists = [cloud] { return cloud->preferredArtists(); };
-        m_sources.history = [history] { return history->tracks(); };
-        m_sources.randomIndex = [](qsizetype bound) { return qsizetype(QRandomGenerator::global()->bounded(qint64(bound))); };
-        m_sources.clock = [] { return QDateTime::currentDateTime(); };
-        m_sources.kept = keptFor(app);
-        m_appConnections = {
-            connect(account, &AccountStore::sessionChanged, this, &HomeFeedController::sourcesChanged),
-            connect(cloud, &CloudSyncStore::preferredArtistsChanged, this, &HomeFeedController::sourcesChanged),
-            connect(history, &HistoryStore::tracksChanged, this, &HomeFeedController::sourcesChanged),
-        };
-    }
-    emit appChanged();
+    m_catalog = catalog;
+    emit catalogChanged();
+    sourcesChanged();
+}
+
+// The stores outlive every screen; the pointers are checked all the same, as a store may go first at exit.
+void HomeFeedController::setAccount(AccountStore *account)
+{
+    if (account == m_account)
+        return;
+    disconnect(m_accountWatch);
+    m_account = account;
+    m_sources.session = [store = m_account] { return store ? store->session() : std::nullopt; };
+    if (account)
+        m_accountWatch = connect(account, &AccountStore::sessionChanged, this, &HomeFeedController::sourcesChanged);
+    emit accountChanged();
+    sourcesChanged();
+}
+
+void HomeFeedController::setCloudSync(CloudSyncStore *cloudSync)
+{
+    if (cloudSync == m_cloudSync)
+        return;
+    disconnect(m_cloudSyncWatch);
+    m_cloudSync = cloudSync;
+    m_sources.preferredArtists = [store = m_cloudSync] { return store ? store->preferredArtists() : QList<PreferredArtist>(); };
+    if (cloudSync)
+        m_cloudSyncWatch = connect(cloudSync, &CloudSyncStore::preferredArtistsChanged, this,
+                                   &HomeFeedController::sourcesChanged);
+    emit cloudSyncChanged();
+    sourcesChanged();
+}
+
+void HomeFeedController::setHistory(HistoryStore *history)
+{
+    if (history == m_history)
+        return;
+    disconnect(m_historyWatch);
+    m_history = history;
+    m_sources.history = [store = m_history] { return store ? store->tracks() : QList<Track>(); };
+    if (history)
+        m_historyWatch = connect(history, &HistoryStore::tracksChanged, this, &HomeFeedController::sourcesChanged);
+    emit historyChanged();
+    sourcesChanged();
+}
+
+void HomeFeedController::setMemory(HomeFeedMemory *memory)
+{
+    if (memory == m_memory)
+        return;
+    m_memory = memory;
+    emit memoryChanged();
     sourcesChanged();
 }
 
@@ -163,8 +204,6 @@ void HomeFeedController::setClock(Clock clock)
 
 QString HomeFeedController::greeting() const
 {
-    if (!m_sources.clock)
-        return greeting(QDateTime::currentDateTime(), std::nullopt);
     const auto session = m_sources.session ? m_sources.session() : std::nullopt;
     return greeting(m_sources.clock(), session ? std::optional<QString>(session->email) : std::nullopt);
 }
@@ -192,7 +231,7 @@ void HomeFeedController::sourcesChanged()
 {
     emit greetingChanged();
     updateContinueListening();
-    if (!m_complete || !m_sources.search)
+    if (!m_complete || !m_catalog)
         return;
     const QString key =
         homeLoadKey(userID(), m_sources.preferredArtists ? m_sources.preferredArtists() : QList<PreferredArtist>());
@@ -200,8 +239,8 @@ void HomeFeedController::sourcesChanged()
         return;
     m_loadKey = key;
     ++m_generation;
-    if (m_sources.kept && *m_sources.kept && (*m_sources.kept)->key == key) {
-        show(**m_sources.kept);
+    if (m_memory && m_memory->found() && m_memory->found()->key == key) {
+        show(*m_memory->found());
         return;
     }
     load(m_generation);
@@ -231,14 +270,15 @@ QCoro::Task<> HomeFeedController::load(quint64 generation)
         quickQuery = fallbackQuickPickQuery;
 
     // Every search starts here, side by side; the results are written in a fixed order below.
-    const Search search = m_sources.search;
-    auto quickPicks = searchOrNothing(search, quickQuery);
-    auto newReleases = searchOrNothing(search, newReleasesQuery);
-    auto popularPlaylists = searchOrNothing(search, popularPlaylistsQuery);
+    CatalogSearch *catalog = m_catalog;
+    auto quickPicks = searchOrNothing(catalog, quickQuery, QStringLiteral("Home quick picks search"));
+    auto newReleases = searchOrNothing(catalog, newReleasesQuery, QStringLiteral("Home new releases search"));
+    auto popularPlaylists =
+        searchOrNothing(catalog, popularPlaylistsQuery, QStringLiteral("Home popular playlists search"));
     auto finishCount = std::make_shared<qsizetype>(0);
     std::vector<QCoro::Task<std::optional<FinishedSection>>> children;
     for (const QString &name : std::as_const(names))
-        children.push_back(artistSection(search, name, finishCount));
+        children.push_back(artistSection(catalog, name, finishCount));
 
     std::vector<FinishedSection> finished;
     for (auto &child : children) {
@@ -273,9 +313,9 @@ QCoro::Task<> HomeFeedController::load(quint64 generation)
         co_return;
     self->m_popularPlaylists->setTracks(prefix(playlistResult, playlistLimit));
     self->m_personalized->setSections(sections);
-    if (self->m_sources.kept
+    if (self->m_memory
         && !(quickResult.isEmpty() && releaseResult.isEmpty() && playlistResult.isEmpty() && sections.isEmpty()))
-        *self->m_sources.kept = Found{self->m_loadKey, quickResult, releaseResult, playlistResult, sections};
+        self->m_memory->keep(Found{self->m_loadKey, quickResult, releaseResult, playlistResult, sections});
     self->setLoading(false);
     emit self->loaded();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "account/FennSession.h"
-#include "app/ZeduZizuzApp.h"
 #include "account/PreferredArtist.h"
 #include "catalog/Track.h"
 #include "ui/models/ArtistHomeSection.h"
+#include "ui/viewmodels/HomeFeedMemory.h"
 
 #include <QDateTime>
 #include <QList>
@@ -18,25 +18,39 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
+class AccountStore;
 class ArtistSectionListModel;
+class CatalogSearch;
+class CloudSyncStore;
+class HistoryStore;
 class TrackListModel;
 
-// The home feed: `HomeFeedController { app: App }`. Loads when the screen is complete and again whenever the
-// load key (the user and the preferred artists' ids) changes. What a load found is kept for the session:
-// the screen made again (a return to its tab) shows it without asking while the key is the same; a load
-// that found nothing at all is not kept, so a return asks again. A load that a newer one has replaced
-// writes nothing.
+// The home feed: `HomeFeedController { catalog: App.catalogSearch; account: App.account; cloudSync:
+// App.cloudSync; history: App.history; memory: Views.homeFeed }`. Loads when the screen is complete and again
+// whenever the load key (the user and the preferred artists' ids) changes. What a load found is kept in the
+// memory for the session: the screen made again (a return to its tab) shows it without asking while the key
+// is the same; a load that found nothing at all is not kept, so a return asks again. A load that a newer one
+// has replaced writes nothing.
 class HomeFeedController : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
+    Q_MOC_INCLUDE("account/AccountStore.h")
+    Q_MOC_INCLUDE("account/CloudSyncStore.h")
+    Q_MOC_INCLUDE("catalog/CatalogSearch.h")
     Q_MOC_INCLUDE("catalog/TrackListModel.h")
+    Q_MOC_INCLUDE("library/HistoryStore.h")
     Q_MOC_INCLUDE("ui/models/ArtistSectionListModel.h")
-    Q_PROPERTY(ZeduZizuzApp *app READ app WRITE setApp NOTIFY appChanged)
+    Q_PROPERTY(CatalogSearch *catalog READ catalog WRITE setCatalog NOTIFY catalogChanged)
+    // The signed-in user and their e-mail, for the key and the greeting.
+    Q_PROPERTY(AccountStore *account READ account WRITE setAccount NOTIFY accountChanged)
+    // The preferred artists.
+    Q_PROPERTY(CloudSyncStore *cloudSync READ cloudSync WRITE setCloudSync NOTIFY cloudSyncChanged)
+    Q_PROPERTY(HistoryStore *history READ history WRITE setHistory NOTIFY historyChanged)
+    Q_PROPERTY(HomeFeedMemory *memory READ memory WRITE setMemory NOTIFY memoryChanged)
     Q_PROPERTY(QString greeting READ greeting NOTIFY greetingChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     // While loading finds no quick picks yet, the carousel's placeholder stands in.
@@ -50,33 +64,22 @@ class HomeFeedController : public QObject, public QQmlParserStatus
     Q_PROPERTY(TrackListModel *popularPlaylists READ popularPlaylistModel CONSTANT)
 
 public:
-    using Search = std::function<QCoro::Task<QList<Track>>(QString)>;
     // A whole number drawn uniformly from 0 up to, not including, the bound.
     using RandomIndex = std::function<qsizetype(qsizetype bound)>;
     using Clock = std::function<QDateTime()>;
 
     // What a finished load found, under its key.
-    struct Found
-    {
-        QString key;
-        QList<Track> quickPicks;
-        QList<Track> newReleases;
-        QList<Track> popularPlaylists;
-        QList<ArtistHomeSection> sections;
-    };
-    // Shared by the screens of one session; empty until a load finds something.
-    using Kept = std::shared_ptr<std::optional<Found>>;
+    using Found = HomeFeedMemory::Found;
 
-    // What the feed reads; the application's stores and catalog, or a test's stand-ins.
+    // What the feed reads of the stores (those given as properties, or a test's stand-ins), and its chance
+    // and time.
     struct Sources
     {
-        Search search;
         std::function<std::optional<FennSession>()> session;
         std::function<QList<PreferredArtist>()> preferredArtists;
         std::function<QList<Track>()> history;
         RandomIndex randomIndex;
         Clock clock;
-        Kept kept = {};
     };
 
     static constexpr qsizetype maximumArtistSections = 4;
@@ -105,9 +108,17 @@ public:
     // A uniform shuffle (Fisher-Yates, from the back) and its first four entries.
     static QList<PreferredArtist> pickArtists(QList<PreferredArtist> artists, const RandomIndex &randomIndex);
 
-    ZeduZizuzApp *app() const { return m_app; }
-    void setApp(ZeduZizuzApp *app);
-    // Replaces the time the greeting reads, until the next application is set.
+    CatalogSearch *catalog() const;
+    void setCatalog(CatalogSearch *catalog);
+    AccountStore *account() const;
+    void setAccount(AccountStore *account);
+    CloudSyncStore *cloudSync() const;
+    void setCloudSync(CloudSyncStore *cloudSync);
+    HistoryStore *history() const;
+    void setHistory(HistoryStore *history);
+    HomeFeedMemory *memory() const;
+    void setMemory(HomeFeedMemory *memory);
+    // Replaces the time the greeting reads.
     void setClock(Clock clock);
 
     QString greeting() const;
@@ -132,7 +143,11 @@ public slots:
     void sourcesChanged();
 
 signals:
-    void appChanged();
+    void catalogChanged();
+    void accountChanged();
+    void cloudSyncChanged();
+    void historyChanged();
+    void memoryChanged();
     void greetingChanged();
     void loadingChanged();
     void showsCarouselPlaceholderChanged();
@@ -150,8 +165,14 @@ private:
     void updatePlaceholder();
 
     Sources m_sources;
-    QPointer<ZeduZizuzApp> m_app;
-    QList<QMetaObject::Connection> m_appConnections;
+    QPointer<CatalogSearch> m_catalog;
+    QPointer<AccountStore> m_account;
+    QPointer<CloudSyncStore> m_cloudSync;
+    QPointer<HistoryStore> m_history;
+    QPointer<HomeFeedMemory> m_memory;
+    QMetaObject::Connection m_accountWatch;
+    QMetaObject::Connection m_cloudSyncWatch;
+    QMetaObject::Connection m_historyWatch;
     bool m_complete = false;
     QString m_loadKey;
     quint64 m_generation = 0;

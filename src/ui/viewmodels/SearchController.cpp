@@ -1,17 +1,13 @@
 #include "ui/viewmodels/SearchController.h"
 
-#include "app/ZeduZizuzApp.h"
-#include "catalog/MusicLibrary.h"
+#include "catalog/CatalogSearch.h"
 #include "catalog/TrackListModel.h"
 #include "platform/CancelToken.h"
 #include "platform/Settings.h"
 #include "ui/viewmodels/AlbumListModel.h"
 #include "ui/viewmodels/ArtistListModel.h"
-#include "ui/viewmodels/CatalogSearch.h"
-#include "ui/viewmodels/CatalogServiceSearch.h"
-#include "ui/viewmodels/Pause.h"
 #include "ui/viewmodels/PictureAddress.h"
-#include "ui/viewmodels/TimerPause.h"
+#include "ui/viewmodels/SearchOrEmpty.h"
 
 #include <QSet>
 
@@ -19,29 +15,6 @@ namespace {
 
 const QString onlineSource = QStringLiteral("online");
 const QString localSource = QStringLiteral("local");
-
-// A failed half is no list; it is not an error of its own.
-QCoro::Task<std::optional<QList<Track>>> songsFor(std::shared_ptr<CatalogSearch> catalog, QString query,
-                                                  std::shared_ptr<CancelToken> cancel)
-{
-    try {
-        auto searching = catalog->search(std::move(query), std::move(cancel));
-        co_return co_await std::move(searching);
-    } catch (...) {
-        co_return std::nullopt;
-    }
-}
-
-QCoro::Task<std::optional<QList<ArtistSuggestion>>> artistsFor(std::shared_ptr<CatalogSearch> catalog,
-                                                               QString query, std::shared_ptr<CancelToken> cancel)
-{
-    try {
-        auto searching = catalog->artistSuggestions(std::move(query), std::move(cancel));
-        co_return co_await std::move(searching);
-    } catch (...) {
-        co_return std::nullopt;
-    }
-}
 
 } // namespace
 
@@ -56,12 +29,12 @@ SearchController::SearchController(QObject *parent)
 {
 }
 
-SearchController::SearchController(std::shared_ptr<CatalogSearch> catalog, std::shared_ptr<Pause> pause,
-                                   Settings *settings, TrackListModel *library, QObject *parent)
+SearchController::SearchController(CatalogSearch *catalog, std::shared_ptr<Pause> pause, Settings *settings,
+                                   TrackListModel *library, QObject *parent)
     : SearchController(parent)
 {
-    m_catalog = std::move(catalog);
-    m_pause = std::move(pause);
+    m_catalog = catalog;
+    m_debounce = SearchDebounce(std::move(pause));
     m_settings = settings;
     m_library = library;
     start();
@@ -106,12 +79,43 @@ QList<Track> SearchController::localMatches(const QList<Track> &tracks, const QS
     return matches;
 }
 
-void SearchController::setApp(ZeduZizuzApp *app)
+CatalogSearch *SearchController::catalog() const
 {
-    if (m_app == app)
+    return m_catalog;
+}
+
+Settings *SearchController::settings() const
+{
+    return m_settings;
+}
+
+TrackListModel *SearchController::library() const
+{
+    return m_library;
+}
+
+void SearchController::setCatalog(CatalogSearch *catalog)
+{
+    if (m_catalog == catalog)
         return;
-    m_app = app;
-    emit appChanged();
+    m_catalog = catalog;
+    emit catalogChanged();
+}
+
+void SearchController::setSettings(Settings *settings)
+{
+    if (m_settings == settings)
+        return;
+    m_settings = settings;
+    emit settingsChanged();
+}
+
+void SearchController::setLibrary(TrackListModel *library)
+{
+    if (m_library == library)
+        return;
+    m_library = library;
+    emit libraryChanged();
 }
 
 void SearchController::setQuery(const QString &query)
@@ -150,12 +154,6 @@ void SearchController::classBegin()
 
 void SearchController::componentComplete()
 {
-    if (!m_app)
-        return;
-    m_catalog = std::make_shared<CatalogServiceSearch>(m_app->catalog());
-    m_pause = std::make_shared<TimerPause>();
-    m_settings = m_app->settings();
-    m_library = m_app->library()->trackModel();
     start();
 }
 
@@ -203,7 +201,7 @@ void SearchController::restart()
     supersede();
     updateLocalResults();
     const QString trimmed = m_query.trimmed();
-    if (trimmed.isEmpty() || !m_online || !m_catalog || !m_pause) {
+    if (trimmed.isEmpty() || !m_online || !m_catalog) {
         showFound({}, {});
         setError(std::nullopt);
         setLoading(false);
@@ -218,21 +216,19 @@ void SearchController::restart()
 QCoro::Task<> SearchController::run(quint64 generation, QString query, std::shared_ptr<CancelToken> cancel)
 {
     QPointer<SearchController> self(this);
-    // Held by the run, so that a controller gone meanwhile takes nothing from under it.
-    const std::shared_ptr<CatalogSearch> catalog = m_catalog;
-    const std::shared_ptr<Pause> pause = m_pause;
-
-    auto waiting = pause->wait(quietTime);
-    co_await std::move(waiting);
-    if (!self || generation != m_generation)
+    auto settling = m_debounce.settle();
+    co_await std::move(settling);
+    if (!self || generation != m_generation || !m_catalog)
         co_return;
 
     setLoading(true);
     setError(std::nullopt);
     updateState();
 
-    auto songsRequest = songsFor(catalog, query, cancel);
-    auto artistsRequest = artistsFor(catalog, query, cancel);
+    // A failed half is no list; it is not an error of its own.
+    auto songsRequest = searchOrEmpty(m_catalog->search(query, cancel), QStringLiteral("Song search"), cancel);
+    auto artistsRequest =
+        searchOrEmpty(m_catalog->artistSuggestions(query, cancel), QStringLiteral("Artist search"), cancel);
     const std::optional<QList<Track>> songs = co_await std::move(songsRequest);
     const std::optional<QList<ArtistSuggestion>> artists = co_await std::move(artistsRequest);
     if (!self || generation != m_generation)

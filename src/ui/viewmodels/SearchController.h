@@ -3,6 +3,7 @@
 #include "catalog/ArtistSuggestion.h"
 #include "catalog/Track.h"
 #include "ui/viewmodels/AlbumEntry.h"
+#include "ui/viewmodels/SearchDebounce.h"
 
 #include <QList>
 #include <QObject>
@@ -25,9 +26,9 @@ class CatalogSearch;
 class Pause;
 class Settings;
 class TrackListModel;
-class ZeduZizuzApp;
 
-// The search screen's logic: the typed text, the source it searches (the "searchSource" setting), a
+// The search screen's logic: `SearchController { catalog: App.catalogSearch; settings: App.settings;
+// library: App.library.tracks }`. The typed text, the source it searches (the "searchSource" setting), a
 // quiet time before the catalog is asked, the songs and artists asked for together, and which of the
 // screen's five contents shows. A newer text, a cleared field or a source switch supersedes the search
 // under way: its requests are aborted and it writes nothing.
@@ -36,7 +37,16 @@ class SearchController : public QObject, public QQmlParserStatus
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(ZeduZizuzApp *app READ app WRITE setApp NOTIFY appChanged)
+    Q_MOC_INCLUDE("catalog/CatalogSearch.h")
+    Q_MOC_INCLUDE("catalog/TrackListModel.h")
+    Q_MOC_INCLUDE("platform/Settings.h")
+    Q_MOC_INCLUDE("ui/viewmodels/AlbumListModel.h")
+    Q_MOC_INCLUDE("ui/viewmodels/ArtistListModel.h")
+    // Read once the component is complete.
+    Q_PROPERTY(CatalogSearch *catalog READ catalog WRITE setCatalog NOTIFY catalogChanged)
+    Q_PROPERTY(Settings *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    // The library's songs, searched when the source is local.
+    Q_PROPERTY(TrackListModel *library READ library WRITE setLibrary NOTIFY libraryChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(bool online READ online NOTIFY onlineChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
@@ -62,15 +72,16 @@ public:
     };
     Q_ENUM(ContentState)
 
-    static constexpr std::chrono::milliseconds quietTime{350};
+    static constexpr std::chrono::milliseconds quietTime = SearchDebounce::quietTime;
     static constexpr int shownArtists = 10;
     static constexpr int shownAlbums = 10;
     static const QString connectionMessage;
 
-    // For QML: works with what `app` gives once the component is complete.
+    // For QML: works with what it was given once the component is complete.
     explicit SearchController(QObject *parent = nullptr);
-    // Starts at once with these; `settings` and `library` must outlive the controller.
-    SearchController(std::shared_ptr<CatalogSearch> catalog, std::shared_ptr<Pause> pause, Settings *settings,
+    // Starts at once with these, the quiet time measured by `pause`; `settings` and `library` must outlive
+    // the controller.
+    SearchController(CatalogSearch *catalog, std::shared_ptr<Pause> pause, Settings *settings,
                      TrackListModel *library, QObject *parent = nullptr);
     ~SearchController() override;
 
@@ -81,8 +92,12 @@ public:
     // significant, both sides in composed form. None for an empty query.
     static QList<Track> localMatches(const QList<Track> &tracks, const QString &query);
 
-    ZeduZizuzApp *app() const { return m_app; }
-    void setApp(ZeduZizuzApp *app);
+    CatalogSearch *catalog() const;
+    void setCatalog(CatalogSearch *catalog);
+    Settings *settings() const;
+    void setSettings(Settings *settings);
+    TrackListModel *library() const;
+    void setLibrary(TrackListModel *library);
     QString query() const { return m_query; }
     void setQuery(const QString &query);
     bool online() const { return m_online; }
@@ -107,7 +122,9 @@ public:
     void componentComplete() override;
 
 signals:
-    void appChanged();
+    void catalogChanged();
+    void settingsChanged();
+    void libraryChanged();
     void queryChanged();
     void onlineChanged();
     void loadingChanged();
@@ -126,11 +143,10 @@ private:
     void setError(const std::optional<QString> &error);
     void updateState();
 
-    ZeduZizuzApp *m_app = nullptr;
-    std::shared_ptr<CatalogSearch> m_catalog;
-    std::shared_ptr<Pause> m_pause;
-    Settings *m_settings = nullptr;
-    TrackListModel *m_library = nullptr;
+    QPointer<CatalogSearch> m_catalog;
+    SearchDebounce m_debounce;
+    QPointer<Settings> m_settings;
+    QPointer<TrackListModel> m_library;
     bool m_started = false;
 
     QString m_query;

@@ -1,7 +1,8 @@
 #include "ui/viewmodels/TrackRowActions.h"
 
-#include "library/PlaylistStore.h"
 #include "catalog/TrackListModel.h"
+#include "library/PlaylistStore.h"
+#include "playback/MusicPlayer.h"
 
 TrackRowActions::TrackRowActions(QObject *parent)
     : QObject(parent)
@@ -26,6 +27,25 @@ void TrackRowActions::setPlaylists(PlaylistStore *playlists)
         m_playlistsWatch = connect(playlists, &PlaylistStore::playlistsChanged, this, &TrackRowActions::hasPlaylistsChanged);
     emit playlistsChanged();
     emit hasPlaylistsChanged();
+}
+
+MusicPlayer *TrackRowActions::player() const
+{
+    return m_player;
+}
+
+void TrackRowActions::setPlayer(MusicPlayer *player)
+{
+    if (m_player == player)
+        return;
+    m_player = player;
+    emit playerChanged();
+}
+
+void TrackRowActions::play(const Track &track)
+{
+    if (m_player && m_tracks)
+        m_player->playFrom(track, m_tracks);
 }
 
 bool TrackRowActions::hasPlaylists() const

@@ -4,6 +4,7 @@
 #include "catalog/Track.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -12,13 +13,16 @@
 
 class CancelToken;
 
-// What the search views ask of the catalog; tests answer it themselves, in any order.
-class CatalogSearch
+// What the views ask of the catalog: songs and artists for a text. The application publishes one over its
+// catalog service; tests answer it themselves, in any order.
+class CatalogSearch : public QObject
 {
+    Q_OBJECT
 public:
-    virtual ~CatalogSearch() = default;
+    using QObject::QObject;
 
-    // Songs for the text; throws when the search fails. A flipped `cancel` aborts the request.
+    // Songs for the text; throws when the search fails. A flipped `cancel` aborts the request; none: it runs
+    // to its end.
     virtual QCoro::Task<QList<Track>> search(QString query, std::shared_ptr<CancelToken> cancel) = 0;
     // Artists for the text; throws when the search fails. A flipped `cancel` aborts the request.
     virtual QCoro::Task<QList<ArtistSuggestion>> artistSuggestions(QString query,

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "catalog/CatalogSearch.h"
 #include "catalog/CatalogService.h"
-#include "ui/viewmodels/CatalogSearch.h"
 
 // The application's catalog service behind the views' search interface.
 class CatalogServiceSearch : public CatalogSearch
 {
+    Q_OBJECT
 public:
-    explicit CatalogServiceSearch(CatalogService service);
+    explicit CatalogServiceSearch(CatalogService service, QObject *parent = nullptr);
 
     QCoro::Task<QList<Track>> search(QString query, std::shared_ptr<CancelToken> cancel) override;
     QCoro::Task<QList<ArtistSuggestion>> artistSuggestions(QString query,

@@ -1,7 +1,8 @@
-#include "ui/viewmodels/CatalogServiceSearch.h"
+#include "catalog/CatalogServiceSearch.h"
 
-CatalogServiceSearch::CatalogServiceSearch(CatalogService service)
-    : m_service(std::move(service))
+CatalogServiceSearch::CatalogServiceSearch(CatalogService service, QObject *parent)
+    : CatalogSearch(parent)
+    , m_service(std::move(service))
 {
 }
 

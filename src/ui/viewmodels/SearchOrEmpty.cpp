@@ -1,0 +1,3 @@
+#include "ui/viewmodels/SearchOrEmpty.h"
+
+Q_LOGGING_CATEGORY(viewSearchLog, "zeduzizuz.views.search")
