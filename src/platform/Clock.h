@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <QCoro/QCoroTask>
+
 #include <chrono>
 #include <functional>
 
@@ -18,4 +20,7 @@ public:
     virtual Instant now() const = 0;
     // Calls `wake` once from the event loop at `deadline`, unless `context` is destroyed first.
     virtual void wakeAt(Instant deadline, QObject *context, std::function<void()> wake) = 0;
+
+    // Ends once `duration` has passed on this clock; a wait holds nothing of its caller.
+    QCoro::Task<> sleepFor(std::chrono::nanoseconds duration);
 };

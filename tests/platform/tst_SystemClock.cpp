@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 
+#include <QCoro/QCoroTask>
+
 using namespace std::chrono_literals;
 
 class tst_SystemClock : public QObject
@@ -13,6 +15,7 @@ class tst_SystemClock : public QObject
 private slots:
     void wakesAtTheDeadline();
     void goneContextCallsItOff();
+    void sleepForEndsAfterItsDuration();
 };
 
 void tst_SystemClock::wakesAtTheDeadline()
@@ -47,6 +50,14 @@ void tst_SystemClock::goneContextCallsItOff()
     // Only a wait longer than the alarm's can show that it did not ring.
     QTest::qWait(200);
     QCOMPARE(wakes, 0);
+}
+
+void tst_SystemClock::sleepForEndsAfterItsDuration()
+{
+    SystemClock clock;
+    const Clock::Instant start = clock.now();
+    QCoro::waitFor(clock.sleepFor(120ms));
+    QVERIFY(clock.now() >= start + 120ms);
 }
 
 ZZ_TEST_MAIN(tst_SystemClock)

@@ -50,6 +50,17 @@ public:
         return seconds;
     }
 
+    // What is left of each alarm still set, soonest first.
+    QList<std::chrono::nanoseconds> waits()
+    {
+        dropDead();
+        QList<std::chrono::nanoseconds> left;
+        for (const Alarm &alarm : m_alarms)
+            left.append(alarm.deadline - m_now);
+        std::sort(left.begin(), left.end());
+        return left;
+    }
+
     qint64 seconds() const { return std::chrono::duration_cast<std::chrono::seconds>(m_now).count(); }
 
 private:

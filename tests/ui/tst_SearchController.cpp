@@ -13,7 +13,7 @@
 #include "CatalogReplies.h"
 #include "FakeCatalogSearch.h"
 #include "FakeHttpServer.h"
-#include "FakePause.h"
+#include "ManualClock.h"
 #include "TestDefaults.h"
 #include "TestMain.h"
 
@@ -69,7 +69,7 @@ QStringList queries(const FakeCatalogSearch &catalog)
 struct SearchFixture
 {
     std::shared_ptr<FakeCatalogSearch> catalog = std::make_shared<FakeCatalogSearch>();
-    std::shared_ptr<FakePause> pause = std::make_shared<FakePause>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     Settings settings{testDefaults()};
     TrackListModel library;
     std::unique_ptr<SearchController> controller;
@@ -78,14 +78,14 @@ struct SearchFixture
     {
         settings.setSearchSource(source);
         library.setTracks(local);
-        controller = std::make_unique<SearchController>(catalog.get(), pause, &settings, &library);
+        controller = std::make_unique<SearchController>(catalog.get(), clock, &settings, &library);
     }
 
     // Types the text, lets the quiet time pass and returns the indexes of the songs and artists requests.
     std::pair<int, int> search(const QString &text)
     {
         controller->setQuery(text);
-        pause->elapse();
+        clock->advance(SearchController::quietTime);
         return {catalog->requestsOf(Kind::Songs).last(), catalog->requestsOf(Kind::Artists).last()};
     }
 };
@@ -126,7 +126,7 @@ void tst_SearchController::startsOnTheGenreGrid()
     QCOMPARE(f.controller->contentState(), State::Explore);
     QVERIFY(f.controller->online());
     QVERIFY(!f.controller->loading());
-    QCOMPARE(f.pause->waiting(), 0);
+    QVERIFY(f.clock->waits().isEmpty());
     QVERIFY(f.catalog->requests().isEmpty());
 }
 
@@ -136,12 +136,12 @@ void tst_SearchController::quickKeystrokesSendOneSearchForTheWholeText()
     f.controller->setQuery(QStringLiteral("l"));
     f.controller->setQuery(QStringLiteral("lu"));
     f.controller->setQuery(QStringLiteral("lun"));
-    QCOMPARE(f.pause->lastDuration(), std::chrono::milliseconds(350));
+    QCOMPARE(f.clock->waits(), (QList<std::chrono::nanoseconds>(3, SearchController::quietTime)));
     // Nothing stored yet while the last keystroke's quiet time runs.
     QCOMPARE(f.controller->contentState(), State::NoResults);
     QVERIFY(f.catalog->requests().isEmpty());
 
-    f.pause->elapse();
+    f.clock->advance(SearchController::quietTime);
     QCOMPARE(queries(*f.catalog), QStringList({QStringLiteral("songs:lun"), QStringLiteral("artists:lun")}));
     QCOMPARE(f.controller->contentState(), State::Searching);
     QCOMPARE(f.catalog->openCount(), 2);
@@ -249,14 +249,14 @@ void tst_SearchController::theSourceSwitchClearsEverything()
     f.catalog->answerArtists(lateArtists, std::nullopt);
     QCOMPARE(f.controller->results()->rowCount(), 0);
     QVERIFY(!f.controller->hasError());
-    f.pause->elapse();
+    f.clock->advance(SearchController::quietTime);
     QCOMPARE(f.catalog->requests().size(), 4);
 
     // Back online: nothing shown until the new search completes.
     f.controller->toggleSource();
     QCOMPARE(f.settings.searchSource(), QStringLiteral("online"));
     QCOMPARE(f.controller->contentState(), State::NoResults);
-    f.pause->elapse();
+    f.clock->advance(SearchController::quietTime);
     QCOMPARE(queries(*f.catalog).mid(4), QStringList({QStringLiteral("songs:Roc"), QStringLiteral("artists:Roc")}));
 }
 
@@ -291,7 +291,7 @@ void tst_SearchController::whiteSpaceOnly()
         QVERIFY(f.controller->hasError());
     }
     f.controller->setQuery(query);
-    f.pause->elapse();
+    f.clock->advance(SearchController::quietTime);
 
     QCOMPARE(f.controller->contentState(), state);
     QVERIFY(!f.controller->hasError());
@@ -360,7 +360,7 @@ void tst_SearchController::theNextSearchClearsTheFailure()
     // Still shown while the next text waits; gone once its requests start.
     f.controller->setQuery(QStringLiteral("dos"));
     QCOMPARE(f.controller->contentState(), State::Failure);
-    f.pause->elapse();
+    f.clock->advance(SearchController::quietTime);
     QVERIFY(!f.controller->hasError());
     QCOMPARE(f.controller->contentState(), State::Searching);
 }
@@ -467,7 +467,7 @@ void tst_SearchController::goneWhileARequestRuns()
     SearchFixture g;
     g.controller->setQuery(QStringLiteral("x"));
     g.controller.reset();
-    g.pause->elapse();
+    g.clock->advance(SearchController::quietTime);
     QVERIFY(g.catalog->requests().isEmpty());
 }
 
@@ -585,14 +585,14 @@ void tst_SearchController::oneCatalogRequestPerSearch()
     config.catalogOrigin = catalogServer.origin();
     config.previewsOrigin = previewServer.origin();
 
-    auto pause = std::make_shared<FakePause>();
+    auto clock = std::make_shared<ManualClock>();
     Settings settings{testDefaults()};
     settings.setSearchSource(QStringLiteral("online"));
     TrackListModel library;
     CatalogServiceSearch catalog{CatalogService(http, config)};
-    SearchController controller(&catalog, pause, &settings, &library);
+    SearchController controller(&catalog, clock, &settings, &library);
     controller.setQuery(QStringLiteral("ana"));
-    pause->elapse();
+    clock->advance(SearchController::quietTime);
     QVERIFY(controller.loading());
     QTRY_VERIFY(!controller.loading());
 

@@ -29,12 +29,12 @@ SearchController::SearchController(QObject *parent)
 {
 }
 
-SearchController::SearchController(CatalogSearch *catalog, std::shared_ptr<Pause> pause, Settings *settings,
+SearchController::SearchController(CatalogSearch *catalog, std::shared_ptr<Clock> clock, Settings *settings,
                                    TrackListModel *library, QObject *parent)
     : SearchController(parent)
 {
     m_catalog = catalog;
-    m_debounce = SearchDebounce(std::move(pause));
+    m_debounce = SearchDebounce(std::move(clock));
     m_settings = settings;
     m_library = library;
     start();

@@ -23,7 +23,7 @@ class AlbumListModel;
 class ArtistListModel;
 class CancelToken;
 class CatalogSearch;
-class Pause;
+class Clock;
 class Settings;
 class TrackListModel;
 
@@ -79,9 +79,9 @@ public:
 
     // For QML: works with what it was given once the component is complete.
     explicit SearchController(QObject *parent = nullptr);
-    // Starts at once with these, the quiet time measured by `pause`; `settings` and `library` must outlive
+    // Starts at once with these, the quiet time measured by `clock`; `settings` and `library` must outlive
     // the controller.
-    SearchController(CatalogSearch *catalog, std::shared_ptr<Pause> pause, Settings *settings,
+    SearchController(CatalogSearch *catalog, std::shared_ptr<Clock> clock, Settings *settings,
                      TrackListModel *library, QObject *parent = nullptr);
     ~SearchController() override;
 

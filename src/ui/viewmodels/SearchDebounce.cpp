@@ -1,15 +1,15 @@
 #include "ui/viewmodels/SearchDebounce.h"
 
-#include "ui/viewmodels/TimerPause.h"
+#include "platform/SystemClock.h"
 
-SearchDebounce::SearchDebounce(std::shared_ptr<Pause> pause)
-    : m_pause(pause ? std::move(pause) : std::make_shared<TimerPause>())
+SearchDebounce::SearchDebounce(std::shared_ptr<Clock> clock)
+    : m_clock(clock ? std::move(clock) : std::make_shared<SystemClock>())
 {
 }
 
 QCoro::Task<> SearchDebounce::settle() const
 {
-    const std::shared_ptr<Pause> pause = m_pause;
-    auto waiting = pause->wait(quietTime);
+    const std::shared_ptr<Clock> clock = m_clock;
+    auto waiting = clock->sleepFor(quietTime);
     co_await std::move(waiting);
 }

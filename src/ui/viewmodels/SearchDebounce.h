@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/viewmodels/Pause.h"
+#include "platform/Clock.h"
 
 #include <QCoro/QCoroTask>
 
@@ -15,12 +15,12 @@ class SearchDebounce
 public:
     static constexpr std::chrono::milliseconds quietTime{350};
 
-    // `pause` measures the time; none: a timer.
-    explicit SearchDebounce(std::shared_ptr<Pause> pause = {});
+    // `clock` measures the time; none: the computer's.
+    explicit SearchDebounce(std::shared_ptr<Clock> clock = {});
 
     // Ends once the quiet time has passed.
     QCoro::Task<> settle() const;
 
 private:
-    std::shared_ptr<Pause> m_pause;
+    std::shared_ptr<Clock> m_clock;
 };
