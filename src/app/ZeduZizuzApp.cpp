@@ -14,6 +14,7 @@
 #include "session/AccountOverlay.h"
 #include "platform/DeferredWebPage.h"
 #include "catalog/CatalogService.h"
+#include "catalog/LyricsReader.h"
 #include "catalog/LyricsService.h"
 #include "catalog/MusicLibrary.h"
 #include "platform/AppVersion.h"
@@ -58,6 +59,7 @@ struct ZeduZizuzApp::Parts
     std::optional<YTDLPService> ytdlp;
     std::optional<CatalogService> catalog;
     std::optional<LyricsService> lyrics;
+    std::unique_ptr<LyricsReader> lyricsReader;
     std::optional<BackendClient> backend;
     std::unique_ptr<Mpris> mpris;
     std::unique_ptr<ColorSchemePortal> portal;
@@ -121,6 +123,7 @@ ZeduZizuzApp::ZeduZizuzApp(Platform platform, QObject *parent)
     auto *webPlayer = new YouTubePlaybackController(page, p.config);
     p.catalog.emplace(*p.http, p.config);
     p.lyrics.emplace(*p.http, p.config);
+    p.lyricsReader = std::make_unique<LyricsReader>(*p.lyrics);
     p.backend.emplace(*p.http, p.config.backendURL, p.config.backendKey);
     p.mpris = platform.mediaControlsBus ? std::make_unique<Mpris>(*platform.mediaControlsBus)
                                         : std::make_unique<Mpris>();
@@ -215,6 +218,11 @@ Settings *ZeduZizuzApp::settings() const
 FileChooserPortal *ZeduZizuzApp::fileChooser() const
 {
     return m_parts->fileChooser.get();
+}
+
+LyricsReader *ZeduZizuzApp::lyricsReader() const
+{
+    return m_parts->lyricsReader.get();
 }
 
 MusicPlayer *ZeduZizuzApp::player() const

@@ -20,6 +20,7 @@ class FileChooserPortal;
 class DownloadStore;
 class HistoryStore;
 class Http;
+class LyricsReader;
 class LyricsService;
 class UpdateStore;
 class Mpris;
@@ -57,6 +58,8 @@ class ZeduZizuzApp : public QObject
     Q_PROPERTY(ShuffleController *shuffler READ shuffler CONSTANT)
     // The desktop's file chooser, through its portal.
     Q_PROPERTY(FileChooserPortal *fileChooser READ fileChooser CONSTANT)
+    // The lyrics service, for the lyrics sheet.
+    Q_PROPERTY(LyricsReader *lyricsReader READ lyricsReader CONSTANT)
     // The window draws dark: the "theme" setting, and with "Sistema" the desktop's preference.
     Q_PROPERTY(bool dark READ isDark NOTIFY darkChanged)
     Q_PROPERTY(AccountOverlay *accountOverlay READ accountOverlay CONSTANT)
@@ -104,6 +107,7 @@ public:
     FavoriteToggle *favoriteToggle() const;
     ShuffleController *shuffler() const;
     FileChooserPortal *fileChooser() const;
+    LyricsReader *lyricsReader() const;
     AccountOverlay *accountOverlay() const;
     bool backendConfigured() const;
     bool recognitionConfigured() const;
