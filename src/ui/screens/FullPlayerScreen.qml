@@ -449,7 +449,7 @@ Item {
         presented: screen.showQueue
         onDismissed: screen.showQueue = false
         content: QueueSheet {
-            tracks: screen.player.queue
+            tracks: App.player.queue
         }
     }
     Connections {
@@ -466,7 +466,7 @@ Item {
         presented: screen.showLyrics
         onDismissed: screen.showLyrics = false
         content: LyricsSheet {
-            track: screen.player.track
+            track: App.player.track
         }
     }
     Connections {
@@ -498,7 +498,7 @@ Item {
         presented: screen.showTrackInfo
         onDismissed: screen.showTrackInfo = false
         content: TrackInfoSheet {
-            track: screen.player.track
+            track: App.player.track
         }
     }
     Connections {
