@@ -578,15 +578,18 @@ void tst_NowPlayingModel::sleepTimerChoices()
     stores.attach(model);
     const QVariantList choices = model.sleepTimerChoices();
     QStringList labels;
+    QList<int> minutes;
     for (const QVariant &choice : choices) {
         const QVariantMap map = choice.toMap();
         labels.append(map.value(QStringLiteral("label")).toString());
+        minutes.append(map.value(QStringLiteral("minutes")).toInt());
         model.cancelSleepTimer();
         model.startSleepTimer(map.value(QStringLiteral("minutes")).toInt());
         QVERIFY(stores.player().sleepTimerPending());
     }
     QCOMPARE(labels, (QStringList{"En 5 minutos", "En 10 minutos", "En 15 minutos", "En 30 minutos", "En 45 minutos",
                                   "En 60 minutos"}));
+    QCOMPARE(minutes, (QList<int>{5, 10, 15, 30, 45, 60}));
     model.cancelSleepTimer();
     QVERIFY(!stores.player().sleepTimerPending());
 }

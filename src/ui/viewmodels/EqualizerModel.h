@@ -15,10 +15,9 @@ class MusicPlayer;
 class Settings;
 
 // The equalizer sheet: `EqualizerModel { settings: App.settings; player: App.player }`, made fresh for each
-// opening. The switch and the
-// preset live in Settings; the gains live here and are written whole to Settings whenever they change.
-// Settings are written only from the user's own actions (and from restore()'s correction of what is stored).
-// The playing song picks the settings up once, when the sheet closes.
+// opening. The switch and the preset live in Settings; the gains live here and are written whole to Settings
+// whenever they change. Settings are written only from the user's own actions (and from restore()'s
+// correction of what is stored). The playing song picks the settings up once, when the sheet closes.
 class EqualizerModel : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
