@@ -16,6 +16,7 @@
 #include "platform/DeferredWebPage.h"
 #include "catalog/CatalogService.h"
 #include "catalog/CatalogServiceSearch.h"
+#include "catalog/LyricsReader.h"
 #include "catalog/LyricsService.h"
 #include "catalog/MusicLibrary.h"
 #include "platform/AppVersion.h"
@@ -61,6 +62,7 @@ struct ZeduZizuzApp::Parts
     std::optional<CatalogService> catalog;
     std::unique_ptr<CatalogServiceSearch> catalogSearch;
     std::optional<LyricsService> lyrics;
+    std::unique_ptr<LyricsReader> lyricsReader;
     std::optional<BackendClient> backend;
     std::unique_ptr<Mpris> mpris;
     std::unique_ptr<ColorSchemePortal> portal;
@@ -126,6 +128,7 @@ ZeduZizuzApp::ZeduZizuzApp(Platform platform, QObject *parent)
     p.catalog.emplace(*p.http, p.config);
     p.catalogSearch = std::make_unique<CatalogServiceSearch>(*p.catalog);
     p.lyrics.emplace(*p.http, p.config);
+    p.lyricsReader = std::make_unique<LyricsReader>(*p.lyrics);
     p.backend.emplace(*p.http, p.config.backendURL, p.config.backendKey);
     p.mpris = platform.mediaControlsBus ? std::make_unique<Mpris>(*platform.mediaControlsBus)
                                         : std::make_unique<Mpris>();
@@ -222,6 +225,11 @@ Settings *ZeduZizuzApp::settings() const
 FileChooserPortal *ZeduZizuzApp::fileChooser() const
 {
     return m_parts->fileChooser.get();
+}
+
+LyricsReader *ZeduZizuzApp::lyricsReader() const
+{
+    return m_parts->lyricsReader.get();
 }
 
 MusicPlayer *ZeduZizuzApp::player() const

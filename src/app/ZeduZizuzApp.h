@@ -21,6 +21,7 @@ class FileChooserPortal;
 class DownloadStore;
 class HistoryStore;
 class Http;
+class LyricsReader;
 class LyricsService;
 class UpdateStore;
 class Mpris;
@@ -62,6 +63,8 @@ class ZeduZizuzApp : public QObject
     Q_PROPERTY(FileChooserPortal *fileChooser READ fileChooser CONSTANT)
     // Songs and artists for a text, as the views' models search them.
     Q_PROPERTY(CatalogSearch *catalogSearch READ catalogSearch CONSTANT)
+    // The lyrics service, for the lyrics sheet.
+    Q_PROPERTY(LyricsReader *lyricsReader READ lyricsReader CONSTANT)
     // The window draws dark: the "theme" setting, and with "Sistema" the desktop's preference.
     Q_PROPERTY(bool dark READ isDark NOTIFY darkChanged)
     Q_PROPERTY(AccountOverlay *accountOverlay READ accountOverlay CONSTANT)
@@ -112,6 +115,7 @@ public:
     ShuffleController *shuffler() const;
     FileChooserPortal *fileChooser() const;
     CatalogSearch *catalogSearch() const;
+    LyricsReader *lyricsReader() const;
     AccountOverlay *accountOverlay() const;
     bool backendConfigured() const;
     bool recognitionConfigured() const;

@@ -4,6 +4,7 @@
 #include "platform/Settings.h"
 #include "playback/PlayerEqualizer.h"
 
+#include "BackendHarness.h"
 #include "TestDefaults.h"
 #include "TestMain.h"
 
@@ -46,6 +47,7 @@ private slots:
     void writesReadBackThroughTheTap();
     void reloadsOncePerClose_data();
     void reloadsOncePerClose();
+    void givenTheStoresAsItsSheetGivesThem();
 
 private:
     std::unique_ptr<EqualizerModel> open(int *reloads = nullptr);
@@ -302,6 +304,34 @@ void tst_EqualizerModel::reloadsOncePerClose()
     model.reset();
     QCOMPARE(reloads, 1);
     QCOMPARE(reported, 1);
+}
+
+// The sheet hands it the settings and the player: it reads and writes those settings, and its close
+// reaches the playing song once.
+void tst_EqualizerModel::givenTheStoresAsItsSheetGivesThem()
+{
+    testDefaults().setString(presetKey, QStringLiteral("Pop"));
+    BackendHarness harness;
+    harness.player->play(BackendHarness::addressTrack(QStringLiteral("Canción")), {});
+    QTRY_VERIFY(!harness.platform->calls.isEmpty());
+    auto model = std::make_unique<EqualizerModel>();
+    QSignalSpy settingsChanged(model.get(), &EqualizerModel::settingsChanged);
+    model->setSettings(&m_settings);
+    model->setPlayer(harness.player.get());
+    model->setSettings(&m_settings);
+    QCOMPARE(settingsChanged.count(), 1);
+    QCOMPARE(model->settings(), &m_settings);
+    QCOMPARE(model->player(), harness.player.get());
+    model->componentComplete();
+    QCOMPARE(model->preset(), QStringLiteral("Pop"));
+    QCOMPARE(model->gains(), pop);
+
+    model->setEnabledByUser(true);
+    QCOMPARE(testDefaults().boolValue(enabledKey), std::optional(true));
+    QVERIFY(!harness.platform->calls.contains(QStringLiteral("effects")));
+    model->close();
+    model.reset();
+    QCOMPARE(harness.platform->calls.count(QStringLiteral("effects")), 1);
 }
 
 ZZ_TEST_MAIN(tst_EqualizerModel)

@@ -79,6 +79,7 @@ private slots:
     void queueSheetPlaysAnEntry();
     void longQueueScrollsInTheSheet();
     void controlsDrivePlayback();
+    void miniPlayerDrivesPlayback();
     void timeLabelsKeepTheirWidth();
 
 private:
@@ -634,6 +635,38 @@ void tst_FullPlayerScreen::controlsDrivePlayback()
     QTRY_VERIFY(!m_root->property("showPlayer").toBool());
     QTRY_VERIFY(!m_window->findChild<QQuickItem *>(QStringLiteral("FullPlayerScreen")));
     QVERIFY(screen);
+}
+
+// The mini player's buttons reach the same stores as the full player's, through the same view-model.
+void tst_FullPlayerScreen::miniPlayerDrivesPlayback()
+{
+    MusicPlayer &player = *m_app->player();
+    CloudSyncStore &cloud = *m_app->cloudSync();
+    playAndWait(m_queue.first());
+    if (cloud.isFavorite(songA)) {
+        m_app->favoriteToggle()->toggle(m_queue.first());
+        QTRY_VERIFY(!cloud.isFavorite(songA));
+    }
+    QQuickItem *mini = nullptr;
+    QTRY_VERIFY((mini = m_window->findChild<QQuickItem *>(QStringLiteral("MiniPlayer"))) && mini->isVisible());
+    const auto button = [mini](const char *name) { return named(mini, QLatin1String(name)).value(0); };
+
+    click(button("playPauseButton"));
+    QTRY_VERIFY(!player.isPlaying());
+    click(button("playPauseButton"));
+    QTRY_VERIFY(player.isPlaying());
+    click(button("nextButton"));
+    QTRY_COMPARE(player.trackOrEmpty(), m_queue.at(1));
+    click(button("previousButton"));
+    QTRY_COMPARE(player.trackOrEmpty(), m_queue.at(0));
+
+    QTRY_VERIFY(button("favoriteButton")->isEnabled());
+    click(button("favoriteButton"));
+    QTRY_VERIFY(cloud.isFavorite(songA));
+    QTRY_COMPARE(button("favoriteButton")->property("symbol").toString(), QStringLiteral("heart.fill"));
+    click(button("favoriteButton"));
+    QTRY_VERIFY(!cloud.isFavorite(songA));
+    QTRY_COMPARE(button("favoriteButton")->property("symbol").toString(), QStringLiteral("heart"));
 }
 
 // The time labels lay every digit in a cell of one width: "1:11" is as wide as "0:00".

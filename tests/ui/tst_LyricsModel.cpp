@@ -1,5 +1,6 @@
 #include "ui/viewmodels/LyricsModel.h"
 
+#include "catalog/LyricsReader.h"
 #include "catalog/LyricsService.h"
 #include "platform/Http.h"
 #include "platform/ServiceConfig.h"
@@ -141,8 +142,10 @@ void tst_LyricsModel::throughTheService()
     m_server.route(QStringLiteral("/api/get"), lookup);
     m_server.route(QStringLiteral("/api/search"), search);
 
-    const LyricsService service(m_http, m_config);
-    LyricsModel model([&service](Track track) { return service.fetch(std::move(track)); });
+    // As the sheet has it: the reader the application publishes, given as a property.
+    LyricsReader reader{LyricsService(m_http, m_config)};
+    LyricsModel model;
+    model.setReader(&reader);
     model.setTrack(song(QStringLiteral("Canción")));
     // A new sheet shows the spinner before its lookup has begun.
     QCOMPARE(model.state(), LyricsModel::State::Loading);

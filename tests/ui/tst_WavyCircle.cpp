@@ -1,6 +1,5 @@
 #include "ui/components/WavyCircle.h"
 #include "ui/components/WavyProgressRing.h"
-#include "ui/viewmodels/MiniPlayerModel.h"
 
 #include "TestMain.h"
 
@@ -20,7 +19,7 @@ double distance(const QPointF &a, const QPointF &b)
 
 } // namespace
 
-// The wavy outline's geometry, the ring drawn from it, and the mini player's two derived values.
+// The wavy outline's geometry and the ring drawn from it.
 class tst_WavyCircle : public QObject
 {
     Q_OBJECT
@@ -34,10 +33,6 @@ private slots:
     void trimmedArcStartsAtNineAndGrowsOverTheTop();
     void ringPaintsTrackAndArc_data();
     void ringPaintsTrackAndArc();
-    void progress_data();
-    void progress();
-    void isFavorite_data();
-    void isFavorite();
 };
 
 void tst_WavyCircle::vertexCount_data()
@@ -193,61 +188,6 @@ void tst_WavyCircle::ringPaintsTrackAndArc()
         for (int x = 0; x < 47; ++x)
             colours.insert(image.pixel(x, y));
     QVERIFY(colours.size() > 4);
-}
-
-void tst_WavyCircle::progress_data()
-{
-    QTest::addColumn<double>("position");
-    QTest::addColumn<double>("duration");
-    QTest::addColumn<double>("progress");
-
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    QTest::newRow("90 of 180") << 90.0 << 180.0 << 0.5;
-    QTest::newRow("200 of 180") << 200.0 << 180.0 << 1.0;
-    QTest::newRow("-3 of 180") << -3.0 << 180.0 << 0.0;
-    QTest::newRow("duration 0") << 50.0 << 0.0 << 0.0;
-    QTest::newRow("negative duration") << 50.0 << -10.0 << 0.0;
-    QTest::newRow("duration NaN") << 50.0 << nan << 0.0;
-    QTest::newRow("position NaN") << nan << 180.0 << 0.0;
-    QTest::newRow("start") << 0.0 << 180.0 << 0.0;
-}
-
-void tst_WavyCircle::progress()
-{
-    QFETCH(double, position);
-    QFETCH(double, duration);
-    QFETCH(double, progress);
-    QCOMPARE(MiniPlayerModel::progressOf(position, duration), progress);
-}
-
-void tst_WavyCircle::isFavorite_data()
-{
-    QTest::addColumn<bool>("hasTrack");
-    QTest::addColumn<QString>("cloudID"); // empty: none
-    QTest::addColumn<bool>("favorite");
-
-    QTest::newRow("favourite") << true << "favorita001" << true;
-    QTest::newRow("not among them") << true << "otracancion" << false;
-    QTest::newRow("local file") << true << "" << false;
-    QTest::newRow("no track") << false << "" << false;
-}
-
-void tst_WavyCircle::isFavorite()
-{
-    QFETCH(bool, hasTrack);
-    QFETCH(QString, cloudID);
-    QFETCH(bool, favorite);
-
-    std::optional<Track> track;
-    if (hasTrack) {
-        track = Track();
-        track->title = QStringLiteral("Canción");
-        if (!cloudID.isEmpty())
-            track->cloudID = cloudID;
-    }
-    // The empty identifier is among them too: a local file still never counts.
-    const QSet<QString> favourites{QStringLiteral("favorita001"), QString()};
-    QCOMPARE(MiniPlayerModel::isFavoriteTrack(track, favourites), favorite);
 }
 
 ZZ_GUI_TEST_MAIN(tst_WavyCircle)

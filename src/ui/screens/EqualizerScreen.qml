@@ -22,7 +22,8 @@ Rectangle {
     EqualizerModel {
         id: equalizer
         objectName: "equalizerModel"
-        app: App
+        settings: App.settings
+        player: App.player
     }
 
     // Centred in the sheet: nothing here stretches.

@@ -24,10 +24,13 @@ Item {
     implicitWidth: 390
     implicitHeight: 844
 
-    FullPlayerModel {
+    NowPlayingModel {
         id: derived
-        objectName: "fullPlayerModel"
-        app: App
+        objectName: "nowPlayingModel"
+        player: screen.player
+        downloads: App.downloads
+        cloud: App.cloudSync
+        favoriteToggle: App.favoriteToggle
     }
 
     // Always presented as a sheet: it keeps the sheet's rounded corners.
@@ -169,7 +172,7 @@ Item {
                 implicitHeight: 44
                 enabled: derived.canFavorite
                 Accessible.name: qsTr("Favorito")
-                onClicked: App.favoriteToggle.toggle(screen.player.track)
+                onClicked: derived.toggleFavorite()
                 contentItem: Symbol {
                     objectName: "favoriteSymbol"
                     name: derived.favoriteSymbol
@@ -273,13 +276,13 @@ Item {
                 small: true
                 active: screen.player.shuffleEnabled
                 Accessible.name: qsTr("Aleatorio")
-                onClicked: screen.player.shuffleEnabled = !screen.player.shuffleEnabled
+                onClicked: derived.toggleShuffle()
             }
             PlayerTransportButton {
                 objectName: "previousButton"
                 symbol: "backward.fill"
                 Accessible.name: qsTr("Canción anterior")
-                onClicked: screen.player.previous()
+                onClicked: derived.previous()
             }
             Item {
                 Layout.fillWidth: true
@@ -289,7 +292,7 @@ Item {
                 implicitWidth: 88
                 implicitHeight: 88
                 Accessible.name: screen.player.isPlaying ? qsTr("Pausar") : qsTr("Reproducir")
-                onClicked: screen.player.toggle()
+                onClicked: derived.togglePlayback()
 
                 contentItem: Item {
                     WavyCircle {
@@ -337,7 +340,7 @@ Item {
                 objectName: "nextButton"
                 symbol: "forward.fill"
                 Accessible.name: qsTr("Siguiente canción")
-                onClicked: screen.player.next()
+                onClicked: derived.next()
             }
             PlayerTransportButton {
                 objectName: "repeatButton"

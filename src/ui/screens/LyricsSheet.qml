@@ -22,7 +22,7 @@ Rectangle {
 
     LyricsModel {
         id: lyrics
-        app: App
+        reader: App.lyricsReader
         track: sheet.track
     }
 

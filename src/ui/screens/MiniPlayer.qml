@@ -25,10 +25,13 @@ Item {
     implicitWidth: 390
     implicitHeight: 68
 
-    MiniPlayerModel {
+    NowPlayingModel {
         id: derived
+        objectName: "miniPlayerModel"
         player: mini.player
+        downloads: App.downloads
         cloud: App.cloudSync
+        favoriteToggle: App.favoriteToggle
     }
 
     Rectangle {
@@ -115,7 +118,7 @@ Item {
                 symbolSize: 20
                 symbolColor: mini.favorite ? FennTheme.red : FennTheme.muted
                 enabled: mini.hasTrack && mini.track.hasCloudID
-                onClicked: App.favoriteToggle.toggle(mini.track)
+                onClicked: derived.toggleFavorite()
             }
             MiniControl {
                 objectName: "previousButton"
@@ -123,13 +126,13 @@ Item {
                 symbol: "backward.fill"
                 symbolSize: 16
                 Accessible.name: qsTr("Canción anterior")
-                onClicked: mini.player.previous()
+                onClicked: derived.previous()
             }
             AbstractButton {
                 objectName: "playPauseButton"
                 Layout.preferredWidth: 48
                 Layout.preferredHeight: 48
-                onClicked: mini.player.toggle()
+                onClicked: derived.togglePlayback()
 
                 contentItem: Item {
                     WavyCircle {
@@ -164,7 +167,7 @@ Item {
                 symbol: "forward.fill"
                 symbolSize: 16
                 Accessible.name: qsTr("Siguiente canción")
-                onClicked: mini.player.next()
+                onClicked: derived.next()
             }
         }
     }

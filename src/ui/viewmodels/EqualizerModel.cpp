@@ -1,6 +1,5 @@
 #include "ui/viewmodels/EqualizerModel.h"
 
-#include "app/ZeduZizuzApp.h"
 #include "platform/Settings.h"
 #include "playback/MusicPlayer.h"
 
@@ -62,27 +61,36 @@ QString EqualizerModel::gainLabel(double gain)
     return QString::fromLatin1(text);
 }
 
-void EqualizerModel::setApp(ZeduZizuzApp *app)
+Settings *EqualizerModel::settings() const
 {
-    if (app == m_app)
+    return m_settings;
+}
+
+MusicPlayer *EqualizerModel::player() const
+{
+    return m_player;
+}
+
+void EqualizerModel::setPlayer(MusicPlayer *player)
+{
+    if (player == m_player)
         return;
-    m_app = app;
-    if (app) {
-        QPointer<MusicPlayer> player = app->player();
-        m_reloadEqualizer = [player] {
-            if (player)
-                player->reloadEqualizer();
+    m_player = player;
+    m_reloadEqualizer = {};
+    if (player) {
+        QPointer<MusicPlayer> playing = player;
+        m_reloadEqualizer = [playing] {
+            if (playing)
+                playing->reloadEqualizer();
         };
-        setSettings(app->settings());
-    } else {
-        m_reloadEqualizer = {};
-        setSettings(nullptr);
     }
-    emit appChanged();
+    emit playerChanged();
 }
 
 void EqualizerModel::setSettings(Settings *settings)
 {
+    if (settings == m_settings)
+        return;
     for (const auto &connection : std::as_const(m_settingsConnections))
         disconnect(connection);
     m_settingsConnections.clear();
@@ -93,6 +101,7 @@ void EqualizerModel::setSettings(Settings *settings)
             connect(settings, &Settings::equalizerPresetChanged, this, &EqualizerModel::presetChanged),
         };
     }
+    emit settingsChanged();
     emit enabledChanged();
     emit presetChanged();
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/ZeduZizuzApp.h"
-
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -13,18 +11,23 @@
 
 #include <functional>
 
+class MusicPlayer;
 class Settings;
 
-// The equalizer sheet: `EqualizerModel { app: App }`, made fresh for each opening. The switch and the
-// preset live in Settings; the gains live here and are written whole to Settings whenever they change.
-// Settings are written only from the user's own actions (and from restore()'s correction of what is stored).
-// The playing song picks the settings up once, when the sheet closes.
+// The equalizer sheet: `EqualizerModel { settings: App.settings; player: App.player }`, made fresh for each
+// opening. The switch and the preset live in Settings; the gains live here and are written whole to Settings
+// whenever they change. Settings are written only from the user's own actions (and from restore()'s
+// correction of what is stored). The playing song picks the settings up once, when the sheet closes.
 class EqualizerModel : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(ZeduZizuzApp *app READ app WRITE setApp NOTIFY appChanged)
+    Q_MOC_INCLUDE("platform/Settings.h")
+    Q_MOC_INCLUDE("playback/MusicPlayer.h")
+    Q_PROPERTY(Settings *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    // Takes the stored settings when the sheet goes.
+    Q_PROPERTY(MusicPlayer *player READ player WRITE setPlayer NOTIFY playerChanged)
     Q_PROPERTY(bool enabled READ enabled NOTIFY enabledChanged)
     Q_PROPERTY(QString preset READ preset NOTIFY presetChanged)
     // The stored preset's place in `presets`; -1 for a name that is not there (no segment selected).
@@ -52,8 +55,10 @@ public:
     // C's "%+.0f": the sign always shown, rounded to a whole number the way printf rounds.
     Q_INVOKABLE static QString gainLabel(double gain);
 
-    ZeduZizuzApp *app() const { return m_app; }
-    void setApp(ZeduZizuzApp *app);
+    Settings *settings() const;
+    void setSettings(Settings *settings);
+    MusicPlayer *player() const;
+    void setPlayer(MusicPlayer *player);
 
     bool enabled() const;
     QString preset() const;
@@ -79,7 +84,8 @@ public:
     void componentComplete() override;
 
 signals:
-    void appChanged();
+    void settingsChanged();
+    void playerChanged();
     void enabledChanged();
     void presetChanged();
     void gainsChanged();
@@ -87,10 +93,9 @@ signals:
     void equalizerReloaded();
 
 private:
-    void setSettings(Settings *settings);
     void setGains(const QList<double> &gains);
 
-    QPointer<ZeduZizuzApp> m_app;
+    QPointer<MusicPlayer> m_player;
     QPointer<Settings> m_settings;
     QList<QMetaObject::Connection> m_settingsConnections;
     std::function<void()> m_reloadEqualizer;

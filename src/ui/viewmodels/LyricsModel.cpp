@@ -1,7 +1,6 @@
 #include "ui/viewmodels/LyricsModel.h"
 
-#include "app/ZeduZizuzApp.h"
-#include "catalog/LyricsService.h"
+#include "catalog/LyricsReader.h"
 
 #include <QQuickTextDocument>
 #include <QTextBlock>
@@ -62,18 +61,21 @@ void LyricsModel::applyLineSpacing(QQuickTextDocument *document)
         applyLineSpacing(document->textDocument(), lineSpacing);
 }
 
-void LyricsModel::setApp(ZeduZizuzApp *app)
+LyricsReader *LyricsModel::reader() const
 {
-    if (app == m_app)
+    return m_reader;
+}
+
+void LyricsModel::setReader(LyricsReader *reader)
+{
+    if (reader == m_reader)
         return;
-    m_app = app;
+    m_reader = reader;
     m_fetch = {};
-    if (app) {
-        // The service's lookups do not use it after they start, and the application outlives the sheet.
-        const LyricsService *lyrics = &app->lyrics();
-        m_fetch = [lyrics](Track track) { return lyrics->fetch(std::move(track)); };
-    }
-    emit appChanged();
+    // The reader's lookups do not use it after they start, and the application's outlives the sheet.
+    if (reader)
+        m_fetch = [reader](Track track) { return reader->fetch(std::move(track)); };
+    emit readerChanged();
 }
 
 void LyricsModel::setTrack(const Track &track)

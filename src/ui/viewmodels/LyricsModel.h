@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/ZeduZizuzApp.h"
 #include "catalog/LyricsResult.h"
 #include "catalog/Track.h"
 
@@ -17,17 +16,21 @@
 #include <functional>
 #include <optional>
 
+class LyricsReader;
 class QTextDocument;
 
-// The lyrics sheet: `LyricsModel { app: App; track: player.track }`, made fresh for each opening. Looks the
-// song's lyrics up when the sheet is complete and again whenever it is given a song with another id; only
-// the plain text is shown. A lookup that a newer one replaced, or whose sheet has gone, writes nothing.
+// The lyrics sheet: `LyricsModel { reader: App.lyricsReader; track: player.track }`, made fresh for each
+// opening. Looks the song's lyrics up when the sheet is complete and again whenever it is given a song with
+// another id; only the plain text is shown. A lookup that a newer one replaced, or whose sheet has gone,
+// writes nothing.
 class LyricsModel : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(ZeduZizuzApp *app READ app WRITE setApp NOTIFY appChanged)
+    Q_MOC_INCLUDE("catalog/LyricsReader.h")
+    // Where songs are looked up; it must outlive the model.
+    Q_PROPERTY(LyricsReader *reader READ reader WRITE setReader NOTIFY readerChanged)
     // A track with a null id (the player's empty track) stands for no song.
     Q_PROPERTY(Track track READ track WRITE setTrack NOTIFY trackChanged)
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
@@ -57,8 +60,8 @@ public:
     static void applyLineSpacing(QTextDocument *document, double spacing);
     Q_INVOKABLE static void applyLineSpacing(QQuickTextDocument *document);
 
-    ZeduZizuzApp *app() const { return m_app; }
-    void setApp(ZeduZizuzApp *app);
+    LyricsReader *reader() const;
+    void setReader(LyricsReader *reader);
     Track track() const { return m_track; }
     void setTrack(const Track &track);
 
@@ -72,7 +75,7 @@ public:
     void componentComplete() override;
 
 signals:
-    void appChanged();
+    void readerChanged();
     void trackChanged();
     void stateChanged();
     // A lookup has written its outcome.
@@ -83,7 +86,7 @@ private:
     QCoro::Task<> run(quint64 generation, std::optional<Track> track);
     void setOutcome(bool loading, const std::optional<LyricsResult> &lyrics);
 
-    QPointer<ZeduZizuzApp> m_app;
+    QPointer<LyricsReader> m_reader;
     Fetch m_fetch;
     Track m_track;
     bool m_complete = false;

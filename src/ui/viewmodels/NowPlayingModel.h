@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/ZeduZizuzApp.h"
 #include "catalog/Track.h"
 
 #include <QList>
@@ -14,17 +13,32 @@
 #include <QVariantList>
 #include <QtQml/qqml.h>
 
-#include <functional>
 #include <optional>
 
-// The full player's derived values and actions: `FullPlayerModel { app: App }`. Holds no state of its own;
-// every value is worked out from the player, the downloads and the favourites whenever one of them
-// changes, and each group's signal is emitted only when a value of the group has really changed.
-class FullPlayerModel : public QObject
+class CloudSyncStore;
+class DownloadStore;
+class FavoriteToggle;
+class MusicPlayer;
+
+// What the mini player and the full player show of the current song, and what their buttons do:
+// `NowPlayingModel { player: App.player; downloads: App.downloads; cloud: App.cloudSync;
+// favoriteToggle: App.favoriteToggle }`. Holds no state of its own; every value is worked out from the
+// stores whenever one of them changes, and each group's signal is emitted only when a value of the group
+// has really changed.
+class NowPlayingModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ZeduZizuzApp *app READ app WRITE setApp NOTIFY appChanged)
+    Q_MOC_INCLUDE("playback/MusicPlayer.h")
+    Q_MOC_INCLUDE("library/DownloadStore.h")
+    Q_MOC_INCLUDE("account/CloudSyncStore.h")
+    Q_MOC_INCLUDE("session/FavoriteToggle.h")
+    Q_PROPERTY(MusicPlayer *player READ player WRITE setPlayer NOTIFY playerChanged)
+    Q_PROPERTY(DownloadStore *downloads READ downloads WRITE setDownloads NOTIFY downloadsChanged)
+    // Where the favourites are read.
+    Q_PROPERTY(CloudSyncStore *cloud READ cloud WRITE setCloud NOTIFY cloudChanged)
+    // Where the heart's tap goes.
+    Q_PROPERTY(FavoriteToggle *favoriteToggle READ favoriteToggle WRITE setFavoriteToggle NOTIFY favoriteToggleChanged)
     Q_PROPERTY(bool hasTrack READ hasTrack NOTIFY trackStateChanged)
     Q_PROPERTY(QString title READ title NOTIFY trackStateChanged)
     // The artist, or the playback failure's message while there is one.
@@ -40,6 +54,7 @@ class FullPlayerModel : public QObject
     Q_PROPERTY(QString downloadSymbol READ downloadSymbol NOTIFY trackStateChanged)
     Q_PROPERTY(QString downloadAccessibleName READ downloadAccessibleName NOTIFY trackStateChanged)
     Q_PROPERTY(double position READ position NOTIFY timeChanged)
+    // How much of the song has played, within 0…1.
     Q_PROPERTY(double progress READ progress NOTIFY timeChanged)
     Q_PROPERTY(double sliderMaximum READ sliderMaximum NOTIFY timeChanged)
     Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY timeChanged)
@@ -53,43 +68,32 @@ class FullPlayerModel : public QObject
     Q_PROPERTY(int cancelTimerButton READ cancelTimerButton CONSTANT)
 
 public:
-    // What the screen reads and drives; the application's stores, or a test's stand-ins.
-    struct Sources
-    {
-        std::function<std::optional<Track>()> track;
-        std::function<double()> position;
-        // The message of the last playback failure; empty when there is none.
-        std::function<QString()> playbackError;
-        std::function<double()> duration;
-        std::function<int()> repeatMode;
-        std::function<void(int)> setRepeatMode;
-        std::function<void(double)> seek;
-        std::function<QList<Track>()> queue;
-        std::function<void(const Track &, const QList<Track> &)> play;
-        // Starts, replaces or (with none) cancels the sleep timer.
-        std::function<void(std::optional<int>)> setSleepTimer;
-        std::function<QList<Track>()> downloadedTracks;
-        std::function<QStringList()> downloading;
-        // A download the store owns: it outlives the screen.
-        std::function<void(const Track &)> startDownload;
-        std::function<void(const Track &)> removeDownload;
-        std::function<QSet<QString>()> favoriteIDs;
-    };
-
     static const QString noTrackTitle;
     static const QList<int> sleepTimerMinutes;
 
-    explicit FullPlayerModel(QObject *parent = nullptr);
-    explicit FullPlayerModel(Sources sources, QObject *parent = nullptr);
+    explicit NowPlayingModel(QObject *parent = nullptr);
 
     // The label of a number of seconds: "m:ss", minutes never padded and never turned into hours. A value
     // that is not finite or is negative reads as 0; a huge one is clamped before it is converted.
     Q_INVOKABLE static QString time(double seconds);
     // "En N minutos".
     static QString sleepTimerLabel(int minutes);
+    // position / duration within 0…1; 0 when the duration is not above 0 (or not a number).
+    static double progressOf(double position, double duration);
+    // The mini player's line under the title: the failure's message while playback has failed, else the
+    // artist.
+    Q_INVOKABLE static QString artistLine(const QString &artist, const QString &playbackError);
+    // Only a track with a catalog identifier among the favourites'.
+    static bool isFavoriteTrack(const std::optional<Track> &track, const QSet<QString> &favoriteIDs);
 
-    ZeduZizuzApp *app() const { return m_app; }
-    void setApp(ZeduZizuzApp *app);
+    MusicPlayer *player() const;
+    void setPlayer(MusicPlayer *player);
+    DownloadStore *downloads() const;
+    void setDownloads(DownloadStore *downloads);
+    CloudSyncStore *cloud() const;
+    void setCloud(CloudSyncStore *cloud);
+    FavoriteToggle *favoriteToggle() const;
+    void setFavoriteToggle(FavoriteToggle *toggle);
 
     bool hasTrack() const { return m_state.hasTrack; }
     QString title() const { return m_state.title; }
@@ -113,10 +117,17 @@ public:
     static QStringList sleepAlertButtons();
     static int cancelTimerButton() { return int(sleepTimerMinutes.size()); }
 
+    // Play or pause.
+    Q_INVOKABLE void togglePlayback();
+    Q_INVOKABLE void next();
+    Q_INVOKABLE void previous();
+    Q_INVOKABLE void toggleShuffle();
     // The seek bar's onMoved: only a user's move seeks, never a position report.
     Q_INVOKABLE void seekByUser(double seconds);
     // 0 → 1 → 2 → 0.
     Q_INVOKABLE void cycleRepeat();
+    // The heart: the toggle flips the current song, or ignores one that cannot be a favourite.
+    Q_INVOKABLE void toggleFavorite();
     // Removes a downloaded song at once; otherwise has the store download the song current now.
     Q_INVOKABLE void downloadTapped();
     Q_INVOKABLE void startSleepTimer(int minutes);
@@ -130,11 +141,14 @@ public:
     Q_INVOKABLE void playQueueEntry(const Track &entry) { playQueueEntry(entry.id); }
 
 public slots:
-    // Something the screen reads has changed.
+    // Something the screens read has changed.
     void refresh();
 
 signals:
-    void appChanged();
+    void playerChanged();
+    void downloadsChanged();
+    void cloudChanged();
+    void favoriteToggleChanged();
     void trackStateChanged();
     void timeChanged();
     void repeatChanged();
@@ -162,10 +176,13 @@ private:
     };
 
     std::optional<Track> currentTrack() const;
-
-    Sources m_sources;
-    QPointer<ZeduZizuzApp> m_app;
-    QList<QMetaObject::Connection> m_appConnections;
+    QPointer<MusicPlayer> m_player;
+    QPointer<DownloadStore> m_downloads;
+    QPointer<CloudSyncStore> m_cloud;
+    QPointer<FavoriteToggle> m_favoriteToggle;
+    QList<QMetaObject::Connection> m_playerConnections;
+    QList<QMetaObject::Connection> m_downloadConnections;
+    QList<QMetaObject::Connection> m_cloudConnections;
     TrackState m_state;
     TimeState m_time;
     int m_repeatMode = 0;

@@ -1,0 +1,314 @@
+#include "ui/viewmodels/NowPlayingModel.h"
+
+#include "account/CloudSyncStore.h"
+#include "library/DownloadStore.h"
+#include "playback/MusicPlayer.h"
+#include "session/FavoriteToggle.h"
+
+#include <QVariantMap>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+const QString NowPlayingModel::noTrackTitle = QStringLiteral("Nada en reproducción");
+const QList<int> NowPlayingModel::sleepTimerMinutes = {5, 10, 15, 30, 45, 60};
+
+namespace {
+
+void disconnectAll(QList<QMetaObject::Connection> &connections)
+{
+    for (const auto &connection : std::as_const(connections))
+        QObject::disconnect(connection);
+    connections.clear();
+}
+
+} // namespace
+
+NowPlayingModel::NowPlayingModel(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QString NowPlayingModel::time(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return QStringLiteral("0:00");
+    // Converting a double beyond the integer's range is undefined: clamp first, then truncate toward zero.
+    const double clamped = std::clamp(seconds, 0.0, double(std::numeric_limits<int>::max()));
+    const auto whole = static_cast<qint64>(clamped);
+    return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString NowPlayingModel::sleepTimerLabel(int minutes)
+{
+    return QStringLiteral("En %1 minutos").arg(minutes);
+}
+
+double NowPlayingModel::progressOf(double position, double duration)
+{
+    // Written so that a NaN duration or position falls to 0.
+    if (!(duration > 0))
+        return 0;
+    const double fraction = position / duration;
+    if (!(fraction > 0))
+        return 0;
+    return std::min(fraction, 1.0);
+}
+
+QString NowPlayingModel::artistLine(const QString &artist, const QString &playbackError)
+{
+    return playbackError.isEmpty() ? artist : playbackError;
+}
+
+bool NowPlayingModel::isFavoriteTrack(const std::optional<Track> &track, const QSet<QString> &favoriteIDs)
+{
+    return track && track->cloudID && favoriteIDs.contains(*track->cloudID);
+}
+
+MusicPlayer *NowPlayingModel::player() const
+{
+    return m_player;
+}
+
+DownloadStore *NowPlayingModel::downloads() const
+{
+    return m_downloads;
+}
+
+CloudSyncStore *NowPlayingModel::cloud() const
+{
+    return m_cloud;
+}
+
+FavoriteToggle *NowPlayingModel::favoriteToggle() const
+{
+    return m_favoriteToggle;
+}
+
+void NowPlayingModel::setPlayer(MusicPlayer *player)
+{
+    if (player == m_player)
+        return;
+    disconnectAll(m_playerConnections);
+    m_player = player;
+    if (player) {
+        for (const auto change : {&MusicPlayer::trackChanged, &MusicPlayer::playbackErrorChanged,
+                                  &MusicPlayer::positionChanged, &MusicPlayer::durationChanged,
+                                  &MusicPlayer::repeatModeChanged})
+            m_playerConnections.append(connect(player, change, this, &NowPlayingModel::refresh));
+    }
+    emit playerChanged();
+    refresh();
+}
+
+void NowPlayingModel::setDownloads(DownloadStore *downloads)
+{
+    if (downloads == m_downloads)
+        return;
+    disconnectAll(m_downloadConnections);
+    m_downloads = downloads;
+    if (downloads) {
+        m_downloadConnections = {
+            connect(downloads, &DownloadStore::tracksChanged, this, &NowPlayingModel::refresh),
+            connect(downloads, &DownloadStore::downloadingChanged, this, &NowPlayingModel::refresh),
+        };
+    }
+    emit downloadsChanged();
+    refresh();
+}
+
+void NowPlayingModel::setCloud(CloudSyncStore *cloud)
+{
+    if (cloud == m_cloud)
+        return;
+    disconnectAll(m_cloudConnections);
+    m_cloud = cloud;
+    if (cloud)
+        m_cloudConnections = {connect(cloud, &CloudSyncStore::favoriteIDsChanged, this, &NowPlayingModel::refresh)};
+    emit cloudChanged();
+    refresh();
+}
+
+void NowPlayingModel::setFavoriteToggle(FavoriteToggle *toggle)
+{
+    if (toggle == m_favoriteToggle)
+        return;
+    m_favoriteToggle = toggle;
+    emit favoriteToggleChanged();
+}
+
+std::optional<Track> NowPlayingModel::currentTrack() const
+{
+    return m_player ? m_player->track() : std::nullopt;
+}
+
+void NowPlayingModel::refresh()
+{
+    const std::optional<Track> track = currentTrack();
+    TrackState state;
+    if (track) {
+        state.hasTrack = true;
+        state.title = track->title;
+        const QString error = m_player->playbackErrorText();
+        state.artist = artistLine(track->artist, error);
+        state.artistIsError = !error.isEmpty();
+        if (track->cloudID) {
+            const QString &id = *track->cloudID;
+            if (m_downloads) {
+                const QList<Track> &downloaded = m_downloads->tracks();
+                state.downloaded = std::any_of(downloaded.cbegin(), downloaded.cend(),
+                                               [&id](const Track &entry) { return entry.cloudID == id; });
+                state.downloading = m_downloads->downloading().contains(id);
+            }
+            state.favorite = m_cloud && isFavoriteTrack(track, m_cloud->favoriteIDs());
+            state.canFavorite = true;
+        }
+    }
+    if (!(state == m_state)) {
+        m_state = state;
+        emit trackStateChanged();
+    }
+
+    TimeState time;
+    time.position = m_player ? m_player->position() : 0;
+    time.duration = m_player ? m_player->duration() : 0;
+    time.progress = progressOf(time.position, time.duration);
+    // Written so that a duration that is not a number still gives a usable range.
+    time.sliderMaximum = time.duration > 1 ? time.duration : 1.0;
+    if (!(time == m_time)) {
+        m_time = time;
+        emit timeChanged();
+    }
+
+    const int repeatMode = m_player ? m_player->repeatMode() : 0;
+    if (repeatMode != m_repeatMode) {
+        m_repeatMode = repeatMode;
+        emit repeatChanged();
+    }
+}
+
+QString NowPlayingModel::favoriteSymbol() const
+{
+    return m_state.favorite ? QStringLiteral("heart.fill") : QStringLiteral("heart");
+}
+
+QString NowPlayingModel::downloadSymbol() const
+{
+    return m_state.downloaded ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("arrow.down.to.line");
+}
+
+QString NowPlayingModel::downloadAccessibleName() const
+{
+    if (m_state.downloading)
+        return QStringLiteral("Descargando canción");
+    return m_state.downloaded ? QStringLiteral("Eliminar descarga") : QStringLiteral("Descargar canción");
+}
+
+QString NowPlayingModel::repeatSymbol() const
+{
+    return m_repeatMode == 2 ? QStringLiteral("repeat.1") : QStringLiteral("repeat");
+}
+
+QVariantList NowPlayingModel::sleepTimerChoices() const
+{
+    QVariantList choices;
+    for (const int minutes : sleepTimerMinutes)
+        choices.append(QVariantMap{{QStringLiteral("minutes"), minutes}, {QStringLiteral("label"), sleepTimerLabel(minutes)}});
+    return choices;
+}
+
+QStringList NowPlayingModel::sleepAlertButtons()
+{
+    QStringList buttons;
+    for (const int minutes : sleepTimerMinutes)
+        buttons.append(sleepTimerLabel(minutes));
+    buttons << QStringLiteral("Cancelar temporizador") << QStringLiteral("Cerrar");
+    return buttons;
+}
+
+void NowPlayingModel::togglePlayback()
+{
+    if (m_player)
+        m_player->toggle();
+}
+
+void NowPlayingModel::next()
+{
+    if (m_player)
+        m_player->next();
+}
+
+void NowPlayingModel::previous()
+{
+    if (m_player)
+        m_player->previous();
+}
+
+void NowPlayingModel::toggleShuffle()
+{
+    if (m_player)
+        m_player->setShuffleEnabled(!m_player->shuffleEnabled());
+}
+
+void NowPlayingModel::seekByUser(double seconds)
+{
+    if (m_player)
+        m_player->seek(seconds);
+}
+
+void NowPlayingModel::cycleRepeat()
+{
+    if (m_player)
+        m_player->setRepeatMode((m_player->repeatMode() + 1) % 3);
+}
+
+void NowPlayingModel::toggleFavorite()
+{
+    if (const std::optional<Track> track = currentTrack(); track && m_favoriteToggle)
+        m_favoriteToggle->toggle(*track);
+}
+
+void NowPlayingModel::downloadTapped()
+{
+    const std::optional<Track> track = currentTrack();
+    if (!track || !m_downloads)
+        return;
+    // Decided from the stores as they are at the tap, not from the last refresh.
+    refresh();
+    if (m_state.downloaded)
+        m_downloads->removeDownload(*track);
+    else
+        m_downloads->startDownload(*track);
+}
+
+void NowPlayingModel::startSleepTimer(int minutes)
+{
+    if (m_player)
+        m_player->setSleepTimer(minutes);
+}
+
+void NowPlayingModel::cancelSleepTimer()
+{
+    if (m_player)
+        m_player->setSleepTimer(std::nullopt);
+}
+
+void NowPlayingModel::chooseSleepAlertButton(int index)
+{
+    if (index >= 0 && index < sleepTimerMinutes.size())
+        startSleepTimer(sleepTimerMinutes.at(index));
+    else if (index == cancelTimerButton())
+        cancelSleepTimer();
+}
+
+void NowPlayingModel::playQueueEntry(const QUuid &id)
+{
+    if (!m_player)
+        return;
+    const QList<Track> queue = m_player->queue();
+    const auto entry = std::find_if(queue.cbegin(), queue.cend(), [&id](const Track &track) { return track.id == id; });
+    if (entry != queue.cend())
+        m_player->play(*entry, queue);
+}
