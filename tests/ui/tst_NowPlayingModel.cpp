@@ -128,7 +128,7 @@ struct Stores
         model.setCloud(&cloud);
     }
 
-    BackendHarness harness{20ms};
+    BackendHarness harness;
     QTemporaryDir engineDir;
     QString packaged = failingYtDlp(engineDir);
     // Its clock stands at the last update attempt: no self-update ever starts.
@@ -598,7 +598,7 @@ void tst_NowPlayingModel::sleepTimerChoices()
 // destructive one cancels it, "Cerrar" and a stray index leave it alone.
 void tst_NowPlayingModel::sleepAlertButtons()
 {
-    Stores stores; // minutes of 20 ms
+    Stores stores; // the sleep timer on a clock the test moves
     NowPlayingModel model;
     stores.attach(model);
     const QStringList buttons = model.property("sleepAlertButtons").toStringList();
@@ -613,14 +613,16 @@ void tst_NowPlayingModel::sleepAlertButtons()
         QVERIFY2(stores.player().sleepTimerPending() == pending, qPrintable(QString::number(index)));
     }
 
-    // Each duration button sets its own minutes: an hour (1.2 s here) has not run out when five minutes
-    // (0.1 s) long have.
+    // Each duration button sets its own minutes: an hour has not run out when five minutes have.
     QVERIFY(stores.play(song(QStringLiteral("A"), std::nullopt)));
     model.chooseSleepAlertButton(5);
-    QTest::qWait(300);
+    stores.harness.clock->advance(std::chrono::minutes(59));
     QVERIFY(stores.player().isPlaying());
     model.chooseSleepAlertButton(0);
-    QTRY_VERIFY_WITH_TIMEOUT(!stores.player().isPlaying(), 3000);
+    stores.harness.clock->advance(std::chrono::minutes(4));
+    QVERIFY(stores.player().isPlaying());
+    stores.harness.clock->advance(std::chrono::minutes(1));
+    QTRY_VERIFY(!stores.player().isPlaying());
 }
 
 void tst_NowPlayingModel::playQueueEntry()
