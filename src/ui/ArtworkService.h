@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
 
@@ -18,6 +19,8 @@ class QNetworkAccessManager;
 class ArtworkService : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("One for the window, among the views' services")
 public:
     static inline const QByteArray userAgent = QByteArrayLiteral("ZeduZizuz/1.0.8");
     static constexpr int timeoutMs = 60000;

@@ -2,32 +2,47 @@
 
 #include "platform/LinuxCaptureGuard.h"
 #include "ui/ArtworkCache.h"
+#include "ui/ArtworkService.h"
+#include "ui/CatalogSearchService.h"
+#include "ui/ContributorsReader.h"
+#include "ui/WindowPrivacyShield.h"
 
 #include <QObject>
 
 #include <memory>
 
-class ArtworkService;
 class Defaults;
-class WindowPrivacyShield;
+class Http;
+struct ServiceConfig;
 
-// What the views keep beside the stores for the life of the window: the artwork they draw and the shield that
-// keeps the window out of screen capture. Made after the application object, from its settings, and gone
-// before it.
+// What the views keep beside the stores for the life of the window: the artwork they draw, the shield that
+// keeps the window out of screen capture, their catalog search and the reader of the project's contributors. Made after the
+// application object, from its layers, and gone before it. QML reaches it as the singleton Views.
 class ViewServices : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(ArtworkService *artwork READ artwork CONSTANT)
+    Q_PROPERTY(WindowPrivacyShield *privacyShield READ shield CONSTANT)
+    Q_PROPERTY(CatalogSearchService *catalog READ catalog CONSTANT)
+    Q_PROPERTY(ContributorsReader *contributors READ contributors CONSTANT)
+
 public:
-    explicit ViewServices(Defaults &defaults, QObject *parent = nullptr);
+    ViewServices(Defaults &defaults, Http &http, const ServiceConfig &config, QObject *parent = nullptr);
     ~ViewServices() override;
 
     ArtworkCache &artworkCache() { return m_artworkCache; }
     ArtworkService &artworkService() const { return *m_artwork; }
     WindowPrivacyShield &privacyShield() const { return *m_shield; }
+    ArtworkService *artwork() const { return m_artwork.get(); }
+    WindowPrivacyShield *shield() const { return m_shield.get(); }
+    CatalogSearchService *catalog() const { return m_catalog.get(); }
+    ContributorsReader *contributors() const { return m_contributors.get(); }
 
 private:
     ArtworkCache m_artworkCache;
     std::unique_ptr<ArtworkService> m_artwork;
     LinuxCaptureGuard m_captureGuard;
     std::unique_ptr<WindowPrivacyShield> m_shield;
+    std::unique_ptr<CatalogSearchService> m_catalog;
+    std::unique_ptr<ContributorsReader> m_contributors;
 };

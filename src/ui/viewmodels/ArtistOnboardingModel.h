@@ -16,9 +16,10 @@
 #include <chrono>
 #include <functional>
 
-#include "app/ZeduZizuzApp.h"
+class AccountStore;
+class CatalogSearchService;
 
-// The first-run artist picker: `ArtistOnboardingModel { app: App }`. Searches the catalog for the typed
+// The first-run artist picker: `ArtistOnboardingModel { catalog: Views.catalog; account: App.account }`. Searches the catalog for the typed
 // text after a pause in typing (the start text at once), keeps up to eight chosen artists across searches
 // and saves them through the account store. Only the newest search writes the grid and `loading`.
 class ArtistOnboardingModel : public QObject, public QQmlParserStatus
@@ -26,8 +27,10 @@ class ArtistOnboardingModel : public QObject, public QQmlParserStatus
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_MOC_INCLUDE("app/ZeduZizuzApp.h")
-    Q_PROPERTY(ZeduZizuzApp *app READ app WRITE setApp NOTIFY appChanged)
+    Q_MOC_INCLUDE("account/AccountStore.h")
+    Q_MOC_INCLUDE("ui/CatalogSearchService.h")
+    Q_PROPERTY(CatalogSearchService *catalog READ catalog WRITE setCatalog NOTIFY catalogChanged)
+    Q_PROPERTY(AccountStore *account READ account WRITE setAccount NOTIFY accountChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     // [{ id, name, artworkURL (empty when none) }] in the catalog's order.
     Q_PROPERTY(QVariantList artists READ artistList NOTIFY artistsChanged)
@@ -61,8 +64,10 @@ public:
     // Starts searching at componentComplete(), like the screen's.
     explicit ArtistOnboardingModel(Sources sources, QObject *parent = nullptr);
 
-    ZeduZizuzApp *app() const { return m_app; }
-    void setApp(ZeduZizuzApp *app);
+    CatalogSearchService *catalog() const;
+    void setCatalog(CatalogSearchService *catalog);
+    AccountStore *account() const;
+    void setAccount(AccountStore *account);
 
     QString query() const { return m_query; }
     void setQuery(const QString &query);
@@ -84,7 +89,8 @@ public:
     void componentComplete() override;
 
 signals:
-    void appChanged();
+    void catalogChanged();
+    void accountChanged();
     void queryChanged();
     void artistsChanged();
     void selectionChanged();
@@ -106,7 +112,8 @@ private:
     void setMessage(const QString &message);
 
     Sources m_sources;
-    QPointer<ZeduZizuzApp> m_app;
+    QPointer<CatalogSearchService> m_catalog;
+    QPointer<AccountStore> m_account;
     bool m_complete = false;
     quint64 m_generation = 0;
     QString m_query;
