@@ -78,6 +78,7 @@ private slots:
     void cleanupTestCase();
 
     void appIsTheApplicationMainBuilt();
+    void viewsAreTheServicesMainBuilt();
     void rootWindow();
     void listViewFollowsAPlaylist();
     void listViewKeepsItsPlace();
@@ -181,6 +182,33 @@ QtObject {
     QVERIFY(object);
     QCOMPARE(object->property("app").value<QObject *>(), m_app.get());
     QCOMPARE(object->property("player").value<QObject *>(), m_app->player());
+}
+
+void tst_AppModule::viewsAreTheServicesMainBuilt()
+{
+    const QByteArray reader = R"(
+import QtQml
+import ZeduZizuz
+
+QtObject {
+    readonly property QtObject views: Views
+    readonly property ArtworkService artwork: Views.artwork
+    readonly property WindowPrivacyShield shield: Views.privacyShield
+    readonly property CatalogSearchService catalog: Views.catalog
+    readonly property ContributorsReader contributors: Views.contributors
+}
+)";
+    // A second engine gets the same services, which outlived the first one.
+    for (int round = 0; round < 2; ++round) {
+        QQmlEngine engine;
+        const auto object = create(engine, reader);
+        QVERIFY(object);
+        QCOMPARE(object->property("views").value<QObject *>(), m_views.get());
+        QCOMPARE(object->property("artwork").value<QObject *>(), m_views->artwork());
+        QCOMPARE(object->property("shield").value<QObject *>(), m_views->shield());
+        QCOMPARE(object->property("catalog").value<QObject *>(), m_views->catalog());
+        QCOMPARE(object->property("contributors").value<QObject *>(), m_views->contributors());
+    }
 }
 
 void tst_AppModule::rootWindow()

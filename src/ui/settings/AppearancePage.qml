@@ -9,6 +9,8 @@ SettingsPage {
     objectName: "AppearancePage"
     title: "Apariencia"
 
+    readonly property Settings settings: App.settings
+
     SettingsCardGroup {
         title: "TEMA"
 
@@ -29,14 +31,14 @@ SettingsPage {
                     checkable: false
                     Accessible.name: choice.modelData
                     Accessible.role: Accessible.RadioButton
-                    Accessible.checked: App.settings.theme === choice.modelData
-                    onClicked: App.settings.theme = choice.modelData
+                    Accessible.checked: page.settings.theme === choice.modelData
+                    onClicked: page.settings.theme = choice.modelData
 
                     contentItem: RowLayout {
                         spacing: 12
                         Symbol {
                             objectName: "themeMark"
-                            name: App.settings.theme === choice.modelData ? "largecircle.fill.circle" : "circle"
+                            name: page.settings.theme === choice.modelData ? "largecircle.fill.circle" : "circle"
                             color: FennTheme.orange
                         }
                         Label {
