@@ -8,7 +8,8 @@ ViewServices::ViewServices(Defaults &defaults, Http &http, const ServiceConfig &
     , m_artwork(std::make_unique<ArtworkService>(m_artworkCache, Paths::cacheFolder(QStringLiteral("artwork"))))
     , m_shield(std::make_unique<WindowPrivacyShield>(defaults, m_captureGuard))
     , m_catalog(std::make_unique<CatalogSearchService>(CatalogService(http, config)))
-    , m_contributors(std::make_unique<ContributorsReader>(http, config.contributorsOrigin, config.contributorsRepository))
+    , m_contributors(
+          std::make_unique<ContributorsReader>(http, config.contributorsOrigin, config.contributorsRepository))
 {
 }
 

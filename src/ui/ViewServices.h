@@ -16,8 +16,8 @@ class Http;
 struct ServiceConfig;
 
 // What the views keep beside the stores for the life of the window: the artwork they draw, the shield that
-// keeps the window out of screen capture, their catalog search and the reader of the project's contributors. Made after the
-// application object, from its layers, and gone before it. QML reaches it as the singleton Views.
+// keeps the window out of screen capture, their catalog search and the reader of the project's contributors.
+// Made after the application object, from its layers, and gone before it. QML reaches it as the singleton Views.
 class ViewServices : public QObject
 {
     Q_OBJECT

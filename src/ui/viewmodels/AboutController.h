@@ -17,8 +17,8 @@
 #include <functional>
 
 // The about page: `AboutController { reader: Views.contributors }`. Fetches the contributors when the page is
-// complete (no repository configured: no request, an empty list) and opens their profiles. A reply
-// that arrives after the page is gone writes nothing.
+// complete (no repository configured: no request, an empty list) and opens their profiles. A reply that
+// arrives after the page is gone writes nothing.
 class AboutController : public QObject, public QQmlParserStatus
 {
     Q_OBJECT

@@ -19,9 +19,10 @@
 class AccountStore;
 class CatalogSearchService;
 
-// The first-run artist picker: `ArtistOnboardingModel { catalog: Views.catalog; account: App.account }`. Searches the catalog for the typed
-// text after a pause in typing (the start text at once), keeps up to eight chosen artists across searches
-// and saves them through the account store. Only the newest search writes the grid and `loading`.
+// The first-run artist picker: `ArtistOnboardingModel { catalog: Views.catalog; account: App.account }`.
+// Searches the catalog for the typed text after a pause in typing (the start text at once), keeps up to eight
+// chosen artists across searches and saves them through the account store. Only the newest search writes the
+// grid and `loading`.
 class ArtistOnboardingModel : public QObject, public QQmlParserStatus
 {
     Q_OBJECT

@@ -9,9 +9,9 @@ class ArtworkService;
 class MusicLibrary;
 class TrackListModel;
 
-// The storage page: `StorageSettingsController { library: App.library; artwork: Views.artwork }`. The local song count follows the library
-// while the page is open; freeing the artwork cache empties the HTTP disk cache only, so pictures already
-// shown stay.
+// The storage page: `StorageSettingsController { library: App.library; artwork: Views.artwork }`. The local
+// song count follows the library while the page is open; freeing the artwork cache empties the HTTP disk cache
+// only, so pictures already shown stay.
 class StorageSettingsController : public QObject
 {
     Q_OBJECT
