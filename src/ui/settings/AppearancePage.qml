@@ -9,8 +9,6 @@ SettingsPage {
     objectName: "AppearancePage"
     title: "Apariencia"
 
-    readonly property Settings settings: App.settings
-
     SettingsCardGroup {
         title: "TEMA"
 
@@ -31,14 +29,14 @@ SettingsPage {
                     checkable: false
                     Accessible.name: choice.modelData
                     Accessible.role: Accessible.RadioButton
-                    Accessible.checked: page.settings.theme === choice.modelData
-                    onClicked: page.settings.theme = choice.modelData
+                    Accessible.checked: App.settings.theme === choice.modelData
+                    onClicked: App.settings.theme = choice.modelData
 
                     contentItem: RowLayout {
                         spacing: 12
                         Symbol {
                             objectName: "themeMark"
-                            name: page.settings.theme === choice.modelData ? "largecircle.fill.circle" : "circle"
+                            name: App.settings.theme === choice.modelData ? "largecircle.fill.circle" : "circle"
                             color: FennTheme.orange
                         }
                         Label {
