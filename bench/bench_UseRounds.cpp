@@ -158,7 +158,7 @@ int main(int argc, char *argv[])
 
     ZeduZizuzApp zeduzizuz;
     FennFont::registerBrandFont();
-    ViewServices views(zeduzizuz.defaults());
+    ViewServices views(zeduzizuz.defaults(), zeduzizuz.http(), zeduzizuz.serviceConfig());
     App::setInstance(&zeduzizuz, &views);
     QCoro::Qml::registerTypes();
     QQuickStyle::setStyle(QStringLiteral("Basic"));

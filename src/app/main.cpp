@@ -127,7 +127,7 @@ int main(int argc, char *argv[])
     // After every store exists.
     FennFont::registerBrandFont();
 
-    ViewServices views(zeduzizuz.defaults());
+    ViewServices views(zeduzizuz.defaults(), zeduzizuz.http(), zeduzizuz.serviceConfig());
     App::setInstance(&zeduzizuz, &views);
     QCoro::Qml::registerTypes();
     QQuickStyle::setStyle(QStringLiteral("Basic"));

@@ -20,7 +20,7 @@ class ArtworkService : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Kept by the views")
+    QML_UNCREATABLE("One for the window, among the views' services")
 
 public:
     static inline const QByteArray userAgent = QByteArrayLiteral("ZeduZizuz/1.0.8");

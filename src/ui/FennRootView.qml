@@ -34,7 +34,7 @@ Item {
         objectName: "privacyShield"
         width: 0
         height: 0
-        app: App
+        shield: Views.privacyShield
     }
 
     ColumnLayout {

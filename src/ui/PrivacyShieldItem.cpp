@@ -1,10 +1,5 @@
 #include "ui/PrivacyShieldItem.h"
 
-#include "ui/WindowPrivacyShield.h"
-#include "app/ZeduZizuzApp.h"
-#include "ui/App.h"
-#include "ui/ViewServices.h"
-
 #include <QQuickWindow>
 
 PrivacyShieldItem::PrivacyShieldItem(QQuickItem *parent)
@@ -12,12 +7,12 @@ PrivacyShieldItem::PrivacyShieldItem(QQuickItem *parent)
 {
 }
 
-void PrivacyShieldItem::setApp(ZeduZizuzApp *app)
+void PrivacyShieldItem::setShield(WindowPrivacyShield *shield)
 {
-    if (app == m_app)
+    if (shield == m_shield)
         return;
-    m_app = app;
-    emit appChanged();
+    m_shield = shield;
+    emit shieldChanged();
     attach();
 }
 
@@ -30,10 +25,8 @@ void PrivacyShieldItem::itemChange(ItemChange change, const ItemChangeData &valu
 
 void PrivacyShieldItem::attach()
 {
-    ViewServices *views = App::views();
-    if (!m_app || !views)
+    if (!m_shield)
         return;
-    WindowPrivacyShield &shield = views->privacyShield();
-    shield.setWindow(window());
-    shield.update();
+    m_shield->setWindow(window());
+    m_shield->update();
 }

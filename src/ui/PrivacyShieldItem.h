@@ -1,26 +1,28 @@
 #pragma once
 
+#include "ui/WindowPrivacyShield.h"
+
+#include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
-class ZeduZizuzApp;
-
-// Where the privacy shield sits in the window: a zero-sized item that hands the application's shield the
-// window it is shown in, and asks it to apply the setting each time that window changes.
+// Where the privacy shield sits in the window: a zero-sized item that hands the shield
+// (`PrivacyShieldItem { shield: Views.privacyShield }`) the window it is shown in, and asks it to apply the
+// setting each time that window changes.
 class PrivacyShieldItem : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ZeduZizuzApp *app READ app WRITE setApp NOTIFY appChanged)
+    Q_PROPERTY(WindowPrivacyShield *shield READ shield WRITE setShield NOTIFY shieldChanged)
 
 public:
     explicit PrivacyShieldItem(QQuickItem *parent = nullptr);
 
-    ZeduZizuzApp *app() const { return m_app; }
-    void setApp(ZeduZizuzApp *app);
+    WindowPrivacyShield *shield() const { return m_shield; }
+    void setShield(WindowPrivacyShield *shield);
 
 signals:
-    void appChanged();
+    void shieldChanged();
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData &value) override;
@@ -28,5 +30,5 @@ protected:
 private:
     void attach();
 
-    ZeduZizuzApp *m_app = nullptr;
+    QPointer<WindowPrivacyShield> m_shield;
 };

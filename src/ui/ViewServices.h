@@ -2,28 +2,32 @@
 
 #include "platform/LinuxCaptureGuard.h"
 #include "ui/ArtworkCache.h"
+#include "ui/ArtworkService.h"
+#include "ui/ContributorsReader.h"
+#include "ui/WindowPrivacyShield.h"
 #include "ui/viewmodels/HomeFeedMemory.h"
 
 #include <QObject>
 
 #include <memory>
 
-class ArtworkService;
 class Defaults;
-class WindowPrivacyShield;
+class Http;
+struct ServiceConfig;
 
 // What the views keep beside the stores for the life of the window: the artwork they draw, what the home feed
-// found, and the shield that keeps the window out of screen capture. Made after the application object, from
-// its settings, and gone before it. QML sees them as the singleton Views.
+// found, the shield that keeps the window out of screen capture and the reader of the project's contributors.
+// Made after the application object, from its layers, and gone before it. QML reaches it as the singleton Views.
 class ViewServices : public QObject
 {
     Q_OBJECT
-    Q_MOC_INCLUDE("ui/ArtworkService.h")
     Q_PROPERTY(ArtworkService *artwork READ artwork CONSTANT)
     Q_PROPERTY(HomeFeedMemory *homeFeed READ homeFeed CONSTANT)
+    Q_PROPERTY(WindowPrivacyShield *privacyShield READ shield CONSTANT)
+    Q_PROPERTY(ContributorsReader *contributors READ contributors CONSTANT)
 
 public:
-    explicit ViewServices(Defaults &defaults, QObject *parent = nullptr);
+    ViewServices(Defaults &defaults, Http &http, const ServiceConfig &config, QObject *parent = nullptr);
     ~ViewServices() override;
 
     ArtworkCache &artworkCache() { return m_artworkCache; }
@@ -31,6 +35,8 @@ public:
     ArtworkService *artwork() const { return m_artwork.get(); }
     HomeFeedMemory *homeFeed() { return &m_homeFeed; }
     WindowPrivacyShield &privacyShield() const { return *m_shield; }
+    WindowPrivacyShield *shield() const { return m_shield.get(); }
+    ContributorsReader *contributors() const { return m_contributors.get(); }
 
 private:
     ArtworkCache m_artworkCache;
@@ -38,4 +44,5 @@ private:
     HomeFeedMemory m_homeFeed;
     LinuxCaptureGuard m_captureGuard;
     std::unique_ptr<WindowPrivacyShield> m_shield;
+    std::unique_ptr<ContributorsReader> m_contributors;
 };

@@ -7,8 +7,8 @@
 class QJSEngine;
 class QQmlEngine;
 
-// The QML singleton Views: the views' own services that main made beside the application and handed to
-// App::setInstance(), never a second set. Screens pass them to their view-models (`Views.artwork`).
+// The QML singleton Views: the views' services that main made beside the application object, so that a
+// screen hands its view-model the one it uses (`StorageSettingsController { artwork: Views.artwork }`).
 struct Views
 {
     Q_GADGET

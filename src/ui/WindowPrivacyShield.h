@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWindow>
+#include <QtQml/qqmlregistration.h>
 
 class CaptureGuard;
 class Defaults;
@@ -15,6 +16,8 @@ class Defaults;
 class WindowPrivacyShield : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("One for the window, among the views' services")
 public:
     static inline const QString settingKey = QStringLiteral("disableScreenshots");
 

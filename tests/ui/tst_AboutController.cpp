@@ -43,12 +43,14 @@ private:
     std::unique_ptr<AboutController> controller(FakeHttpServer &server, QList<QUrl> *opened = nullptr,
                                                 QString repository = QStringLiteral("dueno/proyecto"))
     {
-        return std::make_unique<AboutController>(AboutController::Sources{
-            &m_http, server.origin(), repository, [opened](const QUrl &url) {
-                if (opened)
-                    opened->append(url);
-                return true;
-            }});
+        auto about = std::make_unique<AboutController>(AboutController::Sources{nullptr, [opened](const QUrl &url) {
+            if (opened)
+                opened->append(url);
+            return true;
+        }});
+        // The page owns its reader here; in the program the views' services do.
+        about->setReader(new ContributorsReader(m_http, server.origin(), repository, about.get()));
+        return about;
     }
 
     Http m_http;

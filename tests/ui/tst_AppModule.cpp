@@ -9,6 +9,8 @@
 #include "ui/App.h"
 #include "ui/ArtworkService.h"
 #include "ui/ViewServices.h"
+#include "ui/viewmodels/AuthForm.h"
+#include "ui/viewmodels/AvatarPickerModel.h"
 #include "ui/viewmodels/SearchController.h"
 
 #include "FakeBackend.h"
@@ -78,10 +80,11 @@ private slots:
     void cleanupTestCase();
 
     void appIsTheApplicationMainBuilt();
+    void viewsAreTheServicesMainBuilt();
     void rootWindow();
     void listViewFollowsAPlaylist();
     void listViewKeepsItsPlace();
-    void accountCallsAnswerTheScreen();
+    void accountFormsHearTheStoresAnswer();
     void viewModelsWorkWithTheApp();
 
 private:
@@ -105,7 +108,7 @@ void tst_AppModule::initTestCase()
     ZeduZizuzApp::Platform platform;
     platform.sessionSecrets = std::make_shared<ScriptedSecretStore>();
     m_app = std::make_unique<ZeduZizuzApp>(std::move(platform));
-    m_views = std::make_unique<ViewServices>(m_app->defaults());
+    m_views = std::make_unique<ViewServices>(m_app->defaults(), m_app->http(), m_app->serviceConfig());
     App::setInstance(m_app.get(), m_views.get());
 }
 
@@ -181,6 +184,31 @@ QtObject {
     QVERIFY(object);
     QCOMPARE(object->property("app").value<QObject *>(), m_app.get());
     QCOMPARE(object->property("player").value<QObject *>(), m_app->player());
+}
+
+void tst_AppModule::viewsAreTheServicesMainBuilt()
+{
+    const QByteArray reader = R"(
+import QtQml
+import ZeduZizuz
+
+QtObject {
+    readonly property QtObject views: Views
+    readonly property ArtworkService artwork: Views.artwork
+    readonly property WindowPrivacyShield shield: Views.privacyShield
+    readonly property ContributorsReader contributors: Views.contributors
+}
+)";
+    // A second engine gets the same services, which outlived the first one.
+    for (int round = 0; round < 2; ++round) {
+        QQmlEngine engine;
+        const auto object = create(engine, reader);
+        QVERIFY(object);
+        QCOMPARE(object->property("views").value<QObject *>(), m_views.get());
+        QCOMPARE(object->property("artwork").value<QObject *>(), m_views->artwork());
+        QCOMPARE(object->property("shield").value<QObject *>(), m_views->shield());
+        QCOMPARE(object->property("contributors").value<QObject *>(), m_views->contributors());
+    }
 }
 
 void tst_AppModule::rootWindow()
@@ -261,43 +289,48 @@ void tst_AppModule::listViewKeepsItsPlace()
     QTRY_COMPARE(list->property("contentY").toReal(), 0.0);
 }
 
-void tst_AppModule::accountCallsAnswerTheScreen()
+void tst_AppModule::accountFormsHearTheStoresAnswer()
 {
-    // What the sign-in screen and the avatar picker do with the answer: close, or stay.
+    // What the sign-in screen and the avatar picker do with the store's answer: close, or stay.
     const QByteArray screen = R"(
 import QtQml
 import ZeduZizuz
 
-AccountCommands {
-    property var answer: "none"
-    account: App.account
-    function submit(email, password) { answer = "waiting"; signIn(email, password).then(ok => answer = ok) }
-    function choose(avatar) { answer = "waiting"; updateAvatar(avatar).then(ok => answer = ok) }
+QtObject {
+    property AuthForm form: AuthForm { account: App.account }
+    property AvatarPickerModel picker: AvatarPickerModel { account: App.account }
 }
 )";
     QQmlEngine engine;
     const auto object = create(engine, screen);
     QVERIFY(object);
+    auto *form = object->property("form").value<AuthForm *>();
+    auto *picker = object->property("picker").value<AvatarPickerModel *>();
+    QVERIFY(form && picker);
+    QSignalSpy succeeded(form, &AuthForm::succeeded);
+    QSignalSpy saved(picker, &AvatarPickerModel::saved);
     AccountStore &account = *m_app->account();
     const QUuid user = QUuid::createUuid();
+    form->setEmail(QStringLiteral("ana@example.mx"));
+    form->setPassword(QStringLiteral("secreto-1"));
 
     m_backend->reply(FakeBackend::passwordGrant, FakeBackend::error(400, QStringLiteral("message"),
                                                                     QStringLiteral("Invalid login credentials")));
-    QVERIFY(QMetaObject::invokeMethod(object.get(), "submit", Q_ARG(QVariant, QStringLiteral("ana@example.mx")),
-                                      Q_ARG(QVariant, QStringLiteral("secreto-1"))));
-    QTRY_COMPARE_WITH_TIMEOUT(object->property("answer"), QVariant(false), 10000);
-    QCOMPARE(account.property("message").toString(), QStringLiteral("Correo o contraseña incorrectos."));
+    form->submit();
+    QTRY_COMPARE_WITH_TIMEOUT(account.property("message").toString(), QStringLiteral("Correo o contraseña incorrectos."),
+                              10000);
+    QTRY_VERIFY(form->canSubmit());
+    QCOMPARE(succeeded.size(), 0);
 
     m_backend->reply(FakeBackend::passwordGrant, FakeBackend::session(QStringLiteral("acc-A"), QStringLiteral("ref-A"),
                                                                       user, QStringLiteral("ana@example.mx")));
     m_backend->reply(FakeBackend::profilesRead, FakeBackend::profileRow(std::nullopt, true));
-    QVERIFY(QMetaObject::invokeMethod(object.get(), "submit", Q_ARG(QVariant, QStringLiteral("ana@example.mx")),
-                                      Q_ARG(QVariant, QStringLiteral("secreto-1"))));
-    QTRY_COMPARE_WITH_TIMEOUT(object->property("answer"), QVariant(true), 10000);
+    form->submit();
+    QTRY_COMPARE_WITH_TIMEOUT(succeeded.size(), 1, 10000);
     QVERIFY(account.property("hasSession").toBool());
 
-    QVERIFY(QMetaObject::invokeMethod(object.get(), "choose", Q_ARG(QVariant, QStringLiteral("preset:3"))));
-    QTRY_COMPARE_WITH_TIMEOUT(object->property("answer"), QVariant(true), 10000);
+    picker->choose(3);
+    QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 1, 10000);
     QCOMPARE(account.property("avatarURL").toString(), QStringLiteral("preset:3"));
 
     account.signOut();

@@ -1,4 +1,5 @@
 #include "ui/FennFont.h"
+#include "ui/WindowPrivacyShield.h"
 #include "catalog/Track.h"
 #include "app/ZeduZizuzApp.h"
 #include "platform/Defaults.h"
@@ -352,6 +353,8 @@ void tst_RootView::theWindow()
     QVERIFY(host);
     QCOMPARE(host->size(), QSizeF(1, 1));
     QCOMPARE(host->opacity(), 0.01);
+    // The privacy shield was handed the window it keeps out of capture.
+    QCOMPARE(m_screens.views().privacyShield().window(), m_window);
 }
 
 void tst_RootView::screenshots_data()

@@ -19,7 +19,8 @@ Item {
     ArtistOnboardingModel {
         id: onboarding
         objectName: "onboardingModel"
-        app: App
+        catalog: App.catalogSearch
+        account: App.account
         onCompleted: screen.completed()
     }
 

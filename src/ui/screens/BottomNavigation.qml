@@ -14,6 +14,8 @@ Item {
     property int selection: FennTab.Home
     property bool showHomeActions: false
     property bool recognitionAvailable: App.recognitionConfigured
+    // What "Aleatorio" starts.
+    property ShuffleController shuffler: App.shuffler
     readonly property bool onHome: selection === FennTab.Home
     readonly property var symbols: ["house.fill", "magnifyingglass", "books.vertical.fill", "gearshape.fill"]
     readonly property font titleFont: Qt.font({ family: FennTheme.fennBody.family, pixelSize: 13, weight: Font.DemiBold })
@@ -214,7 +216,7 @@ Item {
                 symbol: "shuffle"
                 onClicked: {
                     bar.showHomeActions = false
-                    App.shuffler.shuffle()
+                    bar.shuffler.shuffle()
                 }
             }
         }

@@ -14,7 +14,7 @@ SettingsPage {
     AboutController {
         id: about
         objectName: "aboutController"
-        app: App
+        reader: Views.contributors
     }
 
     // The name card: four cards of their own, each as wide as what it holds.

@@ -134,7 +134,7 @@ Item {
                     visible: shown.signedIn
                     padding: 14
                     text: qsTr("Cerrar sesión")
-                    onClicked: App.account.signOut()
+                    onClicked: shown.signOut()
 
                     background: Rectangle {
                         radius: 16

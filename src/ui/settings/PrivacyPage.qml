@@ -12,7 +12,9 @@ SettingsPage {
 
     PrivacySettingsController {
         id: privacy
-        app: App
+        settings: page.settings
+        history: App.history
+        shield: Views.privacyShield
     }
 
     SettingsCardGroup {
@@ -31,7 +33,7 @@ SettingsPage {
             objectName: "clearListenButton"
             text: "Borrar historial de reproducción"
             destructive: true
-            onClicked: App.history.clear()
+            onClicked: privacy.clearListenHistory()
         }
 
         SettingsDivider {}
@@ -49,7 +51,7 @@ SettingsPage {
             objectName: "clearSearchButton"
             text: "Borrar historial de búsqueda"
             destructive: true
-            onClicked: page.settings.clearSearchHistory()
+            onClicked: privacy.clearSearchHistory()
         }
     }
 

@@ -9,7 +9,8 @@ SettingsPage {
 
     StorageSettingsController {
         id: storage
-        app: App
+        library: App.library
+        artwork: Views.artwork
     }
 
     SettingsCardGroup {

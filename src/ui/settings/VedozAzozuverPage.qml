@@ -37,6 +37,13 @@ SettingsPage {
     objectName: "VedozAzozuverPage"
     title: "Vedoz Azozuver"
 
+    VedozAzozuverPageModel {
+        id: session
+        together: page.together
+        player: page.player
+        settings: page.settings
+    }
+
     SettingsCardGroup {
         objectName: "statusGroup"
         title: "ESTADO"
@@ -84,7 +91,7 @@ SettingsPage {
             Layout.fillWidth: true
             Accessible.name: text
             text: "Salir de la sesión"
-            onClicked: page.together.leave()
+            onClicked: session.leave()
 
             contentItem: Label {
                 text: leaveButton.text
@@ -160,8 +167,8 @@ SettingsPage {
             objectName: "joinButton"
             prominent: true
             text: page.connecting ? "Conectando…" : "Unirse"
-            enabled: !page.connecting && page.together.isJoinLink(page.settings.togetherLastLink)
-            onClicked: page.together.join(page.settings.togetherLastLink, page.settings.togetherDisplayName, page.player)
+            enabled: session.canJoin
+            onClicked: session.join()
         }
     }
 
@@ -276,7 +283,7 @@ SettingsPage {
         title: "Vedoz Azozuver"
         message: page.together.notice
         buttons: ["Entendido"]
-        onClosed: page.together.clearNotice()
+        onClosed: session.dismissNotice()
     }
 
     Connections {
@@ -285,7 +292,7 @@ SettingsPage {
     }
     Component.onCompleted: showNotice()
     // Leaving the page dismisses its alert too.
-    Component.onDestruction: if (noticeAlert.visible) together.clearNotice()
+    Component.onDestruction: if (noticeAlert.visible) session.dismissNotice()
 
     function showNotice() {
         if (together.hasNotice)

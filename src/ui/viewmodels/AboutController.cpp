@@ -1,33 +1,12 @@
 #include "ui/viewmodels/AboutController.h"
 
 #include "platform/AppVersion.h"
-#include "platform/Http.h"
-#include "platform/ServiceConfig.h"
 #include "ui/viewmodels/CountLabel.h"
 
 #include <QDesktopServices>
 #include <QVariantMap>
 
 #include <utility>
-
-const QByteArray AboutController::userAgent = QByteArrayLiteral("ZeduZizuz Linux");
-
-namespace {
-
-// The list of a 200 reply; any other status, no reply or an undecodable body: none.
-QCoro::Task<QList<GitHubContributor>> fetchContributors(Http *http, QUrl url)
-{
-    HttpRequest request;
-    request.url = std::move(url);
-    request.userAgent = AboutController::userAgent;
-    auto sending = http->send(std::move(request));
-    const HttpResponse response = co_await std::move(sending);
-    if (response.status != 200)
-        co_return QList<GitHubContributor>();
-    co_return GitHubContributor::listFromJson(response.body).value_or(QList<GitHubContributor>());
-}
-
-} // namespace
 
 AboutController::AboutController(QObject *parent)
     : AboutController(Sources{}, parent)
@@ -36,7 +15,8 @@ AboutController::AboutController(QObject *parent)
 
 AboutController::AboutController(Sources sources, QObject *parent)
     : QObject(parent)
-    , m_sources(std::move(sources))
+    , m_openUrl(std::move(sources.openUrl))
+    , m_reader(sources.reader)
 {
 }
 
@@ -56,18 +36,12 @@ QString AboutController::versionText()
     return QStringLiteral("Versión ") + AppVersion();
 }
 
-void AboutController::setApp(ZeduZizuzApp *app)
+void AboutController::setReader(ContributorsReader *reader)
 {
-    if (app == m_app)
+    if (reader == m_reader)
         return;
-    m_app = app;
-    m_sources = {};
-    if (app) {
-        m_sources.http = &app->http();
-        m_sources.origin = app->serviceConfig().contributorsOrigin;
-        m_sources.repository = app->serviceConfig().contributorsRepository;
-    }
-    emit appChanged();
+    m_reader = reader;
+    emit readerChanged();
     if (m_complete)
         reload();
 }
@@ -91,7 +65,7 @@ bool AboutController::openProfile(const QUrl &url)
 {
     if (!isWebAddress(url))
         return false;
-    return m_sources.openUrl ? m_sources.openUrl(url) : QDesktopServices::openUrl(url);
+    return m_openUrl ? m_openUrl(url) : QDesktopServices::openUrl(url);
 }
 
 void AboutController::reload()
@@ -109,11 +83,9 @@ QCoro::Task<> AboutController::load(quint64 generation)
 {
     QPointer<AboutController> self(this);
     QList<GitHubContributor> found;
-    if (m_sources.http && !m_sources.repository.isEmpty()) {
-        const QUrl url(m_sources.origin + QStringLiteral("/repos/") + m_sources.repository
-                       + QStringLiteral("/contributors?per_page=100"));
-        auto fetching = fetchContributors(m_sources.http, url);
-        found = co_await std::move(fetching);
+    if (m_reader && m_reader->configured()) {
+        auto reading = m_reader->read();
+        found = co_await std::move(reading);
         if (!self || generation != self->m_generation)
             co_return;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ZeduZizuzApp.h"
+#include "ui/ContributorsReader.h"
 #include "ui/models/GitHubContributor.h"
 
 #include <QList>
@@ -16,17 +16,15 @@
 
 #include <functional>
 
-class Http;
-
-// The about page: `AboutController { app: App }`. Fetches the configured repository's contributors when the
-// page is complete (no repository configured: no request, an empty list) and opens their profiles. A reply
-// that arrives after the page is gone writes nothing.
+// The about page: `AboutController { reader: Views.contributors }`. Fetches the contributors when the page is
+// complete (no repository configured: no request, an empty list) and opens their profiles. A reply that
+// arrives after the page is gone writes nothing.
 class AboutController : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(ZeduZizuzApp *app READ app WRITE setApp NOTIFY appChanged)
+    Q_PROPERTY(ContributorsReader *reader READ reader WRITE setReader NOTIFY readerChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     // [{ id, login, avatarURL (empty unless http or https), profileURL, countText }] in the service's order.
     Q_PROPERTY(QVariantList contributors READ contributorList NOTIFY contributorsChanged)
@@ -37,14 +35,10 @@ public:
 
     struct Sources
     {
-        Http *http = nullptr;
-        QString origin;
-        // "owner/name"; empty: nothing is asked.
-        QString repository;
+        ContributorsReader *reader = nullptr;
+        // Empty: the desktop's handler.
         UrlOpener openUrl;
     };
-
-    static const QByteArray userAgent;
 
     explicit AboutController(QObject *parent = nullptr);
     explicit AboutController(Sources sources, QObject *parent = nullptr);
@@ -55,8 +49,8 @@ public:
     static bool isWebAddress(const QUrl &url);
     static QString versionText();
 
-    ZeduZizuzApp *app() const { return m_app; }
-    void setApp(ZeduZizuzApp *app);
+    ContributorsReader *reader() const { return m_reader; }
+    void setReader(ContributorsReader *reader);
     bool loading() const { return m_loading; }
     const QList<GitHubContributor> &contributors() const { return m_contributors; }
     QVariantList contributorList() const;
@@ -70,7 +64,7 @@ public:
     void componentComplete() override;
 
 signals:
-    void appChanged();
+    void readerChanged();
     void loadingChanged();
     void contributorsChanged();
     // A fetch wrote its result.
@@ -79,8 +73,8 @@ signals:
 private:
     QCoro::Task<> load(quint64 generation);
 
-    Sources m_sources;
-    QPointer<ZeduZizuzApp> m_app;
+    UrlOpener m_openUrl;
+    QPointer<ContributorsReader> m_reader;
     bool m_complete = false;
     quint64 m_generation = 0;
     bool m_loading = true;

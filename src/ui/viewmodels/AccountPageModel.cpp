@@ -68,3 +68,9 @@ QString AccountPageModel::subtitle() const
 }
 
 #include "moc_AccountPageModel.cpp"
+
+void AccountPageModel::signOut()
+{
+    if (m_account)
+        m_account->signOut();
+}

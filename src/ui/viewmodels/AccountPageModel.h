@@ -44,6 +44,9 @@ public:
     QString subtitle() const;
     bool showsSignIn() const { return !signedIn() && m_backendConfigured; }
 
+    // Ends the session; without an account, nothing.
+    Q_INVOKABLE void signOut();
+
 signals:
     void accountChanged();
     void backendConfiguredChanged();

@@ -1,8 +1,7 @@
 #include "ui/viewmodels/ArtistOnboardingModel.h"
 
 #include "account/AccountStore.h"
-#include "app/ZeduZizuzApp.h"
-#include "catalog/CatalogService.h"
+#include "catalog/CatalogSearch.h"
 
 #include <QVariantMap>
 
@@ -46,26 +45,42 @@ ArtistOnboardingModel::ArtistOnboardingModel(Sources sources, QObject *parent)
         m_sources.wait = timerWait;
 }
 
-void ArtistOnboardingModel::setApp(ZeduZizuzApp *app)
+CatalogSearch *ArtistOnboardingModel::catalog() const
 {
-    if (app == m_app)
+    return m_catalog;
+}
+
+AccountStore *ArtistOnboardingModel::account() const
+{
+    return m_account;
+}
+
+void ArtistOnboardingModel::setCatalog(CatalogSearch *catalog)
+{
+    if (catalog == m_catalog)
         return;
-    m_app = app;
-    const Wait wait = m_sources.wait;
-    m_sources = {};
-    m_sources.wait = wait;
-    if (app) {
-        // The application's catalog and account store outlive every screen.
-        const CatalogService *catalog = &app->catalog();
-        AccountStore *account = app->account();
-        m_sources.suggestions = [catalog](QString text) { return catalog->artistSuggestions(std::move(text)); };
+    m_catalog = catalog;
+    m_sources.suggestions = nullptr;
+    // The views' catalog outlives every screen; its tasks do not need it once started.
+    if (catalog)
+        m_sources.suggestions = [catalog](QString text) { return catalog->artistSuggestions(std::move(text), {}); };
+    emit catalogChanged();
+    if (m_complete)
+        startSearch();
+}
+
+void ArtistOnboardingModel::setAccount(AccountStore *account)
+{
+    if (account == m_account)
+        return;
+    m_account = account;
+    m_sources.completeOnboarding = nullptr;
+    // The account store outlives every screen and owns the save.
+    if (account)
         m_sources.completeOnboarding = [account](QList<ArtistSuggestion> artists) {
             return account->completeOnboarding(std::move(artists));
         };
-    }
-    emit appChanged();
-    if (m_complete)
-        startSearch();
+    emit accountChanged();
 }
 
 void ArtistOnboardingModel::setQuery(const QString &query)

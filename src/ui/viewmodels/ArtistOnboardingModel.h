@@ -16,18 +16,22 @@
 #include <chrono>
 #include <functional>
 
-#include "app/ZeduZizuzApp.h"
+class AccountStore;
+class CatalogSearch;
 
-// The first-run artist picker: `ArtistOnboardingModel { app: App }`. Searches the catalog for the typed
-// text after a pause in typing (the start text at once), keeps up to eight chosen artists across searches
-// and saves them through the account store. Only the newest search writes the grid and `loading`.
+// The first-run artist picker: `ArtistOnboardingModel { catalog: App.catalogSearch; account: App.account }`.
+// Searches the catalog for the typed text after a pause in typing (the start text at once), keeps up to eight
+// chosen artists across searches and saves them through the account store. Only the newest search writes the
+// grid and `loading`.
 class ArtistOnboardingModel : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_MOC_INCLUDE("app/ZeduZizuzApp.h")
-    Q_PROPERTY(ZeduZizuzApp *app READ app WRITE setApp NOTIFY appChanged)
+    Q_MOC_INCLUDE("account/AccountStore.h")
+    Q_MOC_INCLUDE("catalog/CatalogSearch.h")
+    Q_PROPERTY(CatalogSearch *catalog READ catalog WRITE setCatalog NOTIFY catalogChanged)
+    Q_PROPERTY(AccountStore *account READ account WRITE setAccount NOTIFY accountChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     // [{ id, name, artworkURL (empty when none) }] in the catalog's order.
     Q_PROPERTY(QVariantList artists READ artistList NOTIFY artistsChanged)
@@ -61,8 +65,10 @@ public:
     // Starts searching at componentComplete(), like the screen's.
     explicit ArtistOnboardingModel(Sources sources, QObject *parent = nullptr);
 
-    ZeduZizuzApp *app() const { return m_app; }
-    void setApp(ZeduZizuzApp *app);
+    CatalogSearch *catalog() const;
+    void setCatalog(CatalogSearch *catalog);
+    AccountStore *account() const;
+    void setAccount(AccountStore *account);
 
     QString query() const { return m_query; }
     void setQuery(const QString &query);
@@ -84,7 +90,8 @@ public:
     void componentComplete() override;
 
 signals:
-    void appChanged();
+    void catalogChanged();
+    void accountChanged();
     void queryChanged();
     void artistsChanged();
     void selectionChanged();
@@ -106,7 +113,8 @@ private:
     void setMessage(const QString &message);
 
     Sources m_sources;
-    QPointer<ZeduZizuzApp> m_app;
+    QPointer<CatalogSearch> m_catalog;
+    QPointer<AccountStore> m_account;
     bool m_complete = false;
     quint64 m_generation = 0;
     QString m_query;

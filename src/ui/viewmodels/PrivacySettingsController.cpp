@@ -1,40 +1,63 @@
 #include "ui/viewmodels/PrivacySettingsController.h"
 
-#include "ui/WindowPrivacyShield.h"
-#include "app/ZeduZizuzApp.h"
-#include "ui/App.h"
-#include "ui/ViewServices.h"
+#include "library/HistoryStore.h"
 #include "platform/Settings.h"
+#include "ui/WindowPrivacyShield.h"
 
 PrivacySettingsController::PrivacySettingsController(QObject *parent)
     : QObject(parent)
 {
 }
 
-PrivacySettingsController::PrivacySettingsController(Settings &settings, const WindowPrivacyShield &shield,
-                                                     QObject *parent)
+PrivacySettingsController::PrivacySettingsController(Settings &settings, WindowPrivacyShield &shield, QObject *parent)
     : QObject(parent)
 {
-    use(&settings, &shield);
+    setSettings(&settings);
+    setShield(&shield);
 }
 
-void PrivacySettingsController::setApp(ZeduZizuzApp *app)
+Settings *PrivacySettingsController::settings() const
 {
-    if (app == m_app)
+    return m_settings;
+}
+
+HistoryStore *PrivacySettingsController::history() const
+{
+    return m_history;
+}
+
+WindowPrivacyShield *PrivacySettingsController::shield() const
+{
+    return m_shield;
+}
+
+void PrivacySettingsController::setSettings(Settings *settings)
+{
+    if (settings == m_settings)
         return;
-    m_app = app;
-    use(app ? app->settings() : nullptr, app && App::views() ? &App::views()->privacyShield() : nullptr);
-    emit appChanged();
-}
-
-void PrivacySettingsController::use(Settings *settings, const WindowPrivacyShield *shield)
-{
     disconnect(m_settingsConnection);
     m_settings = settings;
-    m_shield = shield;
     if (settings)
         m_settingsConnection = connect(settings, &Settings::disableScreenshotsChanged, this,
                                        &PrivacySettingsController::captureBlockedChanged);
+    emit settingsChanged();
+    emit captureBlockedChanged();
+}
+
+void PrivacySettingsController::setHistory(HistoryStore *history)
+{
+    if (history == m_history)
+        return;
+    m_history = history;
+    emit historyChanged();
+}
+
+void PrivacySettingsController::setShield(WindowPrivacyShield *shield)
+{
+    if (shield == m_shield)
+        return;
+    m_shield = shield;
+    emit shieldChanged();
     emit captureBlockedChanged();
 }
 
@@ -58,4 +81,16 @@ void PrivacySettingsController::setCaptureBlocked(bool blocked)
     if (!captureAvailable() || !m_settings)
         return;
     m_settings->setDisableScreenshots(blocked);
+}
+
+void PrivacySettingsController::clearListenHistory()
+{
+    if (m_history)
+        m_history->clear();
+}
+
+void PrivacySettingsController::clearSearchHistory()
+{
+    if (m_settings)
+        m_settings->clearSearchHistory();
 }

@@ -1,11 +1,8 @@
 #include "ui/viewmodels/StorageSettingsController.h"
 
-#include "ui/ArtworkService.h"
-#include "app/ZeduZizuzApp.h"
-#include "ui/App.h"
-#include "ui/ViewServices.h"
 #include "catalog/MusicLibrary.h"
 #include "catalog/TrackListModel.h"
+#include "ui/ArtworkService.h"
 
 StorageSettingsController::StorageSettingsController(QObject *parent)
     : QObject(parent)
@@ -15,26 +12,44 @@ StorageSettingsController::StorageSettingsController(QObject *parent)
 StorageSettingsController::StorageSettingsController(TrackListModel &localSongs, ArtworkService &artwork,
                                                      QObject *parent)
     : QObject(parent)
+    , m_artwork(&artwork)
 {
-    use(&localSongs, &artwork);
+    follow(&localSongs);
 }
 
-void StorageSettingsController::setApp(ZeduZizuzApp *app)
+MusicLibrary *StorageSettingsController::library() const
 {
-    if (app == m_app)
+    return m_library;
+}
+
+ArtworkService *StorageSettingsController::artwork() const
+{
+    return m_artwork;
+}
+
+void StorageSettingsController::setLibrary(MusicLibrary *library)
+{
+    if (library == m_library)
         return;
-    m_app = app;
-    use(app ? app->library()->trackModel() : nullptr, app && App::views() ? &App::views()->artworkService() : nullptr);
-    emit appChanged();
+    m_library = library;
+    follow(library ? library->trackModel() : nullptr);
+    emit libraryChanged();
 }
 
-void StorageSettingsController::use(TrackListModel *localSongs, ArtworkService *artwork)
+void StorageSettingsController::setArtwork(ArtworkService *artwork)
+{
+    if (artwork == m_artwork)
+        return;
+    m_artwork = artwork;
+    emit artworkChanged();
+}
+
+void StorageSettingsController::follow(TrackListModel *localSongs)
 {
     for (const QMetaObject::Connection &connection : std::as_const(m_connections))
         disconnect(connection);
     m_connections.clear();
     m_localSongs = localSongs;
-    m_artwork = artwork;
     if (localSongs) {
         const auto changed = [this] { emit localSongCountChanged(); };
         m_connections = {connect(localSongs, &QAbstractItemModel::rowsInserted, this, changed),

@@ -69,7 +69,7 @@ ZeduZizuzApp &ScreenFixture::start(ZeduZizuzApp::Platform platform)
         return true;
     }();
     Q_UNUSED(prepared);
-    m_views = std::make_unique<ViewServices>(m_app->defaults());
+    m_views = std::make_unique<ViewServices>(m_app->defaults(), m_app->http(), m_app->serviceConfig());
     App::setInstance(m_app.get(), m_views.get());
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
