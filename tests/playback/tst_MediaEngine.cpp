@@ -366,6 +366,8 @@ void tst_MediaEngine::seeksOverHttpWithTheHeaders()
     if (rangeForTheSeek)
         QVERIFY(rangesAfterSeek > 0);
 
+    // The rest of the file may come at once: the download would otherwise take a while to reach the end.
+    m_server.setRate(0);
     engine.seek(59.5);
     QVERIFY(ended.wait(10000));
     QCOMPARE(ended.first().first().toULongLong(), id);
