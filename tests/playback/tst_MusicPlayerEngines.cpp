@@ -11,6 +11,14 @@
 
 #include <cmath>
 
+namespace {
+
+// The songs streamed from a server that cannot seek; a seek goes near their end.
+constexpr double streamLength = 3.0;
+constexpr double lateSeek = 2.5;
+
+} // namespace
+
 // The transport end to end on the real media engine: a song sounds, a seek moves the engine's clock, the
 // end of the item starts the next song. Decisions are tested on scripted backends (tst_MusicPlayerTransport).
 class tst_MusicPlayerEngines : public QObject
@@ -34,7 +42,7 @@ void tst_MusicPlayerEngines::initTestCase()
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
     QVERIFY(AudioFixtures::write(m_dir.filePath("song.wav"), AudioFixtures::Format::Wav, 3.0));
     for (auto format : {AudioFixtures::Format::Wav, AudioFixtures::Format::WebmOpus, AudioFixtures::Format::M4a})
-        QVERIFY(AudioFixtures::write(m_dir.filePath("short." + AudioFixtures::extension(format)), format, 6.0));
+        QVERIFY(AudioFixtures::write(m_dir.filePath("short." + AudioFixtures::extension(format)), format, streamLength));
 }
 
 void tst_MusicPlayerEngines::playSeekAndEnd()
@@ -110,13 +118,13 @@ void tst_MusicPlayerEngines::streamFromAServerThatCannotSeek()
     const QString file = m_dir.filePath("short." + AudioFixtures::extension(format));
     MediaFileServer server;
     server.setRangesAccepted(false);
-    // Somewhat faster than the sound: the end of the file is not there while the song starts.
-    server.setRate(QFileInfo(file).size() / 4);
+    // Faster than the sound, but the end of the file is not there while the song starts.
+    server.setRate(QFileInfo(file).size() * 2);
     const QList<Track> queue{PlayerHarness::catalogTrack(QStringLiteral("NoRanges0A1"), "Primera"),
                              PlayerHarness::catalogTrack(QStringLiteral("NoRanges0B2"), "Segunda")};
     for (const Track &track : queue) {
         server.serve("/" + *track.cloudID, file);
-        harness.ytdlp().setStream(*track.cloudID, server.url("/" + *track.cloudID), 6, {});
+        harness.ytdlp().setStream(*track.cloudID, server.url("/" + *track.cloudID), streamLength, {});
     }
     QStringList detours;
     connect(&player, &MusicPlayer::isYouTubePlaybackChanged, this, [&] { detours << QStringLiteral("web player"); });
@@ -129,7 +137,7 @@ void tst_MusicPlayerEngines::streamFromAServerThatCannotSeek()
     QVERIFY(player.isPlaying());
 
     // Where the data is not there yet, a seek fails alone and the song plays on.
-    player.seek(5.0);
+    player.seek(lateSeek);
     QTRY_COMPARE_WITH_TIMEOUT(player.track(), std::optional(queue.at(1)), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(harness.media->currentTime() > 1.0, 15000);
     QVERIFY(player.isPlaying());
