@@ -44,6 +44,8 @@ private:
     QJsonArray calls(const QString &name);
     // Plays the song and waits until the web player plays it.
     bool playOnTheWeb(const Track &song, const QList<Track> &queue);
+    // Waits until the web player has read the fake player's state `count` more times.
+    bool awaitPolls(int count);
 
     QTemporaryDir m_dir;
     FakeHttpServer m_pages;
@@ -112,6 +114,13 @@ bool tst_MusicPlayerWebPlayer::playOnTheWeb(const Track &song, const QList<Track
                            10000);
 }
 
+bool tst_MusicPlayerWebPlayer::awaitPolls(int count)
+{
+    const QString reads = QStringLiteral("fakeYT.stateReads.length");
+    const int before = evaluate(reads).toInt();
+    return QTest::qWaitFor([&] { return evaluate(reads).toInt() >= before + count; }, 10000);
+}
+
 void tst_MusicPlayerWebPlayer::songWithoutAStreamPlaysOnTheWebPlayer_data()
 {
     QTest::addColumn<bool>("resolves"); // to a stream the server refuses
@@ -153,8 +162,8 @@ void tst_MusicPlayerWebPlayer::transportDrivesTheWebPlayer()
     m_player->toggle();
     QVERIFY(!m_player->isPlaying());
     QTRY_COMPARE(evaluate(QStringLiteral("fakeYT.state")).toInt(), 2);
-    // The page's reports must not undo the pause: a short fixed wait lets a few come.
-    QTest::qWait(200);
+    // The page's reports must not undo the pause: let a few come.
+    QVERIFY(awaitPolls(3));
     QVERIFY(!m_player->isPlaying());
 
     m_player->toggle();
@@ -165,8 +174,8 @@ void tst_MusicPlayerWebPlayer::transportDrivesTheWebPlayer()
     QCOMPARE(m_player->position(), 30.0);
     QTRY_COMPARE(evaluate(QStringLiteral("fakeYT.time")).toDouble(), 30.0);
     QCOMPARE(calls("seekTo").last(), (QJsonArray{30, true}));
-    // The page's reports must not move the position back: a short fixed wait lets a few come.
-    QTest::qWait(200);
+    // The page's reports must not move the position back: let a few come.
+    QVERIFY(awaitPolls(3));
     QCOMPARE(m_player->position(), 30.0);
 }
 
@@ -237,14 +246,18 @@ void tst_MusicPlayerWebPlayer::aSongThatCannotPlayStopsThere()
 
     m_player->play(queue.at(0), queue);
     QTRY_COMPARE_WITH_TIMEOUT(m_player->playbackError(), std::optional(MusicPlayer::failureText), 15000);
-    // It stays on that song, stopped, however long one waits.
+    // It stays on that song, stopped, however long one waits: however often the page is asked how it is.
+    // Nothing else keeps time here.
+    evaluate(QStringLiteral("var snapshots = 0; var pageSnapshot = fennSnapshot;"
+                            "fennSnapshot = function () { ++snapshots; return pageSnapshot(); };"));
     for (int check = 0; check < 2; ++check) {
         QCOMPARE(m_player->track(), std::optional(queue.at(0)));
         QCOMPARE(m_player->queue(), queue);
         QVERIFY(!m_player->isPlaying());
         QVERIFY(!m_player->loading());
         QCOMPARE(m_player->playbackError(), std::optional(MusicPlayer::failureText));
-        QTest::qWait(1500);
+        const int snapshots = evaluate(QStringLiteral("snapshots")).toInt();
+        QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("snapshots")).toInt() >= snapshots + 10, 10000);
     }
     QCOMPARE(songs, QStringList{QStringLiteral("Primera")});
     m_harness.reset();
