@@ -3,6 +3,7 @@
 
 #include "AudioFixtures.h"
 #include "EnvironmentOverride.h"
+#include "FastClock.h"
 #include "MediaFileServer.h"
 #include "TestMain.h"
 
@@ -29,10 +30,17 @@ const QString userAgent = QStringLiteral("ZeduZizuzTest/2.0 (X11; Linux x86_64)"
 const QString tokenName = QStringLiteral("X-Zz-Token");
 const QString tokenValue = QStringLiteral("a1;b=2");
 
-constexpr double shortLength = 0.5;
+constexpr double shortLength = 1.0;
 constexpr double longLength = 60.0;
-// On the clocked sink an item takes its own length to play: one that ends much sooner did not play.
-constexpr qint64 shortPlayMs = qint64(shortLength * 1000) - 200;
+// Synced sinks run on a clock this many times as fast as real time.
+constexpr int clockRate = 4;
+
+// On the clocked sink an item takes its own length, in the clock's time, to play: one that ends much sooner
+// did not play.
+qint64 shortPlayMs()
+{
+    return FastClock::realMs(shortLength - 0.2);
+}
 
 // Items play as fast as the machine goes, unless a test measures time or needs an item caught in mid-play.
 const QByteArray fastSink = "fakesink sync=false";
@@ -145,6 +153,7 @@ void tst_MediaEngine::initTestCase()
     QVERIFY(m_dir.isValid());
     g_log_set_default_handler(countCriticals, nullptr);
     qputenv("ZEDUZIZUZ_AUDIO_SINK", fastSink);
+    FastClock::install(clockRate);
     for (const Format format : {Format::Wav, Format::WebmOpus, Format::M4a}) {
         const QString ext = AudioFixtures::extension(format);
         QVERIFY(AudioFixtures::write(fixture("short." + ext), format, shortLength));
@@ -211,7 +220,7 @@ void tst_MediaEngine::playsToTheEnd()
     QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(1).toString()));
     QCOMPARE(ended.size(), 1);
     QCOMPARE(ended.first().first().toULongLong(), id);
-    QVERIFY2(clock.elapsed() >= shortPlayMs, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= shortPlayMs(), qPrintable(QString::number(clock.elapsed())));
 
     QVERIFY(!engine.isPlaying());
     QVERIFY(engine.duration().has_value());
@@ -522,7 +531,7 @@ void tst_MediaEngine::endedItemPlaysAgainFromTheStart()
     QCOMPARE(seeked.first().at(1).toDouble(), 0.0);
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 5000);
     QCOMPARE(ended.at(1).first().toULongLong(), id);
-    QVERIFY2(clock.elapsed() >= shortPlayMs, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= shortPlayMs(), qPrintable(QString::number(clock.elapsed())));
 }
 
 void tst_MediaEngine::messagesOfAnEarlierItemAreDropped_data()
@@ -648,7 +657,7 @@ void tst_MediaEngine::failingAudioSinkFactoryLeavesThePlainSink()
     QVERIFY(engine.audioSink() != nullptr);
     QVERIFY(ended.wait(5000));
     QVERIFY(failed.isEmpty());
-    QVERIFY(clock.elapsed() >= shortPlayMs); // on the clocked sink the environment names
+    QVERIFY(clock.elapsed() >= shortPlayMs()); // on the clocked sink the environment names
 }
 
 void tst_MediaEngine::playsThroughTheEqualizer()
@@ -688,9 +697,9 @@ void tst_MediaEngine::audioSinkFromTheEnvironment()
     engine.load(QUrl::fromLocalFile(fixture("long.wav")));
     engine.play();
     if (realTime) {
-        // Clocked: the position never runs ahead of the time since the load.
-        QTRY_VERIFY_WITH_TIMEOUT(engine.currentTime() > 0.5, 10000);
-        QVERIFY2(clock.elapsed() >= 500, qPrintable(QString::number(clock.elapsed())));
+        // Clocked: the position never runs ahead of the clock's time since the load.
+        QTRY_VERIFY_WITH_TIMEOUT(engine.currentTime() > 1.0, 10000);
+        QVERIFY2(clock.elapsed() >= FastClock::realMs(1.0), qPrintable(QString::number(clock.elapsed())));
         QVERIFY(ended.isEmpty());
     } else {
         QVERIFY(ended.wait(5000));
