@@ -31,7 +31,7 @@ const QString tokenName = QStringLiteral("X-Zz-Token");
 const QString tokenValue = QStringLiteral("a1;b=2");
 
 constexpr double shortLength = 1.0;
-constexpr double longLength = 60.0;
+constexpr double longLength = 30.0;
 // Synced sinks run on a clock this many times as fast as real time.
 constexpr int clockRate = 4;
 
@@ -154,10 +154,16 @@ void tst_MediaEngine::initTestCase()
     g_log_set_default_handler(countCriticals, nullptr);
     qputenv("ZEDUZIZUZ_AUDIO_SINK", fastSink);
     FastClock::install(clockRate);
-    for (const Format format : {Format::Wav, Format::WebmOpus, Format::M4a}) {
+    const QList<Format> formats{Format::Wav, Format::WebmOpus, Format::M4a};
+    QList<AudioFixtures::Tone> tones;
+    for (const Format format : formats) {
         const QString ext = AudioFixtures::extension(format);
-        QVERIFY(AudioFixtures::write(fixture("short." + ext), format, shortLength));
-        QVERIFY(AudioFixtures::write(fixture("long." + ext), format, longLength));
+        tones.append({fixture("short." + ext), format, shortLength});
+        tones.append({fixture("long." + ext), format, longLength});
+    }
+    QVERIFY(AudioFixtures::write(tones));
+    for (const Format format : formats) {
+        const QString ext = AudioFixtures::extension(format);
         m_server.serve("/short." + ext, fixture("short." + ext));
         m_server.serve("/long." + ext, fixture("long." + ext));
     }
@@ -324,22 +330,24 @@ void tst_MediaEngine::seeksOverHttpWithTheHeaders_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("rangeForTheSeek");
+    QTest::addColumn<int>("downloadSeconds"); // how long the whole file takes to come
 
-    QTest::newRow("wav") << "/long.wav" << true;
-    QTest::newRow("webm opus") << "/long.webm" << true;
+    // Slow enough that the seek lands beyond what has arrived, so that it takes a range request.
+    QTest::newRow("wav") << "/long.wav" << true << 3;
+    QTest::newRow("webm opus") << "/long.webm" << true << 3;
     // The demuxer reads the index at the end of the file with range requests before it plays. Now and then
     // GStreamer's download buffer (1.22) then fills the gap at the start and lets that read wait for the
-    // whole download, after which the seek needs no request of its own.
-    QTest::newRow("fragmented m4a") << "/long.m4a" << false;
+    // whole download, after which the seek needs no request of its own; that wait is kept short.
+    QTest::newRow("fragmented m4a") << "/long.m4a" << false << 1;
 }
 
 void tst_MediaEngine::seeksOverHttpWithTheHeaders()
 {
     QFETCH(QString, path);
     QFETCH(bool, rangeForTheSeek);
+    QFETCH(int, downloadSeconds);
 
-    // Slow enough that the seek lands beyond what has arrived, so that it takes a range request.
-    m_server.setRate(QFileInfo(fixture(path.mid(1))).size() / 10);
+    m_server.setRate(QFileInfo(fixture(path.mid(1))).size() / downloadSeconds);
     EnvironmentOverride clocked("ZEDUZIZUZ_AUDIO_SINK", clockedSink);
     MediaEngine engine;
     QSignalSpy seeked(&engine, &MediaEngine::seekCompleted);
@@ -351,14 +359,15 @@ void tst_MediaEngine::seeksOverHttpWithTheHeaders()
     QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(1).toString()));
 
     const qsizetype requestsBeforeSeek = m_server.requests().size();
-    engine.seek(50.0);
-    QCOMPARE(engine.currentTime(), 50.0);
+    const double target = longLength - 10;
+    engine.seek(target);
+    QCOMPARE(engine.currentTime(), target);
     QVERIFY(seeked.wait(10000));
     QCOMPARE(seeked.size(), 1);
     QCOMPARE(seeked.first().at(0).toULongLong(), id);
-    QCOMPARE(seeked.first().at(1).toDouble(), 50.0);
-    QTRY_VERIFY_WITH_TIMEOUT(engine.currentTime() > 50.2, 5000);
-    QVERIFY2(engine.currentTime() < 52.0, qPrintable(QString::number(engine.currentTime())));
+    QCOMPARE(seeked.first().at(1).toDouble(), target);
+    QTRY_VERIFY_WITH_TIMEOUT(engine.currentTime() > target + 0.2, 5000);
+    QVERIFY2(engine.currentTime() < target + 2, qPrintable(QString::number(engine.currentTime())));
     QVERIFY(engine.isPlaying());
 
     // The server answers 403 to a request without the headers, so every answer shows that they were there.
@@ -377,7 +386,7 @@ void tst_MediaEngine::seeksOverHttpWithTheHeaders()
 
     // The rest of the file may come at once: the download would otherwise take a while to reach the end.
     m_server.setRate(0);
-    engine.seek(59.5);
+    engine.seek(longLength - 0.5);
     QVERIFY(ended.wait(10000));
     QCOMPARE(ended.first().first().toULongLong(), id);
     QVERIFY(failed.isEmpty());

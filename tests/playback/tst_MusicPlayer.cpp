@@ -2,6 +2,7 @@
 
 #include "AudioFixtures.h"
 #include "EnvironmentOverride.h"
+#include "FastClock.h"
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
 #include "TestMain.h"
@@ -127,9 +128,15 @@ void tst_MusicPlayer::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
-    for (const Format format : {Format::Wav, Format::WebmOpus, Format::M4a}) {
+    // Four times as fast as real time; positions keep their meaning.
+    FastClock::install(4);
+    const QList<Format> formats{Format::Wav, Format::WebmOpus, Format::M4a};
+    QList<AudioFixtures::Tone> tones;
+    for (const Format format : formats)
+        tones.append({fixture(QStringLiteral("long.") + AudioFixtures::extension(format)), format, longLength});
+    QVERIFY(AudioFixtures::write(tones));
+    for (const Format format : formats) {
         const QString name = QStringLiteral("long.") + AudioFixtures::extension(format);
-        QVERIFY(AudioFixtures::write(fixture(name), format, longLength));
         m_streams.serve(QLatin1Char('/') + name, fixture(name));
         m_open.serve(QLatin1Char('/') + name, fixture(name));
     }
@@ -325,7 +332,7 @@ void tst_MusicPlayer::onlyTheLastOfTwoQuickPlaysStarts()
     const Track first = PlayerHarness::catalogTrack(QStringLiteral("Primera0001"), "Primera");
     const Track second = PlayerHarness::catalogTrack(QStringLiteral("Segunda0002"), "Segunda");
     // The first resolution ends well after the second one.
-    harness.ytdlp().setStream(*first.cloudID, m_streams.url("/first.webm"), longLength, printedHeaders(), 0.8);
+    harness.ytdlp().setStream(*first.cloudID, m_streams.url("/first.webm"), longLength, printedHeaders(), 0.4);
     if (secondResolves)
         harness.ytdlp().setStream(*second.cloudID, m_streams.url("/second.wav"), longLength, printedHeaders());
     else
