@@ -6,6 +6,7 @@
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
 #include "WebEngineTestMain.h"
+#include "platform/WebPage.h"
 #include "playback/WebEnginePage.h"
 
 #include <QJsonArray>
@@ -73,6 +74,9 @@ void tst_MusicPlayerWebPlayer::init()
     options.pollInterval = 50ms;
     m_harness = std::make_unique<PlayerHarness>(options);
     m_player = m_harness->player.get();
+    // Scripts sent while the page is still loading hold its load back by about a second: none goes before.
+    QSignalSpy loaded(m_harness->youtube->webView(), &WebPage::loadFinished);
+    QVERIFY(loaded.wait(15000));
     QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("window.fakeYT !== undefined && fakeYT.ready")).toBool(), 15000);
 }
 
