@@ -148,10 +148,13 @@ void tst_YouTubePlaybackPage::startsTheLastVideoGivenBeforeThePageWasReady()
     m_server.route(QStringLiteral("/iframe_api"),
                    {200, {{"Content-Type", "text/javascript"}}, fakeIframeApiScript(true), 300, false});
     watch(new YouTubePlaybackController(new WebEnginePage, m_config));
+    QSignalSpy loaded(m_controller->webView(), &WebPage::loadFinished);
     m_controller->play(QStringLiteral("first"));
     m_controller->play(QStringLiteral("it's"));
 
-    // Once loaded, the page keeps the identifier until its player is ready.
+    // Once loaded, the page keeps the identifier until its player is ready. (Scripts sent while the page
+    // loads would hold the load back.)
+    QVERIFY(loaded.wait(15000));
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("typeof pending === 'string' ? pending : null")),
                               QVariant(QStringLiteral("it's")), 15000);
     QCOMPARE(evaluateJson(QStringLiteral("fakeYT.calls.filter(function (c) { return c[0] === 'loadVideoById'; })")),
