@@ -343,11 +343,14 @@ void tst_MusicPlayer::onlyTheLastOfTwoQuickPlaysStarts()
     player.play(second, {second});
     QCOMPARE(player.track(), std::optional(second));
     QTRY_VERIFY_WITH_TIMEOUT(!player.loading(), 10000);
-    // Wait until the first resolution has ended too: yt-dlp's answer is then in the cache.
+    const quint64 item = harness.media->currentItem();
+    // Wait until the first resolution has ended too: yt-dlp's answer is then in the cache, and what it sets
+    // going is queued.
     QTRY_VERIFY_WITH_TIMEOUT(harness.cache().value(*first.cloudID).has_value(), 10000);
-    // The late first answer must change nothing: a short fixed wait gives it the chance.
-    QTest::qWait(300);
+    QCoreApplication::sendPostedEvents();
 
+    // The late first answer changed nothing: no item was started for it.
+    QCOMPARE(harness.media->currentItem(), item);
     QCOMPARE(player.track(), std::optional(second));
     QCOMPARE(player.queue(), QList<Track>{second});
     QVERIFY(player.isPlaying());
