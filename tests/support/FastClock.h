@@ -66,6 +66,8 @@ private:
     // Sleeps until the clock reaches the entry's time, or until the entry is unscheduled.
     static GstClockReturn wait(GstClock *clock, GstClockEntry *entry, GstClockTimeDiff *jitter)
     {
+        if (g_atomic_int_get(status(entry)) == GST_CLOCK_UNSCHEDULED)
+            return GST_CLOCK_UNSCHEDULED;
         const GstClockTime target = GST_CLOCK_ENTRY_TIME(entry);
         GstClockTimeDiff ahead = GST_CLOCK_DIFF(gst_clock_get_time(clock), target);
         if (jitter)
