@@ -3,9 +3,11 @@
 
 #include "AudioFixtures.h"
 #include "EnvironmentOverride.h"
+#include "FastClock.h"
 #include "MediaFileServer.h"
 #include "TestMain.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,8 +30,21 @@ const QString userAgent = QStringLiteral("ZeduZizuzTest/2.0 (X11; Linux x86_64)"
 const QString tokenName = QStringLiteral("X-Zz-Token");
 const QString tokenValue = QStringLiteral("a1;b=2");
 
-constexpr double shortLength = 1.5;
-constexpr double longLength = 60.0;
+constexpr double shortLength = 1.0;
+constexpr double longLength = 30.0;
+// Synced sinks run on a clock this many times as fast as real time.
+constexpr int clockRate = 4;
+
+// On the clocked sink an item takes its own length, in the clock's time, to play: one that ends much sooner
+// did not play.
+qint64 shortPlayMs()
+{
+    return FastClock::realMs(shortLength - 0.2);
+}
+
+// Items play as fast as the machine goes, unless a test measures time or needs an item caught in mid-play.
+const QByteArray fastSink = "fakesink sync=false";
+const QByteArray clockedSink = "fakesink sync=true";
 
 Fields streamHeaders()
 {
@@ -62,6 +77,32 @@ bool watchPipelineOf(GstElement *element)
         g_object_weak_ref(G_OBJECT(top), [](gpointer, GObject *) { ++finalizedPipelines; }, nullptr);
     gst_object_unref(top);
     return inPipeline;
+}
+
+// Set once the element is finalized. For an item's audio sink that means its pipeline has stopped: every
+// report it made is already queued on the event loop, and none follows.
+std::shared_ptr<std::atomic<bool>> watchFinalized(GstElement *element)
+{
+    using Flag = std::shared_ptr<std::atomic<bool>>;
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    g_object_weak_ref(
+        G_OBJECT(element),
+        [](gpointer data, GObject *) {
+            auto *held = static_cast<Flag *>(data);
+            **held = true;
+            delete held;
+        },
+        new Flag(flag));
+    return flag;
+}
+
+// Waits until the element is finalized, then delivers what its pipeline reported.
+bool awaitReleased(const std::shared_ptr<std::atomic<bool>> &released)
+{
+    if (released && !QTest::qWaitFor([&released] { return released->load(); }, 10000))
+        return false;
+    QCoreApplication::sendPostedEvents();
+    return true;
 }
 
 } // namespace
@@ -111,11 +152,18 @@ void tst_MediaEngine::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     g_log_set_default_handler(countCriticals, nullptr);
-    qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
-    for (const Format format : {Format::Wav, Format::WebmOpus, Format::M4a}) {
+    qputenv("ZEDUZIZUZ_AUDIO_SINK", fastSink);
+    FastClock::install(clockRate);
+    const QList<Format> formats{Format::Wav, Format::WebmOpus, Format::M4a};
+    QList<AudioFixtures::Tone> tones;
+    for (const Format format : formats) {
         const QString ext = AudioFixtures::extension(format);
-        QVERIFY(AudioFixtures::write(fixture("short." + ext), format, shortLength));
-        QVERIFY(AudioFixtures::write(fixture("long." + ext), format, longLength));
+        tones.append({fixture("short." + ext), format, shortLength});
+        tones.append({fixture("long." + ext), format, longLength});
+    }
+    QVERIFY(AudioFixtures::write(tones));
+    for (const Format format : formats) {
+        const QString ext = AudioFixtures::extension(format);
         m_server.serve("/short." + ext, fixture("short." + ext));
         m_server.serve("/long." + ext, fixture("long." + ext));
     }
@@ -161,6 +209,7 @@ void tst_MediaEngine::playsToTheEnd()
     QFETCH(QUrl, url);
     QFETCH(Fields, headers);
 
+    EnvironmentOverride clocked("ZEDUZIZUZ_AUDIO_SINK", clockedSink);
     MediaEngine engine;
     QSignalSpy ended(&engine, &MediaEngine::itemEnded);
     QSignalSpy failed(&engine, &MediaEngine::itemFailed);
@@ -177,8 +226,7 @@ void tst_MediaEngine::playsToTheEnd()
     QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(1).toString()));
     QCOMPARE(ended.size(), 1);
     QCOMPARE(ended.first().first().toULongLong(), id);
-    // The sink plays in real time: an item that ends much sooner did not play.
-    QVERIFY2(clock.elapsed() >= 1300, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= shortPlayMs(), qPrintable(QString::number(clock.elapsed())));
 
     QVERIFY(!engine.isPlaying());
     QVERIFY(engine.duration().has_value());
@@ -253,11 +301,12 @@ void tst_MediaEngine::failsOnce()
     QSignalSpy ended(&engine, &MediaEngine::itemEnded);
     QSignalSpy failed(&engine, &MediaEngine::itemFailed);
     const quint64 id = engine.load(url, headers);
+    // None when the item fails before it has a pipeline.
+    const auto released = engine.audioSink() ? watchFinalized(engine.audioSink()) : nullptr;
     engine.play();
     QVERIFY(failed.wait(5000));
-    // A failing HTTP source reports several errors; no second failure may follow: a short fixed wait lets
-    // the others come.
-    QTest::qWait(300);
+    // A failing HTTP source reports several errors; no second failure may follow.
+    QVERIFY(awaitReleased(released));
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.first().first().toULongLong(), id);
     QVERIFY(ended.isEmpty());
@@ -270,7 +319,7 @@ void tst_MediaEngine::failsOnce()
     QVERIFY(!engine.isPlaying());
     const quint64 next = engine.load(QUrl::fromLocalFile(fixture("short.wav")));
     QVERIFY(next > id);
-    engine.seek(1.0);
+    engine.seek(shortLength / 2);
     engine.play();
     QVERIFY(ended.wait(5000));
     QCOMPARE(ended.first().first().toULongLong(), next);
@@ -281,22 +330,25 @@ void tst_MediaEngine::seeksOverHttpWithTheHeaders_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("rangeForTheSeek");
+    QTest::addColumn<int>("downloadSeconds"); // how long the whole file takes to come
 
-    QTest::newRow("wav") << "/long.wav" << true;
-    QTest::newRow("webm opus") << "/long.webm" << true;
+    // Slow enough that the seek lands beyond what has arrived, so that it takes a range request.
+    QTest::newRow("wav") << "/long.wav" << true << 3;
+    QTest::newRow("webm opus") << "/long.webm" << true << 3;
     // The demuxer reads the index at the end of the file with range requests before it plays. Now and then
     // GStreamer's download buffer (1.22) then fills the gap at the start and lets that read wait for the
-    // whole download, after which the seek needs no request of its own.
-    QTest::newRow("fragmented m4a") << "/long.m4a" << false;
+    // whole download, after which the seek needs no request of its own; that wait is kept short.
+    QTest::newRow("fragmented m4a") << "/long.m4a" << false << 1;
 }
 
 void tst_MediaEngine::seeksOverHttpWithTheHeaders()
 {
     QFETCH(QString, path);
     QFETCH(bool, rangeForTheSeek);
+    QFETCH(int, downloadSeconds);
 
-    // Slow enough that the seek lands beyond what has arrived, so that it takes a range request.
-    m_server.setRate(QFileInfo(fixture(path.mid(1))).size() / 10);
+    m_server.setRate(QFileInfo(fixture(path.mid(1))).size() / downloadSeconds);
+    EnvironmentOverride clocked("ZEDUZIZUZ_AUDIO_SINK", clockedSink);
     MediaEngine engine;
     QSignalSpy seeked(&engine, &MediaEngine::seekCompleted);
     QSignalSpy ended(&engine, &MediaEngine::itemEnded);
@@ -307,14 +359,15 @@ void tst_MediaEngine::seeksOverHttpWithTheHeaders()
     QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(1).toString()));
 
     const qsizetype requestsBeforeSeek = m_server.requests().size();
-    engine.seek(50.0);
-    QCOMPARE(engine.currentTime(), 50.0);
+    const double target = longLength - 10;
+    engine.seek(target);
+    QCOMPARE(engine.currentTime(), target);
     QVERIFY(seeked.wait(10000));
     QCOMPARE(seeked.size(), 1);
     QCOMPARE(seeked.first().at(0).toULongLong(), id);
-    QCOMPARE(seeked.first().at(1).toDouble(), 50.0);
-    QTRY_VERIFY_WITH_TIMEOUT(engine.currentTime() > 50.2, 5000);
-    QVERIFY2(engine.currentTime() < 52.0, qPrintable(QString::number(engine.currentTime())));
+    QCOMPARE(seeked.first().at(1).toDouble(), target);
+    QTRY_VERIFY_WITH_TIMEOUT(engine.currentTime() > target + 0.2, 5000);
+    QVERIFY2(engine.currentTime() < target + 2, qPrintable(QString::number(engine.currentTime())));
     QVERIFY(engine.isPlaying());
 
     // The server answers 403 to a request without the headers, so every answer shows that they were there.
@@ -331,7 +384,9 @@ void tst_MediaEngine::seeksOverHttpWithTheHeaders()
     if (rangeForTheSeek)
         QVERIFY(rangesAfterSeek > 0);
 
-    engine.seek(59.5);
+    // The rest of the file may come at once: the download would otherwise take a while to reach the end.
+    m_server.setRate(0);
+    engine.seek(longLength - 0.5);
     QVERIFY(ended.wait(10000));
     QCOMPARE(ended.first().first().toULongLong(), id);
     QVERIFY(failed.isEmpty());
@@ -354,6 +409,7 @@ void tst_MediaEngine::seekBeforeReadyWaits()
     QFETCH(QList<double>, seeks);
     QFETCH(double, target);
 
+    EnvironmentOverride clocked("ZEDUZIZUZ_AUDIO_SINK", clockedSink);
     MediaEngine engine;
     QSignalSpy seeked(&engine, &MediaEngine::seekCompleted);
     QSignalSpy ended(&engine, &MediaEngine::itemEnded);
@@ -362,21 +418,21 @@ void tst_MediaEngine::seekBeforeReadyWaits()
         engine.seek(seconds);
     QCOMPARE(engine.currentTime(), target);
     QVERIFY(seeked.wait(5000));
-    // The queued seeks make one: a short fixed wait gives a second completion the chance to show.
-    QTest::qWait(100);
-    QCOMPARE(seeked.size(), 1);
-    QCOMPARE(seeked.first().at(0).toULongLong(), id);
-    QCOMPARE(seeked.first().at(1).toDouble(), target);
     QVERIFY(std::abs(engine.currentTime() - target) < 0.05);
 
     engine.play();
     QTRY_VERIFY(engine.currentTime() > target + 0.3);
     QVERIFY(engine.currentTime() < target + 1.5);
     QVERIFY(ended.isEmpty());
+    // The queued seeks made one: a second completion would have come while the item played.
+    QCOMPARE(seeked.size(), 1);
+    QCOMPARE(seeked.first().at(0).toULongLong(), id);
+    QCOMPARE(seeked.first().at(1).toDouble(), target);
 }
 
 void tst_MediaEngine::pauseHoldsThePosition()
 {
+    EnvironmentOverride clocked("ZEDUZIZUZ_AUDIO_SINK", clockedSink);
     MediaEngine engine;
     QSignalSpy ended(&engine, &MediaEngine::itemEnded);
     engine.load(QUrl::fromLocalFile(fixture("long.m4a")));
@@ -398,12 +454,15 @@ void tst_MediaEngine::pauseHoldsThePosition()
 
 void tst_MediaEngine::unloadReleasesTheItem()
 {
+    // Clocked, so that the item is unloaded in mid-play.
+    EnvironmentOverride clocked("ZEDUZIZUZ_AUDIO_SINK", clockedSink);
     MediaEngine engine;
     QSignalSpy ended(&engine, &MediaEngine::itemEnded);
     QSignalSpy failed(&engine, &MediaEngine::itemFailed);
     const quint64 id = engine.load(QUrl::fromLocalFile(fixture("short.wav")));
     engine.play();
     QTRY_VERIFY(engine.currentTime() > 0.2);
+    const auto released = watchFinalized(engine.audioSink());
 
     engine.unload();
     QVERIFY(!engine.isPlaying());
@@ -417,8 +476,7 @@ void tst_MediaEngine::unloadReleasesTheItem()
     // Neither the end of the released item nor the failure of one released before it was reported arrives.
     engine.load(QUrl::fromLocalFile(fixture("gone.wav")));
     engine.unload();
-    // Neither report may come: a fixed wait past the rest of the short file gives them the chance.
-    QTest::qWait(1800);
+    QVERIFY(awaitReleased(released));
     QVERIFY(ended.isEmpty());
     QVERIFY(failed.isEmpty());
 
@@ -442,6 +500,7 @@ void tst_MediaEngine::releasedPipelineIsFinalized()
 {
     QFETCH(QString, release);
 
+    EnvironmentOverride clocked("ZEDUZIZUZ_AUDIO_SINK", clockedSink);
     auto engine = std::make_unique<MediaEngine>();
     engine->load(QUrl::fromLocalFile(fixture("long.wav")));
     engine->play();
@@ -464,6 +523,7 @@ void tst_MediaEngine::releasedPipelineIsFinalized()
 
 void tst_MediaEngine::endedItemPlaysAgainFromTheStart()
 {
+    EnvironmentOverride clocked("ZEDUZIZUZ_AUDIO_SINK", clockedSink);
     MediaEngine engine;
     QSignalSpy ended(&engine, &MediaEngine::itemEnded);
     QSignalSpy seeked(&engine, &MediaEngine::seekCompleted);
@@ -480,7 +540,7 @@ void tst_MediaEngine::endedItemPlaysAgainFromTheStart()
     QCOMPARE(seeked.first().at(1).toDouble(), 0.0);
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 5000);
     QCOMPARE(ended.at(1).first().toULongLong(), id);
-    QVERIFY2(clock.elapsed() >= 1300, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= shortPlayMs(), qPrintable(QString::number(clock.elapsed())));
 }
 
 void tst_MediaEngine::messagesOfAnEarlierItemAreDropped_data()
@@ -510,14 +570,15 @@ void tst_MediaEngine::messagesOfAnEarlierItemAreDropped()
     QSignalSpy ended(&engine, &MediaEngine::itemEnded);
     QSignalSpy failed(&engine, &MediaEngine::itemFailed);
     const quint64 firstId = engine.load(first, firstHeaders);
+    const auto firstReleased = engine.audioSink() ? watchFinalized(engine.audioSink()) : nullptr;
     engine.play();
     const quint64 secondId = engine.load(second);
     engine.play();
 
     QSignalSpy &outcome = secondFails ? failed : ended;
     QVERIFY(outcome.wait(5000));
-    // The first item's reports must not come: a short fixed wait gives them the chance.
-    QTest::qWait(300);
+    // The first item's reports must not come.
+    QVERIFY(awaitReleased(firstReleased));
     QCOMPARE(outcome.size(), 1);
     QCOMPARE(outcome.first().first().toULongLong(), secondId);
     for (const QSignalSpy *spy : {&ended, &failed}) {
@@ -535,6 +596,8 @@ void tst_MediaEngine::audioSinkFactoryWrapsEachItemsSink()
     };
     std::vector<std::unique_ptr<Tap>> taps;
 
+    // Clocked, so that the first item is still playing when the next replaces it.
+    EnvironmentOverride clocked("ZEDUZIZUZ_AUDIO_SINK", clockedSink);
     MediaEngine engine;
     QCOMPARE(engine.audioSink(), nullptr);
     engine.setAudioSinkFactory([&taps](GstElement *sink) -> GstElement * {
@@ -562,6 +625,7 @@ void tst_MediaEngine::audioSinkFactoryWrapsEachItemsSink()
     QCOMPARE(taps.size(), size_t(1));
     QCOMPARE(engine.audioSink(), taps[0]->bin);
     QTRY_VERIFY(taps[0]->buffers > 5);
+    const auto firstReleased = watchFinalized(taps[0]->bin);
 
     // The next item gets a sink of its own, and the first pipeline is gone: its tap sees nothing more.
     QSignalSpy ended(&engine, &MediaEngine::itemEnded);
@@ -569,9 +633,7 @@ void tst_MediaEngine::audioSinkFactoryWrapsEachItemsSink()
     engine.play();
     QCOMPARE(taps.size(), size_t(2));
     QCOMPARE(engine.audioSink(), taps[1]->bin);
-    // The first tap must see nothing more once its pipeline is torn down: a short fixed wait lets the
-    // teardown finish before counting.
-    QTest::qWait(300);
+    QVERIFY(awaitReleased(firstReleased));
     const int firstCount = taps[0]->buffers;
     QVERIFY(ended.wait(5000));
     QCOMPARE(taps[0]->buffers.load(), firstCount);
@@ -587,6 +649,7 @@ void tst_MediaEngine::audioSinkFactoryWrapsEachItemsSink()
 void tst_MediaEngine::failingAudioSinkFactoryLeavesThePlainSink()
 {
     int calls = 0;
+    EnvironmentOverride clocked("ZEDUZIZUZ_AUDIO_SINK", clockedSink);
     MediaEngine engine;
     engine.setAudioSinkFactory([&calls](GstElement *sink) -> GstElement * {
         ++calls;
@@ -603,7 +666,7 @@ void tst_MediaEngine::failingAudioSinkFactoryLeavesThePlainSink()
     QVERIFY(engine.audioSink() != nullptr);
     QVERIFY(ended.wait(5000));
     QVERIFY(failed.isEmpty());
-    QVERIFY(clock.elapsed() >= 1300); // on the clocked sink the environment names
+    QVERIFY(clock.elapsed() >= shortPlayMs()); // on the clocked sink the environment names
 }
 
 void tst_MediaEngine::playsThroughTheEqualizer()
@@ -643,9 +706,9 @@ void tst_MediaEngine::audioSinkFromTheEnvironment()
     engine.load(QUrl::fromLocalFile(fixture("long.wav")));
     engine.play();
     if (realTime) {
-        // Clocked: the position never runs ahead of the time since the load.
+        // Clocked: the position never runs ahead of the clock's time since the load.
         QTRY_VERIFY_WITH_TIMEOUT(engine.currentTime() > 1.0, 10000);
-        QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= FastClock::realMs(1.0), qPrintable(QString::number(clock.elapsed())));
         QVERIFY(ended.isEmpty());
     } else {
         QVERIFY(ended.wait(5000));

@@ -2,11 +2,13 @@
 
 #include "AudioFixtures.h"
 #include "EnvironmentOverride.h"
+#include "FastClock.h"
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
 #include "TestMain.h"
 #include "platform/Defaults.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -25,7 +27,7 @@ const QByteArray userAgent = "ZeduZizuzTest/2.0 (X11; Linux x86_64)";
 const QByteArray tokenName = "X-Zz-Token";
 const QByteArray tokenValue = "t0k3n;a=1";
 
-constexpr double longLength = 30.0;
+constexpr double longLength = 10.0;
 
 // The stream's header fields as yt-dlp prints them.
 Fields printedHeaders()
@@ -126,9 +128,15 @@ void tst_MusicPlayer::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
-    for (const Format format : {Format::Wav, Format::WebmOpus, Format::M4a}) {
+    // Four times as fast as real time; positions keep their meaning.
+    FastClock::install(4);
+    const QList<Format> formats{Format::Wav, Format::WebmOpus, Format::M4a};
+    QList<AudioFixtures::Tone> tones;
+    for (const Format format : formats)
+        tones.append({fixture(QStringLiteral("long.") + AudioFixtures::extension(format)), format, longLength});
+    QVERIFY(AudioFixtures::write(tones));
+    for (const Format format : formats) {
         const QString name = QStringLiteral("long.") + AudioFixtures::extension(format);
-        QVERIFY(AudioFixtures::write(fixture(name), format, longLength));
         m_streams.serve(QLatin1Char('/') + name, fixture(name));
         m_open.serve(QLatin1Char('/') + name, fixture(name));
     }
@@ -169,10 +177,10 @@ void tst_MusicPlayer::resolvedStreamPlaysWithItsHeaders_data()
     QTest::addColumn<bool>("downloaded");       // the song's address is a local file
 
     QTest::newRow("wav") << "/long.wav" << 213.5 << false;
-    QTest::newRow("webm opus") << "/long.webm" << 30.0 << false;
+    QTest::newRow("webm opus") << "/long.webm" << longLength << false;
     QTest::newRow("m4a, no duration printed") << "/long.m4a" << -1.0 << false;
     // A downloaded song keeps its video identifier, and so it streams like any catalog song.
-    QTest::newRow("downloaded song with its identifier") << "/long.m4a" << 30.0 << true;
+    QTest::newRow("downloaded song with its identifier") << "/long.m4a" << longLength << true;
 }
 
 void tst_MusicPlayer::resolvedStreamPlaysWithItsHeaders()
@@ -282,7 +290,7 @@ void tst_MusicPlayer::failedStreamGoesToTheWebPlayer()
     PlayerHarness harness;
     MusicPlayer &player = *harness.player;
     const QString videoID = QStringLiteral("Fa1l1ngStrm");
-    harness.ytdlp().setStream(videoID, m_streams.url(path), 30, headers);
+    harness.ytdlp().setStream(videoID, m_streams.url(path), longLength, headers);
     const Track song = PlayerHarness::catalogTrack(videoID, "Falla");
     QSignalSpy errors(&player, &MusicPlayer::playbackErrorChanged);
 
@@ -299,7 +307,7 @@ void tst_MusicPlayer::failedStreamGoesToTheWebPlayer()
     QCOMPARE(harness.cache().value(videoID), std::nullopt);
 
     // And so the next start of the song asks yt-dlp again.
-    harness.ytdlp().setStream(videoID, m_streams.url("/long.webm"), 30, printedHeaders());
+    harness.ytdlp().setStream(videoID, m_streams.url("/long.webm"), longLength, printedHeaders());
     player.play(song, {song});
     QVERIFY(!player.isYouTubePlayback());
     QTRY_VERIFY_WITH_TIMEOUT(player.position() > 0.3, 10000);
@@ -324,9 +332,9 @@ void tst_MusicPlayer::onlyTheLastOfTwoQuickPlaysStarts()
     const Track first = PlayerHarness::catalogTrack(QStringLiteral("Primera0001"), "Primera");
     const Track second = PlayerHarness::catalogTrack(QStringLiteral("Segunda0002"), "Segunda");
     // The first resolution ends well after the second one.
-    harness.ytdlp().setStream(*first.cloudID, m_streams.url("/first.webm"), 30, printedHeaders(), 0.8);
+    harness.ytdlp().setStream(*first.cloudID, m_streams.url("/first.webm"), longLength, printedHeaders(), 0.4);
     if (secondResolves)
-        harness.ytdlp().setStream(*second.cloudID, m_streams.url("/second.wav"), 30, printedHeaders());
+        harness.ytdlp().setStream(*second.cloudID, m_streams.url("/second.wav"), longLength, printedHeaders());
     else
         harness.ytdlp().setFailure(*second.cloudID);
 
@@ -335,11 +343,14 @@ void tst_MusicPlayer::onlyTheLastOfTwoQuickPlaysStarts()
     player.play(second, {second});
     QCOMPARE(player.track(), std::optional(second));
     QTRY_VERIFY_WITH_TIMEOUT(!player.loading(), 10000);
-    // Wait until the first resolution has ended too: yt-dlp's answer is then in the cache.
+    const quint64 item = harness.media->currentItem();
+    // Wait until the first resolution has ended too: yt-dlp's answer is then in the cache, and what it sets
+    // going is queued.
     QTRY_VERIFY_WITH_TIMEOUT(harness.cache().value(*first.cloudID).has_value(), 10000);
-    // The late first answer must change nothing: a short fixed wait gives it the chance.
-    QTest::qWait(300);
+    QCoreApplication::sendPostedEvents();
 
+    // The late first answer changed nothing: no item was started for it.
+    QCOMPARE(harness.media->currentItem(), item);
     QCOMPARE(player.track(), std::optional(second));
     QCOMPARE(player.queue(), QList<Track>{second});
     QVERIFY(player.isPlaying());
@@ -473,7 +484,7 @@ void tst_MusicPlayer::prefetchesTheNextSong()
     for (const QString name : {"A", "B", "C", "D"}) {
         const QString videoID = QStringLiteral("Video%1xxxxx").arg(name);
         songs.insert(name, PlayerHarness::catalogTrack(videoID, name));
-        harness.ytdlp().setStream(videoID, m_streams.url("/long.webm"), 30, printedHeaders());
+        harness.ytdlp().setStream(videoID, m_streams.url("/long.webm"), longLength, printedHeaders());
     }
     songs.insert("A2", PlayerHarness::catalogTrack(*songs["A"].cloudID, "A2"));
     songs.insert("P", PlayerHarness::addressTrack(localFile("long.wav"), "P"));
@@ -491,8 +502,10 @@ void tst_MusicPlayer::prefetchesTheNextSong()
     if (!prefetched.isEmpty())
         expected << *songs[prefetched].cloudID;
     QTRY_COMPARE_WITH_TIMEOUT(harness.ytdlp().runs(), expected, 5000);
-    // No further run may start: a fixed wait gives one the chance.
-    QTest::qWait(400);
+    // No further run may start: once these runs have ended, whatever they would set going is queued.
+    for (const QString &videoID : expected)
+        QTRY_VERIFY_WITH_TIMEOUT(harness.cache().value(videoID).has_value(), 5000);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(harness.ytdlp().runs(), expected);
     QVERIFY(!player.isYouTubePlayback());
 
@@ -516,7 +529,7 @@ void tst_MusicPlayer::equalizerShapesThePlatformItem()
     PlayerHarness harness;
     MusicPlayer &player = *harness.player;
     const QString videoID = QStringLiteral("EqUaLiZeR01");
-    harness.ytdlp().setStream(videoID, m_streams.url("/long.wav"), 30, printedHeaders());
+    harness.ytdlp().setStream(videoID, m_streams.url("/long.wav"), longLength, printedHeaders());
     const Track song = PlayerHarness::catalogTrack(videoID, "Ecualizada");
     const QList<double> cut(10, -12.0);
 
@@ -625,8 +638,9 @@ void tst_MusicPlayer::newSongPausesTheWebVideo()
 
     // The paused web video's reports no longer reach the player.
     page.position = 150;
-    // Its reports must not move the player: a short fixed wait lets a few of them come.
-    QTest::qWait(200);
+    // Its reports must not move the player: let a few of them come.
+    const int reads = page.snapshotReads;
+    QTRY_VERIFY(page.snapshotReads > reads + 5);
     QVERIFY(player.position() < 5);
     QVERIFY(player.isPlaying());
 }
@@ -654,7 +668,7 @@ void tst_MusicPlayer::lateResolutionAfterThePlayerIsGone()
 {
     auto harness = std::make_unique<PlayerHarness>();
     const Track song = PlayerHarness::catalogTrack(QStringLiteral("GoneSoon001"), "Tarde");
-    harness->ytdlp().setStream(*song.cloudID, m_streams.url("/late.webm"), 30, printedHeaders(), 0.3);
+    harness->ytdlp().setStream(*song.cloudID, m_streams.url("/late.webm"), longLength, printedHeaders(), 0.3);
     harness->player->play(song, {song, PlayerHarness::catalogTrack(QStringLiteral("GoneSoon002"), "Otra")});
     QTRY_VERIFY(harness->ytdlp().runs().size() == 1);
     AudioStreamCache &cache = harness->cache();

@@ -1,6 +1,7 @@
 #include "playback/MusicPlayer.h"
 
 #include "AudioFixtures.h"
+#include "FastClock.h"
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
 #include "TestMain.h"
@@ -10,6 +11,16 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+
+namespace {
+
+// A local song, long enough to be caught in mid-play on the fast clock.
+constexpr double songLength = 6.0;
+// The songs streamed from a server that cannot seek; a seek goes near their end.
+constexpr double streamLength = 3.0;
+constexpr double lateSeek = 2.5;
+
+} // namespace
 
 // The transport end to end on the real media engine: a song sounds, a seek moves the engine's clock, the
 // end of the item starts the next song. Decisions are tested on scripted backends (tst_MusicPlayerTransport).
@@ -32,9 +43,12 @@ void tst_MusicPlayerEngines::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
-    QVERIFY(AudioFixtures::write(m_dir.filePath("song.wav"), AudioFixtures::Format::Wav, 3.0));
+    // Four times as fast as real time; positions keep their meaning.
+    FastClock::install(4);
+    QList<AudioFixtures::Tone> tones{{m_dir.filePath("song.wav"), AudioFixtures::Format::Wav, songLength}};
     for (auto format : {AudioFixtures::Format::Wav, AudioFixtures::Format::WebmOpus, AudioFixtures::Format::M4a})
-        QVERIFY(AudioFixtures::write(m_dir.filePath("short." + AudioFixtures::extension(format)), format, 6.0));
+        tones.append({m_dir.filePath("short." + AudioFixtures::extension(format)), format, streamLength});
+    QVERIFY(AudioFixtures::write(tones));
 }
 
 void tst_MusicPlayerEngines::playSeekAndEnd()
@@ -46,17 +60,17 @@ void tst_MusicPlayerEngines::playSeekAndEnd()
 
     player.play(queue.at(0), queue);
     QTRY_VERIFY_WITH_TIMEOUT(harness.media->currentTime() > 0.1 && player.position() > 0, 10000);
-    QTRY_COMPARE(player.duration(), 3.0);
+    QTRY_COMPARE(player.duration(), songLength);
 
     player.toggle();
     QVERIFY(!harness.media->isPlaying());
     player.toggle();
     QVERIFY(harness.media->isPlaying());
 
-    player.seek(2.0);
-    QCOMPARE(player.position(), 2.0);
-    QTRY_VERIFY(harness.media->currentTime() > 2.1);
-    QVERIFY(harness.media->currentTime() < 3.0);
+    player.seek(songLength - 1);
+    QCOMPARE(player.position(), songLength - 1);
+    QTRY_VERIFY(harness.media->currentTime() > songLength - 0.9);
+    QVERIFY(harness.media->currentTime() < songLength);
 
     const quint64 item = harness.media->currentItem();
     QTRY_VERIFY_WITH_TIMEOUT(harness.media->currentItem() > item, 5000);
@@ -73,8 +87,8 @@ void tst_MusicPlayerEngines::nextIntoAPrefetchedSongRunsNoProcess()
     server.serve("/b.wav", m_dir.filePath("song.wav"));
     const Track first = PlayerHarness::catalogTrack(QStringLiteral("Prefetch0A1"), "Primera");
     const Track second = PlayerHarness::catalogTrack(QStringLiteral("Prefetch0B2"), "Segunda");
-    harness.ytdlp().setStream(*first.cloudID, server.url("/a.wav"), 3, {});
-    harness.ytdlp().setStream(*second.cloudID, server.url("/b.wav"), 3, {});
+    harness.ytdlp().setStream(*first.cloudID, server.url("/a.wav"), songLength, {});
+    harness.ytdlp().setStream(*second.cloudID, server.url("/b.wav"), songLength, {});
 
     player.play(first, {first, second});
     QTRY_VERIFY_WITH_TIMEOUT(!player.loading() && !player.isYouTubePlayback() && player.isPlaying(), 10000);
@@ -110,13 +124,13 @@ void tst_MusicPlayerEngines::streamFromAServerThatCannotSeek()
     const QString file = m_dir.filePath("short." + AudioFixtures::extension(format));
     MediaFileServer server;
     server.setRangesAccepted(false);
-    // Somewhat faster than the sound: the end of the file is not there while the song starts.
-    server.setRate(QFileInfo(file).size() / 4);
+    // Faster than the sound, but the end of the file is not there while the song starts.
+    server.setRate(QFileInfo(file).size() * 2);
     const QList<Track> queue{PlayerHarness::catalogTrack(QStringLiteral("NoRanges0A1"), "Primera"),
                              PlayerHarness::catalogTrack(QStringLiteral("NoRanges0B2"), "Segunda")};
     for (const Track &track : queue) {
         server.serve("/" + *track.cloudID, file);
-        harness.ytdlp().setStream(*track.cloudID, server.url("/" + *track.cloudID), 6, {});
+        harness.ytdlp().setStream(*track.cloudID, server.url("/" + *track.cloudID), streamLength, {});
     }
     QStringList detours;
     connect(&player, &MusicPlayer::isYouTubePlaybackChanged, this, [&] { detours << QStringLiteral("web player"); });
@@ -129,7 +143,7 @@ void tst_MusicPlayerEngines::streamFromAServerThatCannotSeek()
     QVERIFY(player.isPlaying());
 
     // Where the data is not there yet, a seek fails alone and the song plays on.
-    player.seek(5.0);
+    player.seek(lateSeek);
     QTRY_COMPARE_WITH_TIMEOUT(player.track(), std::optional(queue.at(1)), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(harness.media->currentTime() > 1.0, 15000);
     QVERIFY(player.isPlaying());

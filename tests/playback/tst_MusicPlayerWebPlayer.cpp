@@ -6,6 +6,7 @@
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
 #include "WebEngineTestMain.h"
+#include "platform/WebPage.h"
 #include "playback/WebEnginePage.h"
 
 #include <QJsonArray>
@@ -44,6 +45,8 @@ private:
     QJsonArray calls(const QString &name);
     // Plays the song and waits until the web player plays it.
     bool playOnTheWeb(const Track &song, const QList<Track> &queue);
+    // Waits until the web player has read the fake player's state `count` more times.
+    bool awaitPolls(int count);
 
     QTemporaryDir m_dir;
     FakeHttpServer m_pages;
@@ -71,6 +74,9 @@ void tst_MusicPlayerWebPlayer::init()
     options.pollInterval = 50ms;
     m_harness = std::make_unique<PlayerHarness>(options);
     m_player = m_harness->player.get();
+    // Scripts sent while the page is still loading hold its load back by about a second: none goes before.
+    QSignalSpy loaded(m_harness->youtube->webView(), &WebPage::loadFinished);
+    QVERIFY(loaded.wait(15000));
     QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("window.fakeYT !== undefined && fakeYT.ready")).toBool(), 15000);
 }
 
@@ -110,6 +116,13 @@ bool tst_MusicPlayerWebPlayer::playOnTheWeb(const Track &song, const QList<Track
     return QTest::qWaitFor([&] { return m_player->isYouTubePlayback() && calls("loadVideoById").contains(load); }, 15000)
         && QTest::qWaitFor([&] { return evaluate(QStringLiteral("fakeYT.state")).toInt() == 1 && m_player->duration() == 200; },
                            10000);
+}
+
+bool tst_MusicPlayerWebPlayer::awaitPolls(int count)
+{
+    const QString reads = QStringLiteral("fakeYT.stateReads.length");
+    const int before = evaluate(reads).toInt();
+    return QTest::qWaitFor([&] { return evaluate(reads).toInt() >= before + count; }, 10000);
 }
 
 void tst_MusicPlayerWebPlayer::songWithoutAStreamPlaysOnTheWebPlayer_data()
@@ -153,8 +166,8 @@ void tst_MusicPlayerWebPlayer::transportDrivesTheWebPlayer()
     m_player->toggle();
     QVERIFY(!m_player->isPlaying());
     QTRY_COMPARE(evaluate(QStringLiteral("fakeYT.state")).toInt(), 2);
-    // The page's reports must not undo the pause: a short fixed wait lets a few come.
-    QTest::qWait(200);
+    // The page's reports must not undo the pause: let a few come.
+    QVERIFY(awaitPolls(3));
     QVERIFY(!m_player->isPlaying());
 
     m_player->toggle();
@@ -165,8 +178,8 @@ void tst_MusicPlayerWebPlayer::transportDrivesTheWebPlayer()
     QCOMPARE(m_player->position(), 30.0);
     QTRY_COMPARE(evaluate(QStringLiteral("fakeYT.time")).toDouble(), 30.0);
     QCOMPARE(calls("seekTo").last(), (QJsonArray{30, true}));
-    // The page's reports must not move the position back: a short fixed wait lets a few come.
-    QTest::qWait(200);
+    // The page's reports must not move the position back: let a few come.
+    QVERIFY(awaitPolls(3));
     QCOMPARE(m_player->position(), 30.0);
 }
 
@@ -237,14 +250,18 @@ void tst_MusicPlayerWebPlayer::aSongThatCannotPlayStopsThere()
 
     m_player->play(queue.at(0), queue);
     QTRY_COMPARE_WITH_TIMEOUT(m_player->playbackError(), std::optional(MusicPlayer::failureText), 15000);
-    // It stays on that song, stopped, however long one waits.
+    // It stays on that song, stopped, however long one waits: however often the page is asked how it is.
+    // Nothing else keeps time here.
+    evaluate(QStringLiteral("var snapshots = 0; var pageSnapshot = fennSnapshot;"
+                            "fennSnapshot = function () { ++snapshots; return pageSnapshot(); };"));
     for (int check = 0; check < 2; ++check) {
         QCOMPARE(m_player->track(), std::optional(queue.at(0)));
         QCOMPARE(m_player->queue(), queue);
         QVERIFY(!m_player->isPlaying());
         QVERIFY(!m_player->loading());
         QCOMPARE(m_player->playbackError(), std::optional(MusicPlayer::failureText));
-        QTest::qWait(1500);
+        const int snapshots = evaluate(QStringLiteral("snapshots")).toInt();
+        QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("snapshots")).toInt() >= snapshots + 10, 10000);
     }
     QCOMPARE(songs, QStringList{QStringLiteral("Primera")});
     m_harness.reset();

@@ -52,6 +52,8 @@ private:
     // Plays a video and waits until it plays.
     void playUntilPlaying(const QString &videoID);
     QVariant evaluate(const QString &script);
+    // Waits until the controller has read the page `count` more times.
+    bool awaitSnapshots(int count);
     QJsonValue evaluateJson(const QString &script);
     int progressCount() const;
 
@@ -117,6 +119,15 @@ QVariant tst_YouTubePlaybackPage::evaluate(const QString &script)
     return result->value_or(QVariant());
 }
 
+bool tst_YouTubePlaybackPage::awaitSnapshots(int count)
+{
+    // The page's own snapshot function, counted.
+    evaluate(QStringLiteral("if (window.snapshots === undefined) { window.snapshots = 0; var pageSnapshot = fennSnapshot;"
+                            " fennSnapshot = function () { ++snapshots; return pageSnapshot(); }; }"));
+    const int before = evaluate(QStringLiteral("snapshots")).toInt();
+    return QTest::qWaitFor([&] { return evaluate(QStringLiteral("snapshots")).toInt() >= before + count; }, 10000);
+}
+
 QJsonValue tst_YouTubePlaybackPage::evaluateJson(const QString &script)
 {
     const QByteArray text = evaluate(QStringLiteral("JSON.stringify(") + script + QLatin1Char(')')).toString().toUtf8();
@@ -137,10 +148,13 @@ void tst_YouTubePlaybackPage::startsTheLastVideoGivenBeforeThePageWasReady()
     m_server.route(QStringLiteral("/iframe_api"),
                    {200, {{"Content-Type", "text/javascript"}}, fakeIframeApiScript(true), 300, false});
     watch(new YouTubePlaybackController(new WebEnginePage, m_config));
+    QSignalSpy loaded(m_controller->webView(), &WebPage::loadFinished);
     m_controller->play(QStringLiteral("first"));
     m_controller->play(QStringLiteral("it's"));
 
-    // Once loaded, the page keeps the identifier until its player is ready.
+    // Once loaded, the page keeps the identifier until its player is ready. (Scripts sent while the page
+    // loads would hold the load back.)
+    QVERIFY(loaded.wait(15000));
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("typeof pending === 'string' ? pending : null")),
                               QVariant(QStringLiteral("it's")), 15000);
     QCOMPARE(evaluateJson(QStringLiteral("fakeYT.calls.filter(function (c) { return c[0] === 'loadVideoById'; })")),
@@ -273,15 +287,16 @@ void tst_YouTubePlaybackPage::holdsBackThePreviousEndAfterPlay()
     evaluate(QStringLiteral("fakeYT.time = 200; fakeYT.state = 0"));
     QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("ended")), 10000);
 
-    // The next video takes a while to replace the ended one in the page.
-    evaluate(QStringLiteral("fakeYT.loadDelayMs = 1500; fakeYT.nextDuration = 180"));
+    // The next video replaces the ended one in the page only when the test lets it: its own load never ends
+    // within the test.
+    evaluate(QStringLiteral("fakeYT.loadDelayMs = 3600000; fakeYT.nextDuration = 180"));
     const int readsBefore = evaluate(QStringLiteral("fakeYT.stateReads.length")).toInt();
     m_events.clear();
     m_controller->play(QStringLiteral("second"));
     QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("fakeYT.stateReads.length")).toInt() >= readsBefore + 6, 10000);
+    QCOMPARE(evaluate(QStringLiteral("fakeYT.state")).toInt(), 0);
     QCOMPARE(m_events, QStringList());
-    if (evaluate(QStringLiteral("fakeYT.state")).toInt() != 0)
-        QSKIP("the machine was too slow to poll during the load");
+    evaluate(QStringLiteral("fakeYT.time = 0; fakeYT.duration = fakeYT.nextDuration; fakeYT.state = 1"));
 
     QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("progress 0/180 playing")), 10000);
     QCOMPARE(m_events.first(), QStringLiteral("progress 0/180 playing"));
@@ -409,14 +424,14 @@ void tst_YouTubePlaybackPage::aMissingEmbedScriptFailsEachVideo()
     QVERIFY(loaded.wait(15000));
 
     // Nothing is reported while no video is asked for.
-    QTest::qWait(300);
+    QVERIFY(awaitSnapshots(5));
     QCOMPARE(m_events, QStringList());
 
     const quint64 first = m_controller->start(PlaybackItem::video(QStringLiteral("abc")));
     QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
     QCOMPARE(failed.at(0).at(0).value<quint64>(), first);
     // Once per video.
-    QTest::qWait(300);
+    QVERIFY(awaitSnapshots(5));
     QCOMPARE(m_events, QStringList{QStringLiteral("error 5")});
 
     const quint64 second = m_controller->start(PlaybackItem::video(QStringLiteral("def")));

@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
+#include <vector>
 #include <cmath>
 #include <numbers>
 
@@ -22,9 +24,9 @@ QString AudioFixtures::extension(Format format)
     return {};
 }
 
-bool AudioFixtures::write(const QString &path, Format format, double seconds)
+QStringList AudioFixtures::toneArguments(const Tone &tone)
 {
-    const long buffers = std::lround(seconds * 10); // 4800 samples at 48 kHz each
+    const long buffers = std::lround(tone.seconds * 10); // 4800 samples at 48 kHz each
     QStringList arguments{QStringLiteral("-q"),
                           QStringLiteral("audiotestsrc"),
                           QStringLiteral("wave=sine"),
@@ -35,7 +37,7 @@ bool AudioFixtures::write(const QString &path, Format format, double seconds)
                           QStringLiteral("!"),
                           QStringLiteral("audio/x-raw,format=S16LE,rate=48000,channels=2"),
                           QStringLiteral("!")};
-    switch (format) {
+    switch (tone.format) {
     case Format::Wav:
         arguments << QStringLiteral("wavenc");
         break;
@@ -53,13 +55,30 @@ bool AudioFixtures::write(const QString &path, Format format, double seconds)
         break;
     }
     // gst-launch-1.0 escapes each argument, so a path with spaces stays one value.
-    arguments << QStringLiteral("!") << QStringLiteral("filesink") << QStringLiteral("location=") + path;
+    arguments << QStringLiteral("!") << QStringLiteral("filesink") << QStringLiteral("location=") + tone.path;
+    return arguments;
+}
 
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(QStringLiteral("gst-launch-1.0"), arguments);
-    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
+bool AudioFixtures::write(const QString &path, Format format, double seconds)
+{
+    return write(QList<Tone>{{path, format, seconds}});
+}
+
+bool AudioFixtures::write(const QList<Tone> &tones)
+{
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (const Tone &tone : tones) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->start(QStringLiteral("gst-launch-1.0"), toneArguments(tone));
+        processes.push_back(std::move(process));
+    }
+    bool written = true;
+    for (const std::unique_ptr<QProcess> &process : processes) {
+        written = process->waitForFinished(60000) && process->exitStatus() == QProcess::NormalExit
+            && process->exitCode() == 0 && written;
+    }
+    return written;
 }
 
 bool AudioFixtures::writeSweeps(const QString &path, int seconds)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 // Sine-tone files written with gst-launch-1.0, for playback tests.
 class AudioFixtures
@@ -17,8 +19,22 @@ public:
     // perceptual noise substitution and mid/side coding, which would distort the channel levels.
     static bool write(const QString &path, Format format, double seconds);
 
+    // One file for write().
+    struct Tone
+    {
+        QString path;
+        Format format;
+        double seconds;
+    };
+    // Writes them all side by side, which takes about as long as the longest alone; false when one fails.
+    static bool write(const QList<Tone> &tones);
+
     // Writes `seconds` of 44.1 kHz stereo WAV to `path` whose content changes all the time, as music does
     // (a pure tone would give a nearly constant fingerprint): the left channel sweeps up from 200 Hz to 3 kHz
     // every 2 s, the right plays a chord of three tones that changes every 2 s. False when it cannot be written.
     static bool writeSweeps(const QString &path, int seconds);
+
+private:
+    // The gst-launch-1.0 arguments that write the tone.
+    static QStringList toneArguments(const Tone &tone);
 };
