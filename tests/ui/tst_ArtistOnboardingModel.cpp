@@ -1,5 +1,6 @@
 #include "ui/viewmodels/ArtistOnboardingModel.h"
 
+#include "ManualClock.h"
 #include "TestMain.h"
 
 #include <QSignalSpy>
@@ -40,23 +41,16 @@ ArtistSuggestion artist(const QString &id)
     return {id, QStringLiteral("Artista ") + id, std::nullopt};
 }
 
-// The catalog, the typing pause and the account's save, each answered only when the test says so.
+// The catalog and the account's save, each answered only when the test says so, and the clock that the typing
+// pause waits on.
 struct Script
 {
-    QList<std::shared_ptr<Gate>> waits;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     QList<std::shared_ptr<Gate>> searches;
     QHash<Gate *, QList<ArtistSuggestion>> results;
     QList<QList<ArtistSuggestion>> saves;
     std::shared_ptr<Gate> pendingSave;
     bool saveResult = false;
-
-    QCoro::Task<> wait(std::chrono::milliseconds delay)
-    {
-        auto gate = std::make_shared<Gate>();
-        gate->label = QString::number(delay.count());
-        waits.append(gate);
-        co_await Through{gate.get()};
-    }
 
     QCoro::Task<QList<ArtistSuggestion>> search(QString text)
     {
@@ -96,14 +90,13 @@ struct Script
     {
         return {[this](QString text) { return search(std::move(text)); },
                 [this](QList<ArtistSuggestion> artists) { return save(std::move(artists)); },
-                [this](std::chrono::milliseconds delay) { return wait(delay); }};
+                clock};
     }
 
     // Lets every suspended task end, so none is left behind.
     void drain()
     {
-        for (const auto &gate : std::as_const(waits))
-            gate->open();
+        clock->advance(ArtistOnboardingModel::debounce);
         for (const auto &gate : std::as_const(searches))
             gate->open();
         if (pendingSave)
@@ -151,7 +144,7 @@ void tst_ArtistOnboardingModel::startsWithTheStartSearchAtOnce()
     QVERIFY(model.loading());
     QVERIFY(!model.canContinue());
     model.componentComplete();
-    QVERIFY(script.waits.isEmpty());
+    QVERIFY(script.clock->waits().isEmpty());
     QCOMPARE(script.searchTexts(), QStringList{QStringLiteral("Música México artistas populares")});
     script.answer(0, artists(1, 3));
     QVERIFY(!model.loading());
@@ -167,7 +160,7 @@ void tst_ArtistOnboardingModel::spacesOnlySearchesTheStartTextAtOnce()
     model.componentComplete();
     script.answer(0, {});
     model.setQuery(QStringLiteral("   "));
-    QVERIFY(script.waits.isEmpty());
+    QVERIFY(script.clock->waits().isEmpty());
     QCOMPARE(script.searchTexts().last(), ArtistOnboardingModel::startQuery);
     script.drain();
 }
@@ -181,10 +174,8 @@ void tst_ArtistOnboardingModel::aBurstOfTypingSendsOneSearch()
     model.setQuery(QStringLiteral("a"));
     model.setQuery(QStringLiteral("ab"));
     model.setQuery(QStringLiteral(" abc "));
-    QCOMPARE(script.waits.size(), 3);
-    QCOMPARE(script.waits[0]->label, QStringLiteral("350"));
-    for (const auto &gate : std::as_const(script.waits))
-        gate->open();
+    QCOMPARE(script.clock->waits(), (QList<std::chrono::nanoseconds>(3, std::chrono::milliseconds(350))));
+    script.clock->advance(ArtistOnboardingModel::debounce);
     QCOMPARE(script.searchTexts(), (QStringList{ArtistOnboardingModel::startQuery, QStringLiteral("abc")}));
     script.drain();
 }
@@ -196,10 +187,10 @@ void tst_ArtistOnboardingModel::aSupersededAnswerChangesNothing()
     model.componentComplete();
     script.answer(0, artists(1, 2));
     model.setQuery(QStringLiteral("Sha"));
-    script.waits[0]->open();
+    script.clock->advance(ArtistOnboardingModel::debounce);
     QVERIFY(model.loading());
     model.setQuery(QStringLiteral("Shakira"));
-    script.waits[1]->open();
+    script.clock->advance(ArtistOnboardingModel::debounce);
     QCOMPARE(script.searchTexts().mid(1), (QStringList{"Sha", "Shakira"}));
 
     QSignalSpy written(&model, &ArtistOnboardingModel::artistsChanged);
@@ -221,7 +212,7 @@ void tst_ArtistOnboardingModel::aFailedSearchEmptiesTheGrid()
     model.componentComplete();
     script.answer(0, artists(1, 2));
     model.setQuery(QStringLiteral("x"));
-    script.waits[0]->open();
+    script.clock->advance(ArtistOnboardingModel::debounce);
     script.searches[1]->fails = true;
     script.searches[1]->open();
     QVERIFY(!model.loading());
@@ -254,7 +245,7 @@ void tst_ArtistOnboardingModel::selectionIsCappedAtEightAndSurvivesSearches()
 
     // A new search does not clear the choice; the save sends it in the order it was made.
     model.setQuery(QStringLiteral("otro"));
-    script.waits[0]->open();
+    script.clock->advance(ArtistOnboardingModel::debounce);
     script.answer(1, artists(30, 2));
     QVERIFY(model.canContinue());
     model.save();

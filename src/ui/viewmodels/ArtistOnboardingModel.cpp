@@ -2,10 +2,9 @@
 
 #include "account/AccountStore.h"
 #include "catalog/CatalogSearch.h"
+#include "ui/viewmodels/SearchOrEmpty.h"
 
 #include <QVariantMap>
-
-#include <QCoro/QCoroTimer>
 
 #include <algorithm>
 #include <utility>
@@ -17,17 +16,9 @@ namespace {
 
 QCoro::Task<QList<ArtistSuggestion>> suggestionsOrNothing(ArtistOnboardingModel::Suggestions suggestions, QString text)
 {
-    try {
-        auto searching = suggestions(std::move(text));
-        co_return co_await std::move(searching);
-    } catch (...) {
-        co_return QList<ArtistSuggestion>();
-    }
-}
-
-QCoro::Task<> timerWait(std::chrono::milliseconds delay)
-{
-    co_await QCoro::sleepFor(delay);
+    auto searching = searchOrEmpty(suggestions(std::move(text)), QStringLiteral("Artist onboarding search"));
+    const std::optional<QList<ArtistSuggestion>> found = co_await std::move(searching);
+    co_return found.value_or(QList<ArtistSuggestion>());
 }
 
 } // namespace
@@ -40,9 +31,8 @@ ArtistOnboardingModel::ArtistOnboardingModel(QObject *parent)
 ArtistOnboardingModel::ArtistOnboardingModel(Sources sources, QObject *parent)
     : QObject(parent)
     , m_sources(std::move(sources))
+    , m_debounce(m_sources.clock)
 {
-    if (!m_sources.wait)
-        m_sources.wait = timerWait;
 }
 
 CatalogSearch *ArtistOnboardingModel::catalog() const
@@ -157,7 +147,7 @@ QCoro::Task<> ArtistOnboardingModel::search(quint64 generation)
     QPointer<ArtistOnboardingModel> self(this);
     const QString trimmed = m_query.trimmed();
     if (!trimmed.isEmpty()) {
-        auto waiting = m_sources.wait(debounce);
+        auto waiting = m_debounce.settle();
         co_await std::move(waiting);
         if (!self || generation != self->m_generation)
             co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/ArtistSuggestion.h"
+#include "ui/viewmodels/SearchDebounce.h"
 
 #include <QList>
 #include <QObject>
@@ -46,18 +47,17 @@ class ArtistOnboardingModel : public QObject, public QQmlParserStatus
 public:
     using Suggestions = std::function<QCoro::Task<QList<ArtistSuggestion>>(QString)>;
     using Save = std::function<QCoro::Task<bool>(QList<ArtistSuggestion>)>;
-    using Wait = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
 
     struct Sources
     {
         Suggestions suggestions;
         Save completeOnboarding;
-        // The typing pause; empty: a timer.
-        Wait wait;
+        // What measures the typing pause; empty: the computer's clock.
+        std::shared_ptr<Clock> clock;
     };
 
     static constexpr int maximumSelection = 8;
-    static constexpr std::chrono::milliseconds debounce{350};
+    static constexpr std::chrono::milliseconds debounce = SearchDebounce::quietTime;
     static const QString startQuery;
     static const QString saveFailedMessage;
 
@@ -113,6 +113,7 @@ private:
     void setMessage(const QString &message);
 
     Sources m_sources;
+    SearchDebounce m_debounce;
     QPointer<CatalogSearch> m_catalog;
     QPointer<AccountStore> m_account;
     bool m_complete = false;
