@@ -476,7 +476,7 @@ void tst_FullPlayerScreen::sleepTimerAlert()
 {
     MusicPlayer &player = *m_app->player();
     playAndWait(m_queue.first());
-    player.cancelSleepTimer();
+    player.setSleepTimer(std::nullopt);
     for (const bool dark : {true, false}) {
         setDark(dark);
         QQuickItem *screen = openPlayer();
