@@ -2,6 +2,7 @@
 
 #include "AccountHarness.h"
 #include "TestMain.h"
+#include "TestTracks.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -74,14 +75,12 @@ QStringList cloudIDs(const QList<Track> &tracks)
 
 Track catalogTrack(const QString &cloudID, const QString &title, const std::optional<QUrl> &artwork = std::nullopt)
 {
-    return {QUuid::createUuid(),
-            QUrl(QStringLiteral("https://music.youtube.com/watch?v=") + cloudID),
-            title,
-            QStringLiteral("Los de Siempre"),
-            QStringLiteral("YouTube Music"),
-            artwork,
-            false,
-            cloudID};
+    return testTrack({.url = QUrl(QStringLiteral("https://music.youtube.com/watch?v=") + cloudID),
+                      .title = title,
+                      .artist = QStringLiteral("Los de Siempre"),
+                      .album = QStringLiteral("YouTube Music"),
+                      .artworkURL = artwork,
+                      .cloudID = cloudID});
 }
 
 // Header names that the program itself sets, the network layer's own left out.

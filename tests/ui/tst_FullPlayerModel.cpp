@@ -2,6 +2,7 @@
 #include "playback/MusicPlayer.h"
 
 #include "TestMain.h"
+#include "TestTracks.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -14,8 +15,10 @@ namespace {
 
 Track song(const QString &title, std::optional<QString> cloudID)
 {
-    return {QUuid::createUuid(), QUrl(QStringLiteral("https://media.test/%1.m4a").arg(title)), title,
-            QStringLiteral("Artista ") + title, QStringLiteral("Álbum"), std::nullopt, false, std::move(cloudID)};
+    return testTrack({.url = QUrl(QStringLiteral("https://media.test/%1.m4a").arg(title)),
+                      .title = title,
+                      .artist = QStringLiteral("Artista ") + title,
+                      .cloudID = std::move(cloudID)});
 }
 
 // The player, downloads and favourites as plain state; every command is recorded.

@@ -3,6 +3,7 @@
 #include "ui/viewmodels/HomeFeedController.h"
 
 #include "TestMain.h"
+#include "TestTracks.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -15,8 +16,7 @@ namespace {
 
 Track song(const QString &title)
 {
-    return {QUuid::createUuid(), QUrl(QStringLiteral("https://media.test/%1.m4a").arg(title)), title,
-            QStringLiteral("Artista"), QStringLiteral("Álbum"), std::nullopt, false, std::nullopt};
+    return testTrack({.url = QUrl(QStringLiteral("https://media.test/%1.m4a").arg(title)), .title = title});
 }
 
 QList<Track> songs(const QString &stem, int count)

@@ -17,7 +17,7 @@
 #include "library/PlaylistListModel.h"
 #include "library/PlaylistStore.h"
 #include "platform/FileChooserPortal.h"
-#include "platform/KeyedListModel.h"
+#include "platform/KeyedListModelBase.h"
 #include "platform/Settings.h"
 #include "playback/MusicPlayer.h"
 #include "playback/YouTubePlaybackController.h"
@@ -264,7 +264,7 @@ struct TrackForeign
 struct KeyedListModelForeign
 {
     Q_GADGET
-    QML_FOREIGN(KeyedListModel)
+    QML_FOREIGN(KeyedListModelBase)
     QML_ANONYMOUS
 };
 
