@@ -20,7 +20,7 @@ QString FennTab::name(FennTab::Tab tab)
     return {};
 }
 
-QList<int> FennTab::all()
+QVariantList FennTab::all()
 {
     return {Home, Search, Library, Settings};
 }

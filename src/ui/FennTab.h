@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QList>
+#include <QVariantList>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -20,6 +20,6 @@ public:
 
     // "Inicio", "Buscar", "Biblioteca", "Ajustes".
     Q_INVOKABLE static QString name(FennTab::Tab tab);
-    // Every tab, in the bar's order.
-    Q_INVOKABLE static QList<int> all();
+    // Every tab, in the bar's order; a list of variants, which a view takes as its model.
+    Q_INVOKABLE static QVariantList all();
 };

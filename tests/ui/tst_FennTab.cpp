@@ -14,8 +14,8 @@ private slots:
 void tst_FennTab::namesInOrder()
 {
     QStringList texts;
-    for (const int tab : FennTab::all())
-        texts.append(FennTab::name(FennTab::Tab(tab)));
+    for (const QVariant &tab : FennTab::all())
+        texts.append(FennTab::name(FennTab::Tab(tab.toInt())));
     QCOMPARE(texts, (QStringList{"Inicio", "Buscar", "Biblioteca", "Ajustes"}));
 }
 
