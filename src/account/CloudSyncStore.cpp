@@ -157,11 +157,6 @@ bool CloudSyncStore::isFavorite(const QString &cloudID) const
     return m_favoriteIDs.contains(cloudID);
 }
 
-void CloudSyncStore::markFavorite(bool favorite, const Track &track, const FennSession &session)
-{
-    setFavorite(favorite, track, session.userID.isNull() ? std::nullopt : std::optional<FennSession>(session));
-}
-
 QStringList CloudSyncStore::favoriteIDList() const
 {
     QStringList ids(m_favoriteIDs.begin(), m_favoriteIDs.end());

@@ -63,9 +63,6 @@ public:
     QCoro::Task<> sync(std::optional<FennSession> session);
     // Adds (true) or removes the track's song on the backend, then in the lists.
     QCoro::Task<> setFavorite(bool favorite, Track track, std::optional<FennSession> session);
-    // The same for a view, which follows the outcome through the properties; a session without a user
-    // (the account's empty session) counts as none.
-    Q_INVOKABLE void markFavorite(bool favorite, const Track &track, const FennSession &session);
 
 signals:
     void favoritesChanged();

@@ -1,49 +1,32 @@
 #include "account/PreferredArtistListModel.h"
 
+namespace {
+
+using Model = PreferredArtistListModel;
+using Artist = PreferredArtist;
+
+const QList<Model::Field> &fields()
+{
+    static const QList<Model::Field> table = {
+        {Model::ArtistRole, "artist", [](const Artist &artist) { return QVariant::fromValue(artist); }},
+        {Model::IdRole, "id", [](const Artist &artist) { return QVariant(artist.id); }},
+        {Model::NameRole, "name", [](const Artist &artist) { return QVariant(artist.name); }},
+        {Model::ArtworkURLRole, "artworkURL",
+         [](const Artist &artist) { return QVariant(artist.artworkURLOrEmpty()); }},
+        {Model::HasArtworkURLRole, "hasArtworkURL",
+         [](const Artist &artist) { return QVariant(artist.hasArtworkURL()); }},
+    };
+    return table;
+}
+
+} // namespace
+
 PreferredArtistListModel::PreferredArtistListModel(QObject *parent)
-    : KeyedListModel(parent)
+    : KeyedListModel(fields(), NameRole, parent)
 {
 }
 
 void PreferredArtistListModel::setArtists(const QList<PreferredArtist> &artists)
 {
-    assignKeyed(m_artists, artists, [](const PreferredArtist &artist) { return artist.id; });
-}
-
-int PreferredArtistListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_artists.size());
-}
-
-QVariant PreferredArtistListModel::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const PreferredArtist &artist = m_artists.at(index.row());
-    switch (role) {
-    case ArtistRole:
-        return QVariant::fromValue(artist);
-    case IdRole:
-        return artist.id;
-    case Qt::DisplayRole:
-    case NameRole:
-        return artist.name;
-    case ArtworkURLRole:
-        return artist.artworkURLOrEmpty();
-    case HasArtworkURLRole:
-        return artist.hasArtworkURL();
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> PreferredArtistListModel::roleNames() const
-{
-    return {
-        {ArtistRole, "artist"},
-        {IdRole, "id"},
-        {NameRole, "name"},
-        {ArtworkURLRole, "artworkURL"},
-        {HasArtworkURLRole, "hasArtworkURL"},
-    };
+    assign(artists, [](const PreferredArtist &artist) { return artist.id; });
 }

@@ -6,7 +6,7 @@
 #include <QList>
 
 // The preferred artists as views show them; rows are matched by the artist's catalog identifier.
-class PreferredArtistListModel : public KeyedListModel
+class PreferredArtistListModel : public ZZ_KEYED_LIST_MODEL(PreferredArtist)
 {
     Q_OBJECT
 
@@ -22,13 +22,6 @@ public:
 
     explicit PreferredArtistListModel(QObject *parent = nullptr);
 
-    const QList<PreferredArtist> &artists() const { return m_artists; }
+    const QList<PreferredArtist> &artists() const { return rows(); }
     void setArtists(const QList<PreferredArtist> &artists);
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-private:
-    QList<PreferredArtist> m_artists;
 };

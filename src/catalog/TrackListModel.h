@@ -7,7 +7,7 @@
 
 // A list of songs as views show it. Its owner assigns whole lists; rows are matched by the track's id,
 // so a view keeps its place while songs are added, removed or reordered.
-class TrackListModel : public KeyedListModel
+class TrackListModel : public ZZ_KEYED_LIST_MODEL(Track)
 {
     Q_OBJECT
 
@@ -29,16 +29,9 @@ public:
 
     explicit TrackListModel(QObject *parent = nullptr);
 
-    const QList<Track> &tracks() const { return m_tracks; }
+    const QList<Track> &tracks() const { return rows(); }
     void setTracks(const QList<Track> &tracks);
 
     // The song of a row; an empty track outside the list.
     Q_INVOKABLE Track at(int row) const;
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-private:
-    QList<Track> m_tracks;
 };

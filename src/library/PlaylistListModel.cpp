@@ -5,7 +5,20 @@
 #include <QSet>
 
 PlaylistListModel::PlaylistListModel(QObject *parent)
-    : KeyedListModel(parent)
+    : KeyedListModel(
+          {
+              {PlaylistRole, "playlist", [](const FennPlaylist &playlist) { return QVariant::fromValue(playlist); }},
+              {IdRole, "id", [](const FennPlaylist &playlist) { return QVariant(playlist.id); }},
+              {NameRole, "name", [](const FennPlaylist &playlist) { return QVariant(playlist.name); }},
+              {TrackCountRole, "trackCount",
+               [](const FennPlaylist &playlist) { return QVariant(playlist.trackCount()); }},
+              {CreatedAtRole, "createdAt",
+               [](const FennPlaylist &playlist) { return QVariant(playlist.createdAtDateTime()); }},
+              // The song models are this model's own.
+              {TracksRole, "tracks",
+               [this](const FennPlaylist &playlist) { return QVariant::fromValue(tracksOf(playlist.id)); }},
+          },
+          NameRole, parent)
 {
 }
 
@@ -20,7 +33,7 @@ void PlaylistListModel::setPlaylists(const QList<FennPlaylist> &playlists)
             tracks = new TrackListModel(this);
         tracks->setTracks(playlist.tracks);
     }
-    assignKeyed(m_playlists, playlists, [](const FennPlaylist &playlist) { return playlist.id; });
+    assign(playlists, [](const FennPlaylist &playlist) { return playlist.id; });
     for (auto it = m_tracks.begin(); it != m_tracks.end();) {
         if (present.contains(it.key())) {
             ++it;
@@ -35,45 +48,4 @@ void PlaylistListModel::setPlaylists(const QList<FennPlaylist> &playlists)
 TrackListModel *PlaylistListModel::tracksOf(const QUuid &playlistID) const
 {
     return m_tracks.value(playlistID);
-}
-
-int PlaylistListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_playlists.size());
-}
-
-QVariant PlaylistListModel::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const FennPlaylist &playlist = m_playlists.at(index.row());
-    switch (role) {
-    case PlaylistRole:
-        return QVariant::fromValue(playlist);
-    case IdRole:
-        return playlist.id;
-    case Qt::DisplayRole:
-    case NameRole:
-        return playlist.name;
-    case TrackCountRole:
-        return playlist.trackCount();
-    case CreatedAtRole:
-        return playlist.createdAtDateTime();
-    case TracksRole:
-        return QVariant::fromValue(tracksOf(playlist.id));
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> PlaylistListModel::roleNames() const
-{
-    return {
-        {PlaylistRole, "playlist"},
-        {IdRole, "id"},
-        {NameRole, "name"},
-        {TrackCountRole, "trackCount"},
-        {CreatedAtRole, "createdAt"},
-        {TracksRole, "tracks"},
-    };
 }

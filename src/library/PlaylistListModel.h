@@ -12,7 +12,7 @@ class TrackListModel;
 // The playlists as views show them; rows are matched by playlist id. Each playlist's songs are a list
 // model of their own that lives as long as the playlist does, so a view of one playlist keeps its place
 // while songs are added or removed.
-class PlaylistListModel : public KeyedListModel
+class PlaylistListModel : public ZZ_KEYED_LIST_MODEL(FennPlaylist)
 {
     Q_OBJECT
 
@@ -29,17 +29,12 @@ public:
 
     explicit PlaylistListModel(QObject *parent = nullptr);
 
-    const QList<FennPlaylist> &playlists() const { return m_playlists; }
+    const QList<FennPlaylist> &playlists() const { return rows(); }
     void setPlaylists(const QList<FennPlaylist> &playlists);
 
     // The songs of that playlist; null for an unknown one. Owned by this model.
     TrackListModel *tracksOf(const QUuid &playlistID) const;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
 private:
-    QList<FennPlaylist> m_playlists;
     QHash<QUuid, TrackListModel *> m_tracks;
 };

@@ -1,43 +1,99 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "platform/KeyedListModelBase.h"
+
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QVariant>
 
 #include <algorithm>
+#include <functional>
 
-// A list model whose owner assigns whole lists. The new list is compared with the old one by each row's
-// key and the difference is announced as row removals, insertions and moves, and as changed data for a
-// kept row whose value changed, so that a view keeps its scroll position and its delegates. Only where a
-// key repeats in either list is the model reset.
-class KeyedListModel : public QAbstractListModel
+// The base a list model of T names. moc is shown the class that has the meta-object, so that QML's type
+// description finds the count and the list model behind it; the compiler gets the template.
+#ifdef Q_MOC_RUN
+#define ZZ_KEYED_LIST_MODEL(T) KeyedListModelBase
+#else
+#define ZZ_KEYED_LIST_MODEL(T) KeyedListModel<T>
+#endif
+
+// A list model of values of type T whose owner assigns whole lists. The new list is compared with the old
+// one by each row's key and the difference is announced as row removals, insertions and moves, and as
+// changed data for a kept row whose value changed, so that a view keeps its scroll position and its
+// delegates. Only where a key repeats in either list is the model reset.
+// A model states its roles once, as a table of fields; the table gives the roles' numbers, their names
+// in QML and each row's value.
+template <typename T>
+class KeyedListModel : public KeyedListModelBase
 {
-    Q_OBJECT
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
-
 public:
-    explicit KeyedListModel(QObject *parent = nullptr);
+    // One role of a row: its number, its name as views see it, and the row's value for it.
+    struct Field
+    {
+        int role;
+        QByteArray name;
+        std::function<QVariant(const T &)> value;
+    };
 
-    int count() const { return rowCount(); }
+    const QList<T> &rows() const { return m_rows; }
 
-signals:
-    void countChanged();
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_rows.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
 
 protected:
-    // Turns `rows` into `next`. T needs operator==; keyOf(const T &) gives a hashable key.
-    template <typename T, typename KeyOf>
-    void assignKeyed(QList<T> &rows, const QList<T> &next, KeyOf keyOf);
+    // `displayRole` is the field that also answers Qt::DisplayRole.
+    KeyedListModel(QList<Field> fields, int displayRole, QObject *parent)
+        : KeyedListModelBase(parent)
+        , m_fields(std::move(fields))
+        , m_displayRole(displayRole)
+    {
+    }
+
+    // Turns the rows into `next`. T needs operator==; keyOf(const T &) gives a hashable key.
+    template <typename KeyOf>
+    void assign(const QList<T> &next, KeyOf keyOf);
 
 private:
-    void noteCount();
-
-    int m_shownCount = 0;
+    QList<Field> m_fields;
+    int m_displayRole;
+    QList<T> m_rows;
 };
 
-template <typename T, typename KeyOf>
-void KeyedListModel::assignKeyed(QList<T> &rows, const QList<T> &next, KeyOf keyOf)
+template <typename T>
+QVariant KeyedListModel<T>::data(const QModelIndex &index, int role) const
 {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    if (role == Qt::DisplayRole)
+        role = m_displayRole;
+    for (const Field &field : m_fields) {
+        if (field.role == role)
+            return field.value(m_rows.at(index.row()));
+    }
+    return {};
+}
+
+template <typename T>
+QHash<int, QByteArray> KeyedListModel<T>::roleNames() const
+{
+    QHash<int, QByteArray> names;
+    names.reserve(m_fields.size());
+    for (const Field &field : m_fields)
+        names.insert(field.role, field.name);
+    return names;
+}
+
+template <typename T>
+template <typename KeyOf>
+void KeyedListModel<T>::assign(const QList<T> &next, KeyOf keyOf)
+{
+    QList<T> &rows = m_rows;
     using Key = std::decay_t<decltype(keyOf(next.first()))>;
     if (rows == next)
         return;

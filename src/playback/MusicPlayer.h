@@ -129,8 +129,6 @@ public:
     Q_INVOKABLE void previous();
     // Starts, replaces or (with none) cancels the sleep timer, which pauses playback once.
     void setSleepTimer(std::optional<int> minutes);
-    Q_INVOKABLE void startSleepTimer(int minutes) { setSleepTimer(minutes); }
-    Q_INVOKABLE void cancelSleepTimer() { setSleepTimer(std::nullopt); }
     // A sleep timer is waiting to pause playback.
     bool sleepTimerPending() const { return m_sleepAlarm != nullptr; }
     // Ends playback and empties the player.

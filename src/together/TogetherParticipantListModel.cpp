@@ -1,52 +1,31 @@
 #include "together/TogetherParticipantListModel.h"
 
+namespace {
+
+using Model = TogetherParticipantListModel;
+using Participant = TogetherParticipant;
+
+const QList<Model::Field> &fields()
+{
+    static const QList<Model::Field> table = {
+        {Model::ParticipantRole, "participant", [](const Participant &one) { return QVariant::fromValue(one); }},
+        {Model::IdRole, "id", [](const Participant &one) { return QVariant(one.id); }},
+        {Model::NameRole, "name", [](const Participant &one) { return QVariant(one.name); }},
+        {Model::IsHostRole, "isHost", [](const Participant &one) { return QVariant(one.isHost); }},
+        {Model::IsPendingRole, "isPending", [](const Participant &one) { return QVariant(one.isPending); }},
+        {Model::IsConnectedRole, "isConnected", [](const Participant &one) { return QVariant(one.isConnected); }},
+    };
+    return table;
+}
+
+} // namespace
+
 TogetherParticipantListModel::TogetherParticipantListModel(QObject *parent)
-    : KeyedListModel(parent)
+    : KeyedListModel(fields(), NameRole, parent)
 {
 }
 
 void TogetherParticipantListModel::setParticipants(const QList<TogetherParticipant> &participants)
 {
-    assignKeyed(m_participants, participants, [](const TogetherParticipant &participant) { return participant.id; });
-}
-
-int TogetherParticipantListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_participants.size());
-}
-
-QVariant TogetherParticipantListModel::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const TogetherParticipant &participant = m_participants.at(index.row());
-    switch (role) {
-    case ParticipantRole:
-        return QVariant::fromValue(participant);
-    case IdRole:
-        return participant.id;
-    case Qt::DisplayRole:
-    case NameRole:
-        return participant.name;
-    case IsHostRole:
-        return participant.isHost;
-    case IsPendingRole:
-        return participant.isPending;
-    case IsConnectedRole:
-        return participant.isConnected;
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> TogetherParticipantListModel::roleNames() const
-{
-    return {
-        {ParticipantRole, "participant"},
-        {IdRole, "id"},
-        {NameRole, "name"},
-        {IsHostRole, "isHost"},
-        {IsPendingRole, "isPending"},
-        {IsConnectedRole, "isConnected"},
-    };
+    assign(participants, [](const TogetherParticipant &participant) { return participant.id; });
 }

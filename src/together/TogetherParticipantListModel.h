@@ -6,7 +6,7 @@
 #include <QList>
 
 // The room's participants as views show them, in the room's order; rows are matched by participant id.
-class TogetherParticipantListModel : public KeyedListModel
+class TogetherParticipantListModel : public ZZ_KEYED_LIST_MODEL(TogetherParticipant)
 {
     Q_OBJECT
 
@@ -23,13 +23,6 @@ public:
 
     explicit TogetherParticipantListModel(QObject *parent = nullptr);
 
-    const QList<TogetherParticipant> &participants() const { return m_participants; }
+    const QList<TogetherParticipant> &participants() const { return rows(); }
     void setParticipants(const QList<TogetherParticipant> &participants);
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-private:
-    QList<TogetherParticipant> m_participants;
 };

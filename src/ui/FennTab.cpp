@@ -5,7 +5,7 @@ FennTab::FennTab(QObject *parent)
 {
 }
 
-QString FennTab::rawValue(FennTab::Tab tab)
+QString FennTab::name(FennTab::Tab tab)
 {
     switch (tab) {
     case Home:
@@ -20,22 +20,7 @@ QString FennTab::rawValue(FennTab::Tab tab)
     return {};
 }
 
-std::optional<FennTab::Tab> FennTab::fromRawValue(const QString &text)
-{
-    for (const int tab : allCases()) {
-        if (rawValue(Tab(tab)) == text)
-            return Tab(tab);
-    }
-    return std::nullopt;
-}
-
-int FennTab::tabFromRawValue(const QString &text)
-{
-    const std::optional<Tab> tab = fromRawValue(text);
-    return tab ? int(*tab) : -1;
-}
-
-QList<int> FennTab::allCases()
+QVariantList FennTab::all()
 {
     return {Home, Search, Library, Settings};
 }

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QVariantList>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
-
-#include <optional>
 
 // The window's four tabs, in the order the bottom navigation lays them out; each is known by its text.
 class FennTab : public QObject
@@ -20,10 +19,7 @@ public:
     explicit FennTab(QObject *parent = nullptr);
 
     // "Inicio", "Buscar", "Biblioteca", "Ajustes".
-    Q_INVOKABLE static QString rawValue(FennTab::Tab tab);
-    // The tab with exactly that text (case counts); none for any other.
-    static std::optional<Tab> fromRawValue(const QString &text);
-    // For QML: the tab, or -1 for a text that names none.
-    Q_INVOKABLE static int tabFromRawValue(const QString &text);
-    Q_INVOKABLE static QList<int> allCases();
+    Q_INVOKABLE static QString name(FennTab::Tab tab);
+    // Every tab, in the bar's order; a list of variants, which a view takes as its model.
+    Q_INVOKABLE static QVariantList all();
 };

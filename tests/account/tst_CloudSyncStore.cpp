@@ -2,6 +2,7 @@
 
 #include "AccountHarness.h"
 #include "TestMain.h"
+#include "TestTracks.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -74,14 +75,12 @@ QStringList cloudIDs(const QList<Track> &tracks)
 
 Track catalogTrack(const QString &cloudID, const QString &title, const std::optional<QUrl> &artwork = std::nullopt)
 {
-    return {QUuid::createUuid(),
-            QUrl(QStringLiteral("https://music.youtube.com/watch?v=") + cloudID),
-            title,
-            QStringLiteral("Los de Siempre"),
-            QStringLiteral("YouTube Music"),
-            artwork,
-            false,
-            cloudID};
+    return testTrack({.url = QUrl(QStringLiteral("https://music.youtube.com/watch?v=") + cloudID),
+                      .title = title,
+                      .artist = QStringLiteral("Los de Siempre"),
+                      .album = QStringLiteral("YouTube Music"),
+                      .artworkURL = artwork,
+                      .cloudID = cloudID});
 }
 
 // Header names that the program itself sets, the network layer's own left out.
@@ -125,7 +124,7 @@ private slots:
     void syncFailures();
     void syncWithoutSession();
     void resyncKeepsEachSongsTrack();
-    void viewCommands();
+    void favoriteAsViewsRead();
     void readsRunTogether();
     void failedFavoritesReadAbortsArtistsRead_data();
     void failedFavoritesReadAbortsArtistsRead();
@@ -392,23 +391,23 @@ void tst_CloudSyncStore::resyncKeepsEachSongsTrack()
     QCOMPARE(m_store->favoriteModel()->tracks(), m_store->favorites());
 }
 
-void tst_CloudSyncStore::viewCommands()
+void tst_CloudSyncStore::favoriteAsViewsRead()
 {
     syncOver(libraryRows);
     QVERIFY(m_store->isFavorite(QStringLiteral("aaaaaaaaaa1")));
     QVERIFY(!m_store->isFavorite(QStringLiteral("eeeeeeeeeee")));
 
-    // The account's empty session is no session: nothing is sent.
+    // Without a session nothing is sent, and the message reaches the properties views bind to.
     const Track song = catalogTrack(QStringLiteral("eeeeeeeeeee"), QStringLiteral("Otra"));
     m_harness->backend.reset();
-    m_store->markFavorite(true, song, FennSession());
+    QCoro::waitFor(m_store->setFavorite(true, song, std::nullopt));
     QCOMPARE(m_store->property("message").toString(), signIn);
     QVERIFY(m_store->property("hasMessage").toBool());
     QVERIFY(m_harness->backend.requests().isEmpty());
 
     m_harness->backend.reply(FakeBackend::favoritesUpsert, status(201));
-    m_store->markFavorite(true, song, first);
-    QTRY_VERIFY_WITH_TIMEOUT(m_store->isFavorite(QStringLiteral("eeeeeeeeeee")), 10000);
+    QCoro::waitFor(m_store->setFavorite(true, song, first));
+    QVERIFY(m_store->isFavorite(QStringLiteral("eeeeeeeeeee")));
     QCOMPARE(m_store->favorites().last(), song);
     QVERIFY(!m_store->property("hasMessage").toBool());
 }

@@ -4,6 +4,7 @@
 #include "EnvironmentOverride.h"
 #include "FakeBackend.h"
 #include "FakeHttpServer.h"
+#include "MprisClient.h"
 #include "PrivateSessionBus.h"
 #include "ScriptedSecretStore.h"
 #include "ScriptedWebPage.h"
@@ -138,20 +139,7 @@ void tst_ZeduZizuzApp::cleanupTestCase()
 
 QVariant tst_ZeduZizuzApp::mprisProperty(const QString &name)
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(Mpris::busName, Mpris::objectPath,
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-    get << playerInterface << name;
-    // Asynchronous: the application answers from this thread's event loop.
-    QDBusPendingCall pending = m_clientBus->asyncCall(get, 5000);
-    QDBusPendingCallWatcher watcher(pending);
-    QSignalSpy finished(&watcher, &QDBusPendingCallWatcher::finished);
-    if (!pending.isFinished())
-        finished.wait(6000);
-    const QDBusMessage reply = pending.reply();
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return {};
-    return reply.arguments().value(0).value<QDBusVariant>().variant();
+    return ::mprisProperty(*m_clientBus, playerInterface, name);
 }
 
 void tst_ZeduZizuzApp::storesOnceInTheirOrder_data()

@@ -9,6 +9,7 @@
 #include "FakeHttpServer.h"
 #include "TaskOutcome.h"
 #include "TestMain.h"
+#include "TestTracks.h"
 
 namespace {
 
@@ -17,8 +18,10 @@ const QString searchPath = QStringLiteral("/api/search");
 
 Track trackWithAlbum(const QString &album)
 {
-    return {QUuid::createUuid(), QUrl(QStringLiteral("file:///m/x.mp3")), QStringLiteral("C++ & Me = 1+1"),
-            QStringLiteral(" Ana/Beto "), album, std::nullopt, false, std::nullopt};
+    return testTrack({.url = QUrl(QStringLiteral("file:///m/x.mp3")),
+                      .title = QStringLiteral("C++ & Me = 1+1"),
+                      .artist = QStringLiteral(" Ana/Beto "),
+                      .album = album});
 }
 
 FakeReply record(const QByteArray &plain, const QByteArray &synced = "null")

@@ -1,6 +1,7 @@
 #include "catalog/Track.h"
 
 #include "TestMain.h"
+#include "TestTracks.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -9,9 +10,11 @@ namespace {
 
 Track catalogTrack()
 {
-    return {QUuid::createUuid(), QUrl(QStringLiteral("https://music.youtube.com/watch?v=dQw4w9WgXcQ")),
-            QStringLiteral("Canción"), QStringLiteral("Artista"), QStringLiteral("YouTube Music"),
-            QUrl(QStringLiteral("https://lh3.googleusercontent.com/x=w544-h544")), false, QStringLiteral("dQw4w9WgXcQ")};
+    return testTrack({.url = QUrl(QStringLiteral("https://music.youtube.com/watch?v=dQw4w9WgXcQ")),
+                      .title = QStringLiteral("Canción"),
+                      .album = QStringLiteral("YouTube Music"),
+                      .artworkURL = QUrl(QStringLiteral("https://lh3.googleusercontent.com/x=w544-h544")),
+                      .cloudID = QStringLiteral("dQw4w9WgXcQ")});
 }
 
 QJsonObject parse(const char *json)

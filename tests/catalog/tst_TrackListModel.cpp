@@ -1,6 +1,7 @@
 #include "catalog/TrackListModel.h"
 
 #include "TestMain.h"
+#include "TestTracks.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
@@ -14,8 +15,7 @@ Track song(QChar letter)
 {
     const QChar upper = letter.toUpper();
     const QUuid id(QStringLiteral("00000000-0000-0000-0000-0000000000%1").arg(upper.unicode(), 2, 16, QLatin1Char('0')));
-    return {id, QUrl(QStringLiteral("file:///music/%1.mp3").arg(upper)), QString(letter), QStringLiteral("Artista"),
-            QStringLiteral("Álbum"), std::nullopt, false, std::nullopt};
+    return testTrack({.id = id, .url = QUrl(QStringLiteral("file:///music/%1.mp3").arg(upper)), .title = QString(letter)});
 }
 
 QList<Track> songs(const QString &letters)
@@ -183,7 +183,7 @@ void tst_TrackListModel::randomEditsReachTheNewList()
 void tst_TrackListModel::countFollowsTheRows()
 {
     TrackListModel model;
-    QSignalSpy countChanged(&model, &KeyedListModel::countChanged);
+    QSignalSpy countChanged(&model, &TrackListModel::countChanged);
 
     model.setTracks(songs(QStringLiteral("AB")));
     QCOMPARE(model.property("count").toInt(), 2);

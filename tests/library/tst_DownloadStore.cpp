@@ -5,6 +5,7 @@
 #include "TestDefaults.h"
 #include "TestMain.h"
 #include "TestRecords.h"
+#include "TestTracks.h"
 #include "platform/Defaults.h"
 #include "playback/AudioStreamCache.h"
 #include "playback/YTDLPEngine.h"
@@ -55,14 +56,15 @@ QString ownerFolder(const QString &owner)
 Track catalogSong(const QString &title, std::optional<QString> videoID)
 {
     const QString page = QStringLiteral("https://music.youtube.com/watch?v=") + videoID.value_or(QStringLiteral("x"));
-    return {QUuid::createUuid(), QUrl(page), title, QStringLiteral("Artista"), QStringLiteral("Álbum"),
-            QUrl(QStringLiteral("https://images.invalid/") + title + QStringLiteral(".jpg")), false, std::move(videoID)};
+    return testTrack({.url = QUrl(page),
+                      .title = title,
+                      .artworkURL = QUrl(QStringLiteral("https://images.invalid/") + title + QStringLiteral(".jpg")),
+                      .cloudID = std::move(videoID)});
 }
 
 Track localEntry(const QString &title, const QString &path, const QString &videoID)
 {
-    return {QUuid::createUuid(), QUrl::fromLocalFile(path), title, QStringLiteral("Artista"), QStringLiteral("Álbum"),
-            std::nullopt, false, videoID};
+    return testTrack({.url = QUrl::fromLocalFile(path), .title = title, .cloudID = videoID});
 }
 
 bool writeFile(const QString &path)

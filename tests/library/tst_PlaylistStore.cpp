@@ -5,6 +5,7 @@
 
 #include "TestMain.h"
 #include "TestRecords.h"
+#include "TestTracks.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -20,8 +21,8 @@ const QString guestKey = QStringLiteral("zeduzizuz.playlists.guest");
 
 Track song(const QString &title, const QString &url, std::optional<QString> cloudID = std::nullopt)
 {
-    return {QUuid::createUuid(), QUrl(url), title, QStringLiteral("Artista"), QStringLiteral("YouTube Music"),
-            std::nullopt, false, std::move(cloudID)};
+    return testTrack(
+        {.url = QUrl(url), .title = title, .album = QStringLiteral("YouTube Music"), .cloudID = std::move(cloudID)});
 }
 
 Track catalogSong(const QString &title, const QString &videoID)

@@ -1,5 +1,6 @@
 #include "platform/Mpris.h"
 
+#include "MprisClient.h"
 #include "PrivateSessionBus.h"
 #include "TestMain.h"
 
@@ -144,25 +145,12 @@ void tst_Mpris::cleanup()
 
 QDBusMessage tst_Mpris::call(const QDBusMessage &message)
 {
-    // Asynchronous: the player answers from this thread's event loop.
-    QDBusPendingCall pending = m_clientBus->asyncCall(message, 5000);
-    QDBusPendingCallWatcher watcher(pending);
-    QSignalSpy finished(&watcher, &QDBusPendingCallWatcher::finished);
-    if (!pending.isFinished())
-        finished.wait(6000);
-    return pending.reply();
+    return mprisCall(*m_clientBus, message);
 }
 
 QVariant tst_Mpris::property(const QString &interface, const QString &name)
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(Mpris::busName, Mpris::objectPath,
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-    get << interface << name;
-    const QDBusMessage reply = call(get);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return {};
-    return reply.arguments().value(0).value<QDBusVariant>().variant();
+    return mprisProperty(*m_clientBus, interface, name);
 }
 
 QVariantMap tst_Mpris::metadata()

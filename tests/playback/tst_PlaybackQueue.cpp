@@ -1,5 +1,7 @@
 #include "playback/PlaybackQueue.h"
 
+#include "TestTracks.h"
+
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
@@ -13,14 +15,7 @@ namespace {
 
 Track song(const QString &name, std::optional<QString> cloudID = std::nullopt)
 {
-    Track track;
-    track.id = QUuid::createUuid();
-    track.url = QUrl(QStringLiteral("file:///music/") + name);
-    track.title = name;
-    track.artist = QStringLiteral("Artista");
-    track.album = QStringLiteral("Álbum");
-    track.cloudID = std::move(cloudID);
-    return track;
+    return testTrack({.url = QUrl(QStringLiteral("file:///music/") + name), .title = name, .cloudID = std::move(cloudID)});
 }
 
 QList<Track> songs(int count)

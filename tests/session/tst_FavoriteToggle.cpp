@@ -3,6 +3,7 @@
 #include "AccountHarness.h"
 #include "FakeBackend.h"
 #include "TestMain.h"
+#include "TestTracks.h"
 #include "account/CloudSyncStore.h"
 #include "catalog/CatalogService.h"
 
@@ -14,8 +15,9 @@ namespace {
 
 Track catalogSong(const QString &title, std::optional<QString> videoID)
 {
-    return {QUuid::createUuid(), QUrl(QStringLiteral("https://catalog.invalid/watch?v=") + videoID.value_or(QString())),
-            title, QStringLiteral("Artista"), QStringLiteral("Álbum"), std::nullopt, false, std::move(videoID)};
+    return testTrack({.url = QUrl(QStringLiteral("https://catalog.invalid/watch?v=") + videoID.value_or(QString())),
+                      .title = title,
+                      .cloudID = std::move(videoID)});
 }
 
 FakeReply slow(int status)

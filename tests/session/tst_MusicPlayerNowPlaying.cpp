@@ -1,6 +1,7 @@
 #include "playback/MusicPlayer.h"
 
 #include "AudioFixtures.h"
+#include "MprisClient.h"
 #include "PlayerHarness.h"
 #include "PrivateSessionBus.h"
 #include "TestMain.h"
@@ -133,30 +134,12 @@ QDBusMessage tst_MusicPlayerNowPlaying::call(const QString &method, const QVaria
 {
     QDBusMessage message = QDBusMessage::createMethodCall(Mpris::busName, Mpris::objectPath, playerInterface, method);
     message.setArguments(arguments);
-    // Asynchronous: the player answers from this thread's event loop.
-    QDBusPendingCall pending = m_clientBus->asyncCall(message, 5000);
-    QDBusPendingCallWatcher watcher(pending);
-    QSignalSpy finished(&watcher, &QDBusPendingCallWatcher::finished);
-    if (!pending.isFinished())
-        finished.wait(6000);
-    return pending.reply();
+    return mprisCall(*m_clientBus, message);
 }
 
 QVariant tst_MusicPlayerNowPlaying::property(const QString &name)
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(Mpris::busName, Mpris::objectPath,
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-    get << playerInterface << name;
-    QDBusPendingCall pending = m_clientBus->asyncCall(get, 5000);
-    QDBusPendingCallWatcher watcher(pending);
-    QSignalSpy finished(&watcher, &QDBusPendingCallWatcher::finished);
-    if (!pending.isFinished())
-        finished.wait(6000);
-    const QDBusMessage reply = pending.reply();
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return {};
-    return reply.arguments().value(0).value<QDBusVariant>().variant();
+    return mprisProperty(*m_clientBus, playerInterface, name);
 }
 
 QVariantMap tst_MusicPlayerNowPlaying::metadata()

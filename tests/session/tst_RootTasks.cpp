@@ -9,6 +9,7 @@
 #include "PlayerHarness.h"
 #include "TestCertificate.h"
 #include "TestMain.h"
+#include "TestTracks.h"
 #include "account/CloudSyncStore.h"
 #include "library/DownloadStore.h"
 #include "library/FennPlaylist.h"
@@ -54,8 +55,7 @@ QByteArray tracksJson(const QList<Track> &tracks)
 
 Track song(const QString &title, const QUrl &url, std::optional<QString> cloudID = std::nullopt)
 {
-    return {QUuid::createUuid(), url, title, QStringLiteral("Artista"), QStringLiteral("Álbum"), std::nullopt, false,
-            std::move(cloudID)};
+    return testTrack({.url = url, .title = title, .cloudID = std::move(cloudID)});
 }
 
 QStringList titles(const QList<Track> &tracks)

@@ -4,6 +4,7 @@
 #include "FakeBackend.h"
 #include "FakeHttpServer.h"
 #include "TestMain.h"
+#include "TestTracks.h"
 #include "account/CloudSyncStore.h"
 #include "library/HistoryStore.h"
 #include "catalog/MusicLibrary.h"
@@ -34,8 +35,7 @@ struct Played
 
 Track song(const QString &title, const QUrl &url, std::optional<QString> cloudID = std::nullopt)
 {
-    return {QUuid::createUuid(), url, title, QStringLiteral("Artista"), QStringLiteral("Álbum"), std::nullopt, false,
-            std::move(cloudID)};
+    return testTrack({.url = url, .title = title, .cloudID = std::move(cloudID)});
 }
 
 QStringList titles(const QList<Track> &tracks)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ScriptedBackend.h"
+#include "TestTracks.h"
 #include "catalog/Track.h"
 #include "ManualClock.h"
 #include "playback/MusicPlayer.h"
@@ -58,26 +59,20 @@ public:
 
     static Track catalogTrack(const QString &videoID, const QString &title)
     {
-        Track track;
-        track.id = QUuid::createUuid();
-        track.url = QUrl(QStringLiteral("https://catalog.invalid/watch?v=") + videoID);
-        track.title = title;
-        track.artist = QStringLiteral("Artista de ") + title;
-        track.album = QStringLiteral("Álbum de ") + title;
-        track.cloudID = videoID;
-        return track;
+        return testTrack({.url = QUrl(QStringLiteral("https://catalog.invalid/watch?v=") + videoID),
+                          .title = title,
+                          .artist = QStringLiteral("Artista de ") + title,
+                          .album = QStringLiteral("Álbum de ") + title,
+                          .cloudID = videoID});
     }
 
     static Track addressTrack(const QString &title, std::optional<QString> cloudID = std::nullopt)
     {
-        Track track;
-        track.id = QUuid::createUuid();
-        track.url = QUrl(QStringLiteral("file:///music/") + title + QStringLiteral(".wav"));
-        track.title = title;
-        track.artist = QStringLiteral("Artista de ") + title;
-        track.album = QStringLiteral("Álbum de ") + title;
-        track.cloudID = std::move(cloudID);
-        return track;
+        return testTrack({.url = QUrl(QStringLiteral("file:///music/") + title + QStringLiteral(".wav")),
+                          .title = title,
+                          .artist = QStringLiteral("Artista de ") + title,
+                          .album = QStringLiteral("Álbum de ") + title,
+                          .cloudID = std::move(cloudID)});
     }
 
     // Songs that play on the platform backend from their own address.

@@ -3,6 +3,7 @@
 #include "FakeCatalogYtDlp.h"
 #include "ManualClock.h"
 #include "ScriptedWebPage.h"
+#include "TestTracks.h"
 #include "platform/Defaults.h"
 #include "platform/ServiceConfig.h"
 #include "playback/AudioStreamCache.h"
@@ -101,28 +102,22 @@ public:
     // A catalog song: its watch page as the address, the video identifier as its cloud identifier.
     static Track catalogTrack(const QString &videoID, const QString &title)
     {
-        Track track;
-        track.id = QUuid::createUuid();
-        track.url = QUrl(QStringLiteral("https://catalog.invalid/watch?v=") + videoID);
-        track.title = title;
-        track.artist = QStringLiteral("Artista de ") + title;
-        track.album = QStringLiteral("Álbum de ") + title;
-        track.cloudID = videoID;
-        return track;
+        return testTrack({.url = QUrl(QStringLiteral("https://catalog.invalid/watch?v=") + videoID),
+                          .title = title,
+                          .artist = QStringLiteral("Artista de ") + title,
+                          .album = QStringLiteral("Álbum de ") + title,
+                          .cloudID = videoID});
     }
 
     // A song played from its own address: a local file or a preview clip.
     static Track addressTrack(const QUrl &url, const QString &title, std::optional<QString> cloudID = std::nullopt)
     {
-        Track track;
-        track.id = QUuid::createUuid();
-        track.url = url;
-        track.title = title;
-        track.artist = QStringLiteral("Artista de ") + title;
-        track.album = QStringLiteral("Álbum de ") + title;
-        track.isPreview = !url.isLocalFile();
-        track.cloudID = std::move(cloudID);
-        return track;
+        return testTrack({.url = url,
+                          .title = title,
+                          .artist = QStringLiteral("Artista de ") + title,
+                          .album = QStringLiteral("Álbum de ") + title,
+                          .isPreview = !url.isLocalFile(),
+                          .cloudID = std::move(cloudID)});
     }
 
     FakeCatalogYtDlp &ytdlp() { return resolver->ytdlp; }

@@ -16,6 +16,7 @@
 #include "FakeBackend.h"
 #include "ScriptedSecretStore.h"
 #include "ScreenFixture.h"
+#include "TestTracks.h"
 #include "WebEngineTestMain.h"
 
 #include <QDir>
@@ -36,8 +37,7 @@ namespace {
 
 Track song(const QString &title)
 {
-    return {QUuid::createUuid(), QUrl(QStringLiteral("file:///music/%1.mp3").arg(title)), title,
-            QStringLiteral("Artista"), QStringLiteral("Álbum"), std::nullopt, false, std::nullopt};
+    return testTrack({.url = QUrl(QStringLiteral("file:///music/%1.mp3").arg(title)), .title = title});
 }
 
 // A window holding a list of songs, one text row per song, named after its title.

@@ -11,6 +11,7 @@
 #include "TestDefaults.h"
 #include "TestMain.h"
 #include "TestRecords.h"
+#include "TestTracks.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -29,8 +30,7 @@ const QUuid beto = QUuid(QStringLiteral("{d4c3b2a1-0f9e-4d8c-b7a6-958473625140}"
 
 Track song(const QString &title)
 {
-    return {QUuid::createUuid(), QUrl(QStringLiteral("https://media.test/%1.m4a").arg(title)), title,
-            QStringLiteral("Artista"), QStringLiteral("Álbum"), std::nullopt, false, std::nullopt};
+    return testTrack({.url = QUrl(QStringLiteral("https://media.test/%1.m4a").arg(title)), .title = title});
 }
 
 FennPlaylist playlist(const QString &name, QList<Track> tracks = {})

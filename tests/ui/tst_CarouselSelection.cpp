@@ -2,6 +2,7 @@
 #include "ui/viewmodels/CarouselSelection.h"
 
 #include "TestMain.h"
+#include "TestTracks.h"
 
 #include <QSignalSpy>
 
@@ -11,9 +12,9 @@ QList<Track> songs(int count)
 {
     QList<Track> result;
     for (int i = 0; i < count; ++i)
-        result.append({QUuid::createUuid(), QUrl(QStringLiteral("https://music.example/%1").arg(i)),
-                       QStringLiteral("Canción %1").arg(i), QStringLiteral("Artista"), QStringLiteral("YouTube Music"),
-                       std::nullopt, false, std::nullopt});
+        result.append(testTrack({.url = QUrl(QStringLiteral("https://music.example/%1").arg(i)),
+                                 .title = QStringLiteral("Canción %1").arg(i),
+                                 .album = QStringLiteral("YouTube Music")}));
     return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include "FakeCatalogSearch.h"
 #include "TestMain.h"
+#include "TestTracks.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -12,8 +13,7 @@ namespace {
 
 Track song(const QString &title, const QString &album)
 {
-    return {QUuid::createUuid(), QUrl(QStringLiteral("https://music.example/watch?v=") + title), title,
-            QStringLiteral("Artista"), album, std::nullopt, false, std::nullopt};
+    return testTrack({.url = QUrl(QStringLiteral("https://music.example/watch?v=") + title), .title = title, .album = album});
 }
 
 QStringList titles(const TrackListModel *model)

@@ -15,6 +15,7 @@
 #include "FakeHttpServer.h"
 #include "MediaFileServer.h"
 #include "ScreenFixture.h"
+#include "TestTracks.h"
 #include "WebEngineTestMain.h"
 
 #include <QDir>
@@ -174,9 +175,12 @@ void tst_FullPlayerScreen::cleanup()
 
 Track tst_FullPlayerScreen::catalogSong(const QString &videoID, const QString &title) const
 {
-    return {QUuid::createUuid(), QUrl(QStringLiteral("https://music.youtube.com/watch?v=") + videoID), title,
-            QStringLiteral("Mariachi Vargas"), QStringLiteral("Éxitos"),
-            QUrl(m_media.origin() + QStringLiteral("/art/cover.png")), false, videoID};
+    return testTrack({.url = QUrl(QStringLiteral("https://music.youtube.com/watch?v=") + videoID),
+                      .title = title,
+                      .artist = QStringLiteral("Mariachi Vargas"),
+                      .album = QStringLiteral("Éxitos"),
+                      .artworkURL = QUrl(m_media.origin() + QStringLiteral("/art/cover.png")),
+                      .cloudID = videoID});
 }
 
 void tst_FullPlayerScreen::playAndWait(const Track &track)
@@ -477,7 +481,7 @@ void tst_FullPlayerScreen::sleepTimerAlert()
 {
     MusicPlayer &player = *m_app->player();
     playAndWait(m_queue.first());
-    player.cancelSleepTimer();
+    player.setSleepTimer(std::nullopt);
     for (const bool dark : {true, false}) {
         setDark(dark);
         QQuickItem *screen = openPlayer();

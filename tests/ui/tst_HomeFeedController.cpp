@@ -5,6 +5,7 @@
 
 #include "FakeCatalogSearch.h"
 #include "TestMain.h"
+#include "TestTracks.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -16,8 +17,7 @@ namespace {
 
 Track song(const QString &title)
 {
-    return {QUuid::createUuid(), QUrl(QStringLiteral("https://media.test/%1.m4a").arg(title)), title,
-            QStringLiteral("Artista"), QStringLiteral("Álbum"), std::nullopt, false, std::nullopt};
+    return testTrack({.url = QUrl(QStringLiteral("https://media.test/%1.m4a").arg(title)), .title = title});
 }
 
 QList<Track> songs(const QString &stem, int count)

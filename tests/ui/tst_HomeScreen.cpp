@@ -14,6 +14,7 @@
 #include "FakeBackend.h"
 #include "FakeHttpServer.h"
 #include "ScreenFixture.h"
+#include "TestTracks.h"
 #include "WebEngineTestMain.h"
 
 #include <QCryptographicHash>
@@ -121,14 +122,11 @@ constexpr auto pictureShown = &ScreenFixture::pictureShown;
 
 Track played(const QString &title, const QUrl &picture)
 {
-    Track track;
-    track.id = QUuid::createUuid();
-    track.url = QUrl(QStringLiteral("https://music.example/") + title);
-    track.title = title;
-    track.artist = QStringLiteral("Historial");
-    track.album = QStringLiteral("YouTube Music");
-    track.artworkURL = picture;
-    return track;
+    return testTrack({.url = QUrl(QStringLiteral("https://music.example/") + title),
+                      .title = title,
+                      .artist = QStringLiteral("Historial"),
+                      .album = QStringLiteral("YouTube Music"),
+                      .artworkURL = picture});
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include "FakeHttpServer.h"
 #include "ScreenFixture.h"
+#include "TestTracks.h"
 #include "WebEngineTestMain.h"
 
 #include <QDir>
@@ -152,15 +153,14 @@ void tst_LibraryScreens::cleanupTestCase()
 
 Track tst_LibraryScreens::song(const QString &title, const QString &artist, bool picture) const
 {
-    Track track;
-    track.id = QUuid::createUuid();
-    track.url = QUrl(m_server.origin() + QStringLiteral("/audio/") + QString::fromLatin1(QUrl::toPercentEncoding(title)));
-    track.title = title;
-    track.artist = artist;
-    track.album = QStringLiteral("Álbum");
+    std::optional<QUrl> artwork;
     if (picture)
-        track.artworkURL = QUrl(m_server.origin() + QStringLiteral("/art/100x100bb.png"));
-    return track;
+        artwork = QUrl(m_server.origin() + QStringLiteral("/art/100x100bb.png"));
+    return testTrack(
+        {.url = QUrl(m_server.origin() + QStringLiteral("/audio/") + QString::fromLatin1(QUrl::toPercentEncoding(title))),
+         .title = title,
+         .artist = artist,
+         .artworkURL = artwork});
 }
 
 // Entries whose files exist, as finished downloads leave them.

@@ -7,6 +7,7 @@
 
 #include "FakeHttpServer.h"
 #include "TestMain.h"
+#include "TestTracks.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -21,8 +22,9 @@ namespace {
 
 Track song(const QString &title)
 {
-    return {QUuid::createUuid(), QUrl(QStringLiteral("https://media.test/%1.m4a").arg(title)), title,
-            QStringLiteral("Artista"), QStringLiteral("Disco"), std::nullopt, false, std::nullopt};
+    return testTrack({.url = QUrl(QStringLiteral("https://media.test/%1.m4a").arg(title)),
+                      .title = title,
+                      .album = QStringLiteral("Disco")});
 }
 
 // One lookup the fake service has been asked; it resumes inside answer(), so that once answer() returns,

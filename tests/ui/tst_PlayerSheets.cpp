@@ -6,6 +6,7 @@
 
 #include "FakeHttpServer.h"
 #include "ScreenFixture.h"
+#include "TestTracks.h"
 #include "WebEngineTestMain.h"
 
 #include <QFontInfo>
@@ -96,7 +97,7 @@ const QString gainsKey = QStringLiteral("equalizerGains");
 Track song(const QString &title, const QString &album = QStringLiteral("Disco"),
            const QUrl &url = QUrl(QStringLiteral("https://media.test/song.m4a")))
 {
-    return {QUuid::createUuid(), url, title, QStringLiteral("Artista"), album, std::nullopt, false, std::nullopt};
+    return testTrack({.url = url, .title = title, .album = album});
 }
 
 QByteArray lyricsAnswer(const QString &plain)

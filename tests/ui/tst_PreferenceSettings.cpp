@@ -15,6 +15,7 @@
 #include "EnvironmentOverride.h"
 #include "FakeHttpServer.h"
 #include "TestMain.h"
+#include "TestTracks.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -34,8 +35,7 @@ public:
 
 Track localSong(const QString &title)
 {
-    return {QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/musica/") + title + QStringLiteral(".mp3")), title,
-            QStringLiteral("Artista"), QStringLiteral("Álbum"), std::nullopt, false, std::nullopt};
+    return testTrack({.url = QUrl::fromLocalFile(QStringLiteral("/musica/") + title + QStringLiteral(".mp3")), .title = title});
 }
 
 int filesUnder(const QString &folder)

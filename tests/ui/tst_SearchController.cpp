@@ -16,6 +16,7 @@
 #include "ManualClock.h"
 #include "TestDefaults.h"
 #include "TestMain.h"
+#include "TestTracks.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -29,8 +30,11 @@ namespace {
 Track song(const QString &title, const QString &artist = QStringLiteral("Artista"),
            const QString &album = QStringLiteral("YouTube Music"), std::optional<QUrl> artwork = std::nullopt)
 {
-    return {QUuid::createUuid(), QUrl(QStringLiteral("https://music.example/watch?v=") + title), title, artist,
-            album, std::move(artwork), false, std::nullopt};
+    return testTrack({.url = QUrl(QStringLiteral("https://music.example/watch?v=") + title),
+                      .title = title,
+                      .artist = artist,
+                      .album = album,
+                      .artworkURL = std::move(artwork)});
 }
 
 ArtistSuggestion artist(const QString &name, std::optional<QUrl> artwork = std::nullopt)

@@ -9,6 +9,7 @@
 #include "CatalogReplies.h"
 #include "FakeHttpServer.h"
 #include "ScreenFixture.h"
+#include "TestTracks.h"
 #include "WebEngineTestMain.h"
 
 #include <QFile>
@@ -85,13 +86,10 @@ ApplicationWindow {
 
 Track song(const QString &title, const QString &artist)
 {
-    Track track;
-    track.id = QUuid::createUuid();
-    track.url = QUrl(QStringLiteral("https://music.example/") + title);
-    track.title = title;
-    track.artist = artist;
-    track.album = QStringLiteral("YouTube Music");
-    return track;
+    return testTrack({.url = QUrl(QStringLiteral("https://music.example/") + title),
+                      .title = title,
+                      .artist = artist,
+                      .album = QStringLiteral("YouTube Music")});
 }
 
 QByteArray png(QColor colour)

@@ -4,6 +4,7 @@
 
 #include "TestMain.h"
 #include "TestRecords.h"
+#include "TestTracks.h"
 
 #include <QSignalSpy>
 
@@ -11,8 +12,10 @@ namespace {
 
 Track song(const QString &title)
 {
-    return {QUuid::createUuid(), QUrl(QStringLiteral("https://music.example/watch?v=") + title), title,
-            QStringLiteral("Artista"), QStringLiteral("YouTube Music"), std::nullopt, false, title};
+    return testTrack({.url = QUrl(QStringLiteral("https://music.example/watch?v=") + title),
+                      .title = title,
+                      .album = QStringLiteral("YouTube Music"),
+                      .cloudID = title});
 }
 
 QStringList playlistTitles(const PlaylistStore &store, const QUuid &playlistID)

@@ -85,7 +85,7 @@ Item {
 
                 Repeater {
                     id: tabButtons
-                    model: [FennTab.Home, FennTab.Search, FennTab.Library, FennTab.Settings]
+                    model: FennTab.all()
 
                     AbstractButton {
                         id: tabButton
@@ -94,12 +94,12 @@ Item {
                         readonly property bool selected: bar.selection === tabButton.modelData
                         readonly property bool titled: tabButton.selected && tabButton.modelData !== FennTab.Search
 
-                        objectName: "tab-" + FennTab.rawValue(tabButton.modelData)
+                        objectName: "tab-" + FennTab.name(tabButton.modelData)
                         height: 48
                         implicitWidth: Math.max(48, implicitContentWidth + leftPadding + rightPadding)
                         leftPadding: titled ? 16 : 12
                         rightPadding: titled ? 16 : 12
-                        Accessible.name: FennTab.rawValue(tabButton.modelData)
+                        Accessible.name: FennTab.name(tabButton.modelData)
                         onClicked: bar.selection = tabButton.modelData
 
                         contentItem: Row {
@@ -114,7 +114,7 @@ Item {
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 visible: tabButton.titled
-                                text: FennTab.rawValue(tabButton.modelData)
+                                text: FennTab.name(tabButton.modelData)
                                 textFormat: Text.PlainText
                                 font: bar.titleFont
                                 color: FennTheme.white

@@ -2,51 +2,33 @@
 
 #include "ui/viewmodels/PictureAddress.h"
 
+namespace {
+
+using Model = AlbumListModel;
+
+const QList<Model::Field> &fields()
+{
+    static const QList<Model::Field> table = {
+        {Model::NameRole, "name", [](const AlbumEntry &album) { return QVariant(album.name); }},
+        {Model::ArtistRole, "artist", [](const AlbumEntry &album) { return QVariant(album.artist); }},
+        {Model::TrackRole, "track", [](const AlbumEntry &album) { return QVariant::fromValue(album.track); }},
+        {Model::ArtworkURLRole, "artworkURL",
+         [](const AlbumEntry &album) { return QVariant(PictureAddress::shown(album.track.artworkURL)); }},
+        {Model::HasArtworkURLRole, "hasArtworkURL",
+         [](const AlbumEntry &album) { return QVariant(!PictureAddress::shown(album.track.artworkURL).isEmpty()); }},
+    };
+    return table;
+}
+
+} // namespace
+
 AlbumListModel::AlbumListModel(QObject *parent)
-    : KeyedListModel(parent)
+    : KeyedListModel(fields(), NameRole, parent)
 {
 }
 
 void AlbumListModel::setAlbums(const QList<AlbumEntry> &albums)
 {
     // The exact pair: the derivation already made the lower-cased pairs unique.
-    assignKeyed(m_albums, albums, [](const AlbumEntry &album) { return album.name + QChar(u'|') + album.artist; });
-}
-
-int AlbumListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_albums.size());
-}
-
-QVariant AlbumListModel::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const AlbumEntry &album = m_albums.at(index.row());
-    switch (role) {
-    case Qt::DisplayRole:
-    case NameRole:
-        return album.name;
-    case ArtistRole:
-        return album.artist;
-    case TrackRole:
-        return QVariant::fromValue(album.track);
-    case ArtworkURLRole:
-        return PictureAddress::shown(album.track.artworkURL);
-    case HasArtworkURLRole:
-        return !PictureAddress::shown(album.track.artworkURL).isEmpty();
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> AlbumListModel::roleNames() const
-{
-    return {
-        {NameRole, "name"},
-        {ArtistRole, "artist"},
-        {TrackRole, "track"},
-        {ArtworkURLRole, "artworkURL"},
-        {HasArtworkURLRole, "hasArtworkURL"},
-    };
+    assign(albums, [](const AlbumEntry &album) { return album.name + QChar(u'|') + album.artist; });
 }

@@ -8,7 +8,7 @@
 
 // Album cards as a row of the search results shows them, one per (album, artist) pair. The picture role
 // holds only web addresses.
-class AlbumListModel : public KeyedListModel
+class AlbumListModel : public ZZ_KEYED_LIST_MODEL(AlbumEntry)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -26,13 +26,6 @@ public:
 
     explicit AlbumListModel(QObject *parent = nullptr);
 
-    const QList<AlbumEntry> &albums() const { return m_albums; }
+    const QList<AlbumEntry> &albums() const { return rows(); }
     void setAlbums(const QList<AlbumEntry> &albums);
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-private:
-    QList<AlbumEntry> m_albums;
 };

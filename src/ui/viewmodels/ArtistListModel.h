@@ -8,7 +8,7 @@
 
 // Artists as a row of the search results shows them, keyed by the artist's identifier. The picture role
 // holds only web addresses.
-class ArtistListModel : public KeyedListModel
+class ArtistListModel : public ZZ_KEYED_LIST_MODEL(ArtistSuggestion)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -25,13 +25,6 @@ public:
 
     explicit ArtistListModel(QObject *parent = nullptr);
 
-    const QList<ArtistSuggestion> &artists() const { return m_artists; }
+    const QList<ArtistSuggestion> &artists() const { return rows(); }
     void setArtists(const QList<ArtistSuggestion> &artists);
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-private:
-    QList<ArtistSuggestion> m_artists;
 };
