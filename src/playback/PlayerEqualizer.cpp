@@ -1,6 +1,7 @@
 #include "playback/PlayerEqualizer.h"
 
 #include "playback/EqualizerFilter.h"
+#include "playback/MediaEngine.h"
 
 #include <gst/audio/audio.h>
 
@@ -57,8 +58,11 @@ GstElement *makeEqualizerSinkBin(GstElement *sink)
     GstElement *planar = gst_element_factory_make("capsfilter", nullptr);
     GstElement *equalizer = makeTap();
     GstElement *convertOut = gst_element_factory_make("audioconvert", nullptr);
+    // playbin's volume lands here (at 1.0 it passes buffers through untouched), so playbin adds no
+    // volume element of its own, which would need converters in front of it.
+    GstElement *volume = gst_element_factory_make("volume", nullptr);
     GstElement *resampleOut = gst_element_factory_make("audioresample", nullptr);
-    GstElement *chain[] = {convertIn, resampleIn, planar, equalizer, convertOut, resampleOut, sink};
+    GstElement *chain[] = {convertIn, resampleIn, planar, equalizer, convertOut, volume, resampleOut, sink};
 
     bool complete = true;
     for (GstElement *element : chain)
@@ -92,6 +96,8 @@ GstElement *makeEqualizerSinkBin(GstElement *sink)
     GstPad *target = gst_element_get_static_pad(convertIn, "sink");
     gst_element_add_pad(bin, gst_ghost_pad_new("sink", target));
     gst_object_unref(target);
+    // The chain converts whatever the decoder gives; playbin's own converters would only repeat that.
+    MediaEngine::markTakesAnyRawAudio(bin);
     return bin;
 }
 
