@@ -87,8 +87,14 @@ GstElement *makeEqualizerSinkBin(GstElement *sink)
     for (GstElement *element : chain)
         gst_bin_add(GST_BIN(bin), element);
     gst_object_unref(sink); // the bin holds it now
+    // Template caps suffice: the chain's own pads fit by construction, and a full check queries caps back
+    // through every element linked so far, which is most of the time the bin takes to build. A sink
+    // without a "sink" pad is linked by whatever pad fits.
     for (std::size_t i = 0; i + 1 < std::size(chain); ++i) {
-        if (!gst_element_link(chain[i], chain[i + 1])) {
+        const bool linked =
+            gst_element_link_pads_full(chain[i], "src", chain[i + 1], "sink", GST_PAD_LINK_CHECK_TEMPLATE_CAPS)
+            || (chain[i + 1] == sink && gst_element_link(chain[i], sink));
+        if (!linked) {
             gst_object_unref(gst_object_ref_sink(bin));
             return nullptr;
         }
