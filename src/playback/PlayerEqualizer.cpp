@@ -35,6 +35,32 @@ GstElement *findEqualizer(GstElement *element)
     return found;
 }
 
+// Answers the caps queries that reach the equalizer from upstream with what the equalizer takes, instead of
+// passing them on down the chain. The converters after it take any such audio, so the answer is the same,
+// and each element upstream (and the decoder) asks again at every negotiation: forwarding made each
+// question walk the whole chain to the sink, which delayed the first sound measurably.
+GstPadProbeReturn answerCapsAtEqualizer(GstPad *pad, GstPadProbeInfo *info, gpointer)
+{
+    GstQuery *query = GST_PAD_PROBE_INFO_QUERY(info);
+    if (GST_QUERY_TYPE(query) != GST_QUERY_CAPS)
+        return GST_PAD_PROBE_OK;
+    GstPad *equalizerPad = gst_pad_get_peer(pad);
+    if (equalizerPad == nullptr)
+        return GST_PAD_PROBE_OK;
+    GstCaps *caps = gst_pad_get_pad_template_caps(equalizerPad);
+    gst_object_unref(equalizerPad);
+    GstCaps *filter = nullptr;
+    gst_query_parse_caps(query, &filter);
+    if (filter != nullptr) {
+        GstCaps *wanted = gst_caps_intersect_full(filter, caps, GST_CAPS_INTERSECT_FIRST);
+        gst_caps_unref(caps);
+        caps = wanted;
+    }
+    gst_query_set_caps_result(query, caps);
+    gst_caps_unref(caps);
+    return GST_PAD_PROBE_HANDLED;
+}
+
 } // namespace
 
 namespace PlayerEqualizer {
@@ -99,6 +125,9 @@ GstElement *makeEqualizerSinkBin(GstElement *sink)
             return nullptr;
         }
     }
+    GstPad *intoEqualizer = gst_element_get_static_pad(planar, "src");
+    gst_pad_add_probe(intoEqualizer, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, answerCapsAtEqualizer, nullptr, nullptr);
+    gst_object_unref(intoEqualizer);
     GstPad *target = gst_element_get_static_pad(convertIn, "sink");
     gst_element_add_pad(bin, gst_ghost_pad_new("sink", target));
     gst_object_unref(target);
