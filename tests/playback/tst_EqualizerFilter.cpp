@@ -192,9 +192,9 @@ GstFlowReturn collectSample(GstElement *sink, gpointer data)
     GstMapInfo map;
     GstBuffer *buffer = gst_sample_get_buffer(sample);
     if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        const auto *data = reinterpret_cast<const float *>(map.data);
+        const auto *frames = reinterpret_cast<const float *>(map.data);
         std::lock_guard lock(collected->mutex);
-        collected->samples.insert(collected->samples.end(), data, data + map.size / sizeof(float));
+        collected->samples.insert(collected->samples.end(), frames, frames + map.size / sizeof(float));
         gst_buffer_unmap(buffer, &map);
     }
     gst_sample_unref(sample);
@@ -241,8 +241,8 @@ private slots:
     void recoversFromANonFiniteSample_data();
     void recoversFromANonFiniteSample();
     void mixReachesOnlyAnEqualizer();
-    void playsOnTheMediaEngineWithoutChainsOfItsOwn_data();
-    void playsOnTheMediaEngineWithoutChainsOfItsOwn();
+    void mediaEngineLeavesConversionAndVolumeToTheBin_data();
+    void mediaEngineLeavesConversionAndVolumeToTheBin();
 };
 
 void tst_EqualizerFilter::initTestCase()
@@ -429,7 +429,7 @@ void tst_EqualizerFilter::mixReachesOnlyAnEqualizer()
     QVERIFY(PlayerEqualizer::makeEqualizerSinkBin(nullptr) == nullptr);
 }
 
-void tst_EqualizerFilter::playsOnTheMediaEngineWithoutChainsOfItsOwn_data()
+void tst_EqualizerFilter::mediaEngineLeavesConversionAndVolumeToTheBin_data()
 {
     QTest::addColumn<AudioFixtures::Format>("format");
 
@@ -439,7 +439,7 @@ void tst_EqualizerFilter::playsOnTheMediaEngineWithoutChainsOfItsOwn_data()
     QTest::newRow("m4a") << AudioFixtures::Format::M4a;
 }
 
-void tst_EqualizerFilter::playsOnTheMediaEngineWithoutChainsOfItsOwn()
+void tst_EqualizerFilter::mediaEngineLeavesConversionAndVolumeToTheBin()
 {
     QFETCH(AudioFixtures::Format, format);
 
@@ -452,6 +452,7 @@ void tst_EqualizerFilter::playsOnTheMediaEngineWithoutChainsOfItsOwn()
     GstElement *bin = nullptr;
     MediaEngine engine;
     engine.setAudioSinkFactory([&](GstElement *sink) {
+        // The engine's own sink is swapped for one that keeps what it hears.
         gst_object_unref(gst_object_ref_sink(sink));
         GstElement *appsink = gst_element_factory_make("appsink", nullptr);
         GstCaps *caps = gst_caps_from_string("audio/x-raw, format=(string)" GST_AUDIO_NE(F32) ", layout=(string)interleaved");
