@@ -16,10 +16,18 @@ Q_LOGGING_CATEGORY(lcMediaEngine, "zeduzizuz.media")
 namespace {
 
 // playbin's GstPlayFlags: audio only (a file with a picture track must not open a window), software
-// volume, and progressive download for HTTP, without which fragmented MP4 and Ogg cannot seek.
+// volume, no converters before a sink that converts itself, and progressive download for HTTP, without
+// which fragmented MP4 and Ogg cannot seek.
 constexpr guint playFlagAudio = 0x2;
 constexpr guint playFlagSoftVolume = 0x10;
+constexpr guint playFlagNativeAudio = 0x20;
 constexpr guint playFlagDownload = 0x80;
+
+GQuark takesAnyRawAudioQuark()
+{
+    static const GQuark quark = g_quark_from_static_string("zeduzizuz-takes-any-raw-audio");
+    return quark;
+}
 
 bool isHttp(const QUrl &url)
 {
@@ -215,6 +223,11 @@ void MediaEngine::setAudioSinkFactory(AudioSinkFactory factory)
     m_sinkFactory = std::move(factory);
 }
 
+void MediaEngine::markTakesAnyRawAudio(GstElement *sink)
+{
+    g_object_set_qdata(G_OBJECT(sink), takesAnyRawAudioQuark(), GINT_TO_POINTER(1));
+}
+
 void MediaEngine::setAudioSinkRefresher(AudioSinkRefresher refresher)
 {
     m_sinkRefresher = std::move(refresher);
@@ -298,6 +311,8 @@ void MediaEngine::buildPipeline()
     guint flags = playFlagAudio | playFlagSoftVolume;
     if (item.http && item.seekable)
         flags |= playFlagDownload;
+    if (g_object_get_qdata(G_OBJECT(sink), takesAnyRawAudioQuark()) != nullptr)
+        flags |= playFlagNativeAudio;
     g_object_set(pipeline, "uri", item.uri.toUtf8().constData(), "flags", flags, "audio-sink", sink, nullptr);
     if (!item.headers.isEmpty())
         g_signal_connect_data(pipeline, "source-setup", G_CALLBACK(onSourceSetup), sourceHeaders(item.headers),

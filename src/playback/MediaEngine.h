@@ -35,6 +35,10 @@ public:
 
     // Used for items loaded afterwards.
     void setAudioSinkFactory(AudioSinkFactory factory);
+    // Marks an element the factory makes as taking every raw audio format, layout and rate and holding its
+    // own volume element: playbin then puts no converters or volume of its own in front of it, each of which
+    // would negotiate the stream once more before the first sound.
+    static void markTakesAnyRawAudio(GstElement *sink);
     // Called by reloadAudioEffects() with the current item's sink.
     void setAudioSinkRefresher(AudioSinkRefresher refresher);
 

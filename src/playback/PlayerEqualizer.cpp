@@ -1,6 +1,7 @@
 #include "playback/PlayerEqualizer.h"
 
 #include "playback/EqualizerFilter.h"
+#include "playback/MediaEngine.h"
 
 #include <gst/audio/audio.h>
 
@@ -34,6 +35,32 @@ GstElement *findEqualizer(GstElement *element)
     return found;
 }
 
+// Answers the caps queries that reach the equalizer from upstream with what the equalizer takes, instead of
+// passing them on down the chain. The converters after it take any such audio, so the answer is the same,
+// and each element upstream (and the decoder) asks again at every negotiation: forwarding made each
+// question walk the whole chain to the sink, which delayed the first sound measurably.
+GstPadProbeReturn answerCapsAtEqualizer(GstPad *pad, GstPadProbeInfo *info, gpointer)
+{
+    GstQuery *query = GST_PAD_PROBE_INFO_QUERY(info);
+    if (GST_QUERY_TYPE(query) != GST_QUERY_CAPS)
+        return GST_PAD_PROBE_OK;
+    GstPad *equalizerPad = gst_pad_get_peer(pad);
+    if (equalizerPad == nullptr)
+        return GST_PAD_PROBE_OK;
+    GstCaps *caps = gst_pad_get_pad_template_caps(equalizerPad);
+    gst_object_unref(equalizerPad);
+    GstCaps *filter = nullptr;
+    gst_query_parse_caps(query, &filter);
+    if (filter != nullptr) {
+        GstCaps *wanted = gst_caps_intersect_full(filter, caps, GST_CAPS_INTERSECT_FIRST);
+        gst_caps_unref(caps);
+        caps = wanted;
+    }
+    gst_query_set_caps_result(query, caps);
+    gst_caps_unref(caps);
+    return GST_PAD_PROBE_HANDLED;
+}
+
 } // namespace
 
 namespace PlayerEqualizer {
@@ -57,8 +84,11 @@ GstElement *makeEqualizerSinkBin(GstElement *sink)
     GstElement *planar = gst_element_factory_make("capsfilter", nullptr);
     GstElement *equalizer = makeTap();
     GstElement *convertOut = gst_element_factory_make("audioconvert", nullptr);
+    // playbin's volume lands here (at 1.0 it passes buffers through untouched), so playbin adds no
+    // volume element of its own, which would need converters in front of it.
+    GstElement *volume = gst_element_factory_make("volume", nullptr);
     GstElement *resampleOut = gst_element_factory_make("audioresample", nullptr);
-    GstElement *chain[] = {convertIn, resampleIn, planar, equalizer, convertOut, resampleOut, sink};
+    GstElement *chain[] = {convertIn, resampleIn, planar, equalizer, convertOut, volume, resampleOut, sink};
 
     bool complete = true;
     for (GstElement *element : chain)
@@ -83,15 +113,26 @@ GstElement *makeEqualizerSinkBin(GstElement *sink)
     for (GstElement *element : chain)
         gst_bin_add(GST_BIN(bin), element);
     gst_object_unref(sink); // the bin holds it now
+    // Template caps suffice: the chain's own pads fit by construction, and a full check queries caps back
+    // through every element linked so far, which is most of the time the bin takes to build. A sink
+    // without a "sink" pad is linked by whatever pad fits.
     for (std::size_t i = 0; i + 1 < std::size(chain); ++i) {
-        if (!gst_element_link(chain[i], chain[i + 1])) {
+        const bool linked =
+            gst_element_link_pads_full(chain[i], "src", chain[i + 1], "sink", GST_PAD_LINK_CHECK_TEMPLATE_CAPS)
+            || (chain[i + 1] == sink && gst_element_link(chain[i], sink));
+        if (!linked) {
             gst_object_unref(gst_object_ref_sink(bin));
             return nullptr;
         }
     }
+    GstPad *intoEqualizer = gst_element_get_static_pad(planar, "src");
+    gst_pad_add_probe(intoEqualizer, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, answerCapsAtEqualizer, nullptr, nullptr);
+    gst_object_unref(intoEqualizer);
     GstPad *target = gst_element_get_static_pad(convertIn, "sink");
     gst_element_add_pad(bin, gst_ghost_pad_new("sink", target));
     gst_object_unref(target);
+    // The chain converts whatever the decoder gives; playbin's own converters would only repeat that.
+    MediaEngine::markTakesAnyRawAudio(bin);
     return bin;
 }
 

@@ -18,9 +18,10 @@ using AudioMix = EqualizerTapContext::Settings;
 std::optional<AudioMix> audioMix(const Defaults &defaults);
 
 // audioconvert → audioresample (keeping the rate at 44.1 kHz or more, which the band centres assume) →
-// F32 non-interleaved → equalizer → audioconvert → audioresample → `sink`, in a bin with a "sink" ghost
-// pad. The bin takes `sink` (a floating reference is sunk). Gives null, and releases `sink`, when an
-// element cannot be made.
+// F32 non-interleaved → equalizer → audioconvert → volume → audioresample → `sink`, in a bin with a
+// "sink" ghost pad that takes any raw audio; the media engine puts nothing of its own in front of it. The
+// bin takes `sink` (a floating reference is sunk). Gives null, and releases `sink`, when an element
+// cannot be made.
 GstElement *makeEqualizerSinkBin(GstElement *sink);
 
 // Hands `mix` to the equalizer in `sinkBin` (or to the equalizer element itself) from any thread,

@@ -1,22 +1,29 @@
 #include "playback/EqualizerFilter.h"
+#include "playback/MediaEngine.h"
 #include "playback/PlayerEqualizer.h"
 
 #include "platform/Defaults.h"
 
+#include "AudioFixtures.h"
 #include "TestMain.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gst/audio/audio.h>
+#include <gst/audio/streamvolume.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <optional>
 
 using AudioMix = PlayerEqualizer::AudioMix;
 
 Q_DECLARE_METATYPE(std::optional<AudioMix>)
+Q_DECLARE_METATYPE(AudioFixtures::Format)
 
 namespace {
 
@@ -168,6 +175,55 @@ std::vector<float> runThrough(const std::vector<float> &input, int rate, int cha
     return pipeline.finish();
 }
 
+// Interleaved float frames an appsink receives on the streaming thread.
+struct Collected
+{
+    std::mutex mutex;
+    std::vector<float> samples;
+};
+
+GstFlowReturn collectSample(GstElement *sink, gpointer data)
+{
+    auto *collected = static_cast<Collected *>(data);
+    GstSample *sample = nullptr;
+    g_signal_emit_by_name(sink, "pull-sample", &sample);
+    if (sample == nullptr)
+        return GST_FLOW_EOS;
+    GstMapInfo map;
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        const auto *frames = reinterpret_cast<const float *>(map.data);
+        std::lock_guard lock(collected->mutex);
+        collected->samples.insert(collected->samples.end(), frames, frames + map.size / sizeof(float));
+        gst_buffer_unmap(buffer, &map);
+    }
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
+}
+
+// How many elements under `bin`, at any depth, pass `matches`.
+template<typename Predicate>
+int countElements(GstElement *bin, Predicate matches)
+{
+    int count = 0;
+    GstIterator *it = gst_bin_iterate_recurse(GST_BIN(bin));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        if (matches(GST_ELEMENT(g_value_get_object(&item))))
+            ++count;
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return count;
+}
+
+bool madeBy(GstElement *element, const char *factoryName)
+{
+    GstElementFactory *factory = gst_element_get_factory(element);
+    return factory != nullptr && std::strcmp(GST_OBJECT_NAME(factory), factoryName) == 0;
+}
+
 } // namespace
 
 class tst_EqualizerFilter : public QObject
@@ -185,6 +241,8 @@ private slots:
     void recoversFromANonFiniteSample_data();
     void recoversFromANonFiniteSample();
     void mixReachesOnlyAnEqualizer();
+    void mediaEngineLeavesConversionAndVolumeToTheBin_data();
+    void mediaEngineLeavesConversionAndVolumeToTheBin();
 };
 
 void tst_EqualizerFilter::initTestCase()
@@ -369,6 +427,81 @@ void tst_EqualizerFilter::mixReachesOnlyAnEqualizer()
     gst_object_unref(sink);
 
     QVERIFY(PlayerEqualizer::makeEqualizerSinkBin(nullptr) == nullptr);
+}
+
+void tst_EqualizerFilter::mediaEngineLeavesConversionAndVolumeToTheBin_data()
+{
+    QTest::addColumn<AudioFixtures::Format>("format");
+
+    // Each decoder hands the bin a different layout: 16-bit, interleaved float, planar float.
+    QTest::newRow("wav") << AudioFixtures::Format::Wav;
+    QTest::newRow("webm/opus") << AudioFixtures::Format::WebmOpus;
+    QTest::newRow("m4a") << AudioFixtures::Format::M4a;
+}
+
+void tst_EqualizerFilter::mediaEngineLeavesConversionAndVolumeToTheBin()
+{
+    QFETCH(AudioFixtures::Format, format);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tone.") + AudioFixtures::extension(format));
+    QVERIFY(AudioFixtures::write(path, format, 1.0)); // 440 Hz at amplitude 0.3
+    const AudioMix cut{true, {0, 0, 0, 0, -12, 0, 0, 0, 0, 0}};
+
+    Collected collected;
+    GstElement *bin = nullptr;
+    MediaEngine engine;
+    engine.setAudioSinkFactory([&](GstElement *sink) {
+        // The engine's own sink is swapped for one that keeps what it hears.
+        gst_object_unref(gst_object_ref_sink(sink));
+        GstElement *appsink = gst_element_factory_make("appsink", nullptr);
+        GstCaps *caps = gst_caps_from_string("audio/x-raw, format=(string)" GST_AUDIO_NE(F32) ", layout=(string)interleaved");
+        g_object_set(appsink, "caps", caps, "sync", FALSE, "emit-signals", TRUE, nullptr);
+        gst_caps_unref(caps);
+        g_signal_connect(appsink, "new-sample", G_CALLBACK(collectSample), &collected);
+        bin = PlayerEqualizer::makeEqualizerSinkBin(appsink);
+        PlayerEqualizer::setAudioMix(bin, cut);
+        return bin;
+    });
+    QSignalSpy ended(&engine, &MediaEngine::itemEnded);
+    QSignalSpy failed(&engine, &MediaEngine::itemFailed);
+    engine.load(QUrl::fromLocalFile(path));
+    engine.play();
+    QVERIFY(ended.wait(10000));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(1).toString()));
+    QCOMPARE(engine.audioSink(), bin);
+
+    // The equalizer shapes the engine's audio as it shapes the same tone fed to the bin directly.
+    const std::vector<float> tone = sine(440, 48000, 2, 48000, 0.3);
+    const double expectedDb = 20 * std::log10(rms(runThrough(tone, 48000, 2, cut), 2, 0, 9600, 38400) / rms(tone, 2, 0, 9600, 38400));
+    QVERIFY(expectedDb < -6);
+    {
+        std::lock_guard lock(collected.mutex);
+        QVERIFY(collected.samples.size() >= 2 * 45000);
+        for (int ch = 0; ch < 2; ++ch) {
+            const double levelDb = 20 * std::log10(rms(collected.samples, 2, ch, 9600, 38400) / (0.3 / std::sqrt(2.0)));
+            QVERIFY2(std::abs(levelDb - expectedDb) < 0.3,
+                     qPrintable(QStringLiteral("channel %1: %2 dB, %3 dB expected").arg(ch).arg(levelDb).arg(expectedDb)));
+        }
+    }
+
+    // playbin put neither converters nor a volume of its own before the bin, and its volume lands in it.
+    GstElement *pipeline = bin;
+    while (GST_OBJECT_PARENT(pipeline) != nullptr)
+        pipeline = GST_ELEMENT(GST_OBJECT_PARENT(pipeline));
+    QVERIFY(GST_IS_PIPELINE(pipeline));
+    QCOMPARE(countElements(pipeline, [](GstElement *e) { return madeBy(e, "audioconvert") || madeBy(e, "audioresample"); }),
+             countElements(bin, [](GstElement *e) { return madeBy(e, "audioconvert") || madeBy(e, "audioresample"); }));
+    QCOMPARE(countElements(pipeline, [](GstElement *e) { return madeBy(e, "volume"); }), 1);
+    GstElement *volume = nullptr;
+    countElements(bin, [&](GstElement *e) {
+        if (madeBy(e, "volume"))
+            volume = e;
+        return false;
+    });
+    QVERIFY(volume != nullptr);
+    g_object_set(pipeline, "volume", 0.25, nullptr);
+    QCOMPARE(gst_stream_volume_get_volume(GST_STREAM_VOLUME(volume), GST_STREAM_VOLUME_FORMAT_LINEAR), 0.25);
 }
 
 ZZ_TEST_MAIN(tst_EqualizerFilter)
