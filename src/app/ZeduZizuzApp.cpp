@@ -354,16 +354,6 @@ CatalogSearch *ZeduZizuzApp::catalogSearch() const
     return m_parts->catalogSearch.get();
 }
 
-const CatalogService &ZeduZizuzApp::catalog() const
-{
-    return *m_parts->catalog;
-}
-
-const LyricsService &ZeduZizuzApp::lyrics() const
-{
-    return *m_parts->lyrics;
-}
-
 Mpris &ZeduZizuzApp::mediaControls() const
 {
     return *m_parts->mpris;

@@ -13,7 +13,6 @@
 class AccountOverlay;
 class AccountStore;
 class CatalogSearch;
-class CatalogService;
 class CloudSyncStore;
 class Defaults;
 class FavoriteToggle;
@@ -22,7 +21,6 @@ class DownloadStore;
 class HistoryStore;
 class Http;
 class LyricsReader;
-class LyricsService;
 class UpdateStore;
 class Mpris;
 class MusicLibrary;
@@ -126,13 +124,11 @@ public:
     // owns it and releases it with the screen, before the application goes.
     Q_INVOKABLE MusicRecognitionStore *createRecognitionStore(QObject *owner);
 
-    // The layers the stores were given, for the views' own helpers.
+    // The layers the stores were given, for the views' services that main makes beside the application.
     Defaults &defaults() const;
     RecordFolder &records() const;
     const ServiceConfig &serviceConfig() const;
     Http &http() const;
-    const CatalogService &catalog() const;
-    const LyricsService &lyrics() const;
     Mpris &mediaControls() const;
 
     // The window's colours as the "theme" setting asks for them now.
