@@ -41,7 +41,7 @@ void tst_FennTheme::qmlTakesTextStylesWhole()
     static const QRegularExpression literalSize(
         QStringLiteral(R"(^\s*font\.pixelSize:\s*([\w.]+\s*\?\s*)?\d+(\s*:\s*\d+)?\s*$)"));
     // A family spelt out, other than the icon font's.
-    static const QRegularExpression family(QStringLiteral(R"(^\s*font\.family:\s*(?!"Material Icons"))"));
+    static const QRegularExpression family(QStringLiteral(R"(^\s*font\.family:(?!\s*"Material Icons"))"));
     static const QRegularExpression builtFont(QStringLiteral(R"(Qt\.font\s*\()"));
     int number = 0;
     while (!qml.atEnd()) {
