@@ -7,6 +7,8 @@
 #include <QFontDatabase>
 #include <QJSEngine>
 
+#include <iterator>
+
 namespace {
 
 QColor rgb(float red, float green, float blue, float alpha = 1)

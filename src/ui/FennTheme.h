@@ -47,7 +47,7 @@ class FennTheme : public QObject
     // The desktop's hairline between rows.
     Q_PROPERTY(QColor separator READ separator NOTIFY darkChanged)
 
-    // Shortcuts to the most used rows of the text styles' table, for bindings that read one of their sizes.
+    // The most used rows of the text styles' table, by name, for bindings that read one of their sizes.
     // The brand presets.
     Q_PROPERTY(QFont fennBody READ fennBody CONSTANT)
     Q_PROPERTY(QFont fennCaption READ fennCaption CONSTANT)
@@ -141,6 +141,7 @@ public:
     QVariantList avatarColors() const;
     QColor separator() const;
 
+    // The style's row of the table as a font; a value outside the enum gives the body's.
     Q_INVOKABLE static QFont font(FennTheme::TextStyle style);
 
     static QFont fennBody();
