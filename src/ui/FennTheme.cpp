@@ -7,6 +7,8 @@
 #include <QFontDatabase>
 #include <QJSEngine>
 
+#include <iterator>
+
 namespace {
 
 QColor rgb(float red, float green, float blue, float alpha = 1)
@@ -14,21 +16,71 @@ QColor rgb(float red, float green, float blue, float alpha = 1)
     return QColor::fromRgbF(red, green, blue, alpha);
 }
 
-QFont brand(int pixelSize, QFont::Weight weight)
-{
-    QFont font(FennFont::family);
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
+enum class Family { Brand, System, Monospace };
 
-QFont system(int pixelSize, QFont::Weight weight = QFont::Normal)
+struct TextStyleRow
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
+    FennTheme::TextStyle style;
+    Family family;
+    int pixelSize;
+    QFont::Weight weight;
+};
+
+using enum FennTheme::TextStyle;
+
+// Indexed by the style; each row repeats its style so that a row out of order fails to build.
+constexpr TextStyleRow textStyles[] = {
+    {BrandLargeTitle, Family::Brand, 34, QFont::Bold},
+    {BrandDisplay, Family::Brand, 30, QFont::Black},
+    {BrandDisplayHeavy, Family::Brand, 30, QFont::ExtraBold},
+    {BrandTitle, Family::Brand, 28, QFont::Bold},
+    {BrandHero, Family::Brand, 24, QFont::Black},
+    {BrandBanner, Family::Brand, 22, QFont::Black},
+    {BrandTitle2, Family::Brand, 22, QFont::Bold},
+    {BrandSection, Family::Brand, 20, QFont::Bold},
+    {BrandLyric, Family::Brand, 20, QFont::DemiBold},
+    {BrandHeadline, Family::Brand, 17, QFont::DemiBold},
+    {BrandBody, Family::Brand, 16, QFont::Normal},
+    {BrandCallout, Family::Brand, 15, QFont::Normal},
+    {BrandCalloutBold, Family::Brand, 15, QFont::Bold},
+    {BrandSubheadline, Family::Brand, 14, QFont::Normal},
+    {BrandSubheadlineMedium, Family::Brand, 14, QFont::DemiBold},
+    {BrandSubheadlineBold, Family::Brand, 14, QFont::Bold},
+    {BrandLabel, Family::Brand, 13, QFont::DemiBold},
+    {BrandCaption, Family::Brand, 12, QFont::Normal},
+    {BrandCaptionBold, Family::Brand, 12, QFont::Bold},
+    {BrandFootnote, Family::Brand, 11, QFont::Normal},
+    {BrandFootnoteBold, Family::Brand, 11, QFont::Bold},
+    {BrandEyebrow, Family::Brand, 10, QFont::Bold},
+    {LargeTitle, Family::System, 26, QFont::Normal},
+    {LargeTitleBold, Family::System, 26, QFont::Bold},
+    {Title, Family::System, 22, QFont::Normal},
+    {TitleBold, Family::System, 22, QFont::Bold},
+    {Title2, Family::System, 17, QFont::Normal},
+    {Title2Bold, Family::System, 17, QFont::Bold},
+    {Title3, Family::System, 15, QFont::Normal},
+    {Title3Bold, Family::System, 15, QFont::Bold},
+    {Headline, Family::System, 13, QFont::Bold},
+    {Body, Family::System, 13, QFont::Normal},
+    {Callout, Family::System, 12, QFont::Normal},
+    {Subheadline, Family::System, 11, QFont::Normal},
+    {Footnote, Family::System, 10, QFont::Normal},
+    {Caption, Family::System, 10, QFont::Normal},
+    {CaptionBold, Family::System, 10, QFont::Bold},
+    // The equalizer's axis labels, below the smallest system size.
+    {Scale, Family::System, 9, QFont::Normal},
+    {Monospace, Family::Monospace, 10, QFont::Normal},
+};
+
+constexpr bool inOrder()
+{
+    for (int i = 0; i < int(std::size(textStyles)); ++i) {
+        if (int(textStyles[i].style) != i)
+            return false;
+    }
+    return std::size(textStyles) == size_t(Monospace) + 1;
 }
+static_assert(inOrder(), "the text styles' table follows the TextStyle enum");
 
 } // namespace
 
@@ -142,19 +194,43 @@ QVariantList FennTheme::avatarColors() const
     return {systemOrange(), pink(), purple(), blue(), teal(), green(), red(), indigo()};
 }
 
-QFont FennTheme::fennBody() { return brand(16, QFont::Normal); }
-QFont FennTheme::fennCaption() { return brand(12, QFont::Normal); }
-QFont FennTheme::fennHeadline() { return brand(17, QFont::DemiBold); }
-QFont FennTheme::fennTitle2() { return brand(22, QFont::Bold); }
-QFont FennTheme::fennTitle() { return brand(28, QFont::Bold); }
-QFont FennTheme::fennLargeTitle() { return brand(34, QFont::Bold); }
-QFont FennTheme::largeTitle() { return system(26); }
-QFont FennTheme::title() { return system(22); }
-QFont FennTheme::title2() { return system(17); }
-QFont FennTheme::title3() { return system(15); }
-QFont FennTheme::headline() { return system(13, QFont::Bold); }
-QFont FennTheme::body() { return system(13); }
-QFont FennTheme::callout() { return system(12); }
-QFont FennTheme::subheadline() { return system(11); }
-QFont FennTheme::footnote() { return system(10); }
-QFont FennTheme::caption() { return system(10); }
+QFont FennTheme::font(TextStyle style)
+{
+    const int index = int(style);
+    if (index < 0 || index >= int(std::size(textStyles)))
+        return font(Body);
+    const TextStyleRow &row = textStyles[index];
+    QFont font;
+    switch (row.family) {
+    case Family::Brand:
+        font = QFont(FennFont::family);
+        break;
+    case Family::System:
+        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        break;
+    case Family::Monospace:
+        // The generic name QML used before, kept so the fallback matches.
+        font = QFont(QStringLiteral("monospace"));
+        break;
+    }
+    font.setPixelSize(row.pixelSize);
+    font.setWeight(row.weight);
+    return font;
+}
+
+QFont FennTheme::fennBody() { return font(BrandBody); }
+QFont FennTheme::fennCaption() { return font(BrandCaption); }
+QFont FennTheme::fennHeadline() { return font(BrandHeadline); }
+QFont FennTheme::fennTitle2() { return font(BrandTitle2); }
+QFont FennTheme::fennTitle() { return font(BrandTitle); }
+QFont FennTheme::fennLargeTitle() { return font(BrandLargeTitle); }
+QFont FennTheme::largeTitle() { return font(LargeTitle); }
+QFont FennTheme::title() { return font(Title); }
+QFont FennTheme::title2() { return font(Title2); }
+QFont FennTheme::title3() { return font(Title3); }
+QFont FennTheme::headline() { return font(Headline); }
+QFont FennTheme::body() { return font(Body); }
+QFont FennTheme::callout() { return font(Callout); }
+QFont FennTheme::subheadline() { return font(Subheadline); }
+QFont FennTheme::footnote() { return font(Footnote); }
+QFont FennTheme::caption() { return font(Caption); }

@@ -47,6 +47,7 @@ class FennTheme : public QObject
     // The desktop's hairline between rows.
     Q_PROPERTY(QColor separator READ separator NOTIFY darkChanged)
 
+    // The most used rows of the text styles' table, by name, for bindings that read one of their sizes.
     // The brand presets.
     Q_PROPERTY(QFont fennBody READ fennBody CONSTANT)
     Q_PROPERTY(QFont fennCaption READ fennCaption CONSTANT)
@@ -67,6 +68,52 @@ class FennTheme : public QObject
     Q_PROPERTY(QFont caption READ caption CONSTANT)
 
 public:
+    // Every text style the screens use, in one table in the source: the brand's font first, then the desktop's
+    // general font. Named after the system scale where a row matches it, otherwise after its size's role and
+    // its weight.
+    enum TextStyle {
+        BrandLargeTitle,
+        BrandDisplay,
+        BrandDisplayHeavy,
+        BrandTitle,
+        BrandHero,
+        BrandBanner,
+        BrandTitle2,
+        BrandSection,
+        BrandLyric,
+        BrandHeadline,
+        BrandBody,
+        BrandCallout,
+        BrandCalloutBold,
+        BrandSubheadline,
+        BrandSubheadlineMedium,
+        BrandSubheadlineBold,
+        BrandLabel,
+        BrandCaption,
+        BrandCaptionBold,
+        BrandFootnote,
+        BrandFootnoteBold,
+        BrandEyebrow,
+        LargeTitle,
+        LargeTitleBold,
+        Title,
+        TitleBold,
+        Title2,
+        Title2Bold,
+        Title3,
+        Title3Bold,
+        Headline,
+        Body,
+        Callout,
+        Subheadline,
+        Footnote,
+        Caption,
+        CaptionBold,
+        Scale,
+        Monospace,
+    };
+    Q_ENUM(TextStyle)
+
     // Follows the application's scheme; none: always dark.
     explicit FennTheme(ZeduZizuzApp *app, QObject *parent = nullptr);
     static FennTheme *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
@@ -93,6 +140,9 @@ public:
     QColor indigo() const;
     QVariantList avatarColors() const;
     QColor separator() const;
+
+    // The style's row of the table as a font; a value outside the enum gives the body's.
+    Q_INVOKABLE static QFont font(FennTheme::TextStyle style);
 
     static QFont fennBody();
     static QFont fennCaption();

@@ -41,9 +41,7 @@ ListView {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.family: FennTheme.fennTitle.family
-                font.pixelSize: 12
-                font.bold: true
+                font: FennTheme.font(FennTheme.BrandCaptionBold)
                 color: FennTheme.primary
             }
             Text {
@@ -52,8 +50,7 @@ ListView {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.family: FennTheme.fennTitle.family
-                font.pixelSize: 11
+                font: FennTheme.font(FennTheme.BrandFootnote)
                 color: FennTheme.muted
             }
         }

@@ -94,9 +94,7 @@ Item {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    font.family: FennTheme.fennTitle.family
-                    font.pixelSize: 14
-                    font.weight: Font.DemiBold
+                    font: FennTheme.font(FennTheme.BrandSubheadlineMedium)
                     color: FennTheme.primary
                 }
                 Text {
@@ -105,8 +103,7 @@ Item {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    font.family: FennTheme.fennTitle.family
-                    font.pixelSize: 12
+                    font: FennTheme.font(FennTheme.BrandCaption)
                     color: FennTheme.muted
                 }
             }

@@ -51,7 +51,7 @@ ListView {
                     Symbol {
                         anchors.centerIn: parent
                         name: "music.mic"
-                        font.pixelSize: 30
+                        font.pixelSize: 30 // fills the placeholder disc
                         color: FennTheme.orange
                     }
                 }
@@ -92,9 +92,7 @@ ListView {
         wrapMode: Text.Wrap
         elide: Text.ElideRight
         maximumLineCount: 2
-        font.family: FennTheme.fennTitle.family
-        font.pixelSize: 12
-        font.bold: true
+        font: FennTheme.font(FennTheme.BrandCaptionBold)
         color: FennTheme.primary
     }
 }

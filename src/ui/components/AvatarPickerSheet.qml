@@ -35,9 +35,7 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             text: qsTr("Foto de perfil")
             textFormat: Text.PlainText
-            font.family: FennTheme.title.family
-            font.pixelSize: FennTheme.title.pixelSize
-            font.bold: true
+            font: FennTheme.font(FennTheme.TitleBold)
             color: FennTheme.primary
         }
         Text {

@@ -15,16 +15,14 @@ Column {
     Symbol {
         anchors.horizontalCenter: parent.horizontalCenter
         name: unavailable.symbol
-        font.pixelSize: 44
+        font.pixelSize: 44 // an illustration above the title
         color: FennTheme.muted
     }
     Label {
         width: unavailable.width
         text: unavailable.title
         textFormat: Text.PlainText
-        font.family: FennTheme.title2.family
-        font.pixelSize: FennTheme.title2.pixelSize
-        font.bold: true
+        font: FennTheme.font(FennTheme.Title2Bold)
         color: FennTheme.primary
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap

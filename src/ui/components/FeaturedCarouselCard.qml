@@ -72,9 +72,7 @@ Item {
             bottomPadding: 4
             text: qsTr("DESTACADA")
             textFormat: Text.PlainText
-            font.family: FennTheme.fennTitle.family
-            font.pixelSize: 10
-            font.bold: true
+            font: FennTheme.font(FennTheme.BrandEyebrow)
             color: FennTheme.white
             background: Rectangle {
                 radius: 8
@@ -89,9 +87,7 @@ Item {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            font.family: FennTheme.fennTitle.family
-            font.pixelSize: 24
-            font.weight: Font.Black
+            font: FennTheme.font(FennTheme.BrandHero)
             color: FennTheme.white
         }
         Text {
@@ -101,8 +97,7 @@ Item {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            font.family: FennTheme.fennTitle.family
-            font.pixelSize: 14
+            font: FennTheme.font(FennTheme.BrandSubheadline)
             color: Qt.alpha(FennTheme.white, 0.85)
         }
         AbstractButton {
@@ -134,9 +129,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         text: qsTr("Reproducir")
                         textFormat: Text.PlainText
-                        font.family: FennTheme.fennTitle.family
-                        font.pixelSize: 14
-                        font.bold: true
+                        font: FennTheme.font(FennTheme.BrandSubheadlineBold)
                         color: FennTheme.black
                     }
                 }

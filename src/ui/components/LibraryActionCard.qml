@@ -35,9 +35,7 @@ AbstractButton {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            font.family: FennTheme.fennBody.family
-            font.pixelSize: 15
-            font.bold: true
+            font: FennTheme.font(FennTheme.BrandCalloutBold)
             color: FennTheme.primary
         }
         Item {

@@ -14,8 +14,6 @@ Text {
     text: title
     textFormat: Text.PlainText
     elide: Text.ElideRight
-    font.family: FennTheme.fennTitle.family
-    font.pixelSize: 20
-    font.bold: true
+    font: FennTheme.font(FennTheme.BrandSection)
     color: FennTheme.primary
 }

@@ -166,7 +166,7 @@ Item {
                                 Symbol {
                                     anchors.centerIn: parent
                                     name: "music.mic"
-                                    font.pixelSize: 28
+                                    font.pixelSize: 28 // fills the placeholder disc
                                     color: FennTheme.orange
                                 }
                             }
@@ -207,9 +207,7 @@ Item {
                             wrapMode: Text.Wrap
                             elide: Text.ElideRight
                             maximumLineCount: 2
-                            font.family: FennTheme.caption.family
-                            font.pixelSize: FennTheme.caption.pixelSize
-                            font.bold: true
+                            font: FennTheme.font(FennTheme.CaptionBold)
                             color: FennTheme.primary
                         }
                     }

@@ -52,9 +52,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             text: qsTr("Tu música continúa contigo")
             textFormat: Text.PlainText
-            font.family: FennTheme.fennBody.family
-            font.pixelSize: 15
-            font.weight: Font.Normal
+            font: FennTheme.font(FennTheme.BrandCallout)
             color: FennTheme.muted
         }
 

@@ -18,7 +18,7 @@ Item {
     property ShuffleController shuffler: App.shuffler
     readonly property bool onHome: selection === FennTab.Home
     readonly property var symbols: ["house.fill", "magnifyingglass", "books.vertical.fill", "gearshape.fill"]
-    readonly property font titleFont: Qt.font({ family: FennTheme.fennBody.family, pixelSize: 13, weight: Font.DemiBold })
+    readonly property font titleFont: FennTheme.font(FennTheme.BrandLabel)
 
     signal openRecognition
 
@@ -108,7 +108,7 @@ Item {
                             Symbol {
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: bar.symbols[tabButton.modelData]
-                                font.pixelSize: 18
+                                font.pixelSize: 18 // an icon sized to the tab
                                 color: tabButton.selected ? FennTheme.white : FennTheme.muted
                             }
                             Text {
@@ -179,7 +179,7 @@ Item {
                 }
                 contentItem: Symbol {
                     name: "ellipsis"
-                    font.pixelSize: 19
+                    font.pixelSize: 19 // an icon sized to the round button
                     font.bold: true
                     color: FennTheme.white
                 }

@@ -38,9 +38,7 @@ Rectangle {
             Text {
                 text: qsTr("Ecualizador")
                 textFormat: Text.PlainText
-                font.family: FennTheme.title.family
-                font.pixelSize: FennTheme.title.pixelSize
-                font.bold: true
+                font: FennTheme.font(FennTheme.TitleBold)
                 color: FennTheme.primary
             }
             Item {
@@ -78,7 +76,7 @@ Rectangle {
                     anchors.centerIn: parent
                     visible: toggle.checked
                     name: "checkmark"
-                    font.pixelSize: 14
+                    font.pixelSize: 14 // an icon sized to the check box
                     color: FennTheme.white
                 }
             }
@@ -210,8 +208,7 @@ Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: equalizer.gainLabels[band.index]
                         textFormat: Text.PlainText
-                        font.family: FennTheme.body.family
-                        font.pixelSize: 9
+                        font: FennTheme.font(FennTheme.Scale)
                         color: FennTheme.muted
                     }
 
@@ -278,8 +275,7 @@ Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: equalizer.frequencies[band.index]
                         textFormat: Text.PlainText
-                        font.family: FennTheme.body.family
-                        font.pixelSize: 9
+                        font: FennTheme.font(FennTheme.Scale)
                         color: FennTheme.muted
                     }
                 }

@@ -84,9 +84,7 @@ Item {
             Text {
                 objectName: "nowPlayingHeader"
                 text: qsTr("REPRODUCIENDO")
-                font.family: FennTheme.fennBody.family
-                font.pixelSize: 12
-                font.bold: true
+                font: FennTheme.font(FennTheme.BrandCaptionBold)
                 color: FennTheme.muted
             }
             Item {
@@ -176,7 +174,7 @@ Item {
                 contentItem: Symbol {
                     objectName: "favoriteSymbol"
                     name: derived.favoriteSymbol
-                    font.pixelSize: 22
+                    font.pixelSize: 22 // an icon sized to its 44-pixel button
                     color: derived.isFavorite ? FennTheme.red : derived.canFavorite ? FennTheme.primary : FennTheme.muted
                 }
                 background: Rectangle {
@@ -194,7 +192,7 @@ Item {
                 onClicked: screen.showTrackMenu = !screen.showTrackMenu
                 contentItem: Symbol {
                     name: "ellipsis"
-                    font.pixelSize: 22
+                    font.pixelSize: 22 // an icon sized to its 44-pixel button
                 }
                 background: Rectangle {
                     radius: 14
@@ -328,7 +326,7 @@ Item {
                         anchors.centerIn: parent
                         visible: !screen.player.loading
                         name: screen.player.isPlaying ? "pause.fill" : "play.fill"
-                        font.pixelSize: 34
+                        font.pixelSize: 34 // an icon sized to the play disc
                         color: FennTheme.black
                     }
                 }

@@ -38,9 +38,7 @@ ColumnLayout {
         }
         FennBrandText {
             objectName: "homeWordmark"
-            font.family: FennTheme.fennTitle.family
-            font.pixelSize: 22
-            font.weight: Font.Black
+            font: FennTheme.font(FennTheme.BrandBanner)
         }
         Item {
             Layout.fillWidth: true
@@ -82,9 +80,7 @@ ColumnLayout {
                     text: feed.greeting
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    font.family: FennTheme.fennTitle.family
-                    font.pixelSize: 24
-                    font.weight: Font.Black
+                    font: FennTheme.font(FennTheme.BrandHero)
                     color: FennTheme.primary
                 }
                 Text {
@@ -93,9 +89,7 @@ ColumnLayout {
                     text: qsTr("Disfruta tu música favorita")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    font.family: FennTheme.fennTitle.family
-                    font.pixelSize: 14
-                    font.weight: Font.Normal
+                    font: FennTheme.font(FennTheme.BrandSubheadline)
                     color: FennTheme.muted
                 }
             }

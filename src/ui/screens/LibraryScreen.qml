@@ -102,9 +102,7 @@ StackView {
                     objectName: "libraryTitle"
                     text: qsTr("Playlist")
                     textFormat: Text.PlainText
-                    font.family: FennTheme.fennTitle.family
-                    font.pixelSize: 30
-                    font.weight: Font.ExtraBold
+                    font: FennTheme.font(FennTheme.BrandDisplayHeavy)
                     color: FennTheme.primary
                 }
                 Item {
@@ -141,8 +139,7 @@ StackView {
                         bottomPadding: 14
                         text: qsTr("Tus colecciones de música")
                         textFormat: Text.PlainText
-                        font.family: FennTheme.fennBody.family
-                        font.pixelSize: 15
+                        font: FennTheme.font(FennTheme.BrandCallout)
                         color: FennTheme.muted
                     }
 

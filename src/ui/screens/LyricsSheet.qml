@@ -96,9 +96,7 @@ Rectangle {
                 persistentSelection: true
                 wrapMode: TextEdit.Wrap
                 horizontalAlignment: TextEdit.AlignLeft
-                font.family: FennTheme.fennBody.family
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
+                font: FennTheme.font(FennTheme.BrandLyric)
                 color: FennTheme.primary
                 selectionColor: Qt.alpha(FennTheme.orange, 0.4)
                 selectedTextColor: FennTheme.primary

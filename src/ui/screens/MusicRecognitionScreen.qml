@@ -68,9 +68,7 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Identificar canción")
-            font.family: FennTheme.largeTitle.family
-            font.pixelSize: FennTheme.largeTitle.pixelSize
-            font.weight: Font.Bold
+            font: FennTheme.font(FennTheme.LargeTitleBold)
             color: FennTheme.primary
         }
 
@@ -102,7 +100,7 @@ Item {
                     objectName: "listenSymbol"
                     anchors.centerIn: parent
                     name: screen.recognition.listening ? "waveform" : "shazam.logo.fill"
-                    font.pixelSize: 62
+                    font.pixelSize: 62 // an icon sized to the listen disc
                     color: FennTheme.black
                 }
             }
@@ -156,9 +154,7 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
-            font.family: FennTheme.title.family
-            font.pixelSize: FennTheme.title.pixelSize
-            font.weight: Font.Bold
+            font: FennTheme.font(FennTheme.TitleBold)
             color: FennTheme.primary
         }
 

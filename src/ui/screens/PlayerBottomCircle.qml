@@ -13,7 +13,7 @@ AbstractButton {
 
     contentItem: Symbol {
         name: button.symbol
-        font.pixelSize: 22
+        font.pixelSize: 22 // an icon sized to the 48-pixel circle
     }
     background: Rectangle {
         radius: width / 2

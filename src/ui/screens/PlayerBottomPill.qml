@@ -28,14 +28,12 @@ AbstractButton {
         }
         Symbol {
             name: button.symbol
-            font.pixelSize: 22
+            font.pixelSize: 22 // an icon sized to the pill
         }
         Text {
             text: button.title
             textFormat: Text.PlainText
-            font.family: FennTheme.fennBody.family
-            font.pixelSize: 13
-            font.weight: Font.DemiBold
+            font: FennTheme.font(FennTheme.BrandLabel)
             color: FennTheme.primary
         }
         Item {

@@ -32,7 +32,7 @@ AbstractButton {
             anchors.fill: parent
             visible: !button.loading
             name: button.symbol
-            font.pixelSize: 22
+            font.pixelSize: 22 // an icon sized to the button
         }
     }
     background: Rectangle {

@@ -16,7 +16,7 @@ AbstractButton {
 
     contentItem: Symbol {
         name: button.symbol
-        font.pixelSize: button.small ? 19 : 23
+        font.pixelSize: button.small ? 19 : 23 // icons sized to the two button sizes
         font.weight: Font.DemiBold
         color: Qt.alpha(FennTheme.primary, button.small && !button.active ? 0.6 : 1.0)
     }

@@ -43,9 +43,7 @@ StackView {
                     objectName: "searchTitle"
                     text: qsTr("Buscar")
                     textFormat: Text.PlainText
-                    font.family: FennTheme.fennTitle.family
-                    font.pixelSize: 30
-                    font.weight: Font.Black
+                    font: FennTheme.font(FennTheme.BrandDisplay)
                     color: FennTheme.primary
                 }
                 Item {

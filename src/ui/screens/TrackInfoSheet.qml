@@ -110,9 +110,7 @@ Rectangle {
                                 width: parent.width
                                 text: row.modelData.label
                                 textFormat: Text.PlainText
-                                font.family: FennTheme.fennBody.family
-                                font.pixelSize: 11
-                                font.bold: true
+                                font: FennTheme.font(FennTheme.BrandFootnoteBold)
                                 color: FennTheme.orange
                             }
                             Text {

@@ -30,9 +30,7 @@ SettingsPage {
             objectName: "aboutName"
             text: "ZeduZizuz"
             textFormat: Text.PlainText
-            font.family: FennTheme.title.family
-            font.pixelSize: FennTheme.title.pixelSize
-            font.weight: Font.Bold
+            font: FennTheme.font(FennTheme.TitleBold)
             color: FennTheme.primary
         }
     }

@@ -83,9 +83,7 @@ Item {
                                 textFormat: Text.PlainText
                                 maximumLineCount: 1
                                 elide: Text.ElideRight
-                                font.family: FennTheme.title3.family
-                                font.pixelSize: FennTheme.title3.pixelSize
-                                font.bold: true
+                                font: FennTheme.font(FennTheme.Title3Bold)
                                 color: FennTheme.primary
                             }
                             Label {

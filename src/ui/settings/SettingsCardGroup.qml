@@ -21,9 +21,7 @@ ColumnLayout {
         Layout.rightMargin: 6
         text: group.title
         textFormat: Text.PlainText
-        font.family: FennTheme.fennCaption.family
-        font.pixelSize: 12
-        font.weight: Font.Bold
+        font: FennTheme.font(FennTheme.BrandCaptionBold)
         color: FennTheme.orange
     }
 

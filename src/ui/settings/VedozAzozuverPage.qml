@@ -137,8 +137,7 @@ SettingsPage {
             wrapMode: TextEdit.WrapAnywhere
             selectByMouse: true
             color: FennTheme.primary
-            font.family: "monospace"
-            font.pixelSize: FennTheme.caption.pixelSize
+            font: FennTheme.font(FennTheme.Monospace)
             Component.onCompleted: text = page.settings.togetherLastLink
             // A text area reports no edits of its own; a text that differs from the stored one came from the user.
             onTextChanged: if (text !== page.settings.togetherLastLink) page.settings.togetherLastLink = text
