@@ -76,9 +76,9 @@ QByteArray artistAnswer(const QString &origin)
     return answerWithRows(rows);
 }
 
-FakeReply catalogReply(const QString &origin, int delayMs = 0)
+FakeReply catalogReply(const QString &origin)
 {
-    return {200, {{"Content-Type", "application/json"}}, artistAnswer(origin), delayMs, false};
+    return FakeReply::json(artistAnswer(origin));
 }
 
 // Items by name through the visual tree.
@@ -341,8 +341,9 @@ void tst_AccountScreens::onboardingScreen()
 {
     QFETCH(bool, dark);
     setDark(dark);
-    // The first search takes its time: the screen starts searching.
-    m_catalog.route(catalogPath, catalogReply(m_catalog.origin(), 2500));
+    // The first search waits: the screen starts searching.
+    m_catalog.route(catalogPath, catalogReply(m_catalog.origin()));
+    m_catalog.hold(catalogPath);
     m_catalog.clearRequests();
     signInNotOnboarded();
     QQuickItem *screen = item(QStringLiteral("ArtistOnboardingScreen"));
@@ -358,6 +359,7 @@ void tst_AccountScreens::onboardingScreen()
         const double text = ScreenFixture::strongestContrast(m_window->grabWindow(), item(QStringLiteral("continueButton")));
         QVERIFY2(text >= 4.5, qPrintable(QString::number(text)));
     }
+    m_catalog.release(catalogPath);
 
     QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("artistGrid"))->isVisible(), 10000);
     // The home feed behind the overlay searches too; the screen's own search is its start query, once.

@@ -301,6 +301,7 @@ void tst_SearchScreens::detailPages()
 
     QQuickItem *stack = named(window->contentItem(), QStringLiteral("SearchScreen")).value(0);
     QVERIFY(stack);
+    ScreenFixture::withoutTransitions(stack);
     for (const QString &kind : {QStringLiteral("searchArtist"), QStringLiteral("searchAlbum")}) {
         QQuickItem *entry = nullptr;
         QTRY_VERIFY(entry = named(window->contentItem(), kind).value(0));
