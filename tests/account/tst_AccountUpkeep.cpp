@@ -310,10 +310,10 @@ void tst_AccountUpkeep::lateResultsAreDropped()
         harness.advance(2700s);
 
     FakeReply slowRefresh = FakeBackend::session("acc-A2", "ref-A2", AccountHarness::firstUser, "a@example.mx");
-    slowRefresh.delayMs = duringRefresh ? 400 : 0;
+    slowRefresh.delayMs = duringRefresh ? FakeReply::untilReleased : 0;
     harness.backend.reply(FakeBackend::refreshGrant, slowRefresh);
     FakeReply slowProfile = FakeBackend::profileRow(QStringLiteral("preset:9"), true);
-    slowProfile.delayMs = 400;
+    slowProfile.delayMs = FakeReply::untilReleased;
     // The second user's profile is read while the first one's is still on its way.
     const FakeReply secondProfile = FakeBackend::profileRow(std::nullopt, false);
     if (duringRefresh)
@@ -330,6 +330,8 @@ void tst_AccountUpkeep::lateResultsAreDropped()
     } else {
         store->signOut();
     }
+    // Only now does the first answer arrive.
+    harness.backend.server().release(duringRefresh ? FakeBackend::refreshGrant.path : FakeBackend::profilesRead.path);
     QCoro::waitFor(std::move(upkeep));
     // The dropped answers must change nothing afterwards either: a short fixed wait gives them the chance.
     QTest::qWait(50);
@@ -498,15 +500,16 @@ void tst_AccountUpkeep::signOutWhileRestoring()
     AccountHarness harness;
     harness.secrets->stored = storedText(restoredA);
     FakeReply slow = FakeBackend::session("acc-A2", "ref-A2", AccountHarness::firstUser, "a@example.mx");
-    slow.delayMs = 300;
+    slow.delayMs = FakeReply::untilReleased;
     harness.backend.reply(FakeBackend::refreshGrant, slow);
 
     auto store = harness.makeStore();
     QTRY_COMPARE(harness.backend.count(FakeBackend::refreshGrant), 1);
     store->signOut();
-    // The renewal's late answer must not bring the session back: a fixed wait past its 300 ms delay lets it
-    // arrive and be dropped.
-    QTest::qWait(600);
+    // The renewal's late answer must not bring the session back: it goes out only now, and a short fixed wait
+    // lets it arrive and be dropped.
+    harness.backend.server().release(FakeBackend::refreshGrant.path);
+    QTest::qWait(150);
 
     QVERIFY(!store->session());
     QVERIFY(!store->profileLoaded());
