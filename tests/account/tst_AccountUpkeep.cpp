@@ -5,7 +5,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -636,17 +635,19 @@ void tst_AccountUpkeep::keychainSlowerThanTheBound()
 {
     AccountHarness harness;
     harness.secrets->stored = storedText(restoredA);
-    harness.secrets->readDelayMs = int(AccountStore::restoreWait.count()) + 500;
+    harness.secrets->readDelayMs = 300;
 
-    QElapsedTimer clock;
-    clock.start();
     auto store = harness.makeStore();
     QVERIFY(store->restoring());
     QSignalSpy restoring(store.get(), &AccountStore::restoringChanged);
-    QVERIFY(restoring.wait(int(AccountStore::restoreWait.count()) + 5000));
-    QVERIFY2(clock.elapsed() >= AccountStore::restoreWait.count(), qPrintable(QString::number(clock.elapsed())));
+    // The bound passes before the keychain answers: restoring until its very end, then over, signed out.
+    harness.alarms->advance(AccountStore::restoreWait - 1ms);
+    QVERIFY(store->restoring());
+    harness.alarms->advance(1ms);
+    QCOMPARE(restoring.count(), 1);
     QVERIFY(!store->restoring());
     QVERIFY(!store->session());
+    QCOMPARE(harness.secrets->readsAnswered, 0);
 
     // The late answer is dropped unseen, and the item stays for the next start.
     QTRY_COMPARE_WITH_TIMEOUT(harness.secrets->readsAnswered, 1, 5000);
