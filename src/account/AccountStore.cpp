@@ -1,6 +1,7 @@
 #include "account/AccountStore.h"
 
 #include "account/BackendRecords.h"
+#include "platform/SystemClock.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -76,11 +77,13 @@ private:
     bool m_landed = false;
 };
 
-AccountStore::AccountStore(BackendClient backend, std::shared_ptr<SecretStore> secrets, Clock clock, QObject *parent)
+AccountStore::AccountStore(BackendClient backend, std::shared_ptr<SecretStore> secrets, Clock clock, QObject *parent,
+                           std::shared_ptr<::Clock> alarms)
     : QObject(parent)
     , m_backend(std::move(backend))
     , m_secrets(std::move(secrets))
     , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
+    , m_alarms(alarms ? std::move(alarms) : std::make_shared<SystemClock>())
 {
     restore();
 }
@@ -167,7 +170,7 @@ void AccountStore::restore()
     m_restoring = true;
     const quint64 account = m_account;
     // A keychain that does not answer in time leaves its item alone: the next start tries again.
-    QTimer::singleShot(restoreWait, Qt::PreciseTimer, this, [this] { setRestoring(false); });
+    m_alarms->wakeAt(m_alarms->now() + restoreWait, this, [this] { setRestoring(false); });
     readStoredSession(m_secrets, this, account);
 }
 

@@ -4,6 +4,7 @@
 #include "account/FennSession.h"
 #include "catalog/ArtistSuggestion.h"
 #include "catalog/Track.h"
+#include "platform/Clock.h"
 #include "platform/SecretStore.h"
 
 #include <QDateTime>
@@ -57,9 +58,10 @@ public:
     static constexpr std::chrono::seconds refreshAge{2700};
 
     // Starts restoring the session stored in `secrets` at once, unless FENN_DISABLE_KEYCHAIN is "1"; the
-    // keychain's answer arrives from the event loop. An empty clock is the system's.
+    // keychain's answer arrives from the event loop. An empty clock is the system's; so is an empty
+    // `alarms`, the clock the restore's bound waits on.
     AccountStore(BackendClient backend, std::shared_ptr<SecretStore> secrets, Clock clock = {},
-                 QObject *parent = nullptr);
+                 QObject *parent = nullptr, std::shared_ptr<::Clock> alarms = {});
     ~AccountStore() override;
 
     const std::optional<FennSession> &session() const { return m_session; }
@@ -136,6 +138,7 @@ private:
     BackendClient m_backend;
     std::shared_ptr<SecretStore> m_secrets;
     Clock m_clock;
+    std::shared_ptr<::Clock> m_alarms;
 
     std::optional<FennSession> m_session;
     std::optional<QString> m_avatarURL;

@@ -3,6 +3,7 @@
 #include "catalog/VideoID.h"
 #include "platform/Defaults.h"
 #include "platform/JsonReader.h"
+#include "platform/SystemClock.h"
 #include "playback/MusicPlayer.h"
 #include "playback/RemotePlayback.h"
 #include "together/TogetherIdentity.h"
@@ -14,6 +15,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -33,8 +35,8 @@ VedozAzozuverStore::VedozAzozuverStore(Defaults &defaults, QString catalogOrigin
     , m_defaults(defaults)
     , m_catalogOrigin(std::move(catalogOrigin))
     , m_participantModel(new TogetherParticipantListModel(this))
+    , m_clock(std::make_shared<SystemClock>())
 {
-    connect(&m_heartbeat, &ContinuousTimer::timeout, this, &VedozAzozuverStore::heartbeat);
 }
 
 VedozAzozuverStore::~VedozAzozuverStore() = default;
@@ -42,6 +44,11 @@ VedozAzozuverStore::~VedozAzozuverStore() = default;
 void VedozAzozuverStore::setHeartbeatInterval(std::chrono::milliseconds interval)
 {
     m_heartbeatInterval = interval;
+}
+
+void VedozAzozuverStore::setClock(std::shared_ptr<Clock> clock)
+{
+    m_clock = std::move(clock);
 }
 
 void VedozAzozuverStore::setOpeningTimeout(std::chrono::milliseconds timeout)
@@ -92,7 +99,7 @@ void VedozAzozuverStore::join(const QString &link, const QString &displayName, R
     const QString chosenName = TogetherIdentity::displayName(displayName, TogetherIdentity::computerName());
     send(TogetherOutgoingMessage::clientHello(info->sessionID, info->key, persistentClientID(), chosenName));
 
-    m_heartbeat.start(m_heartbeatInterval);
+    armHeartbeat();
 }
 
 void VedozAzozuverStore::leave()
@@ -100,7 +107,7 @@ void VedozAzozuverStore::leave()
     if (m_sessionID && m_participantID)
         send(TogetherOutgoingMessage::clientLeave(*m_sessionID, *m_participantID));
 
-    m_heartbeat.stop();
+    stopHeartbeat();
     ++m_connection;
     if (m_socket) {
         disconnect(m_socket, nullptr, this, nullptr);
@@ -226,9 +233,29 @@ void VedozAzozuverStore::receiveFailed()
         hooks->setTransportHandler({});
 }
 
+void VedozAzozuverStore::armHeartbeat()
+{
+    stopHeartbeat();
+    m_heartbeatAlarm = new QObject(this);
+    QObject *alarm = m_heartbeatAlarm;
+    m_clock->wakeAt(m_clock->now() + m_heartbeatInterval, alarm, [this, alarm] {
+        // The clock may still be ringing through the alarm's context: it goes later.
+        alarm->deleteLater();
+        if (m_heartbeatAlarm != alarm)
+            return;
+        m_heartbeatAlarm = nullptr;
+        heartbeat();
+    });
+}
+
+void VedozAzozuverStore::stopHeartbeat()
+{
+    delete std::exchange(m_heartbeatAlarm, nullptr);
+}
+
 void VedozAzozuverStore::heartbeat()
 {
-    m_heartbeat.start(m_heartbeatInterval);
+    armHeartbeat();
     if (m_sessionID)
         send(TogetherOutgoingMessage::heartbeatPing(*m_sessionID, TogetherOutgoingMessage::uptimeMilliseconds()));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ContinuousTimer.h"
+#include "platform/Clock.h"
 #include "playback/TransportCommand.h"
 #include "together/TogetherParticipantListModel.h"
 #include "together/TogetherRoomState.h"
@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class Defaults;
@@ -97,6 +98,8 @@ public:
 
     // Time between two heartbeats (5 s unless a test shortens it); applies from the next join.
     void setHeartbeatInterval(std::chrono::milliseconds interval);
+    // The clock the heartbeat waits on (the boot clock unless a test brings its own).
+    void setClock(std::shared_ptr<Clock> clock);
     // How long a connection may take to open before it counts as refused (10 s unless a test shortens
     // it); applies from the next join.
     void setOpeningTimeout(std::chrono::milliseconds timeout);
@@ -113,6 +116,8 @@ private:
     void apply(const TogetherRoomState &state);
     void receiveFailed();
     void heartbeat();
+    void armHeartbeat();
+    void stopHeartbeat();
     QString persistentClientID() const;
 
     RemotePlayback *player() const;
@@ -130,8 +135,10 @@ private:
     TogetherParticipantListModel *m_participantModel;
     std::optional<QString> m_sessionID;
     TogetherSocket *m_socket = nullptr;
-    // On the boot clock, so that a suspension counts towards the wait.
-    ContinuousTimer m_heartbeat;
+    // The boot clock by default, so that a suspension counts towards the wait.
+    std::shared_ptr<Clock> m_clock;
+    // The context of the next heartbeat's alarm: deleting it calls the beat off.
+    QObject *m_heartbeatAlarm = nullptr;
     std::chrono::nanoseconds m_heartbeatInterval = std::chrono::seconds(5);
     std::chrono::milliseconds m_openingTimeout = std::chrono::seconds(10);
     // Counts joins and leaves, so that work started for one connection does nothing for a later one.

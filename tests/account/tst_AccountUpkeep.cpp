@@ -5,7 +5,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -310,10 +309,10 @@ void tst_AccountUpkeep::lateResultsAreDropped()
         harness.advance(2700s);
 
     FakeReply slowRefresh = FakeBackend::session("acc-A2", "ref-A2", AccountHarness::firstUser, "a@example.mx");
-    slowRefresh.delayMs = duringRefresh ? 400 : 0;
+    slowRefresh.delayMs = duringRefresh ? FakeReply::untilReleased : 0;
     harness.backend.reply(FakeBackend::refreshGrant, slowRefresh);
     FakeReply slowProfile = FakeBackend::profileRow(QStringLiteral("preset:9"), true);
-    slowProfile.delayMs = 400;
+    slowProfile.delayMs = FakeReply::untilReleased;
     // The second user's profile is read while the first one's is still on its way.
     const FakeReply secondProfile = FakeBackend::profileRow(std::nullopt, false);
     if (duringRefresh)
@@ -330,6 +329,8 @@ void tst_AccountUpkeep::lateResultsAreDropped()
     } else {
         store->signOut();
     }
+    // Only now does the first answer arrive.
+    harness.backend.server().release(duringRefresh ? FakeBackend::refreshGrant.path : FakeBackend::profilesRead.path);
     QCoro::waitFor(std::move(upkeep));
     // The dropped answers must change nothing afterwards either: a short fixed wait gives them the chance.
     QTest::qWait(50);
@@ -498,15 +499,16 @@ void tst_AccountUpkeep::signOutWhileRestoring()
     AccountHarness harness;
     harness.secrets->stored = storedText(restoredA);
     FakeReply slow = FakeBackend::session("acc-A2", "ref-A2", AccountHarness::firstUser, "a@example.mx");
-    slow.delayMs = 300;
+    slow.delayMs = FakeReply::untilReleased;
     harness.backend.reply(FakeBackend::refreshGrant, slow);
 
     auto store = harness.makeStore();
     QTRY_COMPARE(harness.backend.count(FakeBackend::refreshGrant), 1);
     store->signOut();
-    // The renewal's late answer must not bring the session back: a fixed wait past its 300 ms delay lets it
-    // arrive and be dropped.
-    QTest::qWait(600);
+    // The renewal's late answer must not bring the session back: it goes out only now, and a short fixed wait
+    // lets it arrive and be dropped.
+    harness.backend.server().release(FakeBackend::refreshGrant.path);
+    QTest::qWait(150);
 
     QVERIFY(!store->session());
     QVERIFY(!store->profileLoaded());
@@ -633,17 +635,19 @@ void tst_AccountUpkeep::keychainSlowerThanTheBound()
 {
     AccountHarness harness;
     harness.secrets->stored = storedText(restoredA);
-    harness.secrets->readDelayMs = int(AccountStore::restoreWait.count()) + 500;
+    harness.secrets->readDelayMs = 300;
 
-    QElapsedTimer clock;
-    clock.start();
     auto store = harness.makeStore();
     QVERIFY(store->restoring());
     QSignalSpy restoring(store.get(), &AccountStore::restoringChanged);
-    QVERIFY(restoring.wait(int(AccountStore::restoreWait.count()) + 5000));
-    QVERIFY2(clock.elapsed() >= AccountStore::restoreWait.count(), qPrintable(QString::number(clock.elapsed())));
+    // The bound passes before the keychain answers: restoring until its very end, then over, signed out.
+    harness.alarms->advance(AccountStore::restoreWait - 1ms);
+    QVERIFY(store->restoring());
+    harness.alarms->advance(1ms);
+    QCOMPARE(restoring.count(), 1);
     QVERIFY(!store->restoring());
     QVERIFY(!store->session());
+    QCOMPARE(harness.secrets->readsAnswered, 0);
 
     // The late answer is dropped unseen, and the item stays for the next start.
     QTRY_COMPARE_WITH_TIMEOUT(harness.secrets->readsAnswered, 1, 5000);

@@ -414,24 +414,19 @@ void tst_CloudSyncStore::favoriteAsViewsRead()
 
 void tst_CloudSyncStore::readsRunTogether()
 {
-    constexpr int delay = 1500;
-    QElapsedTimer clock;
-    QHash<QString, qint64> arrivals;
-    QObject::connect(&m_harness->backend.server(), &FakeHttpServer::requestReceived, m_store.get(),
-                     [&](const RecordedRequest &request) { arrivals.insert(request.path, clock.elapsed()); });
+    FakeHttpServer &server = m_harness->backend.server();
     m_harness->backend.reply(FakeBackend::favoritesRead,
-                             rows(R"([{"song_id":"s1111111111","title":"Uno","artists":"U"}])", delay));
-    m_harness->backend.reply(FakeBackend::preferredArtistsRead, rows(R"([{"artist_id":"UC1","name":"Una"}])", delay));
+                             rows(R"([{"song_id":"s1111111111","title":"Uno","artists":"U"}])", FakeReply::untilReleased));
+    m_harness->backend.reply(FakeBackend::preferredArtistsRead,
+                             rows(R"([{"artist_id":"UC1","name":"Una"}])", FakeReply::untilReleased));
 
-    clock.start();
-    QCoro::waitFor(m_store->sync(first));
-    const qint64 took = clock.elapsed();
+    auto syncing = m_store->sync(first);
+    // One after the other would leave the second read unsent while the first waits for its answer.
+    QTRY_COMPARE(server.waiting(QStringLiteral("/rest/v1/favorites")) + server.waiting(QStringLiteral("/rest/v1/preferred_artists")), 2);
+    server.release(QStringLiteral("/rest/v1/favorites"));
+    server.release(QStringLiteral("/rest/v1/preferred_artists"));
+    QCoro::waitFor(std::move(syncing));
 
-    QCOMPARE(arrivals.size(), 2);
-    // One after the other would make the second read wait for the first answer.
-    QVERIFY2(std::abs(arrivals.value("/rest/v1/favorites") - arrivals.value("/rest/v1/preferred_artists")) < delay / 2,
-             qPrintable(QString::number(took)));
-    QVERIFY2(took < 2 * delay, qPrintable(QString::number(took)));
     QCOMPARE(describe(m_store->favorites()), QStringList{"s1111111111 | Uno | U | -"});
     QCOMPARE(describe(m_store->preferredArtists()), QStringList{"UC1 | Una | -"});
 }
@@ -512,8 +507,8 @@ void tst_CloudSyncStore::redirectsStayWithTheBackend()
 void tst_CloudSyncStore::syncingWhileAnySyncRuns()
 {
     QSignalSpy changes(m_store.get(), &CloudSyncStore::syncingChanged);
-    m_harness->backend.replySequence(FakeBackend::favoritesRead, {rows("[]", 1000), rows("[]")});
-    m_harness->backend.replySequence(FakeBackend::preferredArtistsRead, {rows("[]", 1000), rows("[]")});
+    m_harness->backend.replySequence(FakeBackend::favoritesRead, {rows("[]", FakeReply::untilReleased), rows("[]")});
+    m_harness->backend.replySequence(FakeBackend::preferredArtistsRead, {rows("[]", FakeReply::untilReleased), rows("[]")});
 
     auto slow = m_store->sync(first);
     QVERIFY(m_store->syncing());
@@ -521,6 +516,8 @@ void tst_CloudSyncStore::syncingWhileAnySyncRuns()
     QCoro::waitFor(m_store->sync(first));
     // The slow one still runs.
     QVERIFY(m_store->syncing());
+    m_harness->backend.server().release(FakeBackend::favoritesRead.path);
+    m_harness->backend.server().release(FakeBackend::preferredArtistsRead.path);
     QCoro::waitFor(std::move(slow));
     QVERIFY(!m_store->syncing());
     QCOMPARE(changes.count(), 2);
@@ -749,9 +746,9 @@ void tst_CloudSyncStore::lateSync_data()
     QTest::addColumn<QStringList>("favorites");
     QTest::addColumn<QStringList>("artists");
 
-    const FakeReply lateRows = rows(R"([{"song_id":"late0000001","title":"Tarde","artists":"T"}])", 1000);
+    const FakeReply lateRows = rows(R"([{"song_id":"late0000001","title":"Tarde","artists":"T"}])", FakeReply::untilReleased);
     QTest::newRow("signed out") << lateRows << "out" << QStringList() << QStringList();
-    QTest::newRow("failing, signed out") << status(500, 1000) << "out" << QStringList() << QStringList();
+    QTest::newRow("failing, signed out") << status(500, FakeReply::untilReleased) << "out" << QStringList() << QStringList();
     QTest::newRow("another user") << lateRows << "other" << QStringList{"next0000001 | Luego | L | -"}
                                   << QStringList{"UCnext | Siguiente | -"};
     QTest::newRow("signed out and back in") << lateRows << "out,again" << QStringList{"next0000001 | Luego | L | -"}
@@ -787,6 +784,8 @@ void tst_CloudSyncStore::lateSync()
             QCoro::waitFor(m_store->sync(sessionOf(AccountHarness::firstUser, QStringLiteral("acc-A2"))));
     }
     QVERIFY(m_store->syncing());
+    m_harness->backend.server().release(FakeBackend::favoritesRead.path);
+    m_harness->backend.server().release(FakeBackend::preferredArtistsRead.path);
     QCoro::waitFor(std::move(late));
 
     QCOMPARE(describe(m_store->favorites()), favorites);
@@ -808,24 +807,24 @@ void tst_CloudSyncStore::lateFavoriteChange_data()
 
     // The sync made meanwhile reads one row, "ddddddddddd".
     const QStringList synced{"ddddddddddd"};
-    QTest::newRow("add, signed out") << true << "nnnnnnnnnn1" << status(201, 1000) << "out" << QStringList()
+    QTest::newRow("add, signed out") << true << "nnnnnnnnnn1" << status(201, FakeReply::untilReleased) << "out" << QStringList()
                                      << QStringList() << QString();
-    QTest::newRow("failing add, signed out") << true << "nnnnnnnnnn1" << status(500, 1000) << "out" << QStringList()
+    QTest::newRow("failing add, signed out") << true << "nnnnnnnnnn1" << status(500, FakeReply::untilReleased) << "out" << QStringList()
                                              << QStringList() << QString();
-    QTest::newRow("add, another user") << true << "nnnnnnnnnn1" << status(201, 1000) << "other" << synced << synced
+    QTest::newRow("add, another user") << true << "nnnnnnnnnn1" << status(201, FakeReply::untilReleased) << "other" << synced << synced
                                        << QString();
-    QTest::newRow("remove, another user") << false << "ddddddddddd" << status(204, 1000) << "other" << synced << synced
+    QTest::newRow("remove, another user") << false << "ddddddddddd" << status(204, FakeReply::untilReleased) << "other" << synced << synced
                                           << QString();
     QTest::newRow("failing remove, another user")
-        << false << "ddddddddddd" << status(500, 1000) << "other" << synced << synced << QString();
+        << false << "ddddddddddd" << status(500, FakeReply::untilReleased) << "other" << synced << synced << QString();
     // A sync of the same user meanwhile does not stop the change from landing.
     QTest::newRow("add, same user synced")
-        << true << "nnnnnnnnnn1" << status(201, 1000) << "same" << QStringList{"ddddddddddd", "nnnnnnnnnn1"}
+        << true << "nnnnnnnnnn1" << status(201, FakeReply::untilReleased) << "same" << QStringList{"ddddddddddd", "nnnnnnnnnn1"}
         << QStringList{"ddddddddddd", "nnnnnnnnnn1"} << QString();
     QTest::newRow("remove, same user synced")
-        << false << "ddddddddddd" << status(204, 1000) << "same" << QStringList() << QStringList() << QString();
+        << false << "ddddddddddd" << status(204, FakeReply::untilReleased) << "same" << QStringList() << QStringList() << QString();
     QTest::newRow("failing add, same user synced")
-        << true << "nnnnnnnnnn1" << status(500, 1000) << "same" << synced << synced << updateFailed;
+        << true << "nnnnnnnnnn1" << status(500, FakeReply::untilReleased) << "same" << synced << synced << updateFailed;
 }
 
 void tst_CloudSyncStore::lateFavoriteChange()
@@ -853,6 +852,7 @@ void tst_CloudSyncStore::lateFavoriteChange()
         QCoro::waitFor(m_store->sync(second));
     else
         QCoro::waitFor(m_store->sync(sessionOf(AccountHarness::firstUser, QStringLiteral("acc-A2"))));
+    m_harness->backend.server().release(call.path);
     QCoro::waitFor(std::move(change));
 
     QCOMPARE(cloudIDs(m_store->favorites()), favorites);
@@ -862,12 +862,14 @@ void tst_CloudSyncStore::lateFavoriteChange()
 
 void tst_CloudSyncStore::storeGoneDuringSync()
 {
-    m_harness->backend.reply(FakeBackend::favoritesRead, rows(libraryRows, 300));
-    m_harness->backend.reply(FakeBackend::preferredArtistsRead, rows("[]", 300));
+    m_harness->backend.reply(FakeBackend::favoritesRead, rows(libraryRows, FakeReply::untilReleased));
+    m_harness->backend.reply(FakeBackend::preferredArtistsRead, rows("[]", FakeReply::untilReleased));
     QPointer<CloudSyncStore> watched(m_store.get());
     auto syncing = m_store->sync(first);
     QTRY_COMPARE(m_harness->backend.requests().size(), 2);
     m_store.reset();
+    m_harness->backend.server().release(FakeBackend::favoritesRead.path);
+    m_harness->backend.server().release(FakeBackend::preferredArtistsRead.path);
     QCoro::waitFor(std::move(syncing));
     QVERIFY(!watched);
     QCOMPARE(m_harness->backend.count(FakeBackend::favoritesRead), 1);

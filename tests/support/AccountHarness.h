@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeBackend.h"
+#include "ManualClock.h"
 #include "ScriptedSecretStore.h"
 
 #include "account/AccountStore.h"
@@ -25,6 +26,8 @@ public:
     FakeBackend backend;
     std::shared_ptr<ScriptedSecretStore> secrets = std::make_shared<ScriptedSecretStore>();
     std::chrono::milliseconds timeout{5000};
+    // What the restore's bound waits on: it passes only when the test moves this clock.
+    std::shared_ptr<ManualClock> alarms = std::make_shared<ManualClock>();
 
     AccountHarness() { *m_now = QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53), Qt::UTC); }
 
@@ -39,7 +42,7 @@ public:
     std::unique_ptr<AccountStore> makeStore()
     {
         std::shared_ptr<QDateTime> clock = m_now;
-        return std::make_unique<AccountStore>(client(), secrets, [clock] { return *clock; });
+        return std::make_unique<AccountStore>(client(), secrets, [clock] { return *clock; }, nullptr, alarms);
     }
 
     // Signs the store in as `user` through the fake's password grant; the profile read gets `profile`.

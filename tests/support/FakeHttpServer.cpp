@@ -6,7 +6,8 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <memory>
+#include <algorithm>
+
 
 namespace {
 
@@ -92,6 +93,21 @@ void FakeHttpServer::routeSequence(const QString &path, QList<FakeReply> replies
     m_routes.insert(path, std::move(replies));
 }
 
+void FakeHttpServer::hold(const QString &path)
+{
+    m_held.insert(path);
+}
+
+void FakeHttpServer::release(const QString &path)
+{
+    m_held.remove(path);
+    const QList<Pending> waiting = m_waiting.take(path);
+    for (Pending pending : waiting) {
+        pending.reply.delayMs = std::max(pending.reply.delayMs, 0);
+        answerLater(pending);
+    }
+}
+
 void FakeHttpServer::clearRoutes()
 {
     m_routes.clear();
@@ -165,15 +181,24 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
         m_abandoned.append(recorded);
         emit requestAbandoned(recorded);
     });
+    const Pending pending{guarded, answered, reply, head};
+    if (m_held.contains(recorded.path) || reply.delayMs == FakeReply::untilReleased)
+        m_waiting[recorded.path].append(pending);
+    else
+        answerLater(pending);
+    return true;
+}
+
+void FakeHttpServer::answerLater(const Pending &pending)
+{
     // Answered from the event loop even without a delay: closing the socket inside the server's own read
     // handler is unsafe.
-    QTimer::singleShot(reply.delayMs, this, [this, guarded, answered, reply, head] {
-        if (!guarded || *answered)
+    QTimer::singleShot(pending.reply.delayMs, this, [this, pending] {
+        if (!pending.socket || *pending.answered)
             return;
-        *answered = true;
-        answer(guarded, reply, head);
+        *pending.answered = true;
+        answer(pending.socket, pending.reply, pending.head);
     });
-    return true;
 }
 
 void FakeHttpServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)

@@ -4,10 +4,14 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPointer>
+#include <QSet>
 #include <QSslConfiguration>
 #include <QString>
+#include <QTcpSocket>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 struct RecordedRequest
@@ -28,7 +32,7 @@ struct FakeReply
     int status = 200;
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    int delayMs = 0;
+    int delayMs = 0; // or untilReleased
     bool dropConnection = false; // close the connection without answering
 
     static FakeReply json(const QByteArray &body, int status = 200)
@@ -36,6 +40,9 @@ struct FakeReply
         return {status, {{"Content-Type", "application/json"}}, body, 0, false};
     }
     static FakeReply dropped() { return {0, {}, {}, 0, true}; }
+    // As the delay: the reply waits until the test releases its path, so that a test looks at what shows
+    // while an answer is due for as long as it needs instead of outwaiting a fixed delay.
+    static constexpr int untilReleased = -1;
 };
 
 // A scripted HTTP server on 127.0.0.1 with an ephemeral port that records every request.
@@ -59,6 +66,12 @@ public:
     // Takes requests that no route matches; without one they get 404.
     void setFallback(Handler handler) { m_fallback = std::move(handler); }
     void clearRoutes();
+    // Every request to this path waits unanswered until release(), whatever its reply's delay.
+    void hold(const QString &path);
+    // Answers whatever waits for this path (held, or with a reply delayed untilReleased) and stops holding it.
+    void release(const QString &path);
+    // How many requests to this path wait for release().
+    int waiting(const QString &path) const { return static_cast<int>(m_waiting.value(path).size()); }
 
     const QList<RecordedRequest> &requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QString &path) const;
@@ -83,6 +96,14 @@ protected:
 private:
     FakeReply replyFor(const RecordedRequest &request);
     void answer(QTcpSocket *socket, const FakeReply &reply, bool head);
+    struct Pending
+    {
+        QPointer<QTcpSocket> socket;
+        std::shared_ptr<bool> answered;
+        FakeReply reply;
+        bool head = false;
+    };
+    void answerLater(const Pending &pending);
 
     quint16 m_port = 0;
     bool m_tls = false;
@@ -90,4 +111,6 @@ private:
     Handler m_fallback;
     QList<RecordedRequest> m_requests;
     QList<RecordedRequest> m_abandoned;
+    QSet<QString> m_held;
+    QHash<QString, QList<Pending>> m_waiting;
 };

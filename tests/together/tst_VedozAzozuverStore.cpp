@@ -5,6 +5,7 @@
 #include "together/TogetherOutgoingMessage.h"
 
 #include "FakeTogetherHost.h"
+#include "ManualClock.h"
 #include "TestDefaults.h"
 #include "TestMain.h"
 #include "TogetherRoomMessage.h"
@@ -601,14 +602,21 @@ void tst_VedozAzozuverStore::firstHeartbeatAfterFiveSeconds()
     FakeTogetherHost host;
     FakePlayer player;
     VedozAzozuverStore store(testDefaults(), catalogOrigin);
-    QElapsedTimer clock;
-    clock.start();
+    auto clock = std::make_shared<ManualClock>();
+    store.setClock(clock);
+    const qint64 joined = clock->seconds();
     QVERIFY(joinHost(store, host, &player));
 
-    QTRY_VERIFY_WITH_TIMEOUT(host.connection(0).texts.size() >= 2, 8000);
-    const qint64 elapsed = clock.elapsed();
-    QVERIFY2(elapsed >= 4900 && elapsed < 7000, qPrintable(QString::number(elapsed)));
+    // The one beat due is five seconds after joining; a moment before it nothing goes out.
+    QCOMPARE(clock->deadlines(), QList<qint64>{joined + 5});
+    clock->advance(4999ms);
+    QCOMPARE(clock->deadlines(), QList<qint64>{joined + 5});
+    clock->advance(1ms);
+    QTRY_VERIFY(host.connection(0).texts.size() >= 2);
+    QCOMPARE(host.connection(0).texts.size(), 2);
     QCOMPARE(host.connection(0).messages().at(1).value(QStringLiteral("type")).toString(), QStringLiteral("heartbeat_ping"));
+    // And the next five seconds after that.
+    QCOMPARE(clock->deadlines(), QList<qint64>{joined + 10});
 }
 
 void tst_VedozAzozuverStore::control_data()

@@ -76,9 +76,9 @@ QByteArray artistAnswer(const QString &origin)
     return answerWithRows(rows);
 }
 
-FakeReply catalogReply(const QString &origin, int delayMs = 0)
+FakeReply catalogReply(const QString &origin)
 {
-    return {200, {{"Content-Type", "application/json"}}, artistAnswer(origin), delayMs, false};
+    return FakeReply::json(artistAnswer(origin));
 }
 
 // Items by name through the visual tree.
@@ -261,19 +261,16 @@ void tst_AccountScreens::signInScreen()
         QTest::keyClick(m_window, Qt::Key_Return);
         QTest::keyClick(m_window, Qt::Key_Enter);
     }
-    m_backend.reply(FakeBackend::passwordGrant,
-                    [] {
-                        FakeReply reply = FakeBackend::error(400, QStringLiteral("error_description"),
-                                                             QStringLiteral("Invalid login credentials"));
-                        reply.delayMs = 1500;
-                        return reply;
-                    }());
+    m_backend.reply(FakeBackend::passwordGrant, FakeBackend::error(400, QStringLiteral("error_description"),
+                                                                   QStringLiteral("Invalid login credentials")));
+    m_backend.server().hold(FakeBackend::passwordGrant.path);
     click(item(QStringLiteral("submitButton")));
     QTRY_VERIFY(m_app->account()->loading());
     QTRY_VERIFY(!item(QStringLiteral("submitButton"))->isEnabled());
     // The rest of the form stays usable while the call runs.
     QVERIFY(email->isEnabled() && password->isEnabled() && item(QStringLiteral("modeSwitch"))->isEnabled());
     save(QStringLiteral("AuthScreen-loading") + ScreenFixture::schemeSuffix(dark));
+    m_backend.server().release(FakeBackend::passwordGrant.path);
     QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("authMessage"))->isVisible(), 10000);
     QCOMPARE(text(QStringLiteral("authMessage")), QStringLiteral("Correo o contraseña incorrectos."));
     QCOMPARE(m_backend.requests().size(), 1);
@@ -344,8 +341,9 @@ void tst_AccountScreens::onboardingScreen()
 {
     QFETCH(bool, dark);
     setDark(dark);
-    // The first search takes its time: the screen starts searching.
-    m_catalog.route(catalogPath, catalogReply(m_catalog.origin(), 2500));
+    // The first search waits: the screen starts searching.
+    m_catalog.route(catalogPath, catalogReply(m_catalog.origin()));
+    m_catalog.hold(catalogPath);
     m_catalog.clearRequests();
     signInNotOnboarded();
     QQuickItem *screen = item(QStringLiteral("ArtistOnboardingScreen"));
@@ -361,6 +359,7 @@ void tst_AccountScreens::onboardingScreen()
         const double text = ScreenFixture::strongestContrast(m_window->grabWindow(), item(QStringLiteral("continueButton")));
         QVERIFY2(text >= 4.5, qPrintable(QString::number(text)));
     }
+    m_catalog.release(catalogPath);
 
     QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("artistGrid"))->isVisible(), 10000);
     // The home feed behind the overlay searches too; the screen's own search is its start query, once.
@@ -390,9 +389,9 @@ void tst_AccountScreens::onboardingScreen()
 
     // While the backend takes its time the button says it is saving and takes no second tap; a refused save
     // then keeps the choice and the button, with the failure under the grid.
-    FakeReply refused = FakeBackend::error(500, QStringLiteral("message"), QStringLiteral("boom"));
-    refused.delayMs = 2500;
-    m_backend.reply(FakeBackend::preferredArtistsUpsert, refused);
+    m_backend.reply(FakeBackend::preferredArtistsUpsert,
+                    FakeBackend::error(500, QStringLiteral("message"), QStringLiteral("boom")));
+    m_backend.server().hold(FakeBackend::preferredArtistsUpsert.path);
     click(item(QStringLiteral("continueButton")));
     QTRY_COMPARE(item(QStringLiteral("continueButton"))->property("text").toString(), QStringLiteral("Guardando…"));
     QVERIFY(!item(QStringLiteral("continueButton"))->isEnabled());
@@ -402,6 +401,7 @@ void tst_AccountScreens::onboardingScreen()
         const double text = ScreenFixture::strongestContrast(m_window->grabWindow(), item(QStringLiteral("continueButton")));
         QVERIFY2(text >= 4.5, qPrintable(QString::number(text)));
     }
+    m_backend.server().release(FakeBackend::preferredArtistsUpsert.path);
     QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("onboardingMessage"))->isVisible(), 10000);
     QCOMPARE(text(QStringLiteral("onboardingMessage")), QStringLiteral("No se pudieron guardar los artistas."));
     QTRY_VERIFY(item(QStringLiteral("continueButton"))->isEnabled());
@@ -457,9 +457,8 @@ void tst_AccountScreens::avatarPickerSaving()
     QQuickItem *picker = nullptr;
     QTRY_VERIFY(picker = item(QStringLiteral("AvatarPickerSheet")));
 
-    FakeReply slow = FakeReply::json("[]", 200);
-    slow.delayMs = 2500;
-    m_backend.reply(FakeBackend::profilesUpdate, slow);
+    m_backend.reply(FakeBackend::profilesUpdate, FakeReply::json("[]", 200));
+    m_backend.server().hold(FakeBackend::profilesUpdate.path);
     QTest::qWait(300); // the sheet has settled
     // A point of each circle beside its symbol, in the cell's colour until the saving dims every cell.
     QList<QPoint> circles;
@@ -477,6 +476,7 @@ void tst_AccountScreens::avatarPickerSaving()
     for (const QPoint &point : circles)
         QVERIFY2(during.pixelColor(point) != before.pixelColor(point), qPrintable(before.pixelColor(point).name()));
     save(QStringLiteral("AvatarPickerSheet-saving") + ScreenFixture::schemeSuffix(dark));
+    m_backend.server().release(FakeBackend::profilesUpdate.path);
 
     QTRY_VERIFY_WITH_TIMEOUT(!sheet->property("visible").toBool(), 10000);
     // One update, carrying the chosen preset.

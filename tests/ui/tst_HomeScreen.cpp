@@ -153,7 +153,6 @@ private:
 
     FakeHttpServer m_catalog;
     FakeBackend m_backend;
-    int m_delayMs = 0;
     ScreenFixture m_screens;
     ZeduZizuzApp *m_app = nullptr;
 };
@@ -178,7 +177,6 @@ FakeReply tst_HomeScreen::catalogAnswer(const RecordedRequest &request) const
                     ? FakeReply::json(songAnswer(origin, artist->first, artist->first, artist->second))
                     : FakeReply::json(songAnswer(origin, QStringLiteral("Para ti"), QStringLiteral("Mezcla"), 25));
     }
-    reply.delayMs = m_delayMs;
     return reply;
 }
 
@@ -232,7 +230,6 @@ void tst_HomeScreen::init()
     m_app->defaults().remove(QStringLiteral("theme"));
     m_app->history()->clear();
     m_catalog.clearRequests();
-    m_delayMs = 0;
 }
 
 void tst_HomeScreen::greetings_data()
@@ -282,8 +279,8 @@ void tst_HomeScreen::feedStates()
     const QString scheme = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
     m_screens.setScheme(dark);
 
-    // Loading: the answers take their time.
-    m_delayMs = 2500;
+    // Loading: the answers wait.
+    m_catalog.hold(catalogPath);
     auto window = open();
     QVERIFY(window);
     QQuickItem *root = window->contentItem();
@@ -311,6 +308,7 @@ void tst_HomeScreen::feedStates()
     QVERIFY(QLatin1String(avatar->metaObject()->className()).startsWith(QLatin1String("ProfileAvatarButton")));
     QCOMPARE(avatar->size(), QSizeF(40, 40));
     save(window.get(), QStringLiteral("HomeScreen-loading") + scheme);
+    m_catalog.release(catalogPath);
 
     // Loaded, with no history: "Continuar escuchando" takes the first twelve quick picks.
     QTRY_VERIFY_WITH_TIMEOUT(!feed->loading(), 20000);
@@ -384,7 +382,7 @@ void tst_HomeScreen::feedStates()
     player.stop();
 
     // A new key loads again; the carousel stays while the new load runs.
-    m_delayMs = 2500;
+    m_catalog.hold(catalogPath);
     m_catalog.clearRequests();
     const QList<PreferredArtist> current = m_app->cloudSync()->preferredArtists();
     QJsonArray reordered;
@@ -395,6 +393,7 @@ void tst_HomeScreen::feedStates()
     QVERIFY(feed->loading());
     QVERIFY(named(root, QStringLiteral("featuredCarousel")).value(0)->isVisible());
     QVERIFY(!named(root, QStringLiteral("featuredCarouselPlaceholder")).value(0)->isVisible());
+    m_catalog.release(catalogPath);
     QTRY_VERIFY_WITH_TIMEOUT(!feed->loading(), 20000);
     QCOMPARE(askedQueries().size(), 7);
 

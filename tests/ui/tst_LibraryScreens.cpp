@@ -432,6 +432,7 @@ void tst_LibraryScreens::keysGoBackOnePage()
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QQuickItem *root = window->contentItem();
     QQuickItem *stack = named(root, QStringLiteral("LibraryScreen")).value(0);
+    ScreenFixture::withoutTransitions(stack);
     click(window.get(), named(root, card).value(0));
     QPointer<QQuickItem> page = pageAt(stack, 2);
     QVERIFY(page);
@@ -465,6 +466,7 @@ void tst_LibraryScreens::collectionPages()
     QVERIFY(window);
     QQuickItem *root = window->contentItem();
     QQuickItem *stack = named(root, QStringLiteral("LibraryScreen")).value(0);
+    ScreenFixture::withoutTransitions(stack);
     const auto back = [&](QQuickItem *page) {
         click(window.get(), named(page, QStringLiteral("collectionBack")).value(0));
         QVERIFY(pageAt(stack, 1));
@@ -570,6 +572,7 @@ void tst_LibraryScreens::playlistPage()
     QVERIFY(window);
     QQuickItem *root = window->contentItem();
     QQuickItem *stack = named(root, QStringLiteral("LibraryScreen")).value(0);
+    ScreenFixture::withoutTransitions(stack);
     PlaylistStore *playlists = m_app->playlists();
     const QUuid rock = playlists->playlists().first().id;
 
@@ -628,6 +631,7 @@ void tst_LibraryScreens::backupPage()
     QVERIFY(window);
     QQuickItem *root = window->contentItem();
     QQuickItem *stack = named(root, QStringLiteral("LibraryScreen")).value(0);
+    ScreenFixture::withoutTransitions(stack);
 
     click(window.get(), named(root, QStringLiteral("importCard")).value(0));
     QQuickItem *page = pageAt(stack, 2);

@@ -430,6 +430,7 @@ void tst_RootView::usingTheTabsLeavesNothingBehind()
         }
         QQuickItem *stack = item(QStringLiteral("SettingsScreen"));
         QVERIFY(stack);
+        ScreenFixture::withoutTransitions(stack);
         QObject *list = item(QStringLiteral("SettingsRoot"));
         QVERIFY(list);
         for (int route = 0; route < 9; ++route) {

@@ -213,7 +213,8 @@ void tst_SearchScreens::searchStates()
     save(window.get(), QStringLiteral("SearchScreen-explore") + ScreenFixture::schemeSuffix(dark));
 
     // An answer that takes its time shows the search under way.
-    m_catalog.route(catalogPath, {200, {{"Content-Type", "application/json"}}, localAnswer(m_catalog.origin()), 3000, false});
+    m_catalog.route(catalogPath, FakeReply::json(localAnswer(m_catalog.origin())));
+    m_catalog.hold(catalogPath);
     search->setQuery(QStringLiteral("luna"));
     QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Searching, 5000);
     save(window.get(), QStringLiteral("SearchScreen-searching") + ScreenFixture::schemeSuffix(dark));
@@ -227,6 +228,7 @@ void tst_SearchScreens::searchStates()
         for (int x = area.left(); x <= area.right(); ++x)
             orangePixels += searching.pixelColor(x, y) == ScreenFixture::themeColour(window.get(), "orange") ? 1 : 0;
     QVERIFY2(orangePixels >= 12, qPrintable(QString::number(orangePixels)));
+    m_catalog.release(catalogPath);
     QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
     QVERIFY(search->results()->count() > 0);
     QTRY_VERIFY(!named(window->contentItem(), QStringLiteral("trackRow")).isEmpty());
@@ -297,6 +299,7 @@ void tst_SearchScreens::detailPages()
 
     QQuickItem *stack = named(window->contentItem(), QStringLiteral("SearchScreen")).value(0);
     QVERIFY(stack);
+    ScreenFixture::withoutTransitions(stack);
     for (const QString &kind : {QStringLiteral("searchArtist"), QStringLiteral("searchAlbum")}) {
         QQuickItem *entry = nullptr;
         QTRY_VERIFY(entry = named(window->contentItem(), kind).value(0));
@@ -319,7 +322,8 @@ void tst_SearchScreens::detailPages()
 
         // Again, while the catalog takes its time: the spinner alone under the header, no play button; then
         // nothing found: the header alone.
-        m_catalog.route(catalogPath, {200, {{"Content-Type", "application/json"}}, CatalogReplies::answerWithRows({}), 2500, false});
+        m_catalog.route(catalogPath, FakeReply::json(CatalogReplies::answerWithRows({})));
+        m_catalog.hold(catalogPath);
         QTRY_VERIFY(entry = named(window->contentItem(), kind).value(0));
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, entry->mapToScene(QPointF(40, 40)).toPoint());
         QTRY_COMPARE(stack->property("depth").toInt(), 2);
@@ -329,6 +333,7 @@ void tst_SearchScreens::detailPages()
         QVERIFY(!named(page, QStringLiteral("detailPlay")).value(0)->isVisible());
         QVERIFY(named(page, QStringLiteral("detailTitle")).value(0)->isVisible());
         save(window.get(), QStringLiteral("CatalogDetailPage-%1Loading%2").arg(artist ? "artist" : "album", ScreenFixture::schemeSuffix(dark)));
+        m_catalog.release(catalogPath);
         QTRY_VERIFY_WITH_TIMEOUT(!named(page, QStringLiteral("detailLoading")).value(0)->isVisible(), 10000);
         QVERIFY(!named(page, QStringLiteral("detailPlay")).value(0)->isVisible());
         QCOMPARE(named(page, QStringLiteral("detailTracks")).value(0)->property("count").toInt(), 0);

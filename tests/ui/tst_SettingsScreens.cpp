@@ -260,6 +260,7 @@ QQuickItem *tst_SettingsScreens::push(QQuickWindow *window, const QString &title
     }
     if (!row || !stack)
         return nullptr;
+    ScreenFixture::withoutTransitions(stack);
     reveal(row);
     click(window, row);
     if (!QTest::qWaitFor([&] { return stack->property("depth").toInt() == 2 && !stack->property("busy").toBool(); }, 5000))

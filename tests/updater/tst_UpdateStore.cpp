@@ -341,13 +341,16 @@ private slots:
 
     void checkWhileChecking()
     {
-        m_server->route(listPath, {200, {}, releaseJson(QStringLiteral("2.0"), QStringLiteral("https://x.example/a"), "ab"), 300, false});
+        m_server->route(listPath, {200, {}, releaseJson(QStringLiteral("2.0"), QStringLiteral("https://x.example/a"), "ab"),
+                                    FakeReply::untilReleased, false});
         const auto store = makeStore();
         QCoro::Task<> first = store->check(false);
         QVERIFY(store->checking());
         advance(60s);
         QCoro::waitFor(store->check(true)); // returns at once
         QVERIFY(store->checking());
+        QTRY_COMPARE(m_server->waiting(listPath), 1);
+        m_server->release(listPath);
         QCoro::waitFor(std::move(first));
         QCOMPARE(m_server->requestsTo(listPath).size(), 1);
         QCOMPARE(m_recorder->checking, (QList<bool>{true, false}));
@@ -531,7 +534,7 @@ private slots:
         serveRelease(QStringLiteral("v1.0.9"), readFile(m_release.path));
         const auto store = makeStore();
         QCoro::waitFor(store->check(false));
-        m_server->route(QStringLiteral("/files/release.tar.gz"), {200, {}, readFile(m_release.path), 300, false});
+        m_server->route(QStringLiteral("/files/release.tar.gz"), {200, {}, readFile(m_release.path), FakeReply::untilReleased, false});
         m_server->route(listPath, FakeReply::json("{}", 500));
 
         QCoro::Task<> updating = store->downloadLatest();
@@ -541,6 +544,8 @@ private slots:
         QVERIFY(!store->checking());
         QCoro::Task<> second = store->downloadLatest(); // returns at once as well
         QCoro::waitFor(std::move(second));
+        QTRY_COMPARE(m_server->waiting(QStringLiteral("/files/release.tar.gz")), 1);
+        m_server->release(QStringLiteral("/files/release.tar.gz"));
         QCoro::waitFor(std::move(updating));
 
         QCOMPARE(m_server->requestsTo(listPath).size(), 1);

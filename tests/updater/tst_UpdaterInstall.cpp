@@ -94,6 +94,25 @@ class tst_UpdaterInstall : public QObject
     UpdaterFixture::Archive m_old;
     UpdaterFixture::Archive m_new;
     QList<Entry> m_newEntries;
+    QList<Entry> m_modeEntries; // the bundle of every bundleModes row, made by the first
+
+    struct ModeCase
+    {
+        const char *name; // also the file's name in the bundle
+        QByteArray content;
+        int givenMode;
+        int bundledMode;
+    };
+    static QList<ModeCase> modeCases()
+    {
+        const QByteArray elf = readFile(QStringLiteral("/bin/true"));
+        return {{"licence text marked executable", QByteArray("Copyright\n"), 0755, 0644},
+                {"font marked executable", QByteArray("\0\1\0\0\0\x0c", 6), 0775, 0644},
+                {"script", QByteArray("#!/bin/sh\nexit 0\n"), 0700, 0755},
+                {"script not marked executable", QByteArray("#!/bin/sh\nexit 0\n"), 0640, 0644},
+                {"program", elf, 0750, 0755},
+                {"text", QByteArray("la\n"), 0600, 0644}};
+    }
     int m_served = 0;
 
     UpdaterSystem system() const
@@ -232,43 +251,42 @@ private slots:
     void bundleModes_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<int>("givenMode");
         QTest::addColumn<int>("bundledMode");
-        const QByteArray elf = readFile(QStringLiteral("/bin/true"));
-        QTest::newRow("licence text marked executable") << QByteArray("Copyright\n") << 0755 << 0644;
-        QTest::newRow("font marked executable") << QByteArray("\0\1\0\0\0\x0c", 6) << 0775 << 0644;
-        QTest::newRow("script") << QByteArray("#!/bin/sh\nexit 0\n") << 0700 << 0755;
-        QTest::newRow("script not marked executable") << QByteArray("#!/bin/sh\nexit 0\n") << 0640 << 0644;
-        QTest::newRow("program") << elf << 0750 << 0755;
-        QTest::newRow("text") << QByteArray("la\n") << 0600 << 0644;
+        for (const ModeCase &each : modeCases())
+            QTest::newRow(each.name) << each.content << each.bundledMode;
     }
 
     void bundleModes()
     {
         QFETCH(QByteArray, content);
-        QFETCH(int, givenMode);
         QFETCH(int, bundledMode);
-        const QString tree = m_scratch + QStringLiteral("/modes");
-        QDir(tree).removeRecursively();
-        UpdaterFixture::makeProgramTree(tree, m_record);
-        const QString path = tree + QStringLiteral("/share/zeduzizuz/item");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(content), content.size());
-        file.close();
-        QVERIFY(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(givenMode)) == 0);
+        // One bundle holds every row's file: each is judged on its own, and bundling takes its time.
+        if (m_modeEntries.isEmpty()) {
+            const QString tree = m_scratch + QStringLiteral("/modes");
+            QDir(tree).removeRecursively();
+            UpdaterFixture::makeProgramTree(tree, m_record);
+            for (const ModeCase &each : modeCases()) {
+                const QString path = tree + QStringLiteral("/share/zeduzizuz/") + QLatin1String(each.name);
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                QCOMPARE(file.write(each.content), each.content.size());
+                file.close();
+                QVERIFY(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(each.givenMode)) == 0);
+            }
+            const auto made = UpdaterFixture::makeRelease(tree, QStringLiteral("1.0.9"), m_key.secretKeyPath,
+                                                          m_scratch + QStringLiteral("/modes-out"));
+            m_modeEntries = UpdaterFixture::readArchive(made.path);
+        }
 
-        const auto made = UpdaterFixture::makeRelease(tree, QStringLiteral("1.0.9"), m_key.secretKeyPath,
-                                                      m_scratch + QStringLiteral("/modes-out"));
-        QList<Entry> entries = UpdaterFixture::readArchive(made.path);
-        const Entry *item = UpdaterFixture::find(entries, "ZeduZizuz.app/share/zeduzizuz/item");
-        QVERIFY(item);
-        QCOMPARE(item->mode, bundledMode);
-        QCOMPARE(item->data, content);
+        const QByteArray item = QByteArray("share/zeduzizuz/") + QTest::currentDataTag();
+        const Entry *entry = UpdaterFixture::find(m_modeEntries, "ZeduZizuz.app/" + item);
+        QVERIFY(entry);
+        QCOMPARE(entry->mode, bundledMode);
+        QCOMPARE(entry->data, content);
         // The manifest lists the same mode.
-        const QByteArray manifest = UpdaterFixture::find(entries, "ZeduZizuz.app/_CodeSignature/manifest")->data;
+        const QByteArray manifest = UpdaterFixture::find(m_modeEntries, "ZeduZizuz.app/_CodeSignature/manifest")->data;
         QVERIFY(manifest.contains(QByteArray(" 0") + QByteArray::number(bundledMode, 8) + ' '
-                                  + QByteArray::number(content.size()) + " share/zeduzizuz/item\n"));
+                                  + QByteArray::number(content.size()) + ' ' + item + '\n'));
     }
 
     void installsWhereNothingWas()

@@ -155,6 +155,16 @@ QList<QQuickItem *> ScreenFixture::named(QQuickItem *root, const QString &name)
     return found;
 }
 
+void ScreenFixture::withoutTransitions(QQuickItem *stack)
+{
+    QVERIFY(stack);
+    QQmlExpression expression(qmlContext(stack), stack,
+                              QStringLiteral("pushEnter = null; pushExit = null; popEnter = null; popExit = null; "
+                                             "replaceEnter = null; replaceExit = null"));
+    expression.evaluate();
+    QVERIFY2(!expression.hasError(), qPrintable(expression.error().toString()));
+}
+
 void ScreenFixture::click(QQuickWindow *window, QQuickItem *target)
 {
     QVERIFY(target);

@@ -59,6 +59,9 @@ public:
     // Items by name through the visual tree, depth first (none under no root): views and popups parent their
     // content as items.
     static QList<QQuickItem *> named(QQuickItem *root, const QString &name);
+    // Has a StackView page at once, without its sliding transitions, for tests about where pages lead and
+    // what they leave behind rather than how they move (each transition takes 400 ms).
+    static void withoutTransitions(QQuickItem *stack);
     // A left click in the middle of a visible item inside the window.
     static void click(QQuickWindow *window, QQuickItem *target);
     // Key by key, as typed.
