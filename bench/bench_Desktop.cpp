@@ -31,9 +31,11 @@
 // painted frame of their window on the X server (FirstPaintWatch), as strawberry cannot say it itself.
 // Everything the bench starts runs on the same few cores.
 //
-// Usage: bench_Desktop [rounds]        (7 by default)
-//        bench_Desktop --use [rounds]  the player's window driven in process through rounds of use
-//                                      (bench_UseRounds), private memory after each round (3 by default)
+// Usage: bench_Desktop [rounds]           (7 by default)
+//        bench_Desktop --use [rounds]     the player's window driven in process through rounds of use
+//                                         (bench_UseRounds), private memory after each round (3 by default)
+//        bench_Desktop --scroll [passes]  the same window's lists flicked through and back (3 times by
+//                                         default), the gaps between its frames
 
 namespace {
 
@@ -354,13 +356,13 @@ QString pinCores()
     return names.join(QLatin1Char(','));
 }
 
-int useRounds(const Session &session, int rounds)
+int useRounds(const Session &session, const QStringList &arguments)
 {
     QTemporaryDir home;
     QProcess process;
     process.setProcessEnvironment(session.environment(home));
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(folder() + QStringLiteral("/bench_UseRounds"), {QString::number(rounds)});
+    process.start(folder() + QStringLiteral("/bench_UseRounds"), arguments);
     if (!process.waitForFinished(600000)) {
         process.kill();
         process.waitForFinished(5000);
@@ -386,8 +388,9 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     const bool use = arguments.value(0) == QLatin1String("--use");
-    const QString count = arguments.value(use ? 1 : 0);
-    const int rounds = std::max(1, count.isEmpty() ? (use ? 3 : 7) : count.toInt());
+    const bool scroll = arguments.value(0) == QLatin1String("--scroll");
+    const QString count = arguments.value(use || scroll ? 1 : 0);
+    const int rounds = std::max(1, count.isEmpty() ? (use || scroll ? 3 : 7) : count.toInt());
     const QString cores = pinCores();
 
     Daemon x;
@@ -396,7 +399,9 @@ int main(int argc, char *argv[])
     if (!session)
         return 1;
     if (use)
-        return useRounds(*session, rounds);
+        return useRounds(*session, {QString::number(rounds)});
+    if (scroll)
+        return useRounds(*session, {QStringLiteral("--scroll"), QString::number(rounds)});
 
     const Program zeduzizuz{"zeduzizuz", folder() + QStringLiteral("/../src/app/zeduzizuz"), {}};
     const std::vector<Program> programs{
