@@ -55,7 +55,7 @@ signals:
 private:
     void restart();
     QCoro::Task<> load(QUrl address, quint64 generation);
-    void setImage(const QImage &image);
+    void setImage(const QImage &image, const QImage &drawn = {}, const RoundedImage::Shape &drawnFor = {});
 
     ZeduZizuzApp *m_app = nullptr;
     ArtworkService *m_service = nullptr;
