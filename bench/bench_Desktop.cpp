@@ -1,8 +1,11 @@
+#include "FirstPaintWatch.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -15,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 // The desktop program against two floors, in rounds: a bare QML window, and the same window beside a hidden
@@ -22,10 +26,16 @@
 // server and D-Bus: once to time its first frame, once to stay up for its memory 5 s after the start and
 // its CPU time over the 10 s after that, window shown, nothing playing. Every service it knows sits at a
 // closed port on this machine. Ratios are taken per round, then their median is printed.
+// When Debian's strawberry is installed, the player's first paint is also set against that player's: both
+// started in a network namespace of their own with only loopback, and both timed from outside, by the first
+// painted frame of their window on the X server (FirstPaintWatch), as strawberry cannot say it itself.
+// Everything the bench starts runs on the same few cores.
 //
-// Usage: bench_Desktop [rounds]        (7 by default)
-//        bench_Desktop --use [rounds]  the player's window driven in process through rounds of use
-//                                      (bench_UseRounds), private memory after each round (3 by default)
+// Usage: bench_Desktop [rounds]           (7 by default)
+//        bench_Desktop --use [rounds]     the player's window driven in process through rounds of use
+//                                         (bench_UseRounds), private memory after each round (3 by default)
+//        bench_Desktop --scroll [passes]  the same window's lists flicked through and back (3 times by
+//                                         default), the gaps between its frames
 
 namespace {
 
@@ -185,6 +195,18 @@ struct Program
     QStringList arguments;
 };
 
+// A network namespace of its own with loopback up and nothing else: no run can reach beyond the machine,
+// whatever the program tries. The user namespace lets an unprivileged user make it; exec keeps the pid.
+const QStringList isolatedNetwork{QStringLiteral("-rn"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                  QStringLiteral("ip link set lo up && exec \"$0\" \"$@\"")};
+
+bool canIsolateNetwork()
+{
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), isolatedNetwork + QStringList{QStringLiteral("true")});
+    return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+}
+
 // Ends `process` as a desktop would, then whatever it left behind.
 void stop(QProcess &process, const std::map<pid_t, ProcessInfo> &tree)
 {
@@ -220,6 +242,26 @@ double firstFrameMs(const Session &session, const Program &program)
             break;
         }
     }
+    stop(process, processTree(pid_t(process.processId())));
+    return elapsed;
+}
+
+// Milliseconds from the start, in a network namespace of its own, to the first painted frame of the
+// program's window as the X server shows it, or -1.
+double seenOnScreenMs(const Session &session, FirstPaintWatch &watch, const Program &program)
+{
+    QTemporaryDir home;
+    QProcess process;
+    process.setProcessEnvironment(session.environment(home));
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QStringLiteral("unshare"), isolatedNetwork + QStringList{program.path} + program.arguments);
+    double elapsed = -1;
+    if (process.waitForStarted(10000))
+        elapsed = watch.waitForPaint(clock, pid_t(process.processId()), 30000,
+                                     [&process] { return process.state() == QProcess::Running; });
     stop(process, processTree(pid_t(process.processId())));
     return elapsed;
 }
@@ -282,7 +324,9 @@ std::optional<Session> startSession(Daemon &x, Daemon &bus)
         std::cerr << "cannot start Xvfb\n";
         return std::nullopt;
     }
+    // A socket in a folder: one in the abstract namespace cannot be reached from another network namespace.
     if (!bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                   QStringLiteral("--address=unix:dir=") + QDir::tempPath(),
                                                    QStringLiteral("--print-address=1")})) {
         std::cerr << "cannot start dbus-daemon\n";
         return std::nullopt;
@@ -290,13 +334,35 @@ std::optional<Session> startSession(Daemon &x, Daemon &bus)
     return Session{QLatin1Char(':') + x.firstLine, bus.firstLine};
 }
 
-int useRounds(const Session &session, int rounds)
+// The bench and all it starts on the first few cores it may use, every program on the same ones: four, as
+// many as a common laptop has, which also leaves the rest of a shared machine to others. Returns their list.
+QString pinCores()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return QStringLiteral("unpinned");
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    QStringList names;
+    for (int cpu = 0; cpu < CPU_SETSIZE && names.size() < 4; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &chosen);
+            names.append(QString::number(cpu));
+        }
+    }
+    if (sched_setaffinity(0, sizeof chosen, &chosen) != 0)
+        return QStringLiteral("unpinned");
+    return names.join(QLatin1Char(','));
+}
+
+int useRounds(const Session &session, const QStringList &arguments)
 {
     QTemporaryDir home;
     QProcess process;
     process.setProcessEnvironment(session.environment(home));
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(folder() + QStringLiteral("/bench_UseRounds"), {QString::number(rounds)});
+    process.start(folder() + QStringLiteral("/bench_UseRounds"), arguments);
     if (!process.waitForFinished(600000)) {
         process.kill();
         process.waitForFinished(5000);
@@ -322,8 +388,10 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     const bool use = arguments.value(0) == QLatin1String("--use");
-    const QString count = arguments.value(use ? 1 : 0);
-    const int rounds = std::max(1, count.isEmpty() ? (use ? 3 : 7) : count.toInt());
+    const bool scroll = arguments.value(0) == QLatin1String("--scroll");
+    const QString count = arguments.value(use || scroll ? 1 : 0);
+    const int rounds = std::max(1, count.isEmpty() ? (use || scroll ? 3 : 7) : count.toInt());
+    const QString cores = pinCores();
 
     Daemon x;
     Daemon bus;
@@ -331,26 +399,64 @@ int main(int argc, char *argv[])
     if (!session)
         return 1;
     if (use)
-        return useRounds(*session, rounds);
+        return useRounds(*session, {QString::number(rounds)});
+    if (scroll)
+        return useRounds(*session, {QStringLiteral("--scroll"), QString::number(rounds)});
 
+    const Program zeduzizuz{"zeduzizuz", folder() + QStringLiteral("/../src/app/zeduzizuz"), {}};
     const std::vector<Program> programs{
-        {"zeduzizuz", folder() + QStringLiteral("/../src/app/zeduzizuz"), {}},
+        zeduzizuz,
         {"QML + web floor", folder() + QStringLiteral("/bench_BareWindow"), {}},
         {"QML floor", folder() + QStringLiteral("/bench_BareWindow"), {QStringLiteral("--no-web")}},
     };
-    // Warm the file caches and the plugin registry, outside the rounds.
+    // The other player is measured only where it is installed, and only where no start of it can reach a network.
+    const QString strawberryPath = QStandardPaths::findExecutable(QStringLiteral("strawberry"));
+    FirstPaintWatch watch(session->display.toUtf8());
+    QString skipped;
+    if (strawberryPath.isEmpty())
+        skipped = QStringLiteral("strawberry is not installed");
+    else if (!canIsolateNetwork())
+        skipped = QStringLiteral("unshare -rn cannot make a network namespace here");
+    else if (!watch.connected())
+        skipped = QStringLiteral("the X server cannot be watched");
+    const Program strawberry{"strawberry", strawberryPath, {}};
+
+    // One start each in a round: itself timed (and then kept up for the resident measures), or seen from outside.
+    struct Step
+    {
+        const Program *program;
+        bool seen;
+    };
+    std::vector<Step> steps;
     for (const Program &program : programs)
-        firstFrameMs(*session, program);
+        steps.push_back({&program, false});
+    if (skipped.isEmpty()) {
+        steps.push_back({&zeduzizuz, true});
+        steps.push_back({&strawberry, true});
+    }
+    // Warm the file caches and the plugin registry, outside the rounds.
+    for (const Step &step : steps) {
+        if (step.seen)
+            seenOnScreenMs(*session, watch, *step.program);
+        else
+            firstFrameMs(*session, *step.program);
+    }
 
     std::map<std::string, Row> rows;
     for (int round = 0; round < rounds; ++round) {
         std::map<std::string, double> paint;
+        std::map<std::string, double> seen;
         std::map<std::string, Resident> resident;
         // The order turns every round, so that no program always follows the same one.
-        for (std::size_t i = 0; i < programs.size(); ++i) {
-            const Program &program = programs[(i + std::size_t(round)) % programs.size()];
-            paint[program.name] = firstFrameMs(*session, program);
-            resident[program.name] = residentMeasures(*session, program);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const Step &step = steps[(i + std::size_t(round)) % steps.size()];
+            const Program &program = *step.program;
+            if (step.seen) {
+                seen[program.name] = seenOnScreenMs(*session, watch, program);
+            } else {
+                paint[program.name] = firstFrameMs(*session, program);
+                resident[program.name] = residentMeasures(*session, program);
+            }
         }
         for (const Program &program : programs) {
             rows[std::string("first paint, ms, ") + program.name].add(paint[program.name]);
@@ -363,12 +469,23 @@ int main(int argc, char *argv[])
         rows["PSS / QML + web floor"].add(ratio(resident["zeduzizuz"].pssMiB, resident["QML + web floor"].pssMiB));
         rows["PSS / QML floor"].add(ratio(resident["zeduzizuz"].pssMiB, resident["QML floor"].pssMiB));
         std::cerr << "round " << round + 1 << " of " << rounds << ": first paint " << paint["zeduzizuz"] << " ms, PSS "
-                  << resident["zeduzizuz"].pssMiB << " MiB, idle CPU " << resident["zeduzizuz"].idleCpuMs << " ms\n";
+                  << resident["zeduzizuz"].pssMiB << " MiB, idle CPU " << resident["zeduzizuz"].idleCpuMs << " ms";
+        if (skipped.isEmpty()) {
+            rows["first paint on screen, ms, zeduzizuz"].add(seen["zeduzizuz"]);
+            rows["first paint on screen, ms, strawberry"].add(seen["strawberry"]);
+            rows["first paint vs Strawberry"].add(ratio(seen["zeduzizuz"], seen["strawberry"]));
+            std::cerr << "; on screen " << seen["zeduzizuz"] << " ms against strawberry's " << seen["strawberry"] << " ms";
+        }
+        std::cerr << '\n';
     }
 
-    std::cout << std::fixed << std::setprecision(2) << "medians over " << rounds << " rounds:\n";
+    std::cout << std::fixed << std::setprecision(2) << "medians over " << rounds << " rounds, on cores "
+              << qPrintable(cores) << ":\n";
     for (const auto &[name, row] : rows)
         std::cout << "  " << name << ": " << median(row.values) << " (" << row.values.size() << " rounds)\n";
-    std::cout << "goals: first paint / QML + web floor <= 1.0; PSS / QML + web floor <= 0.8; idle CPU of zeduzizuz 0 ms\n";
+    if (!skipped.isEmpty())
+        std::cout << "  first paint vs Strawberry: skipped, " << qPrintable(skipped) << '\n';
+    std::cout << "goals: first paint / QML + web floor <= 1.0; PSS / QML + web floor <= 0.8; idle CPU of zeduzizuz 0 ms;"
+                 " first paint vs Strawberry <= 0.4\n";
     return 0;
 }

@@ -1,3 +1,5 @@
+#include "CatalogReplies.h"
+#include "FakeHttpServer.h"
 #include "ui/FennFont.h"
 #include "ui/RendererChoice.h"
 #include "session/RootTasks.h"
@@ -5,16 +7,23 @@
 #include "ui/App.h"
 #include "ui/ViewServices.h"
 
+#include <QAbstractItemModel>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLinearGradient>
 #include <QLoggingCategory>
+#include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QThread>
+#include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtWebEngineQuick/QtWebEngineQuick>
 
@@ -23,7 +32,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include <unistd.h>
 
@@ -33,6 +46,12 @@ Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
 // its objects: 12 tab switches, the 9 settings pages each opened and closed, a scroll of the settings list.
 // Prints the process's private memory (USS) before the first round and after each one. bench_Desktop --use
 // runs it on a private X server and bus with an empty home. Usage: bench_UseRounds [rounds]
+//
+// With --scroll, flicks instead the settings list and the search's results (150 songs, each with a picture
+// of its own, from a catalog served here on 127.0.0.1) from top to bottom and back, a number of times, and
+// prints for each list the frames shown while it moved and the gaps between them, from the window's
+// frameSwapped: at 60 Hz a gap over 50 ms is three frames missed. bench_Desktop --scroll runs it as --use
+// runs the rounds. Usage: bench_UseRounds --scroll [passes]
 
 namespace {
 
@@ -134,6 +153,189 @@ struct Driver
     }
 };
 
+constexpr int searchTab = 1;
+constexpr int resultCount = 150;
+
+// What the scroll of one list showed: the gaps between its frames, the first counted from the flick.
+struct ScrollFigures
+{
+    std::vector<double> gapsMs;
+
+    void print(const char *list) const
+    {
+        std::vector<double> sorted = gapsMs;
+        std::sort(sorted.begin(), sorted.end());
+        const auto late = std::count_if(sorted.begin(), sorted.end(), [](double gap) { return gap > 50; });
+        const double p99 = sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
+        std::printf("scroll of %s: %zu frames, gaps > 50 ms: %td, p99 %.1f ms, longest %.1f ms\n", list, sorted.size(),
+                    late, p99, sorted.empty() ? 0.0 : sorted.back());
+        std::fflush(stdout);
+    }
+};
+
+// Runs the event loop, blocked as the program's own is between events, until `signal` of `sender` comes or
+// `ms` pass; then the deferred deletions, which only a loop at the outer level would run.
+void waitFor(QObject *sender, const char *signal, int ms)
+{
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    if (sender)
+        QObject::connect(sender, signal, &loop, SLOT(quit()));
+    timer.start(std::max(ms, 0));
+    loop.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Flicks `list` at a finger's speed to its end and back to its start, one flick after another, `passes`
+// times, and adds the gaps between the frames shown while it moved.
+bool flickThrough(QQuickWindow *window, QQuickItem *list, int passes, ScrollFigures &figures)
+{
+    QElapsedTimer clock;
+    clock.start();
+    // The frame may be swapped on the render thread.
+    std::mutex guard;
+    std::vector<qint64> frames;
+    const QMetaObject::Connection swapped = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        const std::lock_guard lock(guard);
+        frames.push_back(clock.nsecsElapsed());
+    }, Qt::DirectConnection);
+    const auto moving = [list] { return list->property("moving").toBool(); };
+    const auto flick = [&](qreal velocity) {
+        {
+            const std::lock_guard lock(guard);
+            frames.assign(1, clock.nsecsElapsed());
+        }
+        QMetaObject::invokeMethod(list, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, velocity));
+        QElapsedTimer limit;
+        limit.start();
+        if (!moving())
+            waitFor(list, SIGNAL(movingChanged()), 500);
+        while (moving() && limit.elapsed() < 10000)
+            waitFor(list, SIGNAL(movingChanged()), int(10000 - limit.elapsed()));
+        {
+            const std::lock_guard lock(guard);
+            for (std::size_t i = 1; i < frames.size(); ++i)
+                figures.gapsMs.push_back(double(frames[i] - frames[i - 1]) / 1e6);
+        }
+        waitFor(nullptr, nullptr, 300);
+    };
+    bool moved = false;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int i = 0; i < 50 && !list->property("atYEnd").toBool(); ++i, moved = true)
+            flick(-4000);
+        for (int i = 0; i < 50 && !list->property("atYBeginning").toBool(); ++i)
+            flick(4000);
+    }
+    QObject::disconnect(swapped);
+    return moved;
+}
+
+// A cover as the catalog serves one: a 544-pixel JPEG, a different one for each song.
+QByteArray cover(int index)
+{
+    QImage image(544, 544, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 544, 544);
+    gradient.setColorAt(0, QColor::fromHsv(index * 37 % 360, 200, 220));
+    gradient.setColorAt(1, QColor::fromHsv(index * 53 % 360, 160, 60));
+    painter.fillRect(image.rect(), gradient);
+    painter.setPen(Qt::white);
+    painter.setFont(QFont(QStringLiteral("Sans"), 160, QFont::Bold));
+    painter.drawText(image.rect(), Qt::AlignCenter, QString::number(index));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return bytes;
+}
+
+// The catalog the search asks: any search gets the same 150 songs, each with its own cover. It answers
+// from a thread of its own, so that serving the covers takes nothing from the window's thread.
+struct CatalogThread
+{
+    QThread thread;
+    QObject anchor;
+    std::unique_ptr<FakeHttpServer> server;
+    QString origin;
+
+    CatalogThread()
+    {
+        QList<QByteArray> covers;
+        for (int i = 0; i < resultCount; ++i)
+            covers.append(cover(i));
+        anchor.moveToThread(&thread);
+        thread.start();
+        QMetaObject::invokeMethod(&anchor, [this, &covers] {
+            server = std::make_unique<FakeHttpServer>();
+            origin = server->origin();
+            using namespace CatalogReplies;
+            QJsonArray rows;
+            for (int i = 0; i < resultCount; ++i) {
+                const QString number = QString::number(i).rightJustified(4, QLatin1Char('0'));
+                const QString picture = QStringLiteral("/art/%1.jpg").arg(number);
+                const QString artistID = QStringLiteral("UCartist%1").arg(number).leftJustified(24, QLatin1Char('0'));
+                rows.append(listItem(songRow(QStringLiteral("song000") + number, QStringLiteral("Canción número %1").arg(i),
+                                             songSubtitle(QStringLiteral("Intérprete %1").arg(i % 17), artistID),
+                                             {origin + picture})));
+                server->route(picture, {200, {{"Content-Type", "image/jpeg"}}, covers[i], 0, false});
+            }
+            server->route(QStringLiteral("/youtubei/v1/search"), FakeReply::json(answerWithRows(rows)));
+        }, Qt::BlockingQueuedConnection);
+    }
+
+    ~CatalogThread()
+    {
+        QMetaObject::invokeMethod(&anchor, [this] { server.reset(); }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
+};
+
+int scroll(Driver &driver, QQuickWindow *window, int passes)
+{
+    if (!driver.showTab(settingsTab))
+        return 1;
+    waitFor(nullptr, nullptr, 1000);
+    QQuickItem *settingsList = findDescendant(driver.screen(), "QQuickFlickable");
+    ScrollFigures settings;
+    if (!settingsList || !flickThrough(window, settingsList, passes, settings)) {
+        std::cerr << "the settings list did not scroll\n";
+        return 1;
+    }
+    settings.print("the settings list");
+
+    if (!driver.showTab(searchTab))
+        return 1;
+    auto *search = driver.screen()->findChild<QObject *>(QStringLiteral("searchController"));
+    auto *results = driver.screen()->findChild<QQuickItem *>(QStringLiteral("searchResults"));
+    if (!search || !results) {
+        std::cerr << "the search screen has no results list\n";
+        return 1;
+    }
+    search->setProperty("query", QStringLiteral("luna"));
+    auto *songs = search->property("results").value<QAbstractItemModel *>();
+    QElapsedTimer limit;
+    limit.start();
+    // The rows are counted once laid out in the list, which then reaches below the window.
+    while (limit.elapsed() < 20000 && (!songs || songs->rowCount() < resultCount || results->property("atYEnd").toBool()))
+        waitFor(nullptr, nullptr, 5);
+    if (!songs || songs->rowCount() < resultCount) {
+        std::cerr << "the search showed no results\n";
+        return 1;
+    }
+    // The first flick as soon as the rows are there, while their covers still arrive, as a hand would.
+    ScrollFigures found;
+    if (!flickThrough(window, results, passes, found)) {
+        std::cerr << "the results did not scroll\n";
+        return 1;
+    }
+    found.print("the search results (150 songs)");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -150,7 +352,17 @@ int main(int argc, char *argv[])
     QtWebEngineQuick::initialize();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("ZeduZizuz"));
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const bool scrolling = argc > 1 && std::strcmp(argv[1], "--scroll") == 0;
+    const int countAt = scrolling ? 2 : 1;
+    const int rounds = argc > countAt ? std::max(1, std::atoi(argv[countAt])) : 3;
+
+    // The scroll's catalog, in place of the closed port the bench gives: the window reads its address at start.
+    std::unique_ptr<CatalogThread> catalog;
+    if (scrolling) {
+        catalog = std::make_unique<CatalogThread>();
+        qputenv("ZEDUZIZUZ_CATALOG_ORIGIN", catalog->origin.toUtf8());
+        qputenv("ZEDUZIZUZ_PREVIEWS_ORIGIN", catalog->origin.toUtf8());
+    }
 
     RendererChoice::paceFrames(QGuiApplication::primaryScreen());
     if (RendererChoice::drawInSoftware())
@@ -181,6 +393,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     settle(2000);
+    if (scrolling)
+        return scroll(driver, window, rounds);
     const double start = ussMiB();
     std::printf("USS before the first round: %.1f MiB\n", start);
     double previous = start;

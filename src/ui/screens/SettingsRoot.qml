@@ -104,6 +104,14 @@ Item {
             clip: true
             contentWidth: availableWidth
 
+            // Stops at its ends as every other list does: the rebound after an overshoot creeps the last
+            // pixels at the pixel-aligned list's pace, a frame every 50-65 ms.
+            Binding {
+                target: scroll.contentItem
+                property: "boundsBehavior"
+                value: Flickable.StopAtBounds
+            }
+
             ColumnLayout {
                 width: scroll.availableWidth
                 spacing: 16

@@ -3,6 +3,9 @@
 #include "ui/ArtworkService.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 ArtworkLoader::ArtworkLoader(QObject *parent)
     : QObject(parent)
@@ -70,18 +73,31 @@ QCoro::Task<> ArtworkLoader::load(QUrl address, quint64 generation)
     QPointer<ArtworkLoader> self(this);
     ArtworkService *service = m_service;
     QCoro::Task<std::optional<QImage>> loading = service->load(std::move(address));
+    const bool atHand = loading.isReady();
     const std::optional<QImage> image = co_await std::move(loading);
     if (!self || generation != m_generation || !image)
         co_return;
-    setImage(*image);
+    // A picture that had to be fetched is drawn into its item here, on a worker, before it shows: drawn
+    // while painting, the rounded fill hands its spans to Qt's shared thread pool and the window waits for
+    // them there, behind every cover still being decoded (a page of 150 songs held frames for 100-300 ms).
+    // One already at hand shows at once, as before, drawn at its first paint.
+    const RoundedImage::Shape shape = m_target && !atHand ? m_target->shape() : RoundedImage::Shape();
+    QImage drawn;
+    if (!shape.size.isEmpty()) {
+        QFuture<QImage> drawing = QtConcurrent::run([picture = *image, shape] { return RoundedImage::draw(picture, shape); });
+        drawn = co_await drawing;
+        if (!self || generation != m_generation)
+            co_return;
+    }
+    setImage(*image, drawn, shape);
 }
 
-void ArtworkLoader::setImage(const QImage &image)
+void ArtworkLoader::setImage(const QImage &image, const QImage &drawn, const RoundedImage::Shape &drawnFor)
 {
     if (image.isNull() && m_image.isNull())
         return;
     m_image = image;
     if (m_target)
-        m_target->setImage(image);
+        m_target->setImage(image, drawn, drawnFor);
     emit imageChanged();
 }

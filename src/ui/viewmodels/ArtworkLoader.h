@@ -56,7 +56,7 @@ signals:
 private:
     void restart();
     QCoro::Task<> load(QUrl address, quint64 generation);
-    void setImage(const QImage &image);
+    void setImage(const QImage &image, const QImage &drawn = {}, const RoundedImage::Shape &drawnFor = {});
 
     QPointer<ArtworkService> m_service;
     QUrl m_address;
