@@ -1,5 +1,6 @@
 #include "platform/Mpris.h"
 
+#include "platform/Clock.h"
 #include "platform/MprisPlayerAdaptor.h"
 #include "platform/MprisRootAdaptor.h"
 
@@ -52,7 +53,7 @@ Mpris::Mpris(const QDBusConnection &bus, QObject *parent)
 {
     new MprisRootAdaptor(this);
     m_player = new MprisPlayerAdaptor(this);
-    m_sinceUpdate.start();
+    m_monotonic.start();
     if (!m_bus.isConnected())
         return;
     if (!m_bus.registerObject(objectPath, this, QDBusConnection::ExportAdaptors)) {
@@ -79,6 +80,23 @@ Mpris::~Mpris()
     m_bus.unregisterObject(objectPath);
 }
 
+void Mpris::setClock(const Clock *clock)
+{
+    m_clock = clock;
+    m_updatedAt = now();
+}
+
+std::chrono::nanoseconds Mpris::now() const
+{
+    return m_clock ? m_clock->now() : std::chrono::nanoseconds(m_monotonic.nsecsElapsed());
+}
+
+double Mpris::secondsSinceUpdate() const
+{
+    // Whole milliseconds, never ahead of the time that really passed.
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now() - m_updatedAt).count() / 1000.0;
+}
+
 void Mpris::update(const NowPlaying &info)
 {
     publish(info);
@@ -94,7 +112,8 @@ void Mpris::publish(const std::optional<NowPlaying> &info)
     if (info == m_info)
         return;
     const std::optional<NowPlaying> previous = std::exchange(m_info, info);
-    const double elapsed = m_sinceUpdate.restart() / 1000.0;
+    const double elapsed = secondsSinceUpdate();
+    m_updatedAt = now();
     if (!isActive())
         return;
 
@@ -156,7 +175,7 @@ qlonglong Mpris::positionMicroseconds() const
         return 0;
     if (m_positionProvider)
         return microseconds(m_positionProvider());
-    return microseconds(m_info->position + (m_info->playing ? m_sinceUpdate.elapsed() / 1000.0 : 0));
+    return microseconds(m_info->position + (m_info->playing ? secondsSinceUpdate() : 0));
 }
 
 void Mpris::playPause()

@@ -8,9 +8,11 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
+class Clock;
 class QDBusObjectPath;
 class MprisRootAdaptor;
 class MprisPlayerAdaptor;
@@ -41,6 +43,9 @@ public:
     // Read whenever a client asks for the position, in seconds; without it the last published position
     // is carried forward while playing.
     void setPositionProvider(std::function<double()> provider) { m_positionProvider = std::move(provider); }
+    // Takes the time since the last report from this clock (tests move one of their own) instead of the
+    // monotonic one, which stands still while the computer sleeps, as playback does.
+    void setClock(const Clock *clock);
 
 signals:
     void playRequested();
@@ -60,6 +65,8 @@ private:
     QString playbackStatus() const;
     QVariantMap metadata() const;
     qlonglong positionMicroseconds() const;
+    std::chrono::nanoseconds now() const;
+    double secondsSinceUpdate() const;
     QString trackPath() const;
 
     void playPause();
@@ -70,6 +77,8 @@ private:
     QString m_serviceName;
     MprisPlayerAdaptor *m_player = nullptr;
     std::optional<NowPlaying> m_info;
-    QElapsedTimer m_sinceUpdate;
+    QElapsedTimer m_monotonic;
+    const Clock *m_clock = nullptr;
+    std::chrono::nanoseconds m_updatedAt{};
     std::function<double()> m_positionProvider;
 };

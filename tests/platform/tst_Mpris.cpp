@@ -1,5 +1,6 @@
 #include "platform/Mpris.h"
 
+#include "ManualClock.h"
 #include "MprisClient.h"
 #include "PrivateSessionBus.h"
 #include "TestMain.h"
@@ -116,6 +117,7 @@ private:
     void listen(BusSignals *recorder);
 
     PrivateSessionBus m_daemon;
+    ManualClock m_clock;
     std::unique_ptr<QDBusConnection> m_serviceBus;
     std::unique_ptr<QDBusConnection> m_clientBus;
     std::unique_ptr<Mpris> m_mpris;
@@ -459,11 +461,12 @@ void tst_Mpris::seekedOnlyWhenThePositionJumps()
 
     BusSignals bus;
     listen(&bus);
+    // Time itself is the input: the song's playing time, against which the next report is judged.
+    m_mpris->setClock(&m_clock);
     NowPlaying info = song();
     info.playing = playing;
     m_mpris->update(info);
-    // The song's playing time in this case, against which the next report is judged: time itself is the input.
-    QTest::qWait(waitMs);
+    m_clock.advance(std::chrono::milliseconds(waitMs));
     info.trackId = trackId;
     info.position = position;
     m_mpris->update(info);

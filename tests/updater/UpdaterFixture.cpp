@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -83,14 +84,15 @@ QString makeProgramTree(const QString &folder, const QString &recordFile)
 
 namespace {
 
-Archive bundle(const QString &sourceOption, const QString &source, const QString &version, const QString &secretKey,
+Archive bundle(const QStringList &sourceOptions, const QString &version, const QString &secretKey,
                const QString &outFolder)
 {
     const QString script = QStringLiteral(ZZ_SOURCE_DIR "/scripts/bundle");
     const QList<QByteArray> lines =
         run(QStringLiteral("bash"),
-            {script, sourceOption, source, QStringLiteral("--version"), version, QStringLiteral("--key"), secretKey,
-             QStringLiteral("--out"), outFolder})
+            QStringList{script} + sourceOptions
+                + QStringList{QStringLiteral("--version"), version, QStringLiteral("--key"), secretKey,
+                              QStringLiteral("--out"), outFolder})
             .trimmed()
             .split('\n');
     if (lines.size() != 2)
@@ -102,13 +104,21 @@ Archive bundle(const QString &sourceOption, const QString &source, const QString
 
 Archive makeRelease(const QString &root, const QString &version, const QString &secretKey, const QString &outFolder)
 {
-    return bundle(QStringLiteral("--root"), root, version, secretKey, outFolder);
+    return bundle({QStringLiteral("--root"), root}, version, secretKey, outFolder);
 }
 
 Archive makeReleaseFromBuild(const QString &buildFolder, const QString &version, const QString &secretKey,
                              const QString &outFolder)
 {
-    return bundle(QStringLiteral("--build"), buildFolder, version, secretKey, outFolder);
+    return bundle({QStringLiteral("--build"), buildFolder, QStringLiteral("--strip")}, version, secretKey, outFolder);
+}
+
+QByteArray buildId(const QString &program)
+{
+    static const QRegularExpression line(QStringLiteral("Build ID: ([0-9a-f]+)"));
+    const QRegularExpressionMatch match =
+        line.match(QString::fromLatin1(run(QStringLiteral("readelf"), {QStringLiteral("--notes"), program})));
+    return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
 }
 
 QByteArray sha256Of(const QString &path)

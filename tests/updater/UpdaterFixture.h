@@ -33,9 +33,12 @@ struct Archive
 
 // Runs scripts/bundle --root root --version version --key secretKey --out outFolder.
 Archive makeRelease(const QString &root, const QString &version, const QString &secretKey, const QString &outFolder);
-// Runs scripts/bundle --build buildFolder: the real program of that build tree.
+// Runs scripts/bundle --build buildFolder --strip: the real program of that build tree, without the debugging
+// information that would make it some 15 times larger (and bundling, downloading and checking it as much slower).
 Archive makeReleaseFromBuild(const QString &buildFolder, const QString &version, const QString &secretKey,
                              const QString &outFolder);
+// The GNU build ID of an ELF program (readelf -n), which stripping keeps: which build it comes from.
+QByteArray buildId(const QString &program);
 
 QByteArray sha256Of(const QString &path);
 

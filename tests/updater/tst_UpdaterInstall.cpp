@@ -228,6 +228,11 @@ private slots:
         const QFileInfo installedProgram(installedPath() + QStringLiteral("/bin/zeduzizuz"));
         QVERIFY(installedProgram.isExecutable());
         QVERIFY(readFile(installedProgram.filePath()).startsWith("\x7f" "ELF"));
+        // Bundled without its debugging information, it is still the program of this build.
+        const QByteArray built = UpdaterFixture::buildId(program);
+        QVERIFY(!built.isEmpty());
+        QCOMPARE(UpdaterFixture::buildId(installedProgram.filePath()), built);
+        QVERIFY(installedProgram.size() < QFileInfo(program).size());
         // Where the program looks for its resources, beside bin/.
         QVERIFY(QFileInfo(installedPath() + QStringLiteral("/share/zeduzizuz/fonts/Quicksand-Bold.ttf")).isFile());
 
