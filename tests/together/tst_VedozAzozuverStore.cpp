@@ -210,14 +210,18 @@ void tst_VedozAzozuverStore::greetingGoesFirstAndWaitsForTheHandshake()
     FakeTogetherHost host;
     FakePlayer player;
     VedozAzozuverStore store(testDefaults(), catalogOrigin);
+    auto clock = std::make_shared<ManualClock>();
+    store.setClock(clock);
     store.setHeartbeatInterval(40ms);
 
     host.pause();
     store.join(QStringLiteral(" %1 \n").arg(host.pipeLink(QStringLiteral("s1"), QStringLiteral("clave secreta"))), QStringLiteral(" Ana López "),
                &player);
     QCOMPARE(describe(store.status()), QStringLiteral("connecting"));
-    // While the host is paused no connection may complete; meanwhile the beats queue up behind the greeting.
-    QTest::qWait(250);
+    // Three beats fall due while the handshake waits: they queue up behind the greeting.
+    clock->advance(120ms);
+    // While the host is paused no connection may complete: a short fixed wait gives one the chance.
+    QTest::qWait(50);
     QCOMPARE(host.connectionCount(), 0);
     host.resume();
 
@@ -584,6 +588,8 @@ void tst_VedozAzozuverStore::heartbeatGoesOnAfterKick()
     FakeTogetherHost host;
     FakePlayer player;
     VedozAzozuverStore store(testDefaults(), catalogOrigin);
+    auto clock = std::make_shared<ManualClock>();
+    store.setClock(clock);
     store.setHeartbeatInterval(50ms);
     QVERIFY(joinHost(store, host, &player));
     host.send(0, welcomeMessage());
@@ -591,6 +597,7 @@ void tst_VedozAzozuverStore::heartbeatGoesOnAfterKick()
     SETTLE_COMPARE(describe(store.status()), errorOf(QStringLiteral("El anfitrión te retiró de la sesión.")));
 
     const qsizetype before = host.connection(0).messagesOfType(QStringLiteral("heartbeat_ping")).size();
+    clock->advance(150ms);
     SETTLE_VERIFY(host.connection(0).messagesOfType(QStringLiteral("heartbeat_ping")).size() >= before + 3);
 
     const qint64 now = TogetherOutgoingMessage::uptimeMilliseconds();
@@ -849,6 +856,8 @@ void tst_VedozAzozuverStore::droppedConnection()
     FakeTogetherHost host;
     FakePlayer player;
     VedozAzozuverStore store(testDefaults(), catalogOrigin);
+    auto clock = std::make_shared<ManualClock>();
+    store.setClock(clock);
     store.setHeartbeatInterval(100ms);
     QStringList statuses;
     connect(&store, &VedozAzozuverStore::statusChanged, this, [&] { statuses.append(describe(store.status())); });
@@ -866,13 +875,15 @@ void tst_VedozAzozuverStore::droppedConnection()
     QVERIFY(!store.handleControl(TransportCommand::play()));
 
     // The heartbeat goes on, and its sends fail.
+    clock->advance(100ms);
     SETTLE_COMPARE(statuses.constLast(), errorOf(sendFailedText));
     QCOMPARE(statuses.indexOf(errorOf(sendFailedText)), statuses.indexOf(errorOf(networkText)) + 1);
 
     store.leave();
     QCOMPARE(describe(store.status()), QStringLiteral("idle"));
-    // Left for good: a fixed wait past a few beats gives a late failure the chance to show.
-    QTest::qWait(250);
+    // Left for good: past a few beats, a short fixed wait gives a late failure the chance to show.
+    clock->advance(500ms);
+    QTest::qWait(50);
     QCOMPARE(describe(store.status()), QStringLiteral("idle"));
 }
 
@@ -1122,6 +1133,8 @@ void tst_VedozAzozuverStore::invalidLinkKeepsTheSession()
     FakePlayer player;
     FakePlayer other;
     VedozAzozuverStore store(testDefaults(), catalogOrigin);
+    auto clock = std::make_shared<ManualClock>();
+    store.setClock(clock);
     store.setHeartbeatInterval(50ms);
     QVERIFY(joinRoom(store, host, &player));
 
@@ -1133,6 +1146,7 @@ void tst_VedozAzozuverStore::invalidLinkKeepsTheSession()
     QCOMPARE(other.handlerChanges, 0);
 
     const qsizetype pings = host.connection(0).messagesOfType(QStringLiteral("heartbeat_ping")).size();
+    clock->advance(100ms);
     SETTLE_VERIFY(host.connection(0).messagesOfType(QStringLiteral("heartbeat_ping")).size() > pings + 1);
     QCOMPARE(host.connection(0).messagesOfType(QStringLiteral("client_leave")).size(), 0);
     QVERIFY(!host.connection(0).ended);
