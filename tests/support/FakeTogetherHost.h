@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
-#include <QDeadlineTimer>
 #include <QTest>
 #include <QTimer>
 #include <QWebSocket>
