@@ -1,26 +1,22 @@
 #include "together/TogetherSocket.h"
 
+#include "platform/SystemClock.h"
+
+#include <QTimer>
+
 namespace {
 // How long a closing connection may wait for the host's answer before it is dropped.
 constexpr int closingGraceMs = 3000;
 } // namespace
 
-TogetherSocket::TogetherSocket(QObject *parent)
+TogetherSocket::TogetherSocket(QObject *parent, std::shared_ptr<Clock> clock)
     : QObject(parent)
+    , m_clock(clock ? std::move(clock) : std::make_shared<SystemClock>())
 {
-    m_openingTimer.setSingleShot(true);
-    connect(&m_openingTimer, &QTimer::timeout, this, [this] {
-        if (m_state != State::Opening)
-            return;
-        // A host that takes the connection and never answers the handshake would otherwise hold the
-        // opening until the host goes away.
-        m_socket.abort();
-        fail();
-    });
     connect(&m_socket, &QWebSocket::connected, this, [this] {
         if (m_state != State::Opening)
             return;
-        m_openingTimer.stop();
+        stopOpeningTimer();
         m_state = State::Open;
         const QStringList waiting = std::exchange(m_waiting, {});
         for (const QString &text : waiting)
@@ -43,7 +39,19 @@ void TogetherSocket::open(const QUrl &url, std::chrono::milliseconds openingTime
     if (m_state != State::Idle)
         return;
     m_state = State::Opening;
-    m_openingTimer.start(openingTimeout);
+    m_openingAlarm = new QObject(this);
+    QObject *alarm = m_openingAlarm;
+    m_clock->wakeAt(m_clock->now() + openingTimeout, alarm, [this, alarm] {
+        // The clock may still be ringing through the alarm's context: it goes later.
+        alarm->deleteLater();
+        if (m_openingAlarm != alarm || m_state != State::Opening)
+            return;
+        m_openingAlarm = nullptr;
+        // A host that takes the connection and never answers the handshake would otherwise hold the
+        // opening until the host goes away.
+        m_socket.abort();
+        fail();
+    });
     m_socket.open(url);
 }
 
@@ -67,7 +75,7 @@ void TogetherSocket::sendText(const QString &text)
 void TogetherSocket::closeAndDispose(QWebSocketProtocol::CloseCode code)
 {
     const State state = std::exchange(m_state, State::Ended);
-    m_openingTimer.stop();
+    stopOpeningTimer();
     m_waiting.clear();
     disconnect(this, nullptr, nullptr, nullptr);
     m_socket.disconnect(this);
@@ -86,12 +94,17 @@ void TogetherSocket::fail()
     if (m_state == State::Ended)
         return;
     m_state = State::Ended;
-    m_openingTimer.stop();
+    stopOpeningTimer();
     const qsizetype dropped = m_waiting.size();
     m_waiting.clear();
     for (qsizetype i = 0; i < dropped; ++i)
         reportSendFailure();
     emit receiveFailed();
+}
+
+void TogetherSocket::stopOpeningTimer()
+{
+    delete std::exchange(m_openingAlarm, nullptr);
 }
 
 void TogetherSocket::reportSendFailure()

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "platform/Clock.h"
+
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
 
 #include <chrono>
+#include <memory>
 
 // One client WebSocket connection to a session host. QWebSocket drops frames sent while its opening
 // handshake runs and reports no completion per send, so this keeps what is sent before the connection
@@ -16,7 +18,8 @@ class TogetherSocket : public QObject
 {
     Q_OBJECT
 public:
-    explicit TogetherSocket(QObject *parent = nullptr);
+    // The opening's time limit runs on `clock` (the boot clock when none is given).
+    explicit TogetherSocket(QObject *parent = nullptr, std::shared_ptr<Clock> clock = nullptr);
     ~TogetherSocket() override;
 
     // Starts the connection (no extra headers, no subprotocols). An opening handshake still unfinished
@@ -41,9 +44,12 @@ private:
 
     void fail();
     void reportSendFailure();
+    void stopOpeningTimer();
 
     QWebSocket m_socket;
-    QTimer m_openingTimer;
+    std::shared_ptr<Clock> m_clock;
+    // The context of the opening's time limit: deleting it calls the limit off.
+    QObject *m_openingAlarm = nullptr;
     State m_state = State::Idle;
     QStringList m_waiting;
 };

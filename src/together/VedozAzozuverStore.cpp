@@ -86,7 +86,7 @@ void VedozAzozuverStore::join(const QString &link, const QString &displayName, R
     setNotice(std::nullopt);
 
     ++m_connection;
-    m_socket = new TogetherSocket(this);
+    m_socket = new TogetherSocket(this, m_clock);
     connect(m_socket, &TogetherSocket::received, this, &VedozAzozuverStore::handle);
     connect(m_socket, &TogetherSocket::receiveFailed, this, &VedozAzozuverStore::receiveFailed);
     const quint64 connection = m_connection;

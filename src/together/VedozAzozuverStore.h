@@ -98,7 +98,8 @@ public:
 
     // Time between two heartbeats (5 s unless a test shortens it); applies from the next join.
     void setHeartbeatInterval(std::chrono::milliseconds interval);
-    // The clock the heartbeat waits on (the boot clock unless a test brings its own).
+    // The clock the heartbeat and the opening's time limit wait on (the boot clock unless a test brings
+    // its own).
     void setClock(std::shared_ptr<Clock> clock);
     // How long a connection may take to open before it counts as refused (10 s unless a test shortens
     // it); applies from the next join.

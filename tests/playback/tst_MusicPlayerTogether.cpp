@@ -1,6 +1,7 @@
 #include "playback/MusicPlayer.h"
 
 #include "AudioFixtures.h"
+#include "FastClock.h"
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
 #include "TestMain.h"
@@ -70,6 +71,8 @@ void tst_MusicPlayerTogether::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+    // Four times as fast as real time; positions keep their meaning.
+    FastClock::install(4);
     QVERIFY(AudioFixtures::write(m_dir.filePath("song.webm"), AudioFixtures::Format::WebmOpus, songLength));
     m_server.serve("/song.webm", m_dir.filePath("song.webm"));
 }
@@ -240,8 +243,8 @@ void tst_MusicPlayerTogether::anotherSongStartsAtTheRoomsPosition()
         QVERIFY(!m_player->isYouTubePlayback());
         QCOMPARE(m_harness->media->isPlaying(), roomPlays);
         QTRY_VERIFY(m_harness->media->currentTime() >= 12.5);
-        // The position must not run off (nor move while paused): a fixed wait lets the engine go on.
-        QTest::qWait(300);
+        // The position must not run off (nor move while paused): a fixed wait lets the engine go on for 0.3 s.
+        QTest::qWait(int(FastClock::realMs(0.3)));
         QVERIFY(m_harness->media->currentTime() < 14.5);
         if (!roomPlays)
             QVERIFY(std::abs(m_harness->media->currentTime() - 12.5) < 0.05);
@@ -349,8 +352,8 @@ void tst_MusicPlayerTogether::songWithoutIdentifierIsKeyedByItsId()
     QVERIFY(!m_player->isPlaying());
     QVERIFY(!m_harness->media->isPlaying());
     QCOMPARE(m_player->position(), 5.0);
-    // Paused, the engine must not move: a fixed wait shows that.
-    QTest::qWait(500);
+    // Paused, the engine must not move: a fixed wait of 0.5 s of its time shows that.
+    QTest::qWait(int(FastClock::realMs(0.5)));
     QVERIFY(std::abs(m_harness->media->currentTime() - 5.0) < 0.05);
 }
 

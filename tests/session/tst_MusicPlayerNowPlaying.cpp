@@ -1,6 +1,7 @@
 #include "playback/MusicPlayer.h"
 
 #include "AudioFixtures.h"
+#include "FastClock.h"
 #include "MprisClient.h"
 #include "PlayerHarness.h"
 #include "PrivateSessionBus.h"
@@ -26,6 +27,8 @@ namespace {
 const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 constexpr double songLength = 30.0;
 constexpr double shorterLength = 12.0;
+// How many times as fast as real time the songs play.
+constexpr int clockRate = 4;
 
 // What a client of the bus sees of the player's property changes.
 class BusSignals : public QObject
@@ -102,6 +105,8 @@ void tst_MusicPlayerNowPlaying::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+    // Four times as fast as real time; positions keep their meaning.
+    FastClock::install(clockRate);
     QVERIFY(AudioFixtures::write(m_dir.filePath("song.wav"), AudioFixtures::Format::Wav, songLength));
     QVERIFY(AudioFixtures::write(m_dir.filePath("shorter.wav"), AudioFixtures::Format::Wav, shorterLength));
 
@@ -252,7 +257,8 @@ void tst_MusicPlayerNowPlaying::positionFollowsTheEngine()
         const double engine = m_harness->media->currentTime();
         QVERIFY2(shown > before - 0.05 && shown < engine + 0.05,
                  qPrintable(QStringLiteral("%1 against %2 to %3").arg(shown).arg(before).arg(engine)));
-        QVERIFY2(std::abs(m_player->position() - engine) < 0.35, qPrintable(QString::number(m_player->position())));
+        // The player's own position lags by at most its observer's period, 0.25 s of real time, and a margin.
+        QVERIFY2(std::abs(m_player->position() - engine) < 0.35 * clockRate, qPrintable(QString::number(m_player->position())));
     }
 }
 
@@ -346,10 +352,11 @@ void tst_MusicPlayerNowPlaying::propertiesChangedOnlyOnChanges()
         sawPlaying = sawPlaying || change.value("PlaybackStatus").toString() == "Playing";
     QVERIFY(sawPlaying);
 
-    // Steady playback changes nothing a client is told of.
+    // Steady playback changes nothing a client is told of, over a second of real time (four of the
+    // observer's reports).
     recorder.changes.clear();
     const double from = m_player->position();
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->position() > from + 1.0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->position() > from + 1.0 * clockRate, 10000);
     property("PlaybackStatus"); // every signal sent before this answer has arrived
     QCOMPARE(recorder.changes.size(), 0);
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QTest>
+#include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -68,18 +70,36 @@ public:
     const Connection &connection(qsizetype index) const { return *m_connections.at(index); }
     const Connection &last() const { return *m_connections.constLast(); }
 
+    // Runs the event loop until `done` holds, checking it after every event: a frame's round trip takes a few
+    // loop turns, each of which QTest's polling would stretch to 10 ms or more.
+    template <typename Predicate>
+    static bool settle(Predicate done, int timeoutMs = 5000)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        // Wakes the loop now and then, so that the deadline is seen even when nothing else happens.
+        QTimer tick;
+        tick.start(5);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return true;
+    }
+
     bool waitForConnections(qsizetype count, int timeoutMs = 5000) const
     {
-        return QTest::qWaitFor([&] { return m_connections.size() >= count; }, timeoutMs);
+        return settle([&] { return m_connections.size() >= count; }, timeoutMs);
     }
     bool waitForTexts(qsizetype index, qsizetype count, int timeoutMs = 5000) const
     {
-        return QTest::qWaitFor([&] { return m_connections.size() > index && m_connections.at(index)->texts.size() >= count; },
-                               timeoutMs);
+        return settle([&] { return m_connections.size() > index && m_connections.at(index)->texts.size() >= count; },
+                      timeoutMs);
     }
     bool waitForEnd(qsizetype index, int timeoutMs = 5000) const
     {
-        return QTest::qWaitFor([&] { return m_connections.size() > index && m_connections.at(index)->ended; }, timeoutMs);
+        return settle([&] { return m_connections.size() > index && m_connections.at(index)->ended; }, timeoutMs);
     }
 
     void sendText(qsizetype index, const QByteArray &json) { m_connections.at(index)->socket->sendTextMessage(QString::fromUtf8(json)); }

@@ -10,7 +10,6 @@
 #include "TestMain.h"
 #include "TogetherRoomMessage.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QSet>
@@ -26,6 +25,18 @@ using namespace std::chrono_literals;
 using Status = VedozAzozuverStore::Status;
 
 Q_DECLARE_METATYPE(TransportCommand)
+
+// QTRY_VERIFY and QTRY_COMPARE on the host's event-driven wait instead of 50 ms polling.
+#define SETTLE_VERIFY(expr)                                                                                        \
+    do {                                                                                                           \
+        FakeTogetherHost::settle([&] { return bool(expr); });                                                      \
+        QVERIFY(expr);                                                                                             \
+    } while (false)
+#define SETTLE_COMPARE(actual, expected)                                                                           \
+    do {                                                                                                           \
+        FakeTogetherHost::settle([&] { return (actual) == (expected); });                                          \
+        QCOMPARE(actual, expected);                                                                                \
+    } while (false)
 
 namespace {
 
@@ -135,9 +146,9 @@ bool joinRoom(VedozAzozuverStore &store, FakeTogetherHost &host, FakePlayer *pla
         return false;
     host.send(connection, welcomeMessage());
     host.send(connection, room.message());
-    if (!QTest::qWaitFor([&] { return store.room().has_value() && store.status() == Status::joined(); }))
+    if (!FakeTogetherHost::settle([&] { return store.room().has_value() && store.status() == Status::joined(); }))
         return false;
-    return !player || QTest::qWaitFor([&] { return player->applications.size() == applied + 1; });
+    return !player || FakeTogetherHost::settle([&] { return player->applications.size() == applied + 1; });
 }
 
 // A free port on 127.0.0.1 with nothing listening.
@@ -199,14 +210,18 @@ void tst_VedozAzozuverStore::greetingGoesFirstAndWaitsForTheHandshake()
     FakeTogetherHost host;
     FakePlayer player;
     VedozAzozuverStore store(testDefaults(), catalogOrigin);
+    auto clock = std::make_shared<ManualClock>();
+    store.setClock(clock);
     store.setHeartbeatInterval(40ms);
 
     host.pause();
     store.join(QStringLiteral(" %1 \n").arg(host.pipeLink(QStringLiteral("s1"), QStringLiteral("clave secreta"))), QStringLiteral(" Ana López "),
                &player);
     QCOMPARE(describe(store.status()), QStringLiteral("connecting"));
-    // While the host is paused no connection may complete; meanwhile the beats queue up behind the greeting.
-    QTest::qWait(250);
+    // Three beats fall due while the handshake waits: they queue up behind the greeting.
+    clock->advance(120ms);
+    // While the host is paused no connection may complete: a short fixed wait gives one the chance.
+    QTest::qWait(50);
     QCOMPARE(host.connectionCount(), 0);
     host.resume();
 
@@ -270,7 +285,7 @@ void tst_VedozAzozuverStore::welcome()
 
     const QByteArray bytes = QJsonDocument(message).toJson(QJsonDocument::Compact);
     binary ? host.sendBinary(0, bytes) : host.sendText(0, bytes);
-    QTRY_COMPARE(describe(store.status()), status);
+    SETTLE_COMPARE(describe(store.status()), status);
     QCOMPARE(store.participantID().value_or(QString()), participantID);
     QCOMPARE(store.participantID().has_value(), !participantID.isEmpty());
     QVERIFY(player.handler);
@@ -290,7 +305,7 @@ void tst_VedozAzozuverStore::roomBecomesThePlayersQueue()
     room.positionMs = 2500;
     room.isPlaying = false;
     QVERIFY(joinRoom(store, host, &player, room));
-    QTRY_COMPARE(player.applications.size(), 1);
+    SETTLE_COMPARE(player.applications.size(), 1);
 
     const FakePlayer::Application &applied = player.applications.at(0);
     QCOMPARE(applied.index, 1);
@@ -323,7 +338,7 @@ void tst_VedozAzozuverStore::roomBecomesThePlayersQueue()
 
     // Every application makes new track identifiers.
     host.send(0, room.message());
-    QTRY_COMPARE(player.applications.size(), 2);
+    SETTLE_COMPARE(player.applications.size(), 2);
     QSet<QUuid> ids;
     for (const FakePlayer::Application &application : std::as_const(player.applications))
         for (const Track &track : application.queue)
@@ -365,7 +380,7 @@ void tst_VedozAzozuverStore::roomIndexAndPosition()
     room.positionMs = positionMs;
     room.isPlaying = playing;
     QVERIFY(joinRoom(store, host, &player, room));
-    QTRY_COMPARE(player.applications.size(), 1);
+    SETTLE_COMPARE(player.applications.size(), 1);
 
     QCOMPARE(player.applications.at(0).queue.size(), 5);
     QTEST(player.applications.at(0).index, "index");
@@ -382,10 +397,10 @@ void tst_VedozAzozuverStore::roomBeforeWelcomeJoins()
     QVERIFY(joinHost(store, host, &player));
 
     host.send(0, Room().message());
-    QTRY_COMPARE(describe(store.status()), QStringLiteral("joined"));
+    SETTLE_COMPARE(describe(store.status()), QStringLiteral("joined"));
     QVERIFY(!store.participantID());
     QVERIFY(store.room());
-    QTRY_COMPARE(player.applications.size(), 1);
+    SETTLE_COMPARE(player.applications.size(), 1);
 }
 
 void tst_VedozAzozuverStore::ownEntryDecidesTheStatus_data()
@@ -423,17 +438,17 @@ void tst_VedozAzozuverStore::ownEntryDecidesTheStatus()
     QVERIFY(joinHost(store, host, &player));
     // Pending at first, so that only the room can make it joined.
     host.send(0, welcomeMessage(participantId, true));
-    QTRY_COMPARE(describe(store.status()), QStringLiteral("waitingApproval"));
+    SETTLE_COMPARE(describe(store.status()), QStringLiteral("waitingApproval"));
 
     Room room;
     room.participants = participants;
     host.send(0, room.message());
-    QTRY_VERIFY(store.room());
+    SETTLE_VERIFY(store.room());
     QCOMPARE(describe(store.status()), status);
     // A room is applied only while joined; where it is not, a short fixed wait gives a stray application the
     // chance to show.
     if (applied) {
-        QTRY_COMPARE(player.applications.size(), 1);
+        SETTLE_COMPARE(player.applications.size(), 1);
     } else {
         QTest::qWait(30);
         QCOMPARE(player.applications.size(), 0);
@@ -447,7 +462,7 @@ void tst_VedozAzozuverStore::roomOfAnotherSessionIsIgnored()
     VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
     host.send(0, welcomeMessage(QStringLiteral("p2"), true));
-    QTRY_COMPARE(describe(store.status()), QStringLiteral("waitingApproval"));
+    SETTLE_COMPARE(describe(store.status()), QStringLiteral("waitingApproval"));
 
     QSignalSpy statusChanges(&store, &VedozAzozuverStore::statusChanged);
     QSignalSpy roomChanges(&store, &VedozAzozuverStore::roomChanged);
@@ -459,7 +474,7 @@ void tst_VedozAzozuverStore::roomOfAnotherSessionIsIgnored()
     host.send(0, differentCase.message());
     // Frames are handled in order: once this one is seen, the two rooms have been too.
     host.send(0, welcomeMessage(QStringLiteral("sentinel"), true));
-    QTRY_COMPARE(store.participantID(), std::optional<QString>(QStringLiteral("sentinel")));
+    SETTLE_COMPARE(store.participantID(), std::optional<QString>(QStringLiteral("sentinel")));
 
     QCOMPARE(statusChanges.size(), 0);
     QCOMPARE(roomChanges.size(), 0);
@@ -476,12 +491,12 @@ void tst_VedozAzozuverStore::emptyQueueLeavesThePlayerAlone()
     VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
     host.send(0, welcomeMessage(QStringLiteral("p2"), true));
-    QTRY_COMPARE(describe(store.status()), QStringLiteral("waitingApproval"));
+    SETTLE_COMPARE(describe(store.status()), QStringLiteral("waitingApproval"));
 
     Room room;
     room.queue = {};
     host.send(0, room.message());
-    QTRY_VERIFY(store.room());
+    SETTLE_VERIFY(store.room());
     QCOMPARE(describe(store.status()), QStringLiteral("joined"));
     QVERIFY(store.room()->queue.isEmpty());
     // Nothing may reach the player: a short fixed wait gives it the chance.
@@ -518,10 +533,10 @@ void tst_VedozAzozuverStore::hostDecisions()
     VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinHost(store, host, &player));
     host.send(0, welcomeMessage(QStringLiteral("p2"), true));
-    QTRY_COMPARE(describe(store.status()), QStringLiteral("waitingApproval"));
+    SETTLE_COMPARE(describe(store.status()), QStringLiteral("waitingApproval"));
 
     host.send(0, message);
-    QTRY_COMPARE(describe(store.status()), status);
+    SETTLE_COMPARE(describe(store.status()), status);
     // Only the status changes: the session, its identifier and the player's handler stay.
     QCOMPARE(store.participantID(), std::optional<QString>(QStringLiteral("p2")));
     QVERIFY(player.handler);
@@ -530,8 +545,8 @@ void tst_VedozAzozuverStore::hostDecisions()
 
     // A later room sets the status again.
     host.send(0, Room().message());
-    QTRY_COMPARE(describe(store.status()), QStringLiteral("joined"));
-    QTRY_COMPARE(player.applications.size(), 1);
+    SETTLE_COMPARE(describe(store.status()), QStringLiteral("joined"));
+    SETTLE_COMPARE(player.applications.size(), 1);
 }
 
 void tst_VedozAzozuverStore::unreadableFramesChangeNothing()
@@ -540,7 +555,7 @@ void tst_VedozAzozuverStore::unreadableFramesChangeNothing()
     FakePlayer player;
     VedozAzozuverStore store(testDefaults(), catalogOrigin);
     QVERIFY(joinRoom(store, host, &player));
-    QTRY_COMPARE(player.applications.size(), 1);
+    SETTLE_COMPARE(player.applications.size(), 1);
 
     QSignalSpy statusChanges(&store, &VedozAzozuverStore::statusChanged);
     QSignalSpy roomChanges(&store, &VedozAzozuverStore::roomChanged);
@@ -559,7 +574,7 @@ void tst_VedozAzozuverStore::unreadableFramesChangeNothing()
     host.sendText(0, R"({"type":"room_state","state":5})");
     host.send(0, brokenRoom);
     host.send(0, welcomeMessage(QStringLiteral("sentinel")));
-    QTRY_COMPARE(store.participantID(), std::optional<QString>(QStringLiteral("sentinel")));
+    SETTLE_COMPARE(store.participantID(), std::optional<QString>(QStringLiteral("sentinel")));
 
     QCOMPARE(statusChanges.size(), 0);
     QCOMPARE(roomChanges.size(), 0);
@@ -573,14 +588,17 @@ void tst_VedozAzozuverStore::heartbeatGoesOnAfterKick()
     FakeTogetherHost host;
     FakePlayer player;
     VedozAzozuverStore store(testDefaults(), catalogOrigin);
+    auto clock = std::make_shared<ManualClock>();
+    store.setClock(clock);
     store.setHeartbeatInterval(50ms);
     QVERIFY(joinHost(store, host, &player));
     host.send(0, welcomeMessage());
     host.send(0, ofType("kick"));
-    QTRY_COMPARE(describe(store.status()), errorOf(QStringLiteral("El anfitrión te retiró de la sesión.")));
+    SETTLE_COMPARE(describe(store.status()), errorOf(QStringLiteral("El anfitrión te retiró de la sesión.")));
 
     const qsizetype before = host.connection(0).messagesOfType(QStringLiteral("heartbeat_ping")).size();
-    QTRY_VERIFY(host.connection(0).messagesOfType(QStringLiteral("heartbeat_ping")).size() >= before + 3);
+    clock->advance(150ms);
+    SETTLE_VERIFY(host.connection(0).messagesOfType(QStringLiteral("heartbeat_ping")).size() >= before + 3);
 
     const qint64 now = TogetherOutgoingMessage::uptimeMilliseconds();
     qint64 previous = 0;
@@ -612,7 +630,7 @@ void tst_VedozAzozuverStore::firstHeartbeatAfterFiveSeconds()
     clock->advance(4999ms);
     QCOMPARE(clock->deadlines(), QList<qint64>{joined + 5});
     clock->advance(1ms);
-    QTRY_VERIFY(host.connection(0).texts.size() >= 2);
+    SETTLE_VERIFY(host.connection(0).texts.size() >= 2);
     QCOMPARE(host.connection(0).texts.size(), 2);
     QCOMPARE(host.connection(0).messages().at(1).value(QStringLiteral("type")).toString(), QStringLiteral("heartbeat_ping"));
     // And the next five seconds after that.
@@ -664,11 +682,11 @@ void tst_VedozAzozuverStore::control()
     host.send(0, setup == QLatin1String("anonymous") ? welcomeMessage(QJsonValue::Undefined) : welcomeMessage());
     if (setup != QLatin1String("roomless")) {
         host.send(0, room.message());
-        QTRY_VERIFY(store.room());
+        SETTLE_VERIFY(store.room());
     }
     if (setup == QLatin1String("kicked"))
         host.send(0, ofType("kick"));
-    QTRY_COMPARE(describe(store.status()), status);
+    SETTLE_COMPARE(describe(store.status()), status);
     QVERIFY(player.handler);
 
     QCOMPARE(player.handler(control), result);
@@ -744,7 +762,7 @@ void tst_VedozAzozuverStore::viewsReadTheRoom()
     QSignalSpy reset(participants, &QAbstractItemModel::modelReset);
     room.participants.append(participant(QStringLiteral("p3"), true));
     host.send(0, room.message());
-    QTRY_COMPARE(participants->count(), 3);
+    SETTLE_COMPARE(participants->count(), 3);
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(reset.count(), 0);
     QCOMPARE(participants->data(participants->index(2), TogetherParticipantListModel::IsPendingRole).toBool(), true);
@@ -838,6 +856,8 @@ void tst_VedozAzozuverStore::droppedConnection()
     FakeTogetherHost host;
     FakePlayer player;
     VedozAzozuverStore store(testDefaults(), catalogOrigin);
+    auto clock = std::make_shared<ManualClock>();
+    store.setClock(clock);
     store.setHeartbeatInterval(100ms);
     QStringList statuses;
     connect(&store, &VedozAzozuverStore::statusChanged, this, [&] { statuses.append(describe(store.status())); });
@@ -845,7 +865,7 @@ void tst_VedozAzozuverStore::droppedConnection()
     QVERIFY(player.handler);
 
     host.drop(0);
-    QTRY_VERIFY(statuses.contains(errorOf(networkText)));
+    SETTLE_VERIFY(statuses.contains(errorOf(networkText)));
     QVERIFY(!player.handler);
     // No reconnection: the session's records stay until leave().
     QVERIFY(store.room());
@@ -855,13 +875,15 @@ void tst_VedozAzozuverStore::droppedConnection()
     QVERIFY(!store.handleControl(TransportCommand::play()));
 
     // The heartbeat goes on, and its sends fail.
-    QTRY_COMPARE(statuses.constLast(), errorOf(sendFailedText));
+    clock->advance(100ms);
+    SETTLE_COMPARE(statuses.constLast(), errorOf(sendFailedText));
     QCOMPARE(statuses.indexOf(errorOf(sendFailedText)), statuses.indexOf(errorOf(networkText)) + 1);
 
     store.leave();
     QCOMPARE(describe(store.status()), QStringLiteral("idle"));
-    // Left for good: a fixed wait past a few beats gives a late failure the chance to show.
-    QTest::qWait(250);
+    // Left for good: past a few beats, a short fixed wait gives a late failure the chance to show.
+    clock->advance(500ms);
+    QTest::qWait(50);
     QCOMPARE(describe(store.status()), QStringLiteral("idle"));
 }
 
@@ -875,7 +897,7 @@ void tst_VedozAzozuverStore::unreachableHost()
     store.join(QStringLiteral("127.0.0.1|%1|s1|k1").arg(closedPort()), QStringLiteral("Ana"), &player);
     QCOMPARE(describe(store.status()), QStringLiteral("connecting"));
     // Both the greeting's send and the receive fail; each reports its own error.
-    QTRY_VERIFY(statuses.contains(errorOf(networkText)) && statuses.contains(errorOf(sendFailedText)));
+    SETTLE_VERIFY(statuses.contains(errorOf(networkText)) && statuses.contains(errorOf(sendFailedText)));
     QVERIFY(store.status().kind == VedozAzozuverStore::StatusKind::Error);
     QVERIFY(!player.handler);
 }
@@ -918,25 +940,32 @@ void tst_VedozAzozuverStore::hostThatNeverAnswersEndsLikeARefusal()
     SilentListener listener;
     FakePlayer player;
     VedozAzozuverStore store(testDefaults(), catalogOrigin);
+    auto clock = std::make_shared<ManualClock>();
+    store.setClock(clock);
     store.setOpeningTimeout(400ms);
     QStringList statuses;
     connect(&store, &VedozAzozuverStore::statusChanged, this, [&] { statuses.append(describe(store.status())); });
 
-    QElapsedTimer clock;
-    clock.start();
     store.join(silent ? listener.link() : QStringLiteral("127.0.0.1|%1|s1|k1").arg(closedPort()), QStringLiteral("Ana"), &player);
-    if (silent)
-        QTRY_COMPARE(listener.accepted.size(), 1);
-    const QStringList expected{QStringLiteral("connecting"), errorOf(networkText), errorOf(sendFailedText)};
-    QTRY_COMPARE_WITH_TIMEOUT(statuses, expected, 5000);
     if (silent) {
-        QVERIFY2(clock.elapsed() >= 400, qPrintable(QString::number(clock.elapsed())));
+        SETTLE_COMPARE(listener.accepted.size(), 1);
+        // The opening waits out its whole time limit.
+        clock->advance(399ms);
+        QCoreApplication::processEvents();
+        QCOMPARE(statuses, QStringList{QStringLiteral("connecting")});
+        clock->advance(1ms);
+    }
+    const QStringList expected{QStringLiteral("connecting"), errorOf(networkText), errorOf(sendFailedText)};
+    SETTLE_COMPARE(statuses, expected);
+    if (silent) {
         // The guest gives the connection up; it does not linger until the host goes away.
-        QTRY_COMPARE(listener.closedByPeer, 1);
+        SETTLE_COMPARE(listener.closedByPeer, 1);
     }
     QVERIFY(!player.handler);
-    // Nothing more comes of the failed opening.
-    QTest::qWait(600);
+    // Nothing more comes of the failed opening, past its time limit (short of the first beat) either: the
+    // short fixed wait gives a late report from the connection the chance to show.
+    clock->advance(1s);
+    QTest::qWait(50);
     QCOMPARE(statuses, expected);
     QCOMPARE(listener.accepted.size(), silent ? 1 : 0);
 }
@@ -946,17 +975,22 @@ void tst_VedozAzozuverStore::leavingWhileConnecting()
     SilentListener listener;
     FakePlayer player;
     VedozAzozuverStore store(testDefaults(), catalogOrigin);
+    auto clock = std::make_shared<ManualClock>();
+    store.setClock(clock);
     store.setOpeningTimeout(300ms);
+    QStringList statuses;
+    connect(&store, &VedozAzozuverStore::statusChanged, this, [&] { statuses.append(describe(store.status())); });
     store.join(listener.link(), QStringLiteral("Ana"), &player);
-    QTRY_COMPARE(listener.accepted.size(), 1);
+    SETTLE_COMPARE(listener.accepted.size(), 1);
     QCOMPARE(describe(store.status()), QStringLiteral("connecting"));
 
     store.leave();
     QCOMPARE(describe(store.status()), QStringLiteral("idle"));
-    QTRY_COMPARE(listener.closedByPeer, 1);
-    // The bound of the opening given up passes without a word.
-    QTest::qWait(600);
-    QCOMPARE(describe(store.status()), QStringLiteral("idle"));
+    SETTLE_COMPARE(listener.closedByPeer, 1);
+    // The bound of the opening given up passes without a word (a short fixed wait lets a late report show).
+    clock->advance(1s);
+    QTest::qWait(50);
+    QCOMPARE(statuses, (QStringList{QStringLiteral("connecting"), QStringLiteral("idle")}));
 }
 
 void tst_VedozAzozuverStore::leaveSaysGoodbyeAndCloses_data()
@@ -976,7 +1010,7 @@ void tst_VedozAzozuverStore::leaveSaysGoodbyeAndCloses()
     QVERIFY(joinHost(store, host, &player));
     host.send(0, identified ? welcomeMessage() : welcomeMessage(QJsonValue::Undefined));
     host.send(0, Room().message());
-    QTRY_COMPARE(player.applications.size(), 1);
+    SETTLE_COMPARE(player.applications.size(), 1);
     QVERIFY(player.handler);
 
     store.leave();
@@ -1049,7 +1083,7 @@ void tst_VedozAzozuverStore::joiningAnotherSessionLeavesTheFirst()
     current.sessionId = QStringLiteral("s2");
     current.participants = QJsonArray{participant(QStringLiteral("p7"), false)};
     second.send(0, current.message());
-    QTRY_COMPARE(player.applications.size(), 2);
+    SETTLE_COMPARE(player.applications.size(), 2);
     QCOMPARE(store.room()->sessionId, QStringLiteral("s2"));
     QCOMPARE(describe(store.status()), QStringLiteral("joined"));
 }
@@ -1071,7 +1105,7 @@ void tst_VedozAzozuverStore::oldConnectionFailuresChangeNothing()
     QVERIFY(joinHost(store, second, &player));
     stalled.resume();
     second.send(0, welcomeMessage());
-    QTRY_COMPARE(describe(store.status()), QStringLiteral("joined"));
+    SETTLE_COMPARE(describe(store.status()), QStringLiteral("joined"));
 
     // A leave while the old closing handshake may still be under way: the old end reports nothing either.
     store.leave();
@@ -1099,6 +1133,8 @@ void tst_VedozAzozuverStore::invalidLinkKeepsTheSession()
     FakePlayer player;
     FakePlayer other;
     VedozAzozuverStore store(testDefaults(), catalogOrigin);
+    auto clock = std::make_shared<ManualClock>();
+    store.setClock(clock);
     store.setHeartbeatInterval(50ms);
     QVERIFY(joinRoom(store, host, &player));
 
@@ -1110,13 +1146,14 @@ void tst_VedozAzozuverStore::invalidLinkKeepsTheSession()
     QCOMPARE(other.handlerChanges, 0);
 
     const qsizetype pings = host.connection(0).messagesOfType(QStringLiteral("heartbeat_ping")).size();
-    QTRY_VERIFY(host.connection(0).messagesOfType(QStringLiteral("heartbeat_ping")).size() > pings + 1);
+    clock->advance(100ms);
+    SETTLE_VERIFY(host.connection(0).messagesOfType(QStringLiteral("heartbeat_ping")).size() > pings + 1);
     QCOMPARE(host.connection(0).messagesOfType(QStringLiteral("client_leave")).size(), 0);
     QVERIFY(!host.connection(0).ended);
 
     host.send(0, Room().message());
-    QTRY_COMPARE(describe(store.status()), QStringLiteral("joined"));
-    QTRY_COMPARE(player.applications.size(), 2);
+    SETTLE_COMPARE(describe(store.status()), QStringLiteral("joined"));
+    SETTLE_COMPARE(player.applications.size(), 2);
     QCOMPARE(other.applications.size(), 0);
 }
 
@@ -1126,7 +1163,7 @@ void tst_VedozAzozuverStore::goneObjectsAreLeftAlone()
     auto player = std::make_unique<FakePlayer>();
     auto store = std::make_unique<VedozAzozuverStore>(testDefaults(), catalogOrigin);
     QVERIFY(joinRoom(*store, host, player.get()));
-    QTRY_COMPARE(player->applications.size(), 1);
+    SETTLE_COMPARE(player->applications.size(), 1);
 
     // The player goes: rooms still become the store's room, and nothing reaches the player.
     RemotePlayback::TransportHandler handler = player->handler;
@@ -1134,7 +1171,7 @@ void tst_VedozAzozuverStore::goneObjectsAreLeftAlone()
     Room room;
     room.positionMs = 5000;
     host.send(0, room.message());
-    QTRY_COMPARE(store->room()->positionMs, qint64(5000));
+    SETTLE_COMPARE(store->room()->positionMs, qint64(5000));
     store->leave();
     QCOMPARE(describe(store->status()), QStringLiteral("idle"));
 
