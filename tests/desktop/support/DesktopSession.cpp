@@ -230,7 +230,7 @@ bool drawn(const QByteArray &picture)
 // when it kept changing or was never drawn until the deadline.
 QByteArray still(const QString &window, QByteArray last, const QDeadlineTimer &deadline)
 {
-    constexpr int stillMs = 100;
+    constexpr int stillMs = 60;
     for (;;) {
         QTest::qWait(stillMs);
         QByteArray now = DesktopSession::picture(window);
