@@ -51,15 +51,12 @@ void tst_BackupEndToEnd::backupThroughTheDesktopsChooserThenThePagesOwn()
 
     const QString window = DesktopSession::findWindow();
     QVERIFY2(!window.isEmpty(), "no window");
-    const auto click = [&](int x, int y) {
-        DesktopSession::click(window, x, y);
-        QTest::qWait(800); // pages and dialogs open on the next frames; nothing to poll from outside
-    };
-    QTest::qWait(1500);
+    // A click that opens a page or a dialog: done once that is drawn and its transition over.
+    const auto open = [&](int x, int y) { return DesktopSession::clickAndWaitForRedraw(window, x, y); };
     // The library tab, its import card, then "Crear copia de seguridad".
-    click(200, 806);
-    click(287, 135);
-    click(195, 113);
+    QVERIFY2(open(200, 806), "the library tab did not show");
+    QVERIFY2(open(287, 135), "the import card did not open");
+    DesktopSession::click(window, 195, 113);
     QTRY_COMPARE_WITH_TIMEOUT(portal->calls.size(), 1, 10000);
     FakeFileChooser::Call call = portal->calls.at(0);
     QCOMPARE(call.method, QStringLiteral("SaveFile"));
@@ -73,7 +70,7 @@ void tst_BackupEndToEnd::backupThroughTheDesktopsChooserThenThePagesOwn()
 
     // "Restaurar" starts where that backup went.
     portal->response = 1;
-    click(195, 168);
+    DesktopSession::click(window, 195, 168);
     QTRY_COMPARE_WITH_TIMEOUT(portal->calls.size(), 2, 10000);
     call = portal->calls.at(1);
     QCOMPARE(call.method, QStringLiteral("OpenFile"));
@@ -81,18 +78,21 @@ void tst_BackupEndToEnd::backupThroughTheDesktopsChooserThenThePagesOwn()
     QCOMPARE(call.options.value(QStringLiteral("current_folder")).toByteArray(),
              QFile::encodeName(home.filePath(QStringLiteral("copias"))) + '\0');
 
-    // Without a chooser on the desktop: the page's own dialog, where a whole typed path is honoured.
+    // Without a chooser on the desktop: the page's own dialog, where a whole typed path is honoured. The
+    // chooser leaves once the program has taken its answer to "Restaurar".
+    QVERIFY2(DesktopSession::settles(m_desktop.program().processId()), "the program kept busy after the answer");
     portal.reset();
     QDBusConnection::disconnectFromBus(portalBus.name());
-    click(195, 113);
+    QVERIFY2(open(195, 113), "the page's own dialog did not open");
     DesktopSession::capture(window, QStringLiteral("EndToEnd-backupOwnDialog-dark"));
-    click(195, 598);
+    QVERIFY2(open(195, 598), "the name field did not take the focus");
     const QString typed = home.filePath(QStringLiteral("copias/propia.json"));
+    const QByteArray untyped = DesktopSession::picture(window);
     DesktopSession::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
     DesktopSession::run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed});
-    QTest::qWait(300);
+    QVERIFY2(DesktopSession::waitForRedraw(window, untyped), "the typed path did not show");
     DesktopSession::capture(window, QStringLiteral("EndToEnd-backupOwnDialogTyped-dark"));
-    click(281, 667);
+    DesktopSession::click(window, 281, 667);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(typed), 10000);
     QFile written(typed);
     QVERIFY(written.open(QIODevice::ReadOnly));

@@ -97,8 +97,9 @@ private:
     // The program up with its window, the catalog's one song ready to stream after `resolveDelay` seconds;
     // fails the test when it does not come up.
     static void startPlayer(DesktopSession &desktop, double resolveDelay, QString &window);
-    // Home actions, then "Aleatorio": the catalog's song starts.
-    static void shuffle(const QString &window);
+    // Home actions, then "Aleatorio" once their popover is drawn: the catalog's song starts. False when
+    // the popover did not show.
+    static bool shuffle(const QString &window);
 
     QProcess m_windowManager;
 };
@@ -145,11 +146,12 @@ void tst_LifecycleEndToEnd::startPlayer(DesktopSession &desktop, double resolveD
     QTRY_COMPARE_WITH_TIMEOUT(desktop.catalog().requestsTo(QStringLiteral("/youtubei/v1/search")).size(), 3, 30000);
 }
 
-void tst_LifecycleEndToEnd::shuffle(const QString &window)
+bool tst_LifecycleEndToEnd::shuffle(const QString &window)
 {
-    DesktopSession::click(window, 320, 806);
-    QTest::qWait(500); // the popover opens on the next frames
+    if (!DesktopSession::clickAndWaitForRedraw(window, 320, 806))
+        return false;
     DesktopSession::click(window, 250, 742);
+    return true;
 }
 
 void tst_LifecycleEndToEnd::endsInOrder_data()
@@ -176,11 +178,11 @@ void tst_LifecycleEndToEnd::endsInOrder()
         return std::any_of(below.cbegin(), below.cend(), [&what](const QString &line) { return line.contains(what); });
     };
     desktop.ytdlp().setFailure(videoID);
-    shuffle(window);
+    QVERIFY2(shuffle(window), "the home actions did not open");
     QTRY_VERIFY_WITH_TIMEOUT((below = descendants(pid), runs(QStringLiteral("QtWebEngineProcess"))), 30000);
     const int failedRuns = desktop.ytdlp().runCount(videoID);
     desktop.ytdlp().setStream(videoID, desktop.toneUrl(), 30.0, {}, 300);
-    shuffle(window);
+    QVERIFY2(shuffle(window), "the home actions did not open");
     QTRY_VERIFY_WITH_TIMEOUT(desktop.ytdlp().runCount(videoID) > failedRuns, 30000);
     QTRY_VERIFY_WITH_TIMEOUT((below = descendants(pid), runs(QStringLiteral("QtWebEngineProcess")) && runs(QStringLiteral("yt-dlp"))),
                              30000);
@@ -231,11 +233,12 @@ void tst_LifecycleEndToEnd::startsTheWebEngineOnlyForASongThatNeedsIt()
         return std::any_of(below.cbegin(), below.cend(),
                            [](const QString &line) { return line.contains(QStringLiteral("QtWebEngineProcess")); });
     };
-    // The window up and its feed loaded; the engine would have started by now when made with the window.
-    QTest::qWait(3000);
+    // The window up, its feed loaded and the program idle: the engine would have started by now when made
+    // with the window.
+    QVERIFY2(DesktopSession::settles(pid), "the program kept busy after its start");
     QVERIFY(!engineRuns());
 
-    shuffle(window);
+    QVERIFY2(shuffle(window), "the home actions did not open");
     QTRY_VERIFY_WITH_TIMEOUT(engineRuns(), 30000);
     QVERIFY(desktop.ytdlp().runCount(videoID) >= 1);
 }
@@ -309,9 +312,10 @@ void tst_LifecycleEndToEnd::printsNothingAtTheDefaultLogLevel()
     if (QTest::currentTestFailed())
         return;
     desktop.ytdlp().setFailure(videoID);
-    shuffle(window);
+    QVERIFY2(shuffle(window), "the home actions did not open");
     QTRY_COMPARE_WITH_TIMEOUT(desktop.playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 30000);
-    QTest::qWait(2000);
+    // Whatever the song set going has run its course before the end.
+    QVERIFY2(DesktopSession::settles(desktop.program().processId()), "the program kept busy while playing");
     desktop.program().terminate();
     QVERIFY(desktop.program().waitForFinished(30000));
     const QByteArray errors = desktop.errorOutput();

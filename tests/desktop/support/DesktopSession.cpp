@@ -1,10 +1,16 @@
 #include "DesktopSession.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QtEndian>
 
 #include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -148,12 +154,17 @@ QString DesktopSession::playerctl(const QStringList &arguments) const
 
 QString DesktopSession::findWindow()
 {
-    // A cold start on a loaded machine has taken over 30 s to show its window.
-    return run(QStringLiteral("xdotool"),
-               {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                QStringLiteral("^ZeduZizuz$")},
-               QProcessEnvironment::systemEnvironment(), 90000)
-        .section(QLatin1Char('\n'), 0, 0);
+    // Asked again every few milliseconds: xdotool's own --sync waits half a second between its tries. A
+    // cold start on a loaded machine has taken over 30 s to show its window.
+    const QDeadlineTimer deadline(90000);
+    for (;;) {
+        const QString found = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                              QStringLiteral("--name"), QStringLiteral("^ZeduZizuz$")})
+                                  .section(QLatin1Char('\n'), 0, 0);
+        if (!found.isEmpty() || deadline.hasExpired())
+            return found;
+        QTest::qWait(20);
+    }
 }
 
 void DesktopSession::click(const QString &window, int x, int y)
@@ -171,4 +182,118 @@ QString DesktopSession::capture(const QString &window, const QString &name)
          QStringLiteral("!"), QStringLiteral("videoconvert"), QStringLiteral("!"), QStringLiteral("pngenc"),
          QStringLiteral("!"), QStringLiteral("filesink"), QStringLiteral("location=") + path});
     return path;
+}
+
+QByteArray DesktopSession::picture(const QString &window)
+{
+    bool number = false;
+    const xcb_window_t id = xcb_window_t(window.toULong(&number));
+    if (!number)
+        return {};
+    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t *)> connection(xcb_connect(nullptr, nullptr),
+                                                                                  xcb_disconnect);
+    if (xcb_connection_has_error(connection.get()))
+        return {};
+    // A failed request's error stays on the connection and goes with it.
+    const std::unique_ptr<xcb_get_geometry_reply_t, void (*)(void *)> geometry(
+        xcb_get_geometry_reply(connection.get(), xcb_get_geometry(connection.get(), id), nullptr), std::free);
+    if (!geometry)
+        return {};
+    const std::unique_ptr<xcb_get_image_reply_t, void (*)(void *)> image(
+        xcb_get_image_reply(connection.get(),
+                            xcb_get_image(connection.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, id, 0, 0, geometry->width,
+                                          geometry->height, ~0u),
+                            nullptr),
+        std::free);
+    if (!image)
+        return {};
+    return QByteArray(reinterpret_cast<const char *>(xcb_get_image_data(image.get())),
+                      xcb_get_image_data_length(image.get()));
+}
+
+namespace {
+
+// Drawn: read, and not one colour all over as a window is before its first frame.
+bool drawn(const QByteArray &picture)
+{
+    constexpr qsizetype pixel = 4;
+    if (picture.size() < pixel)
+        return false;
+    const QByteArrayView first(picture.constData(), pixel);
+    for (qsizetype at = pixel; at + pixel <= picture.size(); at += pixel)
+        if (QByteArrayView(picture.constData() + at, pixel) != first)
+            return true;
+    return false;
+}
+
+// Still: the same picture over several frames (a text cursor blinks far slower). Its picture, or empty
+// when it kept changing or was never drawn until the deadline.
+QByteArray still(const QString &window, QByteArray last, const QDeadlineTimer &deadline)
+{
+    constexpr int stillMs = 60;
+    for (;;) {
+        QTest::qWait(stillMs);
+        QByteArray now = DesktopSession::picture(window);
+        if (now == last && drawn(now))
+            return now;
+        if (deadline.hasExpired())
+            return {};
+        last = std::move(now);
+    }
+}
+
+} // namespace
+
+bool DesktopSession::waitForRedraw(const QString &window, const QByteArray &before, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    QByteArray last = picture(window);
+    while (last == before || !drawn(last)) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(10);
+        last = picture(window);
+    }
+    return !still(window, last, deadline).isEmpty();
+}
+
+bool DesktopSession::clickAndWaitForRedraw(const QString &window, int x, int y)
+{
+    // What is on screen before the click is drawn and settled, so that the change seen after it is the click's.
+    const QDeadlineTimer deadline(10000);
+    const QByteArray before = still(window, picture(window), deadline);
+    if (before.isEmpty())
+        return false;
+    click(window, x, y);
+    return waitForRedraw(window, before);
+}
+
+namespace {
+
+// The processor time the process has used so far, in clock ticks (its threads' included); -1 once it is gone.
+qint64 cpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // After the command's closing parenthesis, user and system time are the 12th and 13th fields.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+}
+
+} // namespace
+
+bool DesktopSession::settles(qint64 pid, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    qint64 before = cpuTicks(pid);
+    while (!deadline.hasExpired()) {
+        QTest::qWait(250);
+        const qint64 now = cpuTicks(pid);
+        if (now >= 0 && now == before)
+            return true;
+        before = now;
+    }
+    return false;
 }

@@ -54,6 +54,17 @@ public:
     static QString findWindow();
     // A left click at the point of the window.
     static void click(const QString &window, int x, int y);
+    // The window's pixels as the X server holds them (empty when it cannot be read): cheap enough to poll.
+    static QByteArray picture(const QString &window);
+    // Waits until the window's picture differs from `before` and then holds still over a few frames: what
+    // a click opened has been drawn and its transitions ended. False when that did not happen in time.
+    static bool waitForRedraw(const QString &window, const QByteArray &before, int timeoutMs = 10000);
+    // A click whose effect shows in the window: returns once it is drawn (false when nothing changed).
+    static bool clickAndWaitForRedraw(const QString &window, int x, int y);
+    // Settled: the process used no processor time over a quarter of a second, so what it was busy with (its
+    // start, a song or an answer it was given) has run its course. False when it was still busy (or gone)
+    // when `timeoutMs` ran out.
+    static bool settles(qint64 pid, int timeoutMs = 30000);
     // Pictures the window into <screenshots>/<name>.png for review; the file's path.
     static QString capture(const QString &window, const QString &name);
 
