@@ -1,5 +1,7 @@
 #include "platform/FileChooserPortal.h"
 
+#include "platform/CancelToken.h"
+
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
@@ -129,13 +131,16 @@ QCoro::Task<FileChooserPortal::Choice> FileChooserPortal::ask(QString method, Re
         if (!follow(handle))
             co_return Choice{};
     }
-    m_waiting.insert(handle);
-    while (!m_responses.contains(handle)) {
-        co_await qCoro(this, &FileChooserPortal::responseArrived);
+    if (!m_responses.contains(handle)) {
+        // One-shot: an answer and the portal's leaving may both come before this resumes, and a waiting
+        // coroutine must be woken once only.
+        CancelToken arrived;
+        m_waiting.insert(handle, &arrived);
+        co_await qCoro(&arrived, &CancelToken::cancelled);
         if (!self)
             co_return Choice{};
+        m_waiting.remove(handle);
     }
-    m_waiting.remove(handle);
     const Response response = m_responses.take(handle);
     forget(handle);
     co_return choiceOf(response);
@@ -157,16 +162,17 @@ void FileChooserPortal::forget(const QString &handle)
 void FileChooserPortal::responded(uint response, const QVariantMap &results, const QDBusMessage &message)
 {
     m_responses.insert(message.path(), Response{response, results});
-    emit responseArrived();
+    if (CancelToken *arrived = m_waiting.value(message.path()))
+        arrived->cancel();
 }
 
 void FileChooserPortal::portalGone()
 {
-    if (m_waiting.isEmpty())
-        return;
-    for (const QString &handle : std::as_const(m_waiting))
-        m_responses.insert(handle, Response{});
-    emit responseArrived();
+    for (auto waiting = m_waiting.cbegin(); waiting != m_waiting.cend(); ++waiting) {
+        if (!m_responses.contains(waiting.key()))
+            m_responses.insert(waiting.key(), Response{});
+        waiting.value()->cancel();
+    }
 }
 
 FileChooserPortal::Choice FileChooserPortal::choiceOf(const Response &response)

@@ -7,13 +7,14 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 
 #include <QCoro/QCoroTask>
+
+class CancelToken;
 
 // The desktop's own file chooser, reached through the desktop portal (org.freedesktop.portal.FileChooser
 // on the session bus). A desktop without a portal, or whose portal cannot show a chooser, answers
@@ -70,8 +71,6 @@ public:
     // The options a request is sent with, apart from its handle token.
     static QVariantMap options(const Request &request, bool saving);
 
-signals:
-    void responseArrived();
 
 private slots:
     void responded(uint response, const QVariantMap &results, const QDBusMessage &message);
@@ -95,7 +94,8 @@ private:
     // own reply.
     QHash<QString, Response> m_responses;
     // Requests waiting for their answer; a portal that leaves the bus never gives it.
-    QSet<QString> m_waiting;
+    // The requests awaiting their answer, each with the switch that wakes it.
+    QHash<QString, CancelToken *> m_waiting;
     QDBusServiceWatcher m_watcher;
 };
 

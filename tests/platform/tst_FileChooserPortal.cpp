@@ -46,6 +46,7 @@ private slots:
     void noPortal();
     void eachRequestGetsItsOwnAnswer();
     void portalLeavingWhileTheChooserIsOpen();
+    void portalLeavingRightAfterItsAnswer();
 
 private:
     void startPortal();
@@ -221,6 +222,25 @@ void tst_FileChooserPortal::portalLeavingWhileTheChooserIsOpen()
     m_portal.reset();
     QTRY_VERIFY_WITH_TIMEOUT(answer->has_value(), 10000);
     QCOMPARE((*answer)->outcome, Choice::Unavailable);
+}
+
+void tst_FileChooserPortal::portalLeavingRightAfterItsAnswer()
+{
+    startPortal();
+    m_portal->hold = true;
+    m_portal->uris = {QStringLiteral("file:///tmp/copia.json")};
+    auto answer = std::make_shared<std::optional<Choice>>();
+    keep(m_chooser->saveFile(backupRequest()), answer);
+    QTRY_COMPARE(m_portal->calls.size(), 1);
+    // The answer and the portal's leaving reach the application together, before the request resumes.
+    m_portal->answerHeld();
+    m_portal.reset();
+    QDBusConnection::disconnectFromBus(m_portalBus->name());
+    m_portalBus.reset();
+    QTRY_VERIFY(answer->has_value());
+    QCOMPARE((*answer)->file, QUrl::fromLocalFile(QStringLiteral("/tmp/copia.json")));
+    // Nothing of the finished request may run again.
+    QTest::qWait(200);
 }
 
 ZZ_TEST_MAIN(tst_FileChooserPortal)
