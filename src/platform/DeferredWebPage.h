@@ -23,7 +23,7 @@ public:
 
     // Makes the real page and gives it what was asked so far; later calls go straight to it. Once.
     void open() override;
-    bool isOpen() const { return m_page != nullptr; }
+    bool isOpen() const override { return m_page != nullptr; }
 
 private:
     Factory m_factory;

@@ -29,6 +29,8 @@ public:
 
     // The page is about to be needed: one whose engine starts late starts it now.
     virtual void open() {}
+    // Whether the page's engine runs yet; a page that starts with its engine always is.
+    virtual bool isOpen() const { return true; }
 
 signals:
     // Each finished load of the main document.

@@ -84,10 +84,12 @@ YouTubePlaybackController::YouTubePlaybackController(WebPage *page, const Servic
     m_webView->setParent(this);
     connect(m_webView, &WebPage::loadFinished, this, &YouTubePlaybackController::pageLoaded);
     loadHost();
-    // Runs for the controller's whole life; polls find nothing to report while nothing plays.
+    // Runs for the controller's life from when the page's engine runs: a page made only when a song needs it
+    // leaves an idle window nothing to wake for until then.
     m_timer.setInterval(pollInterval);
     connect(&m_timer, &QTimer::timeout, this, &YouTubePlaybackController::poll);
-    m_timer.start();
+    if (m_webView->isOpen())
+        m_timer.start();
 }
 
 YouTubePlaybackController::~YouTubePlaybackController() = default;
@@ -106,6 +108,8 @@ void YouTubePlaybackController::play(const QString &videoID)
     m_awaitingNewVideo = true;
     m_endReported = false;
     m_webView->open();
+    if (!m_timer.isActive())
+        m_timer.start();
     if (m_ready)
         loadPendingVideo();
 }

@@ -40,6 +40,9 @@ public:
     }
 
     void open() override { ++opens; }
+    // Like a page whose engine starts only when opened.
+    bool isOpen() const override { return !startsClosed || opens > 0; }
+    bool startsClosed = false;
 
     QString html;
     QUrl baseUrl;
@@ -84,6 +87,7 @@ private slots:
     void loadsThePageFromTheConfiguredOrigins();
     void startsOnlyOnceThePageHasLoaded();
     void asksForThePageOnlyWhenAVideoIsToPlay();
+    void pollsOnlyOnceThePageRuns();
     void escapesTheIdentifier_data();
     void escapesTheIdentifier();
     void writesSeekSeconds_data();
@@ -218,6 +222,19 @@ void tst_YouTubePlaybackController::startsOnlyOnceThePageHasLoaded()
     controller.play(QStringLiteral("third"));
     QCOMPARE(page->scripts,
              (QStringList{QStringLiteral("loadFennVideo('second')"), QStringLiteral("loadFennVideo('third')")}));
+}
+
+void tst_YouTubePlaybackController::pollsOnlyOnceThePageRuns()
+{
+    auto *page = new FakeWebPage;
+    page->startsClosed = true;
+    YouTubePlaybackController controller(page, m_config, std::chrono::milliseconds(2));
+    emit page->loadFinished(true);
+    // An idle window with no song for the web player wakes for nothing.
+    QTest::qWait(30);
+    QCOMPARE(page->snapshotRequests, 0);
+    controller.play(QStringLiteral("first"));
+    QTRY_VERIFY(page->snapshotRequests > 0);
 }
 
 void tst_YouTubePlaybackController::escapesTheIdentifier_data()
