@@ -154,17 +154,12 @@ QString DesktopSession::playerctl(const QStringList &arguments) const
 
 QString DesktopSession::findWindow()
 {
-    // Asked again every few milliseconds: xdotool's own --sync waits half a second between its tries. A
-    // cold start on a loaded machine has taken over 30 s to show its window.
-    const QDeadlineTimer deadline(90000);
-    for (;;) {
-        const QString found = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                              QStringLiteral("--name"), QStringLiteral("^ZeduZizuz$")})
-                                  .section(QLatin1Char('\n'), 0, 0);
-        if (!found.isEmpty() || deadline.hasExpired())
-            return found;
-        QTest::qWait(20);
-    }
+    // A cold start on a loaded machine has taken over 30 s to show its window.
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                QStringLiteral("^ZeduZizuz$")},
+               QProcessEnvironment::systemEnvironment(), 90000)
+        .section(QLatin1Char('\n'), 0, 0);
 }
 
 void DesktopSession::click(const QString &window, int x, int y)
