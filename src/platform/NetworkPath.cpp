@@ -4,6 +4,13 @@
 #include <QFileInfo>
 #include <QNetworkInformation>
 
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 void NetworkPath::report(const NetworkPathReport &report)
 {
     if (m_current && *m_current == report)
@@ -21,6 +28,13 @@ SystemNetworkPath::SystemNetworkPath(QObject *parent, QString routeTable, QStrin
     connect(&m_timer, &QTimer::timeout, this, &SystemNetworkPath::poll);
 }
 
+SystemNetworkPath::~SystemNetworkPath()
+{
+    delete m_announcements;
+    if (m_socket >= 0)
+        ::close(m_socket);
+}
+
 void SystemNetworkPath::start()
 {
     // Only a backend that knows the transport medium can tell Wi-Fi; the others report reachability only.
@@ -32,7 +46,42 @@ void SystemNetworkPath::start()
         }
     }
     QTimer::singleShot(0, this, &SystemNetworkPath::poll);
-    m_timer.start();
+    if (!listenToKernel())
+        m_timer.start();
+}
+
+bool SystemNetworkPath::listenToKernel()
+{
+    if (m_announcements)
+        return true;
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+    if (fd < 0)
+        return false;
+    sockaddr_nl address{};
+    address.nl_family = AF_NETLINK;
+    address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_socket = fd;
+    m_announcements = new QSocketNotifier(fd, QSocketNotifier::Read);
+    connect(m_announcements, &QSocketNotifier::activated, this, &SystemNetworkPath::kernelAnnounced);
+    return true;
+}
+
+void SystemNetworkPath::kernelAnnounced()
+{
+    // The messages themselves are not read: a burst of them (an interface coming up adds several
+    // routes) ends in one re-read of the table. An overflow (ENOBUFS) also means "something changed".
+    char buffer[8192];
+    for (;;) {
+        const ssize_t got = ::recv(m_socket, buffer, sizeof buffer, 0);
+        if (got > 0 || (got < 0 && (errno == EINTR || errno == ENOBUFS)))
+            continue;
+        break;
+    }
+    poll();
 }
 
 void SystemNetworkPath::poll()

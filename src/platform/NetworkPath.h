@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <optional>
@@ -38,14 +39,16 @@ private:
 };
 
 // The system's path: NetworkManager's transport medium when Qt can reach it; otherwise the interface of
-// the default route (/proc/net/route), counted as Wi-Fi when sysfs marks it wireless. Polled, since the
-// route table has no change notification.
+// the default route (/proc/net/route), counted as Wi-Fi when sysfs marks it wireless. Re-read when the
+// kernel announces a route or link change, so an idle player never wakes for it; polled only where the
+// kernel's route announcements cannot be heard.
 class SystemNetworkPath : public NetworkPath
 {
     Q_OBJECT
 public:
     explicit SystemNetworkPath(QObject *parent = nullptr, QString routeTable = QStringLiteral("/proc/net/route"),
                                QString classNet = QStringLiteral("/sys/class/net"));
+    ~SystemNetworkPath() override;
 
     void start() override;
 
@@ -54,10 +57,14 @@ public:
 
 private:
     void poll();
+    bool listenToKernel();
+    void kernelAnnounced();
     NetworkPathReport fromRoutes() const;
 
     QString m_routeTable;
     QString m_classNet;
     QTimer m_timer;
+    QSocketNotifier *m_announcements = nullptr;
+    int m_socket = -1;
     bool m_useMedium = false;
 };

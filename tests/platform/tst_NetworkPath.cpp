@@ -4,9 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QNetworkInformation>
 #include <QTemporaryDir>
+
+#include <sched.h>
 
 namespace {
 
@@ -29,6 +32,7 @@ private slots:
     void defaultRoute();
     void wirelessFromSysfs_data();
     void wirelessFromSysfs();
+    void hearsRouteChanges();
 };
 
 void tst_NetworkPath::defaultRoute_data()
@@ -88,6 +92,33 @@ void tst_NetworkPath::wirelessFromSysfs()
     // A machine with NetworkManager answers from its transport medium instead of sysfs.
     if (!QNetworkInformation::instance() || !QNetworkInformation::instance()->supports(QNetworkInformation::Feature::TransportMedium))
         QCOMPARE(path.current()->usesWiFi, wifi);
+}
+
+void tst_NetworkPath::hearsRouteChanges()
+{
+    // A private network namespace gives this process a route table of its own to change.
+    if (::unshare(CLONE_NEWNET) != 0)
+        QSKIP("making a private network namespace needs CAP_SYS_ADMIN");
+    const auto ip = [](const QStringList &arguments) {
+        return QProcess::execute(QStringLiteral("ip"), arguments) == 0;
+    };
+    QVERIFY(ip({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")}));
+
+    SystemNetworkPath path;
+    QSignalSpy spy(&path, &NetworkPath::pathChanged);
+    path.start();
+    QVERIFY(spy.wait(2000));
+    QCOMPARE(path.current()->interfaceName, QString());
+
+    // Heard at once, not at some later poll: an idle player must not have to wake to notice.
+    QVERIFY(ip({QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("default"), QStringLiteral("dev"),
+                QStringLiteral("lo")}));
+    QVERIFY(spy.wait(1000));
+    QCOMPARE(path.current()->interfaceName, QStringLiteral("lo"));
+
+    QVERIFY(ip({QStringLiteral("route"), QStringLiteral("del"), QStringLiteral("default")}));
+    QVERIFY(spy.wait(1000));
+    QCOMPARE(path.current()->interfaceName, QString());
 }
 
 ZZ_TEST_MAIN(tst_NetworkPath)
