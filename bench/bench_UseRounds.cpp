@@ -167,8 +167,9 @@ struct ScrollFigures
         std::sort(sorted.begin(), sorted.end());
         const auto late = std::count_if(sorted.begin(), sorted.end(), [](double gap) { return gap > 50; });
         const double p99 = sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
-        std::printf("scroll of %s: %zu frames, gaps > 50 ms: %td, p99 %.1f ms, longest %.1f ms\n", list, sorted.size(),
-                    late, p99, sorted.empty() ? 0.0 : sorted.back());
+        const double median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+        std::printf("scroll of %s: %zu frames, gaps > 50 ms: %td, median %.1f ms, p99 %.1f ms, longest %.1f ms\n", list,
+                    sorted.size(), late, median, p99, sorted.empty() ? 0.0 : sorted.back());
         std::fflush(stdout);
     }
 };
@@ -364,7 +365,6 @@ int main(int argc, char *argv[])
         qputenv("ZEDUZIZUZ_PREVIEWS_ORIGIN", catalog->origin.toUtf8());
     }
 
-    RendererChoice::paceFrames(QGuiApplication::primaryScreen());
     if (RendererChoice::drawInSoftware())
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 

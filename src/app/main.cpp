@@ -118,8 +118,6 @@ int main(int argc, char *argv[])
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &application, &QCoreApplication::quit);
 
-    // First: the OpenGL probe already fixes the interval between frames.
-    RendererChoice::paceFrames(QGuiApplication::primaryScreen());
     if (RendererChoice::drawInSoftware())
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 

@@ -1,12 +1,9 @@
 #include "ui/RendererChoice.h"
 
 #include <QOffscreenSurface>
-#include <QScreen>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QtGlobal>
-
-#include <cmath>
 
 bool RendererChoice::drawInSoftware()
 {
@@ -27,20 +24,6 @@ bool RendererChoice::drawInSoftware()
     const QByteArray name(renderer);
     context.doneCurrent();
     return isSoftwareRenderer(name);
-}
-
-void RendererChoice::paceFrames(const QScreen *screen)
-{
-    if (qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
-        return;
-    qputenv("QT_QPA_UPDATE_IDLE_TIME", QByteArray::number(frameInterval(screen ? screen->refreshRate() : 0)));
-}
-
-int RendererChoice::frameInterval(qreal refreshRate)
-{
-    if (!(refreshRate >= 1 && refreshRate <= 1000))
-        refreshRate = 60;
-    return static_cast<int>(std::ceil(1000 / refreshRate));
 }
 
 bool RendererChoice::isSoftwareRenderer(const QByteArray &renderer)

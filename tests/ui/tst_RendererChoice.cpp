@@ -4,7 +4,6 @@
 
 #include <QTest>
 
-#include <cmath>
 
 class tst_RendererChoice : public QObject
 {
@@ -15,8 +14,6 @@ private slots:
     void softwareRenderers();
     void aBackendTheUserNamesWins_data();
     void aBackendTheUserNamesWins();
-    void framesNeverComeFasterThanTheScreenRefreshes_data();
-    void framesNeverComeFasterThanTheScreenRefreshes();
 };
 
 void tst_RendererChoice::softwareRenderers_data()
@@ -75,28 +72,6 @@ void tst_RendererChoice::aBackendTheUserNamesWins()
 
     QCOMPARE(chosen, software);
     QVERIFY2(probed, "without a named backend the offscreen platform's missing OpenGL means software");
-}
-
-void tst_RendererChoice::framesNeverComeFasterThanTheScreenRefreshes_data()
-{
-    QTest::addColumn<qreal>("refreshRate");
-    QTest::addColumn<int>("interval");
-
-    QTest::newRow("60 Hz") << qreal(60) << 17;
-    QTest::newRow("59.94 Hz") << qreal(59.94) << 17;
-    QTest::newRow("75 Hz") << qreal(75) << 14;
-    QTest::newRow("144 Hz") << qreal(144) << 7;
-    QTest::newRow("30 Hz") << qreal(30) << 34;
-    QTest::newRow("unknown") << qreal(0) << 17;
-    QTest::newRow("not a number") << qreal(std::nan("")) << 17;
-    QTest::newRow("absurd") << qreal(1e9) << 17;
-}
-
-void tst_RendererChoice::framesNeverComeFasterThanTheScreenRefreshes()
-{
-    QFETCH(qreal, refreshRate);
-    QFETCH(int, interval);
-    QCOMPARE(RendererChoice::frameInterval(refreshRate), interval);
 }
 
 ZZ_GUI_TEST_MAIN(tst_RendererChoice)

@@ -44,7 +44,9 @@ BusyIndicator {
                 }
             }
 
-            RotationAnimator on rotation {
+            // Turned on the animation timer, not as an animator: without vertical sync an animator asks
+            // for a frame as soon as the last one is drawn, hundreds a second for a wheel of dots.
+            NumberAnimation on rotation {
                 from: 0
                 to: 360
                 duration: 1000

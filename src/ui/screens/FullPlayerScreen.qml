@@ -311,7 +311,7 @@ Item {
                         lineWidth: 4
                         color: Qt.alpha(FennTheme.white, 0.45)
                     }
-                    BusyIndicator {
+                    FennSpinner {
                         objectName: "playLoading"
                         anchors.centerIn: parent
                         width: 32
@@ -319,7 +319,7 @@ Item {
                         padding: 0
                         visible: screen.player.loading
                         running: screen.player.loading
-                        palette.dark: FennTheme.black
+                        color: FennTheme.black
                     }
                     Symbol {
                         objectName: "playSymbol"

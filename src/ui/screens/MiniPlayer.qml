@@ -141,7 +141,7 @@ Item {
                         depth: 0.12
                         color: FennTheme.orange
                     }
-                    BusyIndicator {
+                    FennSpinner {
                         objectName: "playLoading"
                         anchors.centerIn: parent
                         width: 22
@@ -149,7 +149,7 @@ Item {
                         padding: 0
                         visible: mini.loading
                         running: mini.loading
-                        palette.dark: FennTheme.black
+                        color: FennTheme.black
                     }
                     Symbol {
                         objectName: "playSymbol"
