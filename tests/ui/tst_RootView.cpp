@@ -604,7 +604,7 @@ void tst_RootView::miniPlayer()
     QCOMPARE(ring->parentItem()->size(), QSizeF(44, 44));
     QCOMPARE(find("playLoading")->isVisible(), loading);
     if (loading) {
-        // The indicator fades in.
+        // The wheel is drawn whole from its first frame.
         auto *spinner = find("playLoading")->property("contentItem").value<QQuickItem *>();
         QTRY_COMPARE(spinner->opacity(), 1.0);
     }
