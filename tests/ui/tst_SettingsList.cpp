@@ -43,8 +43,8 @@ class tst_SettingsList : public QObject
 private slots:
     void filter_data();
     void filter();
-    void routesFromRawValues_data();
-    void routesFromRawValues();
+    void routesFromNames_data();
+    void routesFromNames();
     void everyRowOpensItsOwnRoute();
     void searchBarStates();
 };
@@ -97,9 +97,9 @@ void tst_SettingsList::filter()
     QCOMPARE(list.searchOpen(), !search.isEmpty());
 }
 
-void tst_SettingsList::routesFromRawValues_data()
+void tst_SettingsList::routesFromNames_data()
 {
-    QTest::addColumn<QString>("raw");
+    QTest::addColumn<QString>("text");
     QTest::addColumn<int>("route");
 
     QTest::newRow("account") << QStringLiteral("account") << int(SettingsRoute::Account);
@@ -117,15 +117,15 @@ void tst_SettingsList::routesFromRawValues_data()
     QTest::newRow("unknown") << QStringLiteral("equalizer") << -1;
 }
 
-void tst_SettingsList::routesFromRawValues()
+void tst_SettingsList::routesFromNames()
 {
-    QFETCH(QString, raw);
+    QFETCH(QString, text);
     QFETCH(int, route);
 
-    const auto made = SettingsRoute::fromRawValue(raw);
+    const auto made = SettingsRoute::fromName(text);
     QCOMPARE(made ? int(*made) : -1, route);
     if (made)
-        QCOMPARE(SettingsRoute::rawValue(*made), raw);
+        QCOMPARE(SettingsRoute::name(*made), text);
 }
 
 void tst_SettingsList::everyRowOpensItsOwnRoute()

@@ -4,7 +4,7 @@
 
 namespace SettingsRoute {
 
-QString rawValue(Value route)
+QString name(Value route)
 {
     QString name = QString::fromLatin1(QMetaEnum::fromType<Value>().valueToKey(route));
     if (!name.isEmpty())
@@ -12,12 +12,12 @@ QString rawValue(Value route)
     return name;
 }
 
-std::optional<Value> fromRawValue(const QString &raw)
+std::optional<Value> fromName(const QString &text)
 {
     const QMetaEnum values = QMetaEnum::fromType<Value>();
     for (int i = 0; i < values.keyCount(); ++i) {
         const auto route = Value(values.value(i));
-        if (rawValue(route) == raw)
+        if (name(route) == text)
             return route;
     }
     return std::nullopt;

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-// The settings tab's pages, in their fixed order. The raw value of each is its name in lower camel case.
+// The settings tab's pages, in their fixed order. Each is named in lower camel case.
 namespace SettingsRoute {
 Q_NAMESPACE
 QML_ELEMENT
@@ -24,8 +24,8 @@ enum Value {
 };
 Q_ENUM_NS(Value)
 
-QString rawValue(Value route);
-// The route whose raw value is exactly `raw`; any other text gives none.
-std::optional<Value> fromRawValue(const QString &raw);
+QString name(Value route);
+// The route named exactly `text`; any other text gives none.
+std::optional<Value> fromName(const QString &text);
 
 } // namespace SettingsRoute
