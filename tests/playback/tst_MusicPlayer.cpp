@@ -189,11 +189,12 @@ void tst_MusicPlayer::resolvedStreamPlaysWithItsHeaders()
     QFETCH(double, printedDuration);
     QFETCH(bool, downloaded);
 
-    PlayerHarness harness;
+    // The application's period, so that the start is seen before the first time report.
+    PlayerHarness harness({.timeReportPeriod = std::chrono::milliseconds(250)});
     MusicPlayer &player = *harness.player;
     const QString videoID = QStringLiteral("aB3_dE5-gH7");
     const std::optional<double> duration = printedDuration < 0 ? std::nullopt : std::optional(printedDuration);
-    harness.ytdlp().setStream(videoID, m_streams.url(path), duration, printedHeaders(), 0.2);
+    harness.ytdlp().setStream(videoID, m_streams.url(path), duration, printedHeaders(), 0.02);
     const Track song = downloaded ? PlayerHarness::addressTrack(localFile("long.wav"), "Descargada", videoID)
                                   : PlayerHarness::catalogTrack(videoID, "Canción");
 
@@ -227,6 +228,7 @@ void tst_MusicPlayer::resolvedStreamPlaysWithItsHeaders()
     QVERIFY(!player.isYouTubePlayback());
     QCOMPARE(player.playbackError(), std::nullopt);
 
+    player.setTimeReportPeriod(std::chrono::milliseconds(20));
     QTRY_VERIFY_WITH_TIMEOUT(player.position() > 0.5, 10000);
     // The item's own length replaces what yt-dlp printed.
     QTRY_VERIFY2(std::abs(player.duration() - longLength) < 0.2, qPrintable(QString::number(player.duration())));
@@ -332,14 +334,15 @@ void tst_MusicPlayer::onlyTheLastOfTwoQuickPlaysStarts()
     const Track first = PlayerHarness::catalogTrack(QStringLiteral("Primera0001"), "Primera");
     const Track second = PlayerHarness::catalogTrack(QStringLiteral("Segunda0002"), "Segunda");
     // The first resolution ends well after the second one.
-    harness.ytdlp().setStream(*first.cloudID, m_streams.url("/first.webm"), longLength, printedHeaders(), 0.4);
+    harness.ytdlp().setStream(*first.cloudID, m_streams.url("/first.webm"), longLength, printedHeaders(), 0.2);
     if (secondResolves)
         harness.ytdlp().setStream(*second.cloudID, m_streams.url("/second.wav"), longLength, printedHeaders());
     else
         harness.ytdlp().setFailure(*second.cloudID);
 
     player.play(first, {first});
-    QTRY_COMPARE(harness.ytdlp().runs(), QStringList{*first.cloudID});
+    QVERIFY(QTest::qWaitFor([&] { return !harness.ytdlp().runs().isEmpty(); }, 5000));
+    QCOMPARE(harness.ytdlp().runs(), QStringList{*first.cloudID});
     player.play(second, {second});
     QCOMPARE(player.track(), std::optional(second));
     QTRY_VERIFY_WITH_TIMEOUT(!player.loading(), 10000);
@@ -668,9 +671,9 @@ void tst_MusicPlayer::lateResolutionAfterThePlayerIsGone()
 {
     auto harness = std::make_unique<PlayerHarness>();
     const Track song = PlayerHarness::catalogTrack(QStringLiteral("GoneSoon001"), "Tarde");
-    harness->ytdlp().setStream(*song.cloudID, m_streams.url("/late.webm"), longLength, printedHeaders(), 0.3);
+    harness->ytdlp().setStream(*song.cloudID, m_streams.url("/late.webm"), longLength, printedHeaders(), 0.2);
     harness->player->play(song, {song, PlayerHarness::catalogTrack(QStringLiteral("GoneSoon002"), "Otra")});
-    QTRY_VERIFY(harness->ytdlp().runs().size() == 1);
+    QVERIFY(QTest::qWaitFor([&] { return harness->ytdlp().runs().size() == 1; }, 5000));
     AudioStreamCache &cache = harness->cache();
     harness->player.reset();
     QTRY_VERIFY_WITH_TIMEOUT(cache.value(*song.cloudID).has_value(), 5000);

@@ -14,7 +14,8 @@ namespace {
 
 enum class Engine { Platform, Web };
 
-constexpr double songLength = 60.0;
+// Long enough for the seeks to 20 s to need range requests.
+constexpr double songLength = 30.0;
 
 // The room's copy of songs: new tracks for the same videos, as a session builds them from each state.
 QList<Track> roomCopy(const QList<Track> &songs)
@@ -311,14 +312,15 @@ void tst_MusicPlayerTogether::targetWaitsForItsSong()
     const QList<Track> queue = catalogSongs(2, false);
     QVERIFY(start(Engine::Web, queue));
     const Track local = PlayerHarness::addressTrack(QUrl::fromLocalFile(m_dir.filePath("song.webm")), "Local");
-    m_harness->ytdlp().setFailure(*queue.at(1).cloudID, 0.4);
+    m_harness->ytdlp().setFailure(*queue.at(1).cloudID, 0.1);
 
     // The room's song is replaced before it starts: its position waits.
     m_player->followRemote(roomCopy(queue), 1, false, 30);
     m_player->play(local, {local});
     QTRY_VERIFY(m_harness->media->currentTime() > 0.3);
-    // The room's resolution must end for nothing: a fixed wait past its 0.4 s lets it end.
-    QTest::qWait(600);
+    // The room's resolution, if it ran, must end for nothing: a fixed wait past its three attempts of 0.1 s
+    // lets it end.
+    QTest::qWait(400);
     QCOMPARE(m_player->track(), std::optional(local));
     QVERIFY(m_player->isPlaying());
     QVERIFY(m_harness->media->currentTime() < 5);

@@ -3,6 +3,7 @@
 #include "AudioFixtures.h"
 #include "FakeHttpServer.h"
 #include "FakeIframeApi.h"
+#include "FastClock.h"
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
 #include "WebEngineTestMain.h"
@@ -59,6 +60,8 @@ void tst_MusicPlayerWebPlayer::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+    // The local song plays four times as fast as real time; positions keep their meaning.
+    FastClock::install(4);
     QVERIFY(AudioFixtures::write(m_dir.filePath("song.wav"), AudioFixtures::Format::Wav, 30));
     m_streams.serve("/song.wav", m_dir.filePath("song.wav"));
     m_streams.requireHeaders({{"X-Zz-Token", "t"}});
@@ -71,7 +74,7 @@ void tst_MusicPlayerWebPlayer::init()
     options.page = new WebEnginePage;
     options.config.webPlayerOrigin = m_pages.origin();
     options.config.embedOrigin = m_pages.origin();
-    options.pollInterval = 50ms;
+    options.pollInterval = 20ms;
     m_harness = std::make_unique<PlayerHarness>(options);
     m_player = m_harness->player.get();
     // Scripts sent while the page is still loading hold its load back by about a second: none goes before.
@@ -237,7 +240,7 @@ void tst_MusicPlayerWebPlayer::aSongThatCannotPlayStopsThere()
     options.page = new WebEnginePage;
     options.config.webPlayerOrigin = pages.origin();
     options.config.embedOrigin = pages.origin();
-    options.pollInterval = 50ms;
+    options.pollInterval = 20ms;
     m_harness = std::make_unique<PlayerHarness>(options);
     m_player = m_harness->player.get();
     const QList<Track> queue{PlayerHarness::catalogTrack(QStringLiteral("CannotPlay1"), "Primera"),

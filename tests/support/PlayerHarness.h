@@ -36,6 +36,8 @@ public:
         // The catalog's and the web player's addresses; the catalog leads nowhere unless a test says.
         ServiceConfig config = localConfig();
         std::chrono::milliseconds pollInterval{20};
+        // The player's time reports: the application's 0.25 s only makes a test wait for the first one.
+        std::chrono::milliseconds timeReportPeriod{20};
     };
 
     // The resolution side: a yt-dlp run may still end after its test, so this outlives the harness.
@@ -91,6 +93,7 @@ public:
             .clock = clock,
         };
         player = std::make_unique<MusicPlayer>(std::move(engines), resolver->defaults);
+        player->setTimeReportPeriod(options.timeReportPeriod);
     }
 
     ~PlayerHarness()
