@@ -21,6 +21,9 @@ enum class Engine { Platform, Web };
 
 constexpr int cancel = INT_MIN;
 
+// The platform item's time reports, sooner than the application's, for tests that wait for one.
+constexpr std::chrono::milliseconds reportPeriod = 20ms;
+
 QString describe(const TransportCommand &control)
 {
     switch (control.kind) {
@@ -173,6 +176,7 @@ void tst_MusicPlayerTransport::seekMovesThePosition()
 
     BackendHarness harness;
     MusicPlayer &player = *harness.player;
+    player.setTimeReportPeriod(reportPeriod);
     ScriptedBackend &backend = backendOf(harness, engine);
     QVERIFY(start(harness, engine, songs(engine, 1)));
     if (engine == Engine::Web)
@@ -526,6 +530,7 @@ void tst_MusicPlayerTransport::stopEmptiesThePlayer()
 
     BackendHarness harness;
     MusicPlayer &player = *harness.player;
+    player.setTimeReportPeriod(reportPeriod);
     ScriptedBackend &backend = backendOf(harness, engine);
     const QList<Track> queue = songs(engine, 2);
     QVERIFY(start(harness, engine, queue));
@@ -653,6 +658,7 @@ void tst_MusicPlayerTransport::timeObserverFollowsThePlatformClock()
 {
     BackendHarness harness;
     MusicPlayer &player = *harness.player;
+    player.setTimeReportPeriod(reportPeriod);
     QVERIFY(start(harness, Engine::Platform, songs(Engine::Platform, 1)));
     QCOMPARE(player.duration(), 0.0);
     QSignalSpy published(&player, &MusicPlayer::nowPlayingChanged);
@@ -670,7 +676,7 @@ void tst_MusicPlayerTransport::timeObserverFollowsThePlatformClock()
     player.toggle();
     QCOMPARE(player.position(), 3.75);
     harness.platform->position = 9;
-    QTest::qWait(300); // a fixed wait past one interval: a resting observer reports nothing
+    QTest::qWait(5 * int(reportPeriod.count())); // a fixed wait past a few periods: a resting observer reports nothing
     QCOMPARE(player.position(), 3.75);
 }
 

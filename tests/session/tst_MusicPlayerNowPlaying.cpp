@@ -29,6 +29,8 @@ constexpr double songLength = 30.0;
 constexpr double shorterLength = 12.0;
 // How many times as fast as real time the songs play.
 constexpr int clockRate = 4;
+// The period of the player's time reports, in seconds, as the harness asks for them.
+const double reportPeriod = std::chrono::duration<double>(PlayerHarness::Options().timeReportPeriod).count();
 
 // What a client of the bus sees of the player's property changes.
 class BusSignals : public QObject
@@ -257,8 +259,9 @@ void tst_MusicPlayerNowPlaying::positionFollowsTheEngine()
         const double engine = m_harness->media->currentTime();
         QVERIFY2(shown > before - 0.05 && shown < engine + 0.05,
                  qPrintable(QStringLiteral("%1 against %2 to %3").arg(shown).arg(before).arg(engine)));
-        // The player's own position lags by at most its observer's period, 0.25 s of real time, and a margin.
-        QVERIFY2(std::abs(m_player->position() - engine) < 0.35 * clockRate, qPrintable(QString::number(m_player->position())));
+        // The player's own position lags by at most its observer's period of real time, and a margin.
+        QVERIFY2(std::abs(m_player->position() - engine) < (reportPeriod + 0.1) * clockRate,
+                 qPrintable(QString::number(m_player->position())));
     }
 }
 
@@ -352,11 +355,10 @@ void tst_MusicPlayerNowPlaying::propertiesChangedOnlyOnChanges()
         sawPlaying = sawPlaying || change.value("PlaybackStatus").toString() == "Playing";
     QVERIFY(sawPlaying);
 
-    // Steady playback changes nothing a client is told of, over a second of real time (four of the
-    // observer's reports).
+    // Steady playback changes nothing a client is told of, over eight of the observer's reports.
     recorder.changes.clear();
-    const double from = m_player->position();
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->position() > from + 1.0 * clockRate, 10000);
+    QSignalSpy reports(m_player, &MusicPlayer::positionChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(reports.size() >= 8, 10000);
     property("PlaybackStatus"); // every signal sent before this answer has arrived
     QCOMPARE(recorder.changes.size(), 0);
 

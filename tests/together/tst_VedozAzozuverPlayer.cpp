@@ -2,6 +2,7 @@
 
 #include "AudioFixtures.h"
 #include "FakeTogetherHost.h"
+#include "FastClock.h"
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
 #include "TestMain.h"
@@ -17,14 +18,14 @@ namespace {
 const QString firstID = QStringLiteral("Aaaaaaaaaa1");
 const QString secondID = QStringLiteral("Bbbbbbbbbb2");
 const QString refusedControlText = QStringLiteral("El anfitrión no permite controlar la reproducción.");
-constexpr double songLength = 60.0;
+constexpr double songLength = 30.0;
 
 QJsonObject entry(const QString &id, const QString &title)
 {
     return QJsonObject{{QStringLiteral("id"), id},
                        {QStringLiteral("title"), title},
                        {QStringLiteral("artists"), QJsonArray{QStringLiteral("Ana")}},
-                       {QStringLiteral("durationSec"), 60}};
+                       {QStringLiteral("durationSec"), int(songLength)}};
 }
 
 // Two songs, the first current and playing.
@@ -84,6 +85,8 @@ void tst_VedozAzozuverPlayer::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+    // Four times as fast as real time; positions keep their meaning.
+    FastClock::install(4);
     QVERIFY(AudioFixtures::write(m_dir.filePath("song.webm"), AudioFixtures::Format::WebmOpus, songLength));
     m_server.serve("/first.webm", m_dir.filePath("song.webm"));
     m_server.serve("/second.webm", m_dir.filePath("song.webm"));
@@ -184,7 +187,7 @@ void tst_VedozAzozuverPlayer::songEndGoesToTheHost()
 {
     MusicPlayer &player = *m_harness->player;
     Room room;
-    room.positionMs = 59000;
+    room.positionMs = int(songLength - 1) * 1000;
     QVERIFY(join(room));
     const quint64 item = m_harness->media->currentItem();
 
