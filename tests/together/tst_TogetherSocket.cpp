@@ -1,12 +1,15 @@
 #include "together/TogetherSocket.h"
 
 #include "FakeTogetherHost.h"
+#include "ManualClock.h"
 #include "TestMain.h"
 
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+using namespace std::chrono_literals;
 
 class tst_TogetherSocket : public QObject
 {
@@ -91,13 +94,21 @@ void tst_TogetherSocket::failedOpeningFailsEveryWaitingFrame()
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         port = probe.serverPort();
     }
-    TogetherSocket socket;
+    auto clock = std::make_shared<ManualClock>();
+    TogetherSocket socket(nullptr, clock);
     QSignalSpy sendFailures(&socket, &TogetherSocket::sendFailed);
     QSignalSpy receiveFailures(&socket, &TogetherSocket::receiveFailed);
-    socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/together").arg(port)), std::chrono::milliseconds(300));
+    socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/together").arg(port)), 300ms);
     socket.sendText(QStringLiteral("uno"));
     socket.sendText(QStringLiteral("dos"));
     socket.sendText(QStringLiteral("tres"));
+    if (silent) {
+        QTRY_COMPARE(accepted.size(), 1);
+        clock->advance(299ms);
+        QTest::qWait(20);
+        QCOMPARE(sendFailures.size(), 0);
+        clock->advance(1ms);
+    }
 
     QTRY_COMPARE(sendFailures.size(), 3);
     QCOMPARE(receiveFailures.size(), 1);
@@ -116,17 +127,20 @@ void tst_TogetherSocket::failedOpeningFailsEveryWaitingFrame()
 void tst_TogetherSocket::handshakeWithinTheBoundOpens()
 {
     FakeTogetherHost host;
-    TogetherSocket socket;
+    auto clock = std::make_shared<ManualClock>();
+    TogetherSocket socket(nullptr, clock);
     QSignalSpy sendFailures(&socket, &TogetherSocket::sendFailed);
     QSignalSpy receiveFailures(&socket, &TogetherSocket::receiveFailed);
     host.pause();
-    socket.open(hostURL(host), std::chrono::milliseconds(500));
+    socket.open(hostURL(host), 500ms);
     socket.sendText(QStringLiteral("uno"));
-    QTest::qWait(200);
+    // Not a check: the opening gets under way against the paused host, which answers late in the bound.
+    QTest::qWait(50);
+    clock->advance(499ms);
     host.resume();
     QVERIFY(host.waitForTexts(0, 1));
 
-    QTest::qWait(500);
+    clock->advance(1s);
     socket.sendText(QStringLiteral("dos"));
     QVERIFY(host.waitForTexts(0, 2));
     QVERIFY(!host.connection(0).ended);
