@@ -22,7 +22,7 @@ Track catalogSong(const QString &title, std::optional<QString> videoID)
 
 FakeReply slow(int status)
 {
-    return {status, {}, {}, 200, false};
+    return {status, {}, {}, 50, false};
 }
 
 } // namespace
