@@ -579,14 +579,14 @@ void tst_MusicPlayerTransport::stopWhileResolvingStartsNothing()
     BackendHarness harness;
     MusicPlayer &player = *harness.player;
     const Track song = BackendHarness::catalogTrack(QStringLiteral("StopEarly01"), "Detenida");
-    harness.setStream(*song.cloudID, QUrl("http://127.0.0.1:9/song"), 30, {}, 50);
+    harness.setStream(*song.cloudID, QUrl("http://127.0.0.1:9/song"), 30, {}, 20);
 
     player.play(song, {song});
     QTRY_COMPARE(harness.resolutions->asked.size(), 1);
     player.stop();
     QVERIFY(!player.loading());
-    // The finished resolution must start nothing: a fixed wait past its delay gives it the chance.
-    QTest::qWait(150);
+    // The finished resolution must start nothing: a fixed wait of three times its delay gives it the chance.
+    QTest::qWait(60);
     QCOMPARE(player.track(), std::nullopt);
     QVERIFY(!player.isPlaying());
     QCOMPARE(harness.platform->currentItem, 0u);
