@@ -1,6 +1,7 @@
 #include "playback/MusicPlayer.h"
 
 #include "BackendHarness.h"
+#include "Settle.h"
 #include "TestMain.h"
 
 #include <QSignalSpy>
@@ -80,8 +81,8 @@ bool start(BackendHarness &harness, Engine engine, const QList<Track> &queue, qs
 {
     harness.player->play(queue.at(index), queue);
     ScriptedBackend &backend = backendOf(harness, engine);
-    return QTest::qWaitFor([&] { return !backend.calls.isEmpty() && backend.calls.last() == startCall(engine, queue.at(index)); },
-                           5000)
+    return settle([&] { return !backend.calls.isEmpty() && backend.calls.last() == startCall(engine, queue.at(index)); },
+                  5000)
         && harness.player->isPlaying();
 }
 
@@ -183,7 +184,7 @@ void tst_MusicPlayerTransport::seekMovesThePosition()
         backend.report(7, 200, true);
     else
         backend.position = 7;
-    QTRY_COMPARE(player.position(), 7.0);
+    SETTLE_COMPARE(player.position(), 7.0);
     const QStringList before = backend.calls;
 
     player.seek(seconds);
@@ -320,7 +321,7 @@ void tst_MusicPlayerTransport::endOfSong()
         QVERIFY(player.isPlaying());
         return;
     }
-    QTRY_COMPARE(player.track(), std::optional(queue.at(expected)));
+    SETTLE_COMPARE(player.track(), std::optional(queue.at(expected)));
     QVERIFY(start(harness, engine, queue, expected));
 }
 
@@ -488,7 +489,7 @@ void tst_MusicPlayerTransport::sleepTimer()
     } else {
         harness.clock->advance(0s);
     }
-    QTRY_VERIFY(!player.isPlaying());
+    SETTLE_VERIFY(!player.isPlaying());
     QVERIFY(!player.sleepTimerPending());
     QCOMPARE(backend.calls.last(), QStringLiteral("pause"));
     QVERIFY(commands->isEmpty());
@@ -514,7 +515,7 @@ void tst_MusicPlayerTransport::sleepTimerOfAbsurdLength()
     QVERIFY(player.sleepTimerPending());
     player.setSleepTimer(0);
     harness.clock->advance(0s);
-    QTRY_VERIFY(!player.isPlaying());
+    SETTLE_VERIFY(!player.isPlaying());
 }
 
 void tst_MusicPlayerTransport::stopEmptiesThePlayer_data()
@@ -535,7 +536,7 @@ void tst_MusicPlayerTransport::stopEmptiesThePlayer()
     const QList<Track> queue = songs(engine, 2);
     QVERIFY(start(harness, engine, queue));
     backend.report(95, 200, true);
-    QTRY_VERIFY(player.position() > 0);
+    SETTLE_VERIFY(player.position() > 0);
     QSignalSpy cleared(&player, &MusicPlayer::nowPlayingCleared);
 
     player.stop();
@@ -582,7 +583,7 @@ void tst_MusicPlayerTransport::stopWhileResolvingStartsNothing()
     harness.setStream(*song.cloudID, QUrl("http://127.0.0.1:9/song"), 30, {}, 20);
 
     player.play(song, {song});
-    QTRY_COMPARE(harness.resolutions->asked.size(), 1);
+    SETTLE_COMPARE(harness.resolutions->asked.size(), 1);
     player.stop();
     QVERIFY(!player.loading());
     // The finished resolution must start nothing: a fixed wait of three times its delay gives it the chance.
@@ -647,7 +648,7 @@ void tst_MusicPlayerTransport::toggleWhileTheNextSongResolvesResumesNothing()
     QVERIFY(!player.isPlaying());
     QCOMPARE(harness.platform->calls.last(), QStringLiteral("release"));
 
-    QTRY_VERIFY(!player.loading());
+    SETTLE_VERIFY(!player.loading());
     QVERIFY(player.isPlaying());
     QCOMPARE(player.track(), std::optional(next));
     QCOMPARE(harness.platform->calls.last(), QStringLiteral("start ") + stream.toString());
@@ -665,7 +666,7 @@ void tst_MusicPlayerTransport::timeObserverFollowsThePlatformClock()
 
     harness.platform->position = 3.5;
     harness.platform->length = 181;
-    QTRY_COMPARE(player.position(), 3.5);
+    SETTLE_COMPARE(player.position(), 3.5);
     QCOMPARE(player.duration(), 181.0);
     QCOMPARE(player.reportedPosition(), 3.5);
     QVERIFY(!published.isEmpty());
