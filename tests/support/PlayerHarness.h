@@ -35,7 +35,8 @@ public:
         WebPage *page = nullptr;
         // The catalog's and the web player's addresses; the catalog leads nowhere unless a test says.
         ServiceConfig config = localConfig();
-        std::chrono::milliseconds pollInterval{20};
+        // How often the web player reads its page; a scripted page answers at once, and so it is read often.
+        std::chrono::milliseconds pollInterval{5};
         // The player's time reports: the application's 0.25 s only makes a test wait for the first one.
         std::chrono::milliseconds timeReportPeriod{20};
     };
