@@ -131,6 +131,8 @@ public:
     void setSleepTimer(std::optional<int> minutes);
     // A sleep timer is waiting to pause playback.
     bool sleepTimerPending() const { return m_sleepAlarm != nullptr; }
+    // The period of the time reports while the platform item plays; the application keeps its 0.25 s.
+    void setTimeReportPeriod(std::chrono::milliseconds period) { m_timeObserver.setInterval(period); }
     // Ends playback and empties the player.
     Q_INVOKABLE void stop();
 

@@ -5,6 +5,7 @@
 #include "FastClock.h"
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
+#include "Settle.h"
 #include "TestMain.h"
 #include "platform/Defaults.h"
 
@@ -78,7 +79,7 @@ struct LevelMeter
     double settled()
     {
         const int seen = buffers;
-        if (!QTest::qWaitFor([&] { return buffers >= seen + 8; }, 5000))
+        if (!settle([&] { return buffers >= seen + 8; }, 5000))
             return -1;
         return level;
     }
@@ -189,11 +190,12 @@ void tst_MusicPlayer::resolvedStreamPlaysWithItsHeaders()
     QFETCH(double, printedDuration);
     QFETCH(bool, downloaded);
 
-    PlayerHarness harness;
+    // The application's period, so that the start is seen before the first time report.
+    PlayerHarness harness({.timeReportPeriod = std::chrono::milliseconds(250)});
     MusicPlayer &player = *harness.player;
     const QString videoID = QStringLiteral("aB3_dE5-gH7");
     const std::optional<double> duration = printedDuration < 0 ? std::nullopt : std::optional(printedDuration);
-    harness.ytdlp().setStream(videoID, m_streams.url(path), duration, printedHeaders(), 0.2);
+    harness.ytdlp().setStream(videoID, m_streams.url(path), duration, printedHeaders(), 0.02);
     const Track song = downloaded ? PlayerHarness::addressTrack(localFile("long.wav"), "Descargada", videoID)
                                   : PlayerHarness::catalogTrack(videoID, "Canción");
 
@@ -220,16 +222,17 @@ void tst_MusicPlayer::resolvedStreamPlaysWithItsHeaders()
     QCOMPARE(player.position(), 0.0);
     QCOMPARE(player.duration(), 0.0);
 
-    QTRY_VERIFY_WITH_TIMEOUT(started.has_value(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(started.has_value(), 10000);
     QVERIFY(started->playing);
     QCOMPARE(started->position, 0.0);
     QCOMPARE(started->duration, duration.value_or(0));
     QVERIFY(!player.isYouTubePlayback());
     QCOMPARE(player.playbackError(), std::nullopt);
 
-    QTRY_VERIFY_WITH_TIMEOUT(player.position() > 0.5, 10000);
+    player.setTimeReportPeriod(std::chrono::milliseconds(20));
+    SETTLE_VERIFY_WITH_TIMEOUT(player.position() > 0.5, 10000);
     // The item's own length replaces what yt-dlp printed.
-    QTRY_VERIFY2(std::abs(player.duration() - longLength) < 0.2, qPrintable(QString::number(player.duration())));
+    SETTLE_VERIFY2(std::abs(player.duration() - longLength) < 0.2, qPrintable(QString::number(player.duration())));
     QVERIFY(player.isPlaying());
     QCOMPARE(harness.ytdlp().runs(), QStringList{videoID});
     QCOMPARE(harness.scriptedPage->video, QString());
@@ -254,18 +257,18 @@ void tst_MusicPlayer::failedResolutionGoesToTheWebPlayer()
 
     player.play(song, {song});
     QVERIFY(player.loading());
-    QTRY_VERIFY_WITH_TIMEOUT(player.isYouTubePlayback(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(player.isYouTubePlayback(), 10000);
     QVERIFY(player.isPlaying());
     QVERIFY(!player.loading());
     QCOMPARE(player.playbackError(), std::nullopt);
     QVERIFY(errors.isEmpty());
     // yt-dlp was asked in each of its three ways before the web player took over.
     QCOMPARE(harness.ytdlp().runs(), QStringList(3, videoID));
-    QTRY_COMPARE(harness.scriptedPage->video, videoID);
+    SETTLE_COMPARE(harness.scriptedPage->video, videoID);
     QVERIFY(!harness.media->isPlaying());
 
     harness.scriptedPage->position = 12.5;
-    QTRY_COMPARE(player.position(), 12.5);
+    SETTLE_COMPARE(player.position(), 12.5);
     QCOMPARE(player.duration(), 200.0);
     QVERIFY(player.isPlaying());
 }
@@ -295,11 +298,11 @@ void tst_MusicPlayer::failedStreamGoesToTheWebPlayer()
     QSignalSpy errors(&player, &MusicPlayer::playbackErrorChanged);
 
     player.play(song, {song});
-    QTRY_VERIFY_WITH_TIMEOUT(player.isYouTubePlayback(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(player.isYouTubePlayback(), 10000);
     QVERIFY(player.isPlaying());
     QVERIFY(!player.loading());
     QVERIFY(errors.isEmpty());
-    QTRY_COMPARE(harness.scriptedPage->video, videoID);
+    SETTLE_COMPARE(harness.scriptedPage->video, videoID);
     QCOMPARE(harness.ytdlp().runCount(videoID), 1);
     QVERIFY(!requestsTo(m_streams, path).isEmpty());
     QCOMPARE(requestsTo(m_streams, path).first().status, status);
@@ -310,7 +313,7 @@ void tst_MusicPlayer::failedStreamGoesToTheWebPlayer()
     harness.ytdlp().setStream(videoID, m_streams.url("/long.webm"), longLength, printedHeaders());
     player.play(song, {song});
     QVERIFY(!player.isYouTubePlayback());
-    QTRY_VERIFY_WITH_TIMEOUT(player.position() > 0.3, 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(player.position() > 0.3, 10000);
     QVERIFY(!player.isYouTubePlayback());
     QCOMPARE(harness.ytdlp().runCount(videoID), 2);
 }
@@ -332,21 +335,22 @@ void tst_MusicPlayer::onlyTheLastOfTwoQuickPlaysStarts()
     const Track first = PlayerHarness::catalogTrack(QStringLiteral("Primera0001"), "Primera");
     const Track second = PlayerHarness::catalogTrack(QStringLiteral("Segunda0002"), "Segunda");
     // The first resolution ends well after the second one.
-    harness.ytdlp().setStream(*first.cloudID, m_streams.url("/first.webm"), longLength, printedHeaders(), 0.4);
+    harness.ytdlp().setStream(*first.cloudID, m_streams.url("/first.webm"), longLength, printedHeaders(), 0.2);
     if (secondResolves)
         harness.ytdlp().setStream(*second.cloudID, m_streams.url("/second.wav"), longLength, printedHeaders());
     else
         harness.ytdlp().setFailure(*second.cloudID);
 
     player.play(first, {first});
-    QTRY_COMPARE(harness.ytdlp().runs(), QStringList{*first.cloudID});
+    QVERIFY(settle([&] { return !harness.ytdlp().runs().isEmpty(); }, 5000));
+    QCOMPARE(harness.ytdlp().runs(), QStringList{*first.cloudID});
     player.play(second, {second});
     QCOMPARE(player.track(), std::optional(second));
-    QTRY_VERIFY_WITH_TIMEOUT(!player.loading(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(!player.loading(), 10000);
     const quint64 item = harness.media->currentItem();
     // Wait until the first resolution has ended too: yt-dlp's answer is then in the cache, and what it sets
     // going is queued.
-    QTRY_VERIFY_WITH_TIMEOUT(harness.cache().value(*first.cloudID).has_value(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(harness.cache().value(*first.cloudID).has_value(), 10000);
     QCoreApplication::sendPostedEvents();
 
     // The late first answer changed nothing: no item was started for it.
@@ -386,8 +390,8 @@ void tst_MusicPlayer::addressPathPlaysWithoutHeaders()
     QVERIFY(!player.loading());
     QVERIFY(player.isPlaying());
     QCOMPARE(player.duration(), 0.0);
-    QTRY_VERIFY_WITH_TIMEOUT(player.position() > 0.5, 10000);
-    QTRY_VERIFY(std::abs(player.duration() - longLength) < 0.2);
+    SETTLE_VERIFY_WITH_TIMEOUT(player.position() > 0.5, 10000);
+    SETTLE_VERIFY(std::abs(player.duration() - longLength) < 0.2);
     QVERIFY(!player.isYouTubePlayback());
     QCOMPARE(player.playbackError(), std::nullopt);
     QVERIFY(harness.ytdlp().runs().isEmpty());
@@ -425,7 +429,7 @@ void tst_MusicPlayer::addressPathFailureShowsTheMessage()
     const Track other = PlayerHarness::addressTrack(localFile("long.wav"), "Otra");
 
     player.play(song, {other, song});
-    QTRY_COMPARE_WITH_TIMEOUT(player.playbackError(), std::optional(MusicPlayer::failureText), 10000);
+    SETTLE_COMPARE_WITH_TIMEOUT(player.playbackError(), std::optional(MusicPlayer::failureText), 10000);
     QVERIFY(!player.loading());
     QVERIFY(!player.isPlaying());
     QVERIFY(!player.isYouTubePlayback());
@@ -495,16 +499,16 @@ void tst_MusicPlayer::prefetchesTheNextSong()
     const Track song = songs[current];
 
     player.play(song, tracks);
-    QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying() && !player.loading(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(player.isPlaying() && !player.loading(), 10000);
     QStringList expected;
     if (song.cloudID)
         expected << *song.cloudID;
     if (!prefetched.isEmpty())
         expected << *songs[prefetched].cloudID;
-    QTRY_COMPARE_WITH_TIMEOUT(harness.ytdlp().runs(), expected, 5000);
+    SETTLE_COMPARE_WITH_TIMEOUT(harness.ytdlp().runs(), expected, 5000);
     // No further run may start: once these runs have ended, whatever they would set going is queued.
     for (const QString &videoID : expected)
-        QTRY_VERIFY_WITH_TIMEOUT(harness.cache().value(videoID).has_value(), 5000);
+        SETTLE_VERIFY_WITH_TIMEOUT(harness.cache().value(videoID).has_value(), 5000);
     QCoreApplication::sendPostedEvents();
     QCOMPARE(harness.ytdlp().runs(), expected);
     QVERIFY(!player.isYouTubePlayback());
@@ -514,7 +518,7 @@ void tst_MusicPlayer::prefetchesTheNextSong()
     // The next song starts from the cache, without another run.
     player.next();
     QCOMPARE(player.track(), std::optional(songs[prefetched]));
-    QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying() && !player.loading(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(player.isPlaying() && !player.loading(), 10000);
     QCOMPARE(harness.ytdlp().runCount(*songs[prefetched].cloudID), 1);
 }
 
@@ -537,7 +541,7 @@ void tst_MusicPlayer::equalizerShapesThePlatformItem()
     harness.defaults().setBool(QStringLiteral("equalizerEnabled"), false);
     harness.defaults().setDoubleList(QStringLiteral("equalizerGains"), cut);
     player.play(song, {song});
-    QTRY_VERIFY_WITH_TIMEOUT(!player.loading(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(!player.loading(), 10000);
     QVERIFY(flat.attach(harness.media->audioSink()));
     const double open = flat.settled();
     QVERIFY2(open > 0.1, qPrintable(QString::number(open)));
@@ -548,22 +552,22 @@ void tst_MusicPlayer::equalizerShapesThePlatformItem()
     QTest::qWait(200);
     QVERIFY2(std::abs(flat.settled() - open) < 0.1 * open, "settings alone change nothing until the reload");
     player.reloadEqualizer();
-    QTRY_VERIFY_WITH_TIMEOUT(flat.level < 0.4 * open, 5000);
+    SETTLE_VERIFY_WITH_TIMEOUT(flat.level < 0.4 * open, 5000);
     const double reloaded = flat.settled();
     QVERIFY2(reloaded < 0.4 * open, qPrintable(QStringLiteral("%1 against %2").arg(reloaded).arg(open)));
 
     // A new item gets the mix from its start.
     player.stop();
     player.play(song, {song});
-    QTRY_VERIFY_WITH_TIMEOUT(!player.loading(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(!player.loading(), 10000);
     QVERIFY(fresh.attach(harness.media->audioSink()));
-    QTRY_VERIFY_WITH_TIMEOUT(fresh.buffers > 0, 5000);
+    SETTLE_VERIFY_WITH_TIMEOUT(fresh.buffers > 0, 5000);
     QVERIFY2(fresh.level < 0.4 * open, qPrintable(QString::number(fresh.level)));
 
     // Off again, reloaded: the tone is back.
     harness.defaults().setBool(QStringLiteral("equalizerEnabled"), false);
     player.reloadEqualizer();
-    QTRY_VERIFY_WITH_TIMEOUT(std::abs(fresh.level - open) < 0.1 * open, 5000);
+    SETTLE_VERIFY_WITH_TIMEOUT(std::abs(fresh.level - open) < 0.1 * open, 5000);
     const double restored = fresh.settled();
     QVERIFY2(std::abs(restored - open) < 0.1 * open, qPrintable(QString::number(restored)));
 }
@@ -575,7 +579,7 @@ void tst_MusicPlayer::webReportsCountOnlyOnTheWebEngine()
     const Track song = PlayerHarness::addressTrack(localFile("long.wav"), "Local");
     const Track later = PlayerHarness::addressTrack(localFile("long.wav"), "Después");
     player.play(song, {song, later});
-    QTRY_VERIFY(player.position() > 0.3);
+    SETTLE_VERIFY(player.position() > 0.3);
 
     // The page reports a video of its own that ends and fails.
     ScriptedWebPage &page = *harness.scriptedPage;
@@ -585,9 +589,9 @@ void tst_MusicPlayer::webReportsCountOnlyOnTheWebEngine()
     page.state = 0;
     page.fail(150);
     const int reads = page.snapshotReads;
-    QTRY_VERIFY(page.snapshotReads > reads + 5);
+    SETTLE_VERIFY(page.snapshotReads > reads + 5);
     page.state = 2;
-    QTRY_VERIFY(page.snapshotReads > reads + 10);
+    SETTLE_VERIFY(page.snapshotReads > reads + 10);
 
     QCOMPARE(player.track(), std::optional(song));
     QVERIFY(player.isPlaying());
@@ -602,21 +606,21 @@ void tst_MusicPlayer::webPlayerFollowsItsReports()
     MusicPlayer &player = *harness.player;
     const Track song = PlayerHarness::catalogTrack(QStringLiteral("WebOnly0001"), "Web");
     player.play(song, {song});
-    QTRY_VERIFY_WITH_TIMEOUT(player.isYouTubePlayback(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(player.isYouTubePlayback(), 10000);
     ScriptedWebPage &page = *harness.scriptedPage;
-    QTRY_COMPARE(page.video, *song.cloudID);
+    SETTLE_COMPARE(page.video, *song.cloudID);
 
     page.position = 42.25;
     page.duration = 180;
-    QTRY_COMPARE(player.position(), 42.25);
+    SETTLE_COMPARE(player.position(), 42.25);
     QCOMPARE(player.duration(), 180.0);
     QVERIFY(player.isPlaying());
 
     // Paused on the page itself: the player follows.
     page.state = 2;
-    QTRY_VERIFY(!player.isPlaying());
+    SETTLE_VERIFY(!player.isPlaying());
     page.state = 1;
-    QTRY_VERIFY(player.isPlaying());
+    SETTLE_VERIFY(player.isPlaying());
 }
 
 void tst_MusicPlayer::newSongPausesTheWebVideo()
@@ -627,20 +631,20 @@ void tst_MusicPlayer::newSongPausesTheWebVideo()
     const Track local = PlayerHarness::addressTrack(localFile("long.wav"), "Local");
     player.play(web, {web, local});
     ScriptedWebPage &page = *harness.scriptedPage;
-    QTRY_VERIFY_WITH_TIMEOUT(page.state == 1 && page.video == *web.cloudID, 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(page.state == 1 && page.video == *web.cloudID, 10000);
 
     player.next();
     QCOMPARE(player.track(), std::optional(local));
     QVERIFY(!player.isYouTubePlayback());
     QCOMPARE(page.state, 2);
     QCOMPARE(page.scripts.last(), QStringLiteral("player.pauseVideo()"));
-    QTRY_VERIFY(player.position() > 0.3);
+    SETTLE_VERIFY(player.position() > 0.3);
 
     // The paused web video's reports no longer reach the player.
     page.position = 150;
     // Its reports must not move the player: let a few of them come.
     const int reads = page.snapshotReads;
-    QTRY_VERIFY(page.snapshotReads > reads + 5);
+    SETTLE_VERIFY(page.snapshotReads > reads + 5);
     QVERIFY(player.position() < 5);
     QVERIFY(player.isPlaying());
 }
@@ -652,10 +656,10 @@ void tst_MusicPlayer::webErrorShowsTheMessage()
     const Track web = PlayerHarness::catalogTrack(QStringLiteral("WebOnly0003"), "Web");
     player.play(web, {web});
     ScriptedWebPage &page = *harness.scriptedPage;
-    QTRY_VERIFY_WITH_TIMEOUT(page.state == 1 && player.isYouTubePlayback(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(page.state == 1 && player.isYouTubePlayback(), 10000);
 
     page.fail(150);
-    QTRY_COMPARE(player.playbackError(), std::optional(MusicPlayer::failureText));
+    SETTLE_COMPARE(player.playbackError(), std::optional(MusicPlayer::failureText));
     QVERIFY(!player.isPlaying());
     QVERIFY(!player.loading());
     QCOMPARE(player.track(), std::optional(web));
@@ -668,12 +672,12 @@ void tst_MusicPlayer::lateResolutionAfterThePlayerIsGone()
 {
     auto harness = std::make_unique<PlayerHarness>();
     const Track song = PlayerHarness::catalogTrack(QStringLiteral("GoneSoon001"), "Tarde");
-    harness->ytdlp().setStream(*song.cloudID, m_streams.url("/late.webm"), longLength, printedHeaders(), 0.3);
+    harness->ytdlp().setStream(*song.cloudID, m_streams.url("/late.webm"), longLength, printedHeaders(), 0.2);
     harness->player->play(song, {song, PlayerHarness::catalogTrack(QStringLiteral("GoneSoon002"), "Otra")});
-    QTRY_VERIFY(harness->ytdlp().runs().size() == 1);
+    QVERIFY(settle([&] { return harness->ytdlp().runs().size() == 1; }, 5000));
     AudioStreamCache &cache = harness->cache();
     harness->player.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(cache.value(*song.cloudID).has_value(), 5000);
+    SETTLE_VERIFY_WITH_TIMEOUT(cache.value(*song.cloudID).has_value(), 5000);
     // The late answer must start nothing: a short fixed wait gives it the chance.
     QTest::qWait(100);
     QVERIFY(requestsTo(m_streams, "/late.webm").isEmpty());

@@ -4,6 +4,7 @@
 #include "FastClock.h"
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
+#include "Settle.h"
 #include "TestMain.h"
 
 #include <QFileInfo>
@@ -59,8 +60,8 @@ void tst_MusicPlayerEngines::playSeekAndEnd()
     const QList<Track> queue{PlayerHarness::addressTrack(file, "Uno"), PlayerHarness::addressTrack(file, "Dos")};
 
     player.play(queue.at(0), queue);
-    QTRY_VERIFY_WITH_TIMEOUT(harness.media->currentTime() > 0.1 && player.position() > 0, 10000);
-    QTRY_COMPARE(player.duration(), songLength);
+    SETTLE_VERIFY_WITH_TIMEOUT(harness.media->currentTime() > 0.1 && player.position() > 0, 10000);
+    SETTLE_COMPARE(player.duration(), songLength);
 
     player.toggle();
     QVERIFY(!harness.media->isPlaying());
@@ -69,13 +70,13 @@ void tst_MusicPlayerEngines::playSeekAndEnd()
 
     player.seek(songLength - 1);
     QCOMPARE(player.position(), songLength - 1);
-    QTRY_VERIFY(harness.media->currentTime() > songLength - 0.9);
+    SETTLE_VERIFY(harness.media->currentTime() > songLength - 0.9);
     QVERIFY(harness.media->currentTime() < songLength);
 
     const quint64 item = harness.media->currentItem();
-    QTRY_VERIFY_WITH_TIMEOUT(harness.media->currentItem() > item, 5000);
+    SETTLE_VERIFY_WITH_TIMEOUT(harness.media->currentItem() > item, 5000);
     QCOMPARE(player.track(), std::optional(queue.at(1)));
-    QTRY_VERIFY_WITH_TIMEOUT(harness.media->currentTime() > 0.1 && player.isPlaying(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(harness.media->currentTime() > 0.1 && player.isPlaying(), 10000);
 }
 
 void tst_MusicPlayerEngines::nextIntoAPrefetchedSongRunsNoProcess()
@@ -91,17 +92,17 @@ void tst_MusicPlayerEngines::nextIntoAPrefetchedSongRunsNoProcess()
     harness.ytdlp().setStream(*second.cloudID, server.url("/b.wav"), songLength, {});
 
     player.play(first, {first, second});
-    QTRY_VERIFY_WITH_TIMEOUT(!player.loading() && !player.isYouTubePlayback() && player.isPlaying(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(!player.loading() && !player.isYouTubePlayback() && player.isPlaying(), 10000);
     // The start of the first song resolved the second ahead.
-    QTRY_VERIFY_WITH_TIMEOUT(harness.cache().value(*second.cloudID).has_value(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(harness.cache().value(*second.cloudID).has_value(), 10000);
     const QStringList runs = harness.ytdlp().runs();
     QCOMPARE(runs, (QStringList{*first.cloudID, *second.cloudID}));
 
     player.next();
-    QTRY_VERIFY_WITH_TIMEOUT(!player.loading(), 5000);
+    SETTLE_VERIFY_WITH_TIMEOUT(!player.loading(), 5000);
     QCOMPARE(player.track(), std::optional(second));
     QVERIFY(!player.isYouTubePlayback());
-    QTRY_VERIFY_WITH_TIMEOUT(harness.media->currentTime() > 0.1, 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(harness.media->currentTime() > 0.1, 10000);
     // The second song started from the cache, and the first, prefetched again, is still there: no yt-dlp
     // process ran at all.
     QCOMPARE(harness.ytdlp().runs(), runs);
@@ -138,14 +139,14 @@ void tst_MusicPlayerEngines::streamFromAServerThatCannotSeek()
 
     // Each song plays from its start on its stream, however its demuxer would like to look around.
     player.play(queue.at(0), queue);
-    QTRY_VERIFY_WITH_TIMEOUT(harness.media->currentTime() > 1.0, 15000);
+    SETTLE_VERIFY_WITH_TIMEOUT(harness.media->currentTime() > 1.0, 15000);
     QCOMPARE(player.track(), std::optional(queue.at(0)));
     QVERIFY(player.isPlaying());
 
     // Where the data is not there yet, a seek fails alone and the song plays on.
     player.seek(lateSeek);
-    QTRY_COMPARE_WITH_TIMEOUT(player.track(), std::optional(queue.at(1)), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(harness.media->currentTime() > 1.0, 15000);
+    SETTLE_COMPARE_WITH_TIMEOUT(player.track(), std::optional(queue.at(1)), 15000);
+    SETTLE_VERIFY_WITH_TIMEOUT(harness.media->currentTime() > 1.0, 15000);
     QVERIFY(player.isPlaying());
     QCOMPARE(detours, QStringList());
     QVERIFY(harness.scriptedPage->video.isEmpty());

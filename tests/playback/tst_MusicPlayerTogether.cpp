@@ -4,6 +4,7 @@
 #include "FastClock.h"
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
+#include "Settle.h"
 #include "TestMain.h"
 
 #include <QTemporaryDir>
@@ -14,7 +15,8 @@ namespace {
 
 enum class Engine { Platform, Web };
 
-constexpr double songLength = 60.0;
+// Long enough for the seeks to 20 s to need range requests.
+constexpr double songLength = 30.0;
 
 // The room's copy of songs: new tracks for the same videos, as a session builds them from each state.
 QList<Track> roomCopy(const QList<Track> &songs)
@@ -113,11 +115,11 @@ bool tst_MusicPlayerTogether::start(Engine engine, const QList<Track> &queue, qs
     const Track song = queue.at(index);
     m_player->play(song, queue);
     if (engine == Engine::Platform)
-        return QTest::qWaitFor([&] { return m_harness->media->currentTime() > 0.1 && m_player->isPlaying(); }, 10000);
-    if (!QTest::qWaitFor([&] { return m_player->isYouTubePlayback() && page().video == *song.cloudID; }, 10000))
+        return settle([&] { return m_harness->media->currentTime() > 0.1 && m_player->isPlaying(); }, 10000);
+    if (!settle([&] { return m_player->isYouTubePlayback() && page().video == *song.cloudID; }, 10000))
         return false;
     const int reads = page().snapshotReads;
-    return QTest::qWaitFor([&] { return page().snapshotReads > reads + 2; });
+    return settle([&] { return page().snapshotReads > reads + 2; });
 }
 
 void tst_MusicPlayerTogether::followsInPlaceWithinTheDrift_data()
@@ -147,7 +149,7 @@ void tst_MusicPlayerTogether::followsInPlaceWithinTheDrift()
     QVERIFY(start(Engine::Web, queue));
     page().position = playerAt;
     page().state = playing ? 1 : 2;
-    QTRY_VERIFY(m_player->position() == playerAt && m_player->isPlaying() == playing);
+    SETTLE_VERIFY(m_player->position() == playerAt && m_player->isPlaying() == playing);
     const QStringList scripts = page().scripts;
 
     m_player->followRemote(roomCopy(queue), 0, playing, roomAt);
@@ -236,13 +238,13 @@ void tst_MusicPlayerTogether::anotherSongStartsAtTheRoomsPosition()
     m_player->followRemote(room, 1, roomPlays, 12.5);
     QCOMPARE(m_player->track(), std::optional(room.at(1)));
     QCOMPARE(m_player->queue(), room);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_player->loading(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(!m_player->loading(), 10000);
     QCOMPARE(m_player->isPlaying(), roomPlays);
     QVERIFY2(m_player->position() >= 12.5 && m_player->position() < 13.5, qPrintable(QString::number(m_player->position())));
     if (engine == Engine::Platform) {
         QVERIFY(!m_player->isYouTubePlayback());
         QCOMPARE(m_harness->media->isPlaying(), roomPlays);
-        QTRY_VERIFY(m_harness->media->currentTime() >= 12.5);
+        SETTLE_VERIFY(m_harness->media->currentTime() >= 12.5);
         // The position must not run off (nor move while paused): a fixed wait lets the engine go on for 0.3 s.
         QTest::qWait(int(FastClock::realMs(0.3)));
         QVERIFY(m_harness->media->currentTime() < 14.5);
@@ -269,10 +271,10 @@ void tst_MusicPlayerTogether::sameSongInAnotherQueueStartsAgain()
     const QList<Track> room = roomCopy(queue);
     m_player->followRemote(room, 0, true, 20);
     QCOMPARE(m_player->queue(), room);
-    QTRY_VERIFY_WITH_TIMEOUT(m_harness->media->currentItem() > item && !m_player->loading(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(m_harness->media->currentItem() > item && !m_player->loading(), 10000);
     QCOMPARE(m_player->track(), std::optional(room.at(0)));
     QVERIFY(m_player->isPlaying());
-    QTRY_VERIFY(m_harness->media->currentTime() > 20);
+    SETTLE_VERIFY(m_harness->media->currentTime() > 20);
     QVERIFY(m_harness->media->currentTime() < 22);
 }
 
@@ -290,7 +292,7 @@ void tst_MusicPlayerTogether::indexOutsideTheQueueChangesNothing()
     const QList<Track> queue = catalogSongs(2, false);
     QVERIFY(start(Engine::Web, queue));
     page().position = 30;
-    QTRY_COMPARE(m_player->position(), 30.0);
+    SETTLE_COMPARE(m_player->position(), 30.0);
     const QStringList scripts = page().scripts;
 
     m_player->followRemote(roomCopy(catalogSongs(2, false)), index, false, 99);
@@ -311,14 +313,15 @@ void tst_MusicPlayerTogether::targetWaitsForItsSong()
     const QList<Track> queue = catalogSongs(2, false);
     QVERIFY(start(Engine::Web, queue));
     const Track local = PlayerHarness::addressTrack(QUrl::fromLocalFile(m_dir.filePath("song.webm")), "Local");
-    m_harness->ytdlp().setFailure(*queue.at(1).cloudID, 0.4);
+    m_harness->ytdlp().setFailure(*queue.at(1).cloudID, 0.1);
 
     // The room's song is replaced before it starts: its position waits.
     m_player->followRemote(roomCopy(queue), 1, false, 30);
     m_player->play(local, {local});
-    QTRY_VERIFY(m_harness->media->currentTime() > 0.3);
-    // The room's resolution must end for nothing: a fixed wait past its 0.4 s lets it end.
-    QTest::qWait(600);
+    SETTLE_VERIFY(m_harness->media->currentTime() > 0.3);
+    // The room's resolution, if it ran, must end for nothing: a fixed wait past its three attempts of 0.1 s
+    // lets it end.
+    QTest::qWait(400);
     QCOMPARE(m_player->track(), std::optional(local));
     QVERIFY(m_player->isPlaying());
     QVERIFY(m_harness->media->currentTime() < 5);
@@ -327,7 +330,7 @@ void tst_MusicPlayerTogether::targetWaitsForItsSong()
     m_harness->ytdlp().setFailure(*queue.at(1).cloudID);
     const qsizetype before = page().scripts.size();
     m_player->play(queue.at(1), queue);
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->isYouTubePlayback(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(m_player->isYouTubePlayback(), 10000);
     QCOMPARE(page().scripts.mid(before + 1),
              (QStringList{QStringLiteral("loadFennVideo('%1')").arg(*queue.at(1).cloudID),
                           QStringLiteral("player.seekTo(30.0, true)"), QStringLiteral("player.pauseVideo()")}));
@@ -336,7 +339,7 @@ void tst_MusicPlayerTogether::targetWaitsForItsSong()
     // Only once.
     m_player->setTransportHandler({});
     m_player->play(queue.at(1), queue);
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->isYouTubePlayback(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(m_player->isYouTubePlayback(), 10000);
     QVERIFY(m_player->isPlaying());
     QCOMPARE(m_player->position(), 0.0);
 }

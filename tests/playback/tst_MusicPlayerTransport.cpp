@@ -1,6 +1,7 @@
 #include "playback/MusicPlayer.h"
 
 #include "BackendHarness.h"
+#include "Settle.h"
 #include "TestMain.h"
 
 #include <QSignalSpy>
@@ -20,6 +21,9 @@ namespace {
 enum class Engine { Platform, Web };
 
 constexpr int cancel = INT_MIN;
+
+// The platform item's time reports, sooner than the application's, for tests that wait for one.
+constexpr std::chrono::milliseconds reportPeriod = 20ms;
 
 QString describe(const TransportCommand &control)
 {
@@ -77,8 +81,8 @@ bool start(BackendHarness &harness, Engine engine, const QList<Track> &queue, qs
 {
     harness.player->play(queue.at(index), queue);
     ScriptedBackend &backend = backendOf(harness, engine);
-    return QTest::qWaitFor([&] { return !backend.calls.isEmpty() && backend.calls.last() == startCall(engine, queue.at(index)); },
-                           5000)
+    return settle([&] { return !backend.calls.isEmpty() && backend.calls.last() == startCall(engine, queue.at(index)); },
+                  5000)
         && harness.player->isPlaying();
 }
 
@@ -173,13 +177,14 @@ void tst_MusicPlayerTransport::seekMovesThePosition()
 
     BackendHarness harness;
     MusicPlayer &player = *harness.player;
+    player.setTimeReportPeriod(reportPeriod);
     ScriptedBackend &backend = backendOf(harness, engine);
     QVERIFY(start(harness, engine, songs(engine, 1)));
     if (engine == Engine::Web)
         backend.report(7, 200, true);
     else
         backend.position = 7;
-    QTRY_COMPARE(player.position(), 7.0);
+    SETTLE_COMPARE(player.position(), 7.0);
     const QStringList before = backend.calls;
 
     player.seek(seconds);
@@ -316,7 +321,7 @@ void tst_MusicPlayerTransport::endOfSong()
         QVERIFY(player.isPlaying());
         return;
     }
-    QTRY_COMPARE(player.track(), std::optional(queue.at(expected)));
+    SETTLE_COMPARE(player.track(), std::optional(queue.at(expected)));
     QVERIFY(start(harness, engine, queue, expected));
 }
 
@@ -484,7 +489,7 @@ void tst_MusicPlayerTransport::sleepTimer()
     } else {
         harness.clock->advance(0s);
     }
-    QTRY_VERIFY(!player.isPlaying());
+    SETTLE_VERIFY(!player.isPlaying());
     QVERIFY(!player.sleepTimerPending());
     QCOMPARE(backend.calls.last(), QStringLiteral("pause"));
     QVERIFY(commands->isEmpty());
@@ -510,7 +515,7 @@ void tst_MusicPlayerTransport::sleepTimerOfAbsurdLength()
     QVERIFY(player.sleepTimerPending());
     player.setSleepTimer(0);
     harness.clock->advance(0s);
-    QTRY_VERIFY(!player.isPlaying());
+    SETTLE_VERIFY(!player.isPlaying());
 }
 
 void tst_MusicPlayerTransport::stopEmptiesThePlayer_data()
@@ -526,11 +531,12 @@ void tst_MusicPlayerTransport::stopEmptiesThePlayer()
 
     BackendHarness harness;
     MusicPlayer &player = *harness.player;
+    player.setTimeReportPeriod(reportPeriod);
     ScriptedBackend &backend = backendOf(harness, engine);
     const QList<Track> queue = songs(engine, 2);
     QVERIFY(start(harness, engine, queue));
     backend.report(95, 200, true);
-    QTRY_VERIFY(player.position() > 0);
+    SETTLE_VERIFY(player.position() > 0);
     QSignalSpy cleared(&player, &MusicPlayer::nowPlayingCleared);
 
     player.stop();
@@ -574,14 +580,14 @@ void tst_MusicPlayerTransport::stopWhileResolvingStartsNothing()
     BackendHarness harness;
     MusicPlayer &player = *harness.player;
     const Track song = BackendHarness::catalogTrack(QStringLiteral("StopEarly01"), "Detenida");
-    harness.setStream(*song.cloudID, QUrl("http://127.0.0.1:9/song"), 30, {}, 50);
+    harness.setStream(*song.cloudID, QUrl("http://127.0.0.1:9/song"), 30, {}, 20);
 
     player.play(song, {song});
-    QTRY_COMPARE(harness.resolutions->asked.size(), 1);
+    SETTLE_COMPARE(harness.resolutions->asked.size(), 1);
     player.stop();
     QVERIFY(!player.loading());
-    // The finished resolution must start nothing: a fixed wait past its delay gives it the chance.
-    QTest::qWait(150);
+    // The finished resolution must start nothing: a fixed wait of three times its delay gives it the chance.
+    QTest::qWait(60);
     QCOMPARE(player.track(), std::nullopt);
     QVERIFY(!player.isPlaying());
     QCOMPARE(harness.platform->currentItem, 0u);
@@ -642,7 +648,7 @@ void tst_MusicPlayerTransport::toggleWhileTheNextSongResolvesResumesNothing()
     QVERIFY(!player.isPlaying());
     QCOMPARE(harness.platform->calls.last(), QStringLiteral("release"));
 
-    QTRY_VERIFY(!player.loading());
+    SETTLE_VERIFY(!player.loading());
     QVERIFY(player.isPlaying());
     QCOMPARE(player.track(), std::optional(next));
     QCOMPARE(harness.platform->calls.last(), QStringLiteral("start ") + stream.toString());
@@ -653,13 +659,14 @@ void tst_MusicPlayerTransport::timeObserverFollowsThePlatformClock()
 {
     BackendHarness harness;
     MusicPlayer &player = *harness.player;
+    player.setTimeReportPeriod(reportPeriod);
     QVERIFY(start(harness, Engine::Platform, songs(Engine::Platform, 1)));
     QCOMPARE(player.duration(), 0.0);
     QSignalSpy published(&player, &MusicPlayer::nowPlayingChanged);
 
     harness.platform->position = 3.5;
     harness.platform->length = 181;
-    QTRY_COMPARE(player.position(), 3.5);
+    SETTLE_COMPARE(player.position(), 3.5);
     QCOMPARE(player.duration(), 181.0);
     QCOMPARE(player.reportedPosition(), 3.5);
     QVERIFY(!published.isEmpty());
@@ -670,7 +677,7 @@ void tst_MusicPlayerTransport::timeObserverFollowsThePlatformClock()
     player.toggle();
     QCOMPARE(player.position(), 3.75);
     harness.platform->position = 9;
-    QTest::qWait(300); // a fixed wait past one interval: a resting observer reports nothing
+    QTest::qWait(5 * int(reportPeriod.count())); // a fixed wait past a few periods: a resting observer reports nothing
     QCOMPARE(player.position(), 3.75);
 }
 

@@ -3,8 +3,10 @@
 #include "AudioFixtures.h"
 #include "FakeHttpServer.h"
 #include "FakeIframeApi.h"
+#include "FastClock.h"
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
+#include "Settle.h"
 #include "WebEngineTestMain.h"
 #include "platform/WebPage.h"
 #include "playback/WebEnginePage.h"
@@ -59,6 +61,8 @@ void tst_MusicPlayerWebPlayer::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+    // The local song plays four times as fast as real time; positions keep their meaning.
+    FastClock::install(4);
     QVERIFY(AudioFixtures::write(m_dir.filePath("song.wav"), AudioFixtures::Format::Wav, 30));
     m_streams.serve("/song.wav", m_dir.filePath("song.wav"));
     m_streams.requireHeaders({{"X-Zz-Token", "t"}});
@@ -71,7 +75,7 @@ void tst_MusicPlayerWebPlayer::init()
     options.page = new WebEnginePage;
     options.config.webPlayerOrigin = m_pages.origin();
     options.config.embedOrigin = m_pages.origin();
-    options.pollInterval = 50ms;
+    options.pollInterval = 20ms;
     m_harness = std::make_unique<PlayerHarness>(options);
     m_player = m_harness->player.get();
     // Scripts sent while the page is still loading hold its load back by about a second: none goes before.
@@ -90,7 +94,7 @@ QVariant tst_MusicPlayerWebPlayer::evaluate(const QString &script)
 {
     auto result = std::make_shared<std::optional<QVariant>>();
     m_harness->youtube->webView()->runJavaScript(script, [result](const QVariant &value) { *result = value; });
-    if (!QTest::qWaitFor([&result] { return result->has_value(); }, 10000))
+    if (!settle([&result] { return result->has_value(); }, 10000))
         qWarning("no answer to %s", qPrintable(script));
     return result->value_or(QVariant());
 }
@@ -149,12 +153,12 @@ void tst_MusicPlayerWebPlayer::songWithoutAStreamPlaysOnTheWebPlayer()
 
     // The page's progress comes through.
     evaluate(QStringLiteral("fakeYT.time = 33.5"));
-    QTRY_COMPARE(m_player->position(), 33.5);
+    SETTLE_COMPARE(m_player->position(), 33.5);
     QCOMPARE(m_player->duration(), 200.0);
 
     // An error of the iframe player shows the message.
     evaluate(QStringLiteral("fakeYT.fail(150); fakeYT.state = -1"));
-    QTRY_COMPARE(m_player->playbackError(), std::optional(MusicPlayer::failureText));
+    SETTLE_COMPARE(m_player->playbackError(), std::optional(MusicPlayer::failureText));
     QVERIFY(!m_player->isPlaying());
 }
 
@@ -205,13 +209,13 @@ void tst_MusicPlayerWebPlayer::endOfSong()
         QTRY_COMPARE(evaluate(QStringLiteral("fakeYT.state")).toInt(), 1);
         QCOMPARE(evaluate(QStringLiteral("fakeYT.time")).toDouble(), 0.0);
         QCOMPARE(m_player->track(), std::optional(queue.at(1)));
-        QTRY_VERIFY(m_player->isPlaying());
+        SETTLE_VERIFY(m_player->isPlaying());
         return;
     }
     // The last song wraps around to the first, which goes to the web player as well.
-    QTRY_COMPARE_WITH_TIMEOUT(m_player->track(), std::optional(queue.at(0)), 5000);
+    SETTLE_COMPARE_WITH_TIMEOUT(m_player->track(), std::optional(queue.at(0)), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(calls("loadVideoById").contains(QJsonArray{*queue.at(0).cloudID}), 15000);
-    QTRY_VERIFY(m_player->isPlaying() && m_player->isYouTubePlayback());
+    SETTLE_VERIFY(m_player->isPlaying() && m_player->isYouTubePlayback());
 }
 
 void tst_MusicPlayerWebPlayer::platformSongPausesTheWebVideo()
@@ -223,9 +227,9 @@ void tst_MusicPlayerWebPlayer::platformSongPausesTheWebVideo()
     m_player->next();
     QVERIFY(!m_player->isYouTubePlayback());
     QTRY_COMPARE(evaluate(QStringLiteral("fakeYT.state")).toInt(), 2);
-    QTRY_VERIFY(m_player->position() > 0.3);
+    SETTLE_VERIFY(m_player->position() > 0.3);
     QVERIFY(m_player->isPlaying());
-    QTRY_VERIFY(std::abs(m_player->duration() - 30.0) < 0.2);
+    SETTLE_VERIFY(std::abs(m_player->duration() - 30.0) < 0.2);
 }
 
 void tst_MusicPlayerWebPlayer::aSongThatCannotPlayStopsThere()
@@ -237,7 +241,7 @@ void tst_MusicPlayerWebPlayer::aSongThatCannotPlayStopsThere()
     options.page = new WebEnginePage;
     options.config.webPlayerOrigin = pages.origin();
     options.config.embedOrigin = pages.origin();
-    options.pollInterval = 50ms;
+    options.pollInterval = 20ms;
     m_harness = std::make_unique<PlayerHarness>(options);
     m_player = m_harness->player.get();
     const QList<Track> queue{PlayerHarness::catalogTrack(QStringLiteral("CannotPlay1"), "Primera"),
@@ -249,7 +253,7 @@ void tst_MusicPlayerWebPlayer::aSongThatCannotPlayStopsThere()
     connect(m_player, &MusicPlayer::trackChanged, this, [&] { songs << m_player->trackOrEmpty().title; });
 
     m_player->play(queue.at(0), queue);
-    QTRY_COMPARE_WITH_TIMEOUT(m_player->playbackError(), std::optional(MusicPlayer::failureText), 15000);
+    SETTLE_COMPARE_WITH_TIMEOUT(m_player->playbackError(), std::optional(MusicPlayer::failureText), 15000);
     // It stays on that song, stopped, however long one waits: however often the page is asked how it is.
     // Nothing else keeps time here.
     evaluate(QStringLiteral("var snapshots = 0; var pageSnapshot = fennSnapshot;"

@@ -2,6 +2,7 @@
 
 #include "AccountHarness.h"
 #include "FakeBackend.h"
+#include "Settle.h"
 #include "TestMain.h"
 #include "TestTracks.h"
 #include "account/CloudSyncStore.h"
@@ -22,7 +23,7 @@ Track catalogSong(const QString &title, std::optional<QString> videoID)
 
 FakeReply slow(int status)
 {
-    return {status, {}, {}, 200, false};
+    return {status, {}, {}, 50, false};
 }
 
 } // namespace
@@ -90,7 +91,7 @@ void tst_FavoriteToggle::newStateIsTheOppositeOfTheHeart()
     const Track track = catalogSong(QStringLiteral("Canción"), videoID);
     QCOMPARE(m_toggle->isFavorite(track), shown);
     m_toggle->toggle(track);
-    QTRY_COMPARE(m_cloud->isFavorite(videoID), !shown);
+    SETTLE_COMPARE(m_cloud->isFavorite(videoID), !shown);
     QCOMPARE(m_toggle->isFavorite(track), !shown);
     QCOMPARE(m_harness->backend.count(FakeBackend::favoritesUpsert), shown ? 0 : 1);
     QCOMPARE(m_harness->backend.count(FakeBackend::favoritesDelete), shown ? 1 : 0);
@@ -98,7 +99,7 @@ void tst_FavoriteToggle::newStateIsTheOppositeOfTheHeart()
                                        : m_harness->backend.requests(FakeBackend::favoritesUpsert).first();
     // With the account's session of the moment.
     QCOMPARE(sent.header("Authorization"), QByteArray("Bearer acc-1"));
-    QTRY_VERIFY(m_toggle->pendingIDList().isEmpty());
+    SETTLE_VERIFY(m_toggle->pendingIDList().isEmpty());
 }
 
 void tst_FavoriteToggle::tapsWhileInFlightAreIgnored()
@@ -116,16 +117,16 @@ void tst_FavoriteToggle::tapsWhileInFlightAreIgnored()
     QCOMPARE(m_toggle->pendingIDList(), (QStringList{"nuevacancio", "otracancion"}));
     QVERIFY(m_toggle->isPending(QStringLiteral("nuevacancio")));
     m_toggle->toggle(track);
-    QTRY_VERIFY(m_toggle->pendingIDList().isEmpty());
+    SETTLE_VERIFY(m_toggle->pendingIDList().isEmpty());
     QCOMPARE(m_harness->backend.count(FakeBackend::favoritesUpsert), 2);
     QCOMPARE(m_harness->backend.count(FakeBackend::favoritesDelete), 0);
     QVERIFY(m_cloud->isFavorite(QStringLiteral("nuevacancio")));
 
     // Once answered, the next tap reads the new heart and takes the song away again.
     m_toggle->toggle(track);
-    QTRY_VERIFY(!m_cloud->isFavorite(QStringLiteral("nuevacancio")));
+    SETTLE_VERIFY(!m_cloud->isFavorite(QStringLiteral("nuevacancio")));
     QCOMPARE(m_harness->backend.count(FakeBackend::favoritesDelete), 1);
-    QTRY_VERIFY(m_toggle->pendingIDList().isEmpty());
+    SETTLE_VERIFY(m_toggle->pendingIDList().isEmpty());
 }
 
 void tst_FavoriteToggle::localFileDoesNothing()

@@ -5,6 +5,7 @@
 #include "MprisClient.h"
 #include "PlayerHarness.h"
 #include "PrivateSessionBus.h"
+#include "Settle.h"
 #include "TestMain.h"
 #include "session/MediaControls.h"
 #include "platform/Mpris.h"
@@ -29,6 +30,8 @@ constexpr double songLength = 30.0;
 constexpr double shorterLength = 12.0;
 // How many times as fast as real time the songs play.
 constexpr int clockRate = 4;
+// The period of the player's time reports, in seconds, as the harness asks for them.
+const double reportPeriod = std::chrono::duration<double>(PlayerHarness::Options().timeReportPeriod).count();
 
 // What a client of the bus sees of the player's property changes.
 class BusSignals : public QObject
@@ -178,7 +181,7 @@ QList<Track> tst_MusicPlayerNowPlaying::songs(int count) const
 bool tst_MusicPlayerNowPlaying::start(const QList<Track> &queue, qsizetype index)
 {
     m_player->play(queue.at(index), queue);
-    return QTest::qWaitFor([&] { return m_player->duration() > 0 && m_player->position() > 0; }, 10000);
+    return settle([&] { return m_player->duration() > 0 && m_player->position() > 0; }, 10000);
 }
 
 void tst_MusicPlayerNowPlaying::publishesTheSongAndItsState()
@@ -212,7 +215,7 @@ void tst_MusicPlayerNowPlaying::publishesTheSongAndItsState()
     m_harness->clock->advance(std::chrono::nanoseconds(0));
     QTRY_COMPARE(property("PlaybackStatus").toString(), QStringLiteral("Paused"));
     QCOMPARE(call("PlayPause").type(), QDBusMessage::ReplyMessage);
-    QTRY_VERIFY(m_player->isPlaying());
+    SETTLE_VERIFY(m_player->isPlaying());
     QCOMPARE(property("PlaybackStatus").toString(), QStringLiteral("Playing"));
 
     m_player->stop();
@@ -237,7 +240,7 @@ void tst_MusicPlayerNowPlaying::positionFollowsTheEngine()
         const Track song = PlayerHarness::catalogTrack(QStringLiteral("WebSong0001"), "Web");
         m_player->play(song, {song});
         ScriptedWebPage &page = *m_harness->scriptedPage;
-        QTRY_VERIFY_WITH_TIMEOUT(page.video == *song.cloudID, 10000);
+        SETTLE_VERIFY_WITH_TIMEOUT(page.video == *song.cloudID, 10000);
         page.position = 42.5;
         page.duration = 180;
         QTRY_COMPARE(property("Position").toLongLong(), 42500000);
@@ -249,7 +252,7 @@ void tst_MusicPlayerNowPlaying::positionFollowsTheEngine()
     QVERIFY(start(songs(1)));
     for (int i = 0; i < 3; ++i) {
         const double from = m_harness->media->currentTime();
-        QTRY_VERIFY_WITH_TIMEOUT(m_harness->media->currentTime() > from + 0.3, 5000);
+        SETTLE_VERIFY_WITH_TIMEOUT(m_harness->media->currentTime() > from + 0.3, 5000);
         // The bus round trip takes real time (much more under the sanitizers): the shown position must lie
         // between the engine's positions before and after the call.
         const double before = m_harness->media->currentTime();
@@ -257,8 +260,9 @@ void tst_MusicPlayerNowPlaying::positionFollowsTheEngine()
         const double engine = m_harness->media->currentTime();
         QVERIFY2(shown > before - 0.05 && shown < engine + 0.05,
                  qPrintable(QStringLiteral("%1 against %2 to %3").arg(shown).arg(before).arg(engine)));
-        // The player's own position lags by at most its observer's period, 0.25 s of real time, and a margin.
-        QVERIFY2(std::abs(m_player->position() - engine) < 0.35 * clockRate, qPrintable(QString::number(m_player->position())));
+        // The player's own position lags by at most its observer's period of real time, and a margin.
+        QVERIFY2(std::abs(m_player->position() - engine) < (reportPeriod + 0.1) * clockRate,
+                 qPrintable(QString::number(m_player->position())));
     }
 }
 
@@ -300,10 +304,10 @@ void tst_MusicPlayerNowPlaying::commandsFromTheBus()
         arguments << QVariant::fromValue(QDBusObjectPath(trackPath(queue.at(1)))) << qlonglong(position * 1e6);
     QCOMPARE(call(method, arguments).type(), QDBusMessage::ReplyMessage);
     property("PlaybackStatus"); // the command has had its turn of the event loop
-    QTRY_COMPARE(m_player->track(), std::optional(queue.at(index)));
-    QTRY_COMPARE(m_player->isPlaying(), playing);
+    SETTLE_COMPARE(m_player->track(), std::optional(queue.at(index)));
+    SETTLE_COMPARE(m_player->isPlaying(), playing);
     if (position >= 0)
-        QTRY_VERIFY(std::abs(m_player->position() - position) < 0.3);
+        SETTLE_VERIFY(std::abs(m_player->position() - position) < 0.3);
     // A play while playing or a pause while paused does nothing at all.
     if (method != "Next" && method != "Previous")
         QCOMPARE(flips.size(), playing == paused ? 1 : 0);
@@ -327,7 +331,7 @@ void tst_MusicPlayerNowPlaying::commandsTakenByTheSession()
     QCOMPARE(call("PlayPause").type(), QDBusMessage::ReplyMessage);
     const QVariantList to{QVariant::fromValue(QDBusObjectPath(trackPath(queue.at(1)))), qlonglong(20500000)};
     QCOMPARE(call("SetPosition", to).type(), QDBusMessage::ReplyMessage);
-    QTRY_COMPARE(offered, (QStringList{"next", "pause", "seek 20.5"}));
+    SETTLE_COMPARE(offered, (QStringList{"next", "pause", "seek 20.5"}));
     QCOMPARE(m_player->track(), std::optional(queue.at(1)));
     QVERIFY(m_player->isPlaying());
     QVERIFY(m_player->position() < 10);
@@ -342,32 +346,31 @@ void tst_MusicPlayerNowPlaying::propertiesChangedOnlyOnChanges()
                                  SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
     const QList<Track> queue = songs(2);
     QVERIFY(start(queue));
-    QTRY_VERIFY(!recorder.changes.isEmpty());
-    QTRY_COMPARE(qdbus_cast<QVariantMap>(recorder.changes.last().value("Metadata").value<QDBusArgument>())
-                     .value("mpris:length")
-                     .toLongLong(),
-                 qlonglong(songLength * 1e6));
+    SETTLE_VERIFY(!recorder.changes.isEmpty());
+    SETTLE_COMPARE(qdbus_cast<QVariantMap>(recorder.changes.last().value("Metadata").value<QDBusArgument>())
+                       .value("mpris:length")
+                       .toLongLong(),
+                   qlonglong(songLength * 1e6));
     bool sawPlaying = false;
     for (const QVariantMap &change : std::as_const(recorder.changes))
         sawPlaying = sawPlaying || change.value("PlaybackStatus").toString() == "Playing";
     QVERIFY(sawPlaying);
 
-    // Steady playback changes nothing a client is told of, over a second of real time (four of the
-    // observer's reports).
+    // Steady playback changes nothing a client is told of, over eight of the observer's reports.
     recorder.changes.clear();
-    const double from = m_player->position();
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->position() > from + 1.0 * clockRate, 10000);
+    QSignalSpy reports(m_player, &MusicPlayer::positionChanged);
+    SETTLE_VERIFY_WITH_TIMEOUT(reports.size() >= 8, 10000);
     property("PlaybackStatus"); // every signal sent before this answer has arrived
     QCOMPARE(recorder.changes.size(), 0);
 
     m_player->toggle();
-    QTRY_COMPARE(recorder.changes.size(), 1);
+    SETTLE_COMPARE(recorder.changes.size(), 1);
     QCOMPARE(recorder.changes.at(0).keys(), QStringList{"PlaybackStatus"});
     QCOMPARE(recorder.changes.at(0).value("PlaybackStatus").toString(), QStringLiteral("Paused"));
 
     recorder.changes.clear();
     m_player->next();
-    QTRY_VERIFY(!recorder.changes.isEmpty());
+    SETTLE_VERIFY(!recorder.changes.isEmpty());
     const QVariantMap next = qdbus_cast<QVariantMap>(recorder.changes.first().value("Metadata").value<QDBusArgument>());
     QCOMPARE(next.value("xesam:title").toString(), queue.at(1).title);
 }
@@ -380,12 +383,12 @@ void tst_MusicPlayerNowPlaying::playerctlShowsAndToggles()
     QCOMPARE(playerctl({"status"}), QStringLiteral("Playing"));
 
     playerctl({"play-pause"});
-    QTRY_VERIFY(!m_player->isPlaying());
+    SETTLE_VERIFY(!m_player->isPlaying());
     QVERIFY(!m_harness->media->isPlaying());
     QCOMPARE(playerctl({"status"}), QStringLiteral("Paused"));
 
     playerctl({"play-pause"});
-    QTRY_VERIFY(m_player->isPlaying());
+    SETTLE_VERIFY(m_player->isPlaying());
     QVERIFY(m_harness->media->isPlaying());
     QCOMPARE(playerctl({"status"}), QStringLiteral("Playing"));
 }
@@ -398,28 +401,28 @@ void tst_MusicPlayerNowPlaying::playerctlSeeksAndStops()
     // Forward 10 s from where it plays.
     const double before = m_player->position();
     playerctl({"position", "10+"});
-    QTRY_VERIFY(m_player->position() >= before + 10);
+    SETTLE_VERIFY(m_player->position() >= before + 10);
     QVERIFY(m_player->position() < before + 11);
-    QTRY_VERIFY(m_harness->media->currentTime() >= before + 10);
+    SETTLE_VERIFY(m_harness->media->currentTime() >= before + 10);
     // Back past the start: to the start.
     playerctl({"position", "25-"});
-    QTRY_VERIFY(m_player->position() < 1);
+    SETTLE_VERIFY(m_player->position() < 1);
     // Forward past the end: the next song.
     playerctl({"position", "60+"});
-    QTRY_COMPARE(m_player->track(), std::optional(queue.at(0)));
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->position() > 0.3, 10000);
+    SETTLE_COMPARE(m_player->track(), std::optional(queue.at(0)));
+    SETTLE_VERIFY_WITH_TIMEOUT(m_player->position() > 0.3, 10000);
 
     // Stop pauses at the start of the same song; play resumes it from there.
     playerctl({"stop"});
-    QTRY_VERIFY(!m_player->isPlaying());
+    SETTLE_VERIFY(!m_player->isPlaying());
     QCOMPARE(m_player->track(), std::optional(queue.at(0)));
     QCOMPARE(m_player->queue(), queue);
-    QTRY_VERIFY(m_harness->media->currentTime() < 0.05);
+    SETTLE_VERIFY(m_harness->media->currentTime() < 0.05);
     QCOMPARE(playerctl({"status"}), QStringLiteral("Paused"));
     playerctl({"play"});
-    QTRY_VERIFY(m_player->isPlaying());
+    SETTLE_VERIFY(m_player->isPlaying());
     QCOMPARE(m_player->track(), std::optional(queue.at(0)));
-    QTRY_VERIFY(m_player->position() > 0.2);
+    SETTLE_VERIFY(m_player->position() > 0.2);
     QVERIFY(m_player->position() < 3);
     QCOMPARE(playerctl({"status"}), QStringLiteral("Playing"));
     QCOMPARE(playerctl({"volume"}).toDouble(), 1.0);
@@ -437,7 +440,7 @@ void tst_MusicPlayerNowPlaying::lengthFollowsTheNewSong()
     queue[1].url = QUrl::fromLocalFile(m_dir.filePath("shorter.wav"));
     QVERIFY(start(queue));
     m_player->seek(20);
-    QTRY_VERIFY(m_player->position() > 20.2);
+    SETTLE_VERIFY(m_player->position() > 20.2);
     property("PlaybackStatus"); // every signal sent before this answer has arrived
     QCOMPARE(recorder.seeks.size(), 1);
     recorder.changes.clear();

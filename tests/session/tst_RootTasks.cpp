@@ -7,6 +7,7 @@
 #include "FakeHttpServer.h"
 #include "ManualClock.h"
 #include "PlayerHarness.h"
+#include "Settle.h"
 #include "TestCertificate.h"
 #include "TestMain.h"
 #include "TestTracks.h"
@@ -218,7 +219,7 @@ void tst_RootTasks::signIn()
 
 bool tst_RootTasks::settlesOn(const QList<qint64> &deadlines)
 {
-    const bool settled = QTest::qWaitFor([&] { return m_clock->deadlines() == deadlines; }, 5000);
+    const bool settled = settle([&] { return m_clock->deadlines() == deadlines; }, 5000);
     if (!settled)
         qWarning() << "alarms" << m_clock->deadlines() << "expected" << deadlines;
     return settled;
@@ -412,19 +413,19 @@ void tst_RootTasks::activationRunsInOrder()
     m_sequence.clear();
     m_tasks->setApplicationState(Qt::ApplicationActive);
     QVERIFY(m_tasks->applicationActive());
-    QTRY_COMPARE(presenceReports(), reports + 1);
+    SETTLE_COMPARE(presenceReports(), reports + 1);
     QCOMPARE(m_sequence, (QStringList{"GET /rest/v1/profiles", QStringLiteral("GET ") + releasesPath, "POST /rest/v1/app_presence"}));
     QCOMPARE(lastAppActive(), std::optional(true));
 
     // The presence loop reads the phase when it reports.
     m_clock->advance(9s);
-    QTRY_COMPARE(presenceReports(), reports + 2);
+    SETTLE_COMPARE(presenceReports(), reports + 2);
     QCOMPARE(lastAppActive(), std::optional(true));
 
     // Anything but active reports at once, and nothing else.
     m_sequence.clear();
     m_tasks->setApplicationState(Qt::ApplicationHidden);
-    QTRY_COMPARE(presenceReports(), reports + 3);
+    SETTLE_COMPARE(presenceReports(), reports + 3);
     QCOMPARE(m_sequence, QStringList{"POST /rest/v1/app_presence"});
     QCOMPARE(lastAppActive(), std::optional(false));
     m_tasks->setApplicationState(Qt::ApplicationInactive);
@@ -495,10 +496,10 @@ void tst_RootTasks::stopLeavesTheSessionAndCallsOffEveryLoop()
     m_tasks->stop();
     QVERIFY(!m_tasks->started());
     QCOMPARE(m_together->statusKind(), VedozAzozuverStore::StatusKind::Idle);
-    QTRY_COMPARE(presenceReports(), 1);
-    QTRY_COMPARE(releaseChecks(), 1);
-    QTRY_COMPARE(syncs(), 1);
-    QTRY_VERIFY(!m_cloud->syncing());
+    SETTLE_COMPARE(presenceReports(), 1);
+    SETTLE_COMPARE(releaseChecks(), 1);
+    SETTLE_COMPARE(syncs(), 1);
+    SETTLE_VERIFY(!m_cloud->syncing());
     QTest::qWait(100);
     QCOMPARE(m_clock->deadlines(), QList<qint64>());
 
@@ -532,7 +533,7 @@ void tst_RootTasks::updatePromptClosesByDismissing()
     QSignalSpy changes(&prompt, &UpdatePrompt::changed);
     // The background check finds the release.
     m_tasks->start();
-    QTRY_VERIFY(prompt.shown());
+    SETTLE_VERIFY(prompt.shown());
     QVERIFY(changes.size() >= 1);
     // Every v and V at either end of "vV2.1.0v" goes.
     QCOMPARE(prompt.message(),
@@ -554,8 +555,8 @@ void tst_RootTasks::updatePromptClosesByDismissing()
                              [](const RecordedRequest &request) { return request.path == QLatin1String("/files/missing.tar.gz"); });
     };
     if (downloads) {
-        QTRY_COMPARE(downloadRequests(), 1);
-        QTRY_VERIFY(!m_updates->downloading());
+        SETTLE_COMPARE(downloadRequests(), 1);
+        SETTLE_VERIFY(!m_updates->downloading());
         // A failed installation does not bring the prompt back for that release.
         QVERIFY(!m_updates->message().isEmpty());
         QVERIFY(!prompt.shown());

@@ -1,17 +1,18 @@
 #pragma once
 
-#include <QDeadlineTimer>
+#include "Settle.h"
+
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QTest>
-#include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 // A listening-session host on 127.0.0.1 (ephemeral port) that a test scripts: it records every frame
 // and the close code of each guest connection, sends frames of the test's choosing and can drop a
@@ -70,22 +71,11 @@ public:
     const Connection &connection(qsizetype index) const { return *m_connections.at(index); }
     const Connection &last() const { return *m_connections.constLast(); }
 
-    // Runs the event loop until `done` holds, checking it after every event: a frame's round trip takes a few
-    // loop turns, each of which QTest's polling would stretch to 10 ms or more.
+    // Runs the event loop until `done` holds, checking it after every event.
     template <typename Predicate>
     static bool settle(Predicate done, int timeoutMs = 5000)
     {
-        const QDeadlineTimer deadline(timeoutMs);
-        // Wakes the loop now and then, so that the deadline is seen even when nothing else happens.
-        QTimer tick;
-        tick.start(5);
-        while (!done()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        return true;
+        return ::settle(std::move(done), timeoutMs);
     }
 
     bool waitForConnections(qsizetype count, int timeoutMs = 5000) const

@@ -35,7 +35,10 @@ public:
         WebPage *page = nullptr;
         // The catalog's and the web player's addresses; the catalog leads nowhere unless a test says.
         ServiceConfig config = localConfig();
-        std::chrono::milliseconds pollInterval{20};
+        // How often the web player reads its page; a scripted page answers at once, and so it is read often.
+        std::chrono::milliseconds pollInterval{5};
+        // The player's time reports: the application's 0.25 s only makes a test wait for the first one.
+        std::chrono::milliseconds timeReportPeriod{20};
     };
 
     // The resolution side: a yt-dlp run may still end after its test, so this outlives the harness.
@@ -91,6 +94,7 @@ public:
             .clock = clock,
         };
         player = std::make_unique<MusicPlayer>(std::move(engines), resolver->defaults);
+        player->setTimeReportPeriod(options.timeReportPeriod);
     }
 
     ~PlayerHarness()

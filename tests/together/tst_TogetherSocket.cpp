@@ -1,12 +1,16 @@
 #include "together/TogetherSocket.h"
 
 #include "FakeTogetherHost.h"
+#include "ManualClock.h"
+#include "Settle.h"
 #include "TestMain.h"
 
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+using namespace std::chrono_literals;
 
 class tst_TogetherSocket : public QObject
 {
@@ -60,7 +64,7 @@ void tst_TogetherSocket::textAndBinaryFramesArrive()
 
     host.sendText(0, "{\"type\":\"kick\",\"x\":\"\xc3\xb1\"}");
     host.sendBinary(0, QByteArray("\x00\xff{", 3));
-    QTRY_COMPARE(received.size(), 2);
+    SETTLE_COMPARE(received.size(), 2);
     QCOMPARE(received.at(0).at(0).toByteArray(), QByteArray("{\"type\":\"kick\",\"x\":\"\xc3\xb1\"}"));
     QCOMPARE(received.at(1).at(0).toByteArray(), QByteArray("\x00\xff{", 3));
 }
@@ -91,20 +95,28 @@ void tst_TogetherSocket::failedOpeningFailsEveryWaitingFrame()
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         port = probe.serverPort();
     }
-    TogetherSocket socket;
+    auto clock = std::make_shared<ManualClock>();
+    TogetherSocket socket(nullptr, clock);
     QSignalSpy sendFailures(&socket, &TogetherSocket::sendFailed);
     QSignalSpy receiveFailures(&socket, &TogetherSocket::receiveFailed);
-    socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/together").arg(port)), std::chrono::milliseconds(300));
+    socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/together").arg(port)), 300ms);
     socket.sendText(QStringLiteral("uno"));
     socket.sendText(QStringLiteral("dos"));
     socket.sendText(QStringLiteral("tres"));
+    if (silent) {
+        SETTLE_COMPARE(accepted.size(), 1);
+        clock->advance(299ms);
+        QTest::qWait(20);
+        QCOMPARE(sendFailures.size(), 0);
+        clock->advance(1ms);
+    }
 
-    QTRY_COMPARE(sendFailures.size(), 3);
+    SETTLE_COMPARE(sendFailures.size(), 3);
     QCOMPARE(receiveFailures.size(), 1);
     if (silent) {
         QCOMPARE(accepted.size(), 1);
         // The connection is given up, not left to the host.
-        QTRY_COMPARE(accepted.constFirst()->state(), QAbstractSocket::UnconnectedState);
+        SETTLE_COMPARE(accepted.constFirst()->state(), QAbstractSocket::UnconnectedState);
     }
     // No further failure may follow: a short fixed wait gives one the chance.
     QTest::qWait(50);
@@ -116,17 +128,20 @@ void tst_TogetherSocket::failedOpeningFailsEveryWaitingFrame()
 void tst_TogetherSocket::handshakeWithinTheBoundOpens()
 {
     FakeTogetherHost host;
-    TogetherSocket socket;
+    auto clock = std::make_shared<ManualClock>();
+    TogetherSocket socket(nullptr, clock);
     QSignalSpy sendFailures(&socket, &TogetherSocket::sendFailed);
     QSignalSpy receiveFailures(&socket, &TogetherSocket::receiveFailed);
     host.pause();
-    socket.open(hostURL(host), std::chrono::milliseconds(500));
+    socket.open(hostURL(host), 500ms);
     socket.sendText(QStringLiteral("uno"));
-    QTest::qWait(200);
+    // Not a check: the opening gets under way against the paused host, which answers late in the bound.
+    QTest::qWait(50);
+    clock->advance(499ms);
     host.resume();
     QVERIFY(host.waitForTexts(0, 1));
 
-    QTest::qWait(500);
+    clock->advance(1s);
     socket.sendText(QStringLiteral("dos"));
     QVERIFY(host.waitForTexts(0, 2));
     QVERIFY(!host.connection(0).ended);
@@ -143,12 +158,12 @@ void tst_TogetherSocket::sendAfterTheEndFailsLater()
     socket.open(hostURL(host));
     QVERIFY(host.waitForConnections(1));
     host.drop(0);
-    QTRY_COMPARE(receiveFailures.size(), 1);
+    SETTLE_COMPARE(receiveFailures.size(), 1);
 
     socket.sendText(QStringLiteral("latido"));
     // Reported afterwards, never inside the caller's own call.
     QCOMPARE(sendFailures.size(), 0);
-    QTRY_COMPARE(sendFailures.size(), 1);
+    SETTLE_COMPARE(sendFailures.size(), 1);
     QCOMPARE(receiveFailures.size(), 1);
 }
 
@@ -169,7 +184,7 @@ void tst_TogetherSocket::closeAndDisposeClosesNormallyAndFallsSilent()
     QVERIFY(host.waitForEnd(0));
     QCOMPARE(host.connection(0).texts, (QStringList{QStringLiteral("hola"), QStringLiteral("adiós")}));
     QCOMPARE(host.connection(0).closeCode, std::optional(QWebSocketProtocol::CloseCodeNormal));
-    QTRY_VERIFY(socket.isNull());
+    SETTLE_VERIFY(socket.isNull());
     QCOMPARE(receiveFailures.size(), 0);
     QCOMPARE(sendFailures.size(), 0);
 }

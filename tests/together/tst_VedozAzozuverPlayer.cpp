@@ -2,8 +2,10 @@
 
 #include "AudioFixtures.h"
 #include "FakeTogetherHost.h"
+#include "FastClock.h"
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
+#include "Settle.h"
 #include "TestMain.h"
 #include "TogetherRoomMessage.h"
 
@@ -17,14 +19,14 @@ namespace {
 const QString firstID = QStringLiteral("Aaaaaaaaaa1");
 const QString secondID = QStringLiteral("Bbbbbbbbbb2");
 const QString refusedControlText = QStringLiteral("El anfitrión no permite controlar la reproducción.");
-constexpr double songLength = 60.0;
+constexpr double songLength = 30.0;
 
 QJsonObject entry(const QString &id, const QString &title)
 {
     return QJsonObject{{QStringLiteral("id"), id},
                        {QStringLiteral("title"), title},
                        {QStringLiteral("artists"), QJsonArray{QStringLiteral("Ana")}},
-                       {QStringLiteral("durationSec"), 60}};
+                       {QStringLiteral("durationSec"), int(songLength)}};
 }
 
 // Two songs, the first current and playing.
@@ -84,6 +86,8 @@ void tst_VedozAzozuverPlayer::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
+    // Four times as fast as real time; positions keep their meaning.
+    FastClock::install(4);
     QVERIFY(AudioFixtures::write(m_dir.filePath("song.webm"), AudioFixtures::Format::WebmOpus, songLength));
     m_server.serve("/first.webm", m_dir.filePath("song.webm"));
     m_server.serve("/second.webm", m_dir.filePath("song.webm"));
@@ -114,8 +118,8 @@ bool tst_VedozAzozuverPlayer::join(const Room &room)
     m_host->send(0, room.message());
     const QString expected = room.queue.at(room.currentIndex).toObject().value(QStringLiteral("id")).toString();
     MusicPlayer &player = *m_harness->player;
-    return QTest::qWaitFor([&] { return playing() == expected && !player.loading() && m_harness->media->currentTime() > 0; },
-                           10000);
+    return settle([&] { return playing() == expected && !player.loading() && m_harness->media->currentTime() > 0; },
+                  10000);
 }
 
 void tst_VedozAzozuverPlayer::playerFollowsTheRoom()
@@ -128,17 +132,17 @@ void tst_VedozAzozuverPlayer::playerFollowsTheRoom()
     QCOMPARE(player.queue().at(1).cloudID, std::optional(secondID));
     QVERIFY(player.isPlaying());
     QVERIFY(!player.isYouTubePlayback());
-    QTRY_VERIFY(m_harness->media->currentTime() > 5.2);
+    SETTLE_VERIFY(m_harness->media->currentTime() > 5.2);
     QVERIFY(m_harness->media->currentTime() < 7.5);
 
     // The host pauses further on.
     room.isPlaying = false;
     room.positionMs = 20000;
     m_host->send(0, room.message());
-    QTRY_VERIFY(!player.isPlaying());
+    SETTLE_VERIFY(!player.isPlaying());
     QVERIFY(!m_harness->media->isPlaying());
     QCOMPARE(player.position(), 20.0);
-    QTRY_VERIFY(std::abs(m_harness->media->currentTime() - 20.0) < 0.05);
+    SETTLE_VERIFY(std::abs(m_harness->media->currentTime() - 20.0) < 0.05);
     QCOMPARE(playing(), std::optional(firstID));
 
     // The host goes on to the next song.
@@ -146,8 +150,8 @@ void tst_VedozAzozuverPlayer::playerFollowsTheRoom()
     room.isPlaying = true;
     room.positionMs = 3000;
     m_host->send(0, room.message());
-    QTRY_COMPARE_WITH_TIMEOUT(playing(), std::optional(secondID), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying() && m_harness->media->currentTime() > 3.2, 10000);
+    SETTLE_COMPARE_WITH_TIMEOUT(playing(), std::optional(secondID), 5000);
+    SETTLE_VERIFY_WITH_TIMEOUT(player.isPlaying() && m_harness->media->currentTime() > 3.2, 10000);
     QVERIFY(m_harness->media->currentTime() < 5.5);
 
     // Following the room sent nothing back.
@@ -171,7 +175,7 @@ void tst_VedozAzozuverPlayer::commandsGoToTheHost()
         {{QStringLiteral("type"), QStringLiteral("skip_previous")}},
     };
     QVERIFY(m_host->waitForTexts(0, 5));
-    QTRY_COMPARE(actionsSent(*m_host), expected);
+    SETTLE_COMPARE(actionsSent(*m_host), expected);
     // The host decides: nothing happened here.
     QCOMPARE(playing(), std::optional(firstID));
     QVERIFY(player.isPlaying());
@@ -184,12 +188,12 @@ void tst_VedozAzozuverPlayer::songEndGoesToTheHost()
 {
     MusicPlayer &player = *m_harness->player;
     Room room;
-    room.positionMs = 59000;
+    room.positionMs = int(songLength - 1) * 1000;
     QVERIFY(join(room));
     const quint64 item = m_harness->media->currentItem();
 
     const QList<QJsonObject> next{{{QStringLiteral("type"), QStringLiteral("skip_next")}}};
-    QTRY_COMPARE_WITH_TIMEOUT(actionsSent(*m_host), next, 5000);
+    SETTLE_COMPARE_WITH_TIMEOUT(actionsSent(*m_host), next, 5000);
     // The song stopped at its end; the next one is the host's to start.
     QVERIFY(!player.isPlaying());
     QCOMPARE(playing(), std::optional(firstID));
@@ -198,8 +202,8 @@ void tst_VedozAzozuverPlayer::songEndGoesToTheHost()
     room.currentIndex = 1;
     room.positionMs = 0;
     m_host->send(0, room.message());
-    QTRY_COMPARE_WITH_TIMEOUT(playing(), std::optional(secondID), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying() && m_harness->media->currentTime() > 0.2, 10000);
+    SETTLE_COMPARE_WITH_TIMEOUT(playing(), std::optional(secondID), 5000);
+    SETTLE_VERIFY_WITH_TIMEOUT(player.isPlaying() && m_harness->media->currentTime() > 0.2, 10000);
 }
 
 void tst_VedozAzozuverPlayer::refusedCommandsLeaveThePlayerAlone()
@@ -236,7 +240,7 @@ void tst_VedozAzozuverPlayer::afterTheSessionThePlayerActsAlone()
     QVERIFY(join(Room()));
     if (hostDrops) {
         m_host->drop(0);
-        QTRY_COMPARE(m_store->statusKind(), VedozAzozuverStore::StatusKind::Error);
+        SETTLE_COMPARE(m_store->statusKind(), VedozAzozuverStore::StatusKind::Error);
     } else {
         m_store->leave();
         QVERIFY(m_host->waitForEnd(0));
@@ -247,7 +251,7 @@ void tst_VedozAzozuverPlayer::afterTheSessionThePlayerActsAlone()
     QVERIFY(player.isPlaying());
     player.next();
     QCOMPARE(playing(), std::optional(secondID));
-    QTRY_VERIFY_WITH_TIMEOUT(!player.loading() && player.isPlaying(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(!player.loading() && player.isPlaying(), 10000);
     QVERIFY(actionsSent(*m_host).isEmpty());
 }
 

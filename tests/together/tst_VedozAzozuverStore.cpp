@@ -26,18 +26,6 @@ using Status = VedozAzozuverStore::Status;
 
 Q_DECLARE_METATYPE(TransportCommand)
 
-// QTRY_VERIFY and QTRY_COMPARE on the host's event-driven wait instead of 50 ms polling.
-#define SETTLE_VERIFY(expr)                                                                                        \
-    do {                                                                                                           \
-        FakeTogetherHost::settle([&] { return bool(expr); });                                                      \
-        QVERIFY(expr);                                                                                             \
-    } while (false)
-#define SETTLE_COMPARE(actual, expected)                                                                           \
-    do {                                                                                                           \
-        FakeTogetherHost::settle([&] { return (actual) == (expected); });                                          \
-        QCOMPARE(actual, expected);                                                                                \
-    } while (false)
-
 namespace {
 
 const QString catalogOrigin = QStringLiteral("http://127.0.0.1:9");
