@@ -15,8 +15,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <cerrno>
-#include <csignal>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -624,6 +622,30 @@ static QList<pid_t> childProcesses()
     return children;
 }
 
+// The processes of the group that have not ended. A killed process whose parent was killed too is handed
+// to init, which reaps it when it gets round to it (seconds, in some containers): until then it is an
+// ended zombie and still counts as a member of its group for kill(2).
+static QList<pid_t> runningMembersOf(pid_t group)
+{
+    QList<pid_t> members;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // After the name: state, ppid, pgrp.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields.at(2).toInt() == group && fields.at(0) != "Z" && fields.at(0) != "X")
+            members.append(pid);
+    }
+    return members;
+}
+
 void tst_YTDLPService::silentAttemptIsKilled()
 {
     awaitTask(m_engine->prepare());
@@ -647,7 +669,7 @@ void tst_YTDLPService::silentAttemptIsKilled()
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(m_cache->value(videoID), std::optional(goodStream()));
     // Nothing of the killed run is left: neither the run nor the child it was waiting on.
-    QTRY_VERIFY(::kill(-hanging, 0) == -1 && errno == ESRCH);
+    QTRY_VERIFY(runningMembersOf(hanging).isEmpty());
     QTRY_VERIFY(childProcesses().isEmpty());
 }
 
@@ -671,13 +693,15 @@ void tst_YTDLPService::runEndsWithTheEngine()
     QList<pid_t> children;
     QTRY_VERIFY((children = childProcesses()).size() == 1);
     const pid_t running = children.first();
+    // The run and the child it waits on, in a group of their own.
+    QTRY_COMPARE(runningMembersOf(running).size(), 2);
     QTRY_VERIFY(m_fake.runCount() == 1);
 
     // The application ends: the service and then the engine go while the run is under way.
     m_service.reset();
     m_engine.reset();
 
-    QTRY_VERIFY(::kill(-running, 0) == -1 && errno == ESRCH);
+    QTRY_VERIFY(runningMembersOf(running).isEmpty());
     QTRY_VERIFY(childProcesses().isEmpty());
     // Its caller, gone with the application, is not woken.
     QTest::qWait(200);
