@@ -33,7 +33,7 @@ const QString tokenValue = QStringLiteral("a1;b=2");
 constexpr double shortLength = 1.0;
 constexpr double longLength = 30.0;
 // Synced sinks run on a clock this many times as fast as real time.
-constexpr int clockRate = 4;
+constexpr int clockRate = 8;
 
 // On the clocked sink an item takes its own length, in the clock's time, to play: one that ends much sooner
 // did not play.
@@ -442,8 +442,8 @@ void tst_MediaEngine::pauseHoldsThePosition()
     engine.pause();
     QVERIFY(!engine.isPlaying());
     const double pausedAt = engine.currentTime();
-    // Paused, the position must not move: a fixed wait shows that.
-    QTest::qWait(400);
+    // Paused, the position must not move: a fixed wait, long on the clock, shows that.
+    QTest::qWait(int(FastClock::realMs(1.6)));
     QVERIFY2(std::abs(engine.currentTime() - pausedAt) < 0.05, qPrintable(QString::number(engine.currentTime())));
 
     engine.play();
@@ -454,12 +454,12 @@ void tst_MediaEngine::pauseHoldsThePosition()
 
 void tst_MediaEngine::unloadReleasesTheItem()
 {
-    // Clocked, so that the item is unloaded in mid-play.
+    // Clocked and long, so that the item is unloaded in mid-play.
     EnvironmentOverride clocked("ZEDUZIZUZ_AUDIO_SINK", clockedSink);
     MediaEngine engine;
     QSignalSpy ended(&engine, &MediaEngine::itemEnded);
     QSignalSpy failed(&engine, &MediaEngine::itemFailed);
-    const quint64 id = engine.load(QUrl::fromLocalFile(fixture("short.wav")));
+    const quint64 id = engine.load(QUrl::fromLocalFile(fixture("long.wav")));
     engine.play();
     QTRY_VERIFY(engine.currentTime() > 0.2);
     const auto released = watchFinalized(engine.audioSink());
