@@ -5,9 +5,9 @@
 
 #include "FakeHttpServer.h"
 #include "FakeIframeApi.h"
+#include "WaitUntil.h"
 #include "WebEngineTestMain.h"
 
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,7 +16,6 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -77,23 +76,6 @@ namespace {
 // Tests that count reads of the page wait for several of them.
 constexpr auto fastPolling = 20ms;
 
-// Runs the event loop until the condition holds, checking it after every event: QTRY_* check every 50 ms,
-// which adds up over the many waits on a page that answers within a millisecond or two.
-bool until(const std::function<bool()> &condition, int timeoutMs = 10000)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    // Wakes the loop now and then for a condition that no event of this thread announces.
-    QTimer tick;
-    tick.start(10);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
-
 } // namespace
 
 void tst_YouTubePlaybackPage::initTestCase()
@@ -106,7 +88,7 @@ void tst_YouTubePlaybackPage::initTestCase()
     m_defaultPace = std::make_unique<YouTubePlaybackController>(new WebEnginePage, m_config);
     QSignalSpy loaded(m_defaultPace->webView(), &WebPage::loadFinished);
     QVERIFY(loaded.wait(15000));
-    QVERIFY(until(
+    QVERIFY(waitUntil(
         [this] {
             return evaluate(QStringLiteral("window.fakeYT !== undefined && fakeYT.ready"), m_defaultPace->webView()).toBool();
         },
@@ -151,13 +133,13 @@ void tst_YouTubePlaybackPage::makeReadyController()
     watch(new YouTubePlaybackController(new WebEnginePage, m_config, fastPolling));
     QSignalSpy loaded(m_controller->webView(), &WebPage::loadFinished);
     QVERIFY(loaded.wait(15000));
-    QVERIFY(until([this] { return evaluate(QStringLiteral("window.fakeYT !== undefined && fakeYT.ready")).toBool(); }, 15000));
+    QVERIFY(waitUntil([this] { return evaluate(QStringLiteral("window.fakeYT !== undefined && fakeYT.ready")).toBool(); }, 15000));
 }
 
 void tst_YouTubePlaybackPage::playUntilPlaying(const QString &videoID)
 {
     m_controller->play(videoID);
-    QVERIFY(until([&] { return m_events.contains(QStringLiteral("progress 0/200 playing")); }));
+    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("progress 0/200 playing")); }));
 }
 
 QVariant tst_YouTubePlaybackPage::evaluate(const QString &script, WebPage *page)
@@ -186,7 +168,7 @@ bool tst_YouTubePlaybackPage::awaitSnapshots(int count)
     evaluate(QStringLiteral("if (window.snapshots === undefined) { window.snapshots = 0; var pageSnapshot = fennSnapshot;"
                             " fennSnapshot = function () { ++snapshots; return pageSnapshot(); }; }"));
     const int before = evaluate(QStringLiteral("snapshots")).toInt();
-    return until([&] { return evaluate(QStringLiteral("snapshots")).toInt() >= before + count; });
+    return waitUntil([&] { return evaluate(QStringLiteral("snapshots")).toInt() >= before + count; });
 }
 
 QJsonValue tst_YouTubePlaybackPage::evaluateJson(const QString &script, WebPage *page)
@@ -217,13 +199,13 @@ void tst_YouTubePlaybackPage::startsTheLastVideoGivenBeforeThePageWasReady()
     // loads would hold the load back.)
     QVERIFY(loaded.wait(15000));
     const QString pending = QStringLiteral("typeof pending === 'string' ? pending : null");
-    until([&] { return evaluate(pending) == QVariant(QStringLiteral("it's")); }, 15000);
+    waitUntil([&] { return evaluate(pending) == QVariant(QStringLiteral("it's")); }, 15000);
     QCOMPARE(evaluate(pending), QVariant(QStringLiteral("it's")));
     QCOMPARE(evaluateJson(QStringLiteral("fakeYT.calls.filter(function (c) { return c[0] === 'loadVideoById'; })")),
              QJsonValue(QJsonArray()));
 
     evaluate(QStringLiteral("fakeYT.becomeReady()"));
-    QVERIFY(until([&] { return m_events.contains(QStringLiteral("progress 0/200 playing")); }));
+    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("progress 0/200 playing")); }));
     QCOMPARE(evaluateJson(QStringLiteral("fakeYT.calls.filter(function (c) { return c[0] === 'loadVideoById'; })")),
              QJsonValue(QJsonArray{QJsonArray{QStringLiteral("loadVideoById"), QStringLiteral("it's")}}));
     QCOMPARE(evaluate(QStringLiteral("pending")), QVariant());
@@ -295,13 +277,13 @@ void tst_YouTubePlaybackPage::reportsProgressPauseAndResume()
         return;
 
     evaluate(QStringLiteral("fakeYT.time = 12.5"));
-    QVERIFY(until([&] { return m_events.contains(QStringLiteral("progress 12.5/200 playing")); }));
+    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("progress 12.5/200 playing")); }));
 
     m_controller->pause();
-    QVERIFY(until([&] { return m_events.contains(QStringLiteral("progress 12.5/200 paused")); }));
+    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("progress 12.5/200 paused")); }));
     evaluate(QStringLiteral("fakeYT.time = 13.25"));
     m_controller->resume();
-    QVERIFY(until([&] { return m_events.contains(QStringLiteral("progress 13.25/200 playing")); }));
+    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("progress 13.25/200 playing")); }));
 
     QVERIFY(!m_events.contains(QStringLiteral("ended")));
     QCOMPARE(evaluateJson(QStringLiteral("fakeYT.calls.filter(function (c) { return c[0].endsWith('Video'); })")),
@@ -318,18 +300,18 @@ void tst_YouTubePlaybackPage::reportsTheEndOnce()
         return;
 
     evaluate(QStringLiteral("fakeYT.time = 200; fakeYT.state = 0"));
-    QVERIFY(until([&] { return m_events.contains(QStringLiteral("ended")); }));
+    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("ended")); }));
     const int progressAtTheEnd = progressCount();
     // The page stays ended; progress keeps coming, the end does not come again.
-    QVERIFY(until([&] { return progressCount() >= progressAtTheEnd + 6; }));
+    QVERIFY(waitUntil([&] { return progressCount() >= progressAtTheEnd + 6; }));
     QCOMPARE(m_events.count(QStringLiteral("ended")), 1);
     QCOMPARE(m_events.last(), QStringLiteral("progress 200/200 paused"));
 
     // Sought back, it plays and ends again.
     m_controller->seek(150);
-    QVERIFY(until([&] { return m_events.contains(QStringLiteral("progress 150/200 playing")); }));
+    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("progress 150/200 playing")); }));
     evaluate(QStringLiteral("fakeYT.time = 200; fakeYT.state = 0"));
-    until([&] { return m_events.count(QStringLiteral("ended")) == 2; });
+    waitUntil([&] { return m_events.count(QStringLiteral("ended")) == 2; });
     QCOMPARE(m_events.count(QStringLiteral("ended")), 2);
 }
 
@@ -342,7 +324,7 @@ void tst_YouTubePlaybackPage::holdsBackThePreviousEndAfterPlay()
     if (QTest::currentTestFailed())
         return;
     evaluate(QStringLiteral("fakeYT.time = 200; fakeYT.state = 0"));
-    QVERIFY(until([&] { return m_events.contains(QStringLiteral("ended")); }));
+    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("ended")); }));
 
     // The next video replaces the ended one in the page only when the test lets it: its own load never ends
     // within the test.
@@ -350,12 +332,12 @@ void tst_YouTubePlaybackPage::holdsBackThePreviousEndAfterPlay()
     const int readsBefore = evaluate(QStringLiteral("fakeYT.stateReads.length")).toInt();
     m_events.clear();
     m_controller->play(QStringLiteral("second"));
-    QVERIFY(until([&] { return evaluate(QStringLiteral("fakeYT.stateReads.length")).toInt() >= readsBefore + 6; }));
+    QVERIFY(waitUntil([&] { return evaluate(QStringLiteral("fakeYT.stateReads.length")).toInt() >= readsBefore + 6; }));
     QCOMPARE(evaluate(QStringLiteral("fakeYT.state")).toInt(), 0);
     QCOMPARE(m_events, QStringList());
     evaluate(QStringLiteral("fakeYT.time = 0; fakeYT.duration = fakeYT.nextDuration; fakeYT.state = 1"));
 
-    QVERIFY(until([&] { return m_events.contains(QStringLiteral("progress 0/180 playing")); }));
+    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("progress 0/180 playing")); }));
     QCOMPARE(m_events.first(), QStringLiteral("progress 0/180 playing"));
     QVERIFY(!m_events.contains(QStringLiteral("ended")));
 }
@@ -370,15 +352,15 @@ void tst_YouTubePlaybackPage::reportsAnErrorOnceThenProgressAgain()
         return;
 
     evaluate(QStringLiteral("fakeYT.time = 3; fakeYT.fail(150)"));
-    QVERIFY(until([&] { return m_events.contains(QStringLiteral("error 150")); }));
+    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("error 150")); }));
     const int progressAtTheError = progressCount();
-    QVERIFY(until([&] { return progressCount() >= progressAtTheError + 4; }));
+    QVERIFY(waitUntil([&] { return progressCount() >= progressAtTheError + 4; }));
     QCOMPARE(m_events.count(QStringLiteral("error 150")), 1);
     QCOMPARE(m_events.last(), QStringLiteral("progress 3/200 playing"));
 
     // A later error is reported as well.
     evaluate(QStringLiteral("fakeYT.fail(2)"));
-    QVERIFY(until([&] { return m_events.contains(QStringLiteral("error 2")); }));
+    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("error 2")); }));
 }
 
 void tst_YouTubePlaybackPage::seekReachesThePlayer_data()
@@ -401,7 +383,7 @@ void tst_YouTubePlaybackPage::seekReachesThePlayer()
     if (QTest::currentTestFailed())
         return;
     m_controller->seek(seconds);
-    QVERIFY(until([&] { return m_events.last().startsWith(QStringLiteral("progress %1/").arg(seconds)); }));
+    QVERIFY(waitUntil([&] { return m_events.last().startsWith(QStringLiteral("progress %1/").arg(seconds)); }));
     const QJsonValue seeks = evaluateJson(QStringLiteral("fakeYT.calls.filter(function (c) { return c[0] === 'seekTo'; })"));
     QCOMPARE(seeks, QJsonValue(QJsonArray{QJsonArray{QStringLiteral("seekTo"), seconds, true}}));
     // The same number, not merely a close one.
@@ -416,7 +398,7 @@ void tst_YouTubePlaybackPage::pauseAndResumeBeforeThereIsAPlayer()
     watch(new YouTubePlaybackController(new WebEnginePage, m_config));
     QSignalSpy loaded(m_controller->webView(), &WebPage::loadFinished);
     QVERIFY(loaded.wait(15000));
-    until([&] { return m_server.requestsTo(QStringLiteral("/iframe_api")).size() == 1; });
+    waitUntil([&] { return m_server.requestsTo(QStringLiteral("/iframe_api")).size() == 1; });
     QCOMPARE(m_server.requestsTo(QStringLiteral("/iframe_api")).size(), 1);
 
     // The page's console reaches the log in the "js" category, errors as critical messages.
@@ -467,7 +449,7 @@ void tst_YouTubePlaybackPage::callsWaitForTheEmbedPlayer()
     if (evaluate(QStringLiteral("window.fakeYT !== undefined")).toBool()) {
         // The calls made before it was ready are not replayed to the player; the video asked for starts.
         evaluate(QStringLiteral("fakeYT.becomeReady()"));
-        QVERIFY(until([&] { return m_events.contains(QStringLiteral("progress 0/200 playing")); }));
+        QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("progress 0/200 playing")); }));
         QCOMPARE(evaluateJson(QStringLiteral("fakeYT.calls.slice(1)")),
                  QJsonValue(QJsonArray{QJsonArray{QStringLiteral("loadVideoById"), QStringLiteral("abc")}}));
     }
@@ -486,7 +468,7 @@ void tst_YouTubePlaybackPage::aMissingEmbedScriptFailsEachVideo()
     QCOMPARE(m_events, QStringList());
 
     const quint64 first = m_controller->start(PlaybackItem::video(QStringLiteral("abc")));
-    until([&] { return failed.size() == 1; });
+    waitUntil([&] { return failed.size() == 1; });
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.at(0).at(0).value<quint64>(), first);
     // Once per video.
@@ -494,7 +476,7 @@ void tst_YouTubePlaybackPage::aMissingEmbedScriptFailsEachVideo()
     QCOMPARE(m_events, QStringList{QStringLiteral("error 5")});
 
     const quint64 second = m_controller->start(PlaybackItem::video(QStringLiteral("def")));
-    until([&] { return failed.size() == 2; });
+    waitUntil([&] { return failed.size() == 2; });
     QCOMPARE(failed.size(), 2);
     QCOMPARE(failed.at(1).at(0).value<quint64>(), second);
 }
@@ -505,7 +487,7 @@ void tst_YouTubePlaybackPage::readsThePageEveryHalfSecondByDefault()
     WebPage *page = m_defaultPace->webView();
     QCOMPARE(evaluateJson(QStringLiteral("fakeYT.calls.filter(function (c) { return c[0] === 'loadVideoById'; })"), page),
              QJsonValue(QJsonArray{QJsonArray{QStringLiteral("loadVideoById"), QStringLiteral("abc")}}));
-    QVERIFY(until([&] { return evaluate(QStringLiteral("fakeYT.stateReads.length"), page).toInt() >= 5; }));
+    QVERIFY(waitUntil([&] { return evaluate(QStringLiteral("fakeYT.stateReads.length"), page).toInt() >= 5; }));
     const QJsonArray reads = evaluateJson(QStringLiteral("fakeYT.stateReads"), page).toArray();
     const double meanInterval = (reads.last().toDouble() - reads.first().toDouble()) / double(reads.size() - 1);
     QVERIFY2(meanInterval > 400 && meanInterval < 800, qPrintable(QString::number(meanInterval)));
