@@ -17,6 +17,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -76,6 +77,10 @@ private:
     QByteArray runWithPackagedModules(const QString &code) const;
 
     FakeHttpServer m_server;
+    // Python takes its time to start: the packaged program's own run and the look at its modules run side by
+    // side from the start, and the tests read their answers.
+    std::unique_ptr<QProcess> m_versionRun;
+    QByteArrayList m_modules; // the package's version, whether it came from the zip, its variant, what blocks an update
     QByteArray m_audio = toneWav();
     // The engine and cache the application would make, at their default places.
     Defaults m_defaults{Defaults::applicationFilePath()};
@@ -96,6 +101,16 @@ void tst_YTDLPIntegration::initTestCase()
 
     m_server.route(QStringLiteral("/watch"), FakeReply{302, {{"Location", "/media/tone.wav"}}, {}, 0, false});
     m_server.route(QStringLiteral("/media/tone.wav"), FakeReply{200, {{"Content-Type", "audio/wav"}}, m_audio, 0, false});
+
+    m_versionRun = std::make_unique<QProcess>();
+    m_versionRun->start(packaged(), {QStringLiteral("--version")});
+    m_modules = runWithPackagedModules(QStringLiteral("import os, yt_dlp.update, yt_dlp.version\n"
+                                                      "print(yt_dlp.version.__version__)\n"
+                                                      "print(os.path.realpath(yt_dlp.__file__).startswith("
+                                                      "os.path.realpath(sys.argv[1]) + os.sep))\n"
+                                                      "print(yt_dlp.update.detect_variant())\n"
+                                                      "print(repr(yt_dlp.update.is_non_updateable()))"))
+                    .split('\n');
 }
 
 QString tst_YTDLPIntegration::interpreter() const
@@ -127,27 +142,21 @@ void tst_YTDLPIntegration::packagedProgramIsExecutable()
 
 void tst_YTDLPIntegration::packagedProgramAnswersItsVersion()
 {
-    QProcess process;
-    process.start(packaged(), {QStringLiteral("--version")});
+    QProcess &process = *m_versionRun;
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     const QByteArray version = process.readAllStandardOutput().trimmed();
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}\\.\\d{2}\\.\\d{2}")).match(QString::fromUtf8(version)).hasMatch(), version);
     // The version is that of the package inside the zip.
-    QCOMPARE(runWithPackagedModules(QStringLiteral("import yt_dlp.version; print(yt_dlp.version.__version__)")).trimmed(), version);
+    QCOMPARE(m_modules.value(0), version);
 }
 
 void tst_YTDLPIntegration::packagedProgramCanUpdateItself()
 {
     // Imported from the zip, yt-dlp knows itself as its own zip build and finds nothing against an update;
     // Debian's markings would name the package manager instead.
-    const QByteArray answer = runWithPackagedModules(QStringLiteral(
-        "import os, yt_dlp.update\n"
-        "print(os.path.realpath(yt_dlp.__file__).startswith(os.path.realpath(sys.argv[1]) + os.sep))\n"
-        "print(yt_dlp.update.detect_variant())\n"
-        "print(repr(yt_dlp.update.is_non_updateable()))"));
-    QCOMPARE(answer, QByteArray("True\nzip\nNone\n"));
+    QCOMPARE(m_modules.mid(1), (QByteArrayList{"True", "zip", "None", ""}));
 }
 
 void tst_YTDLPIntegration::resolvesAndDownloadsThroughTheRealProgram()
