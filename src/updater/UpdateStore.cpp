@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QPointer>
 
-
 namespace {
 
 const QString initialText = QStringLiteral("Busca versiones publicadas para Linux.");
