@@ -10,6 +10,7 @@
 #include "FakeHttpServer.h"
 #include "TaskOutcome.h"
 #include "TestMain.h"
+#include "WaitUntil.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -518,10 +519,12 @@ void tst_CatalogService::callingOffAbortsTheRequest()
         failedInTransport = !outcome.value && outcome.errorAs<TransportError>();
     }
     QVERIFY(failedInTransport);
-    if (beforeSending)
+    if (beforeSending) {
         QVERIFY(m_catalog.requests().isEmpty());
-    else
-        QTRY_COMPARE_WITH_TIMEOUT(m_catalog.abandoned().size(), 1, 10000);
+    } else {
+        waitUntil([&] { return m_catalog.abandoned().size() == 1; }, 10000);
+        QCOMPARE(m_catalog.abandoned().size(), 1);
+    }
     // A search called off does not go on to the previews.
     QVERIFY(m_previews.requests().isEmpty());
 }

@@ -3,6 +3,7 @@
 #include "AwaitTask.h"
 #include "FakeYtDlp.h"
 #include "TestMain.h"
+#include "WaitUntil.h"
 #include "platform/Defaults.h"
 #include "platform/ServiceConfig.h"
 #include "playback/AudioStreamCache.h"
@@ -596,7 +597,8 @@ void tst_YTDLPService::resolutionOutlivesItsCaller()
         QCoro::Task<ResolvedAudioStream> task = service.resolve(videoID);
         QVERIFY(!task.isReady());
     }
-    QTRY_COMPARE_WITH_TIMEOUT(m_cache->value(videoID), std::optional(goodStream()), 10000);
+    waitUntil([&] { return m_cache->value(videoID) == std::optional(goodStream()); }, 10000);
+    QCOMPARE(m_cache->value(videoID), std::optional(goodStream()));
     QCOMPARE(m_fake.runCount(), 1);
 }
 
@@ -657,11 +659,11 @@ void tst_YTDLPService::silentAttemptIsKilled()
     timer.start();
     QCoro::Task<ResolvedAudioStream> task = m_service->resolve(videoID);
     QList<pid_t> children;
-    QTRY_VERIFY((children = childProcesses()).size() == 1);
+    QVERIFY(waitUntil([&] { return (children = childProcesses()).size() == 1; }));
     const pid_t hanging = children.first();
     // The run leads a process group of its own, which holds its child too while it hangs.
     QCOMPARE(::getpgid(hanging), hanging);
-    QTRY_VERIFY(m_fake.runCount() == 1);
+    QVERIFY(waitUntil([&] { return m_fake.runCount() == 1; }));
 
     const ResolvedAudioStream stream = awaitTask(std::move(task));
     QCOMPARE(stream, goodStream());
@@ -669,8 +671,8 @@ void tst_YTDLPService::silentAttemptIsKilled()
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(m_cache->value(videoID), std::optional(goodStream()));
     // Nothing of the killed run is left: neither the run nor the child it was waiting on.
-    QTRY_VERIFY(runningMembersOf(hanging).isEmpty());
-    QTRY_VERIFY(childProcesses().isEmpty());
+    QVERIFY(waitUntil([&] { return runningMembersOf(hanging).isEmpty(); }));
+    QVERIFY(waitUntil([&] { return childProcesses().isEmpty(); }));
 }
 
 void tst_YTDLPService::quietForLessThanTheLimitIsNotKilled()
@@ -691,18 +693,19 @@ void tst_YTDLPService::runEndsWithTheEngine()
     useResponses({Response{goodOutput(), 0, {}, 40}});
     QCoro::Task<ResolvedAudioStream> task = m_service->resolve(videoID);
     QList<pid_t> children;
-    QTRY_VERIFY((children = childProcesses()).size() == 1);
+    QVERIFY(waitUntil([&] { return (children = childProcesses()).size() == 1; }));
     const pid_t running = children.first();
     // The run and the child it waits on, in a group of their own.
-    QTRY_COMPARE(runningMembersOf(running).size(), 2);
-    QTRY_VERIFY(m_fake.runCount() == 1);
+    waitUntil([&] { return runningMembersOf(running).size() == 2; });
+    QCOMPARE(runningMembersOf(running).size(), 2);
+    QVERIFY(waitUntil([&] { return m_fake.runCount() == 1; }));
 
     // The application ends: the service and then the engine go while the run is under way.
     m_service.reset();
     m_engine.reset();
 
-    QTRY_VERIFY(runningMembersOf(running).isEmpty());
-    QTRY_VERIFY(childProcesses().isEmpty());
+    QVERIFY(waitUntil([&] { return runningMembersOf(running).isEmpty(); }));
+    QVERIFY(waitUntil([&] { return childProcesses().isEmpty(); }));
     // Its caller, gone with the application, is not woken.
     QTest::qWait(200);
     QVERIFY(!task.isReady());

@@ -369,7 +369,8 @@ private slots:
         advance(60s);
         QCoro::waitFor(store->check(true)); // returns at once
         QVERIFY(store->checking());
-        QTRY_COMPARE(m_server->waiting(listPath), 1);
+        waitUntil([&] { return m_server->waiting(listPath) == 1; });
+        QCOMPARE(m_server->waiting(listPath), 1);
         m_server->release(listPath);
         QCoro::waitFor(std::move(first));
         QCOMPARE(m_server->requestsTo(listPath).size(), 1);
@@ -568,7 +569,8 @@ private slots:
         QVERIFY(!store->checking());
         QCoro::Task<> second = store->downloadLatest(); // returns at once as well
         QCoro::waitFor(std::move(second));
-        QTRY_COMPARE(m_server->waiting(QStringLiteral("/files/release.tar.gz")), 1);
+        waitUntil([&] { return m_server->waiting(QStringLiteral("/files/release.tar.gz")) == 1; });
+        QCOMPARE(m_server->waiting(QStringLiteral("/files/release.tar.gz")), 1);
         m_server->release(QStringLiteral("/files/release.tar.gz"));
         bool waited = false;
         finishUpdate(std::move(updating), waited);

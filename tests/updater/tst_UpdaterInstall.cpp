@@ -8,6 +8,7 @@
 #include "TestCertificate.h"
 #include "TestMain.h"
 #include "UpdaterFixture.h"
+#include "WaitUntil.h"
 #include "platform/Http.h"
 
 #include <QDir>
@@ -506,9 +507,7 @@ private slots:
         updater(relaunching).relaunch(bundle);
         QCOMPARE(*quits, 1);
         QVERIFY(!QFileInfo::exists(m_record)); // one second later
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_record) && readFile(m_record).endsWith('\n')
-                                     && readFile(m_record).count('\n') == 2,
-                                 20000);
+        QVERIFY(waitUntil([&] { return QFileInfo::exists(m_record) && readFile(m_record).endsWith('\n') && readFile(m_record).count('\n') == 2; }, 20000));
         const QList<QByteArray> lines = readFile(m_record).split('\n');
         QCOMPARE(QFile::decodeName(lines[0]), bundle);
         QCOMPARE(QFile::decodeName(lines[1]), bundle + QStringLiteral("/bin/zeduzizuz"));

@@ -9,6 +9,7 @@
 #include "TestCertificate.h"
 #include "TestMain.h"
 #include "UpdaterFixture.h"
+#include "WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -327,11 +328,12 @@ private slots:
             outcome = co_await std::move(captured);
         };
         auto running = run(ownUpdater.download(release(QStringLiteral("v2.0.1"), digest())), outcome);
-        QTRY_COMPARE(m_server->requestsTo(archivePath).size(), 1);
+        waitUntil([&] { return m_server->requestsTo(archivePath).size() == 1; });
+        QCOMPARE(m_server->requestsTo(archivePath).size(), 1);
         QVERIFY(!outcome);
 
         session.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000);
+        QVERIFY(waitUntil([&] { return outcome.has_value(); }, 5000));
         const auto error = outcome->errorAs<SystemError>();
         QVERIFY(error);
         QVERIFY(!error->text().isEmpty());
