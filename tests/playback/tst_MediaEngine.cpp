@@ -34,7 +34,7 @@ const QString tokenValue = QStringLiteral("a1;b=2");
 constexpr double shortLength = 1.0;
 constexpr double longLength = 30.0;
 // Synced sinks run on a clock this many times as fast as real time.
-constexpr int clockRate = 8;
+constexpr int clockRate = 16;
 
 // On the clocked sink an item takes its own length, in the clock's time, to play: one that ends much sooner
 // did not play.
