@@ -590,7 +590,7 @@ void tst_YTDLPService::waitingDoesNotBlock()
 
 void tst_YTDLPService::resolutionOutlivesItsCaller()
 {
-    useResponses({Response{goodOutput(), 0, {}, 0.3}});
+    useResponses({Response{goodOutput(), 0, {}, 0.05}});
     {
         // The caller and the service value both go away while yt-dlp runs.
         const YTDLPService service(*m_engine, *m_cache, m_defaults, origin);
