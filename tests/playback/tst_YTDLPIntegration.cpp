@@ -3,6 +3,7 @@
 #include "AwaitTask.h"
 #include "FakeHttpServer.h"
 #include "TestMain.h"
+#include "WaitUntil.h"
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
 #include "platform/ServiceConfig.h"
@@ -18,6 +19,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -73,19 +75,21 @@ private:
     QString packaged() const { return Paths::resourceDir() + QStringLiteral("/yt-dlp"); }
     // The Python the packaged program names on its first line.
     QString interpreter() const;
-    // Runs Python code with the packaged program's yt_dlp package importable from the zip, first.
-    QByteArray runWithPackagedModules(const QString &code) const;
+    // Starts Python code with the packaged program's yt_dlp package importable from the zip, first.
+    std::unique_ptr<QProcess> startWithPackagedModules(const QString &code) const;
 
     FakeHttpServer m_server;
-    // Python takes its time to start: the packaged program's own run and the look at its modules run side by
-    // side from the start, and the tests read their answers.
-    std::unique_ptr<QProcess> m_versionRun;
-    QByteArrayList m_modules; // the package's version, whether it came from the zip, its variant, what blocks an update
     QByteArray m_audio = toneWav();
     // The engine and cache the application would make, at their default places.
     Defaults m_defaults{Defaults::applicationFilePath()};
     YTDLPEngine m_engine{YTDLPEngine::defaultConfiguration(), m_defaults};
     AudioStreamCache m_cache;
+    // Python takes its time to start: the packaged program's own run, a look at its modules and the first
+    // resolution all run side by side from the start, and the tests read their answers.
+    std::unique_ptr<QProcess> m_versionRun;
+    QByteArrayList m_modules; // the package's version, whether it came from the zip, its variant, what blocks an update
+    std::unique_ptr<YTDLPService> m_service;
+    std::optional<QCoro::Task<ResolvedAudioStream>> m_firstResolution;
 };
 
 void tst_YTDLPIntegration::initTestCase()
@@ -104,13 +108,20 @@ void tst_YTDLPIntegration::initTestCase()
 
     m_versionRun = std::make_unique<QProcess>();
     m_versionRun->start(packaged(), {QStringLiteral("--version")});
-    m_modules = runWithPackagedModules(QStringLiteral("import os, yt_dlp.update, yt_dlp.version\n"
-                                                      "print(yt_dlp.version.__version__)\n"
-                                                      "print(os.path.realpath(yt_dlp.__file__).startswith("
-                                                      "os.path.realpath(sys.argv[1]) + os.sep))\n"
-                                                      "print(yt_dlp.update.detect_variant())\n"
-                                                      "print(repr(yt_dlp.update.is_non_updateable()))"))
-                    .split('\n');
+    const std::unique_ptr<QProcess> modules = startWithPackagedModules(
+        QStringLiteral("import os, yt_dlp.update, yt_dlp.version\n"
+                       "print(yt_dlp.version.__version__)\n"
+                       "print(os.path.realpath(yt_dlp.__file__).startswith(os.path.realpath(sys.argv[1]) + os.sep))\n"
+                       "print(yt_dlp.update.detect_variant())\n"
+                       "print(repr(yt_dlp.update.is_non_updateable()))"));
+    m_service = std::make_unique<YTDLPService>(m_engine, m_cache, m_defaults, m_server.origin());
+    m_firstResolution.emplace(m_service->resolve(videoID));
+
+    // The resolution goes on in the event loop meanwhile.
+    QVERIFY(waitUntil([&] { return modules->state() == QProcess::NotRunning; }, 30000));
+    m_modules = modules->exitStatus() == QProcess::NormalExit && modules->exitCode() == 0
+        ? modules->readAllStandardOutput().split('\n')
+        : QByteArrayList{"<failed>"};
 }
 
 QString tst_YTDLPIntegration::interpreter() const
@@ -122,16 +133,14 @@ QString tst_YTDLPIntegration::interpreter() const
     return line.startsWith("#!") ? QString::fromLocal8Bit(line.mid(2)) : QString();
 }
 
-QByteArray tst_YTDLPIntegration::runWithPackagedModules(const QString &code) const
+std::unique_ptr<QProcess> tst_YTDLPIntegration::startWithPackagedModules(const QString &code) const
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Isolated: neither the environment nor the user's own packages pick the modules.
-    process.start(interpreter(), {QStringLiteral("-I"), QStringLiteral("-c"),
-                                  QStringLiteral("import sys; sys.path.insert(0, sys.argv[1])\n") + code, packaged()});
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return "<failed>";
-    return process.readAllStandardOutput();
+    process->start(interpreter(), {QStringLiteral("-I"), QStringLiteral("-c"),
+                                   QStringLiteral("import sys; sys.path.insert(0, sys.argv[1])\n") + code, packaged()});
+    return process;
 }
 
 void tst_YTDLPIntegration::packagedProgramIsExecutable()
@@ -143,7 +152,7 @@ void tst_YTDLPIntegration::packagedProgramIsExecutable()
 void tst_YTDLPIntegration::packagedProgramAnswersItsVersion()
 {
     QProcess &process = *m_versionRun;
-    QVERIFY(process.waitForFinished(30000));
+    QVERIFY(waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     const QByteArray version = process.readAllStandardOutput().trimmed();
@@ -161,9 +170,9 @@ void tst_YTDLPIntegration::packagedProgramCanUpdateItself()
 
 void tst_YTDLPIntegration::resolvesAndDownloadsThroughTheRealProgram()
 {
-    YTDLPService service(m_engine, m_cache, m_defaults, m_server.origin());
+    YTDLPService &service = *m_service;
 
-    const ResolvedAudioStream stream = awaitTask(service.resolve(videoID));
+    const ResolvedAudioStream stream = awaitTask(std::move(*m_firstResolution));
 
     QCOMPARE(stream.url, QUrl(m_server.origin() + QStringLiteral("/media/tone.wav")));
     QVERIFY(!stream.headers.value(QStringLiteral("User-Agent")).isEmpty());
