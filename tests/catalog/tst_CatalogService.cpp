@@ -566,7 +566,7 @@ void tst_CatalogService::songsAndArtistsShareOneCatalogRequest()
     QFETCH(bool, previewsAsked);
     QFETCH(Artists, artists);
     // Slow enough that the second search is asked while the first is under way, as the search screen does.
-    catalogReply.delayMs = 100;
+    catalogReply.delayMs = 30;
     m_catalog.route(catalogPath, catalogReply);
     m_previews.route(previewPath, FakeReply::json(previewAnswer({previewResult("Clip", "https://audio.example/1.m4a")})));
 
@@ -621,7 +621,7 @@ void tst_CatalogService::otherSearchesAskAgain()
     QFETCH(bool, sameToken);
     QFETCH(bool, withTokens);
     FakeReply reply = FakeReply::json(answerWithRows(twoArtistsRows()));
-    reply.delayMs = 100;
+    reply.delayMs = 30;
     m_catalog.route(catalogPath, reply);
 
     const CatalogService service(m_http, m_config);
