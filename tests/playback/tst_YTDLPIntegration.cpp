@@ -26,6 +26,17 @@
 namespace {
 
 const QString videoID = QStringLiteral("aB3_dE5-gH7");
+// Downloaded while videoID is resolved: its requests can be told from the resolution's.
+const QString downloadedID = QStringLiteral("iJ9-kL1_mN3");
+
+// The page requests that name the video.
+qsizetype pageRequestsFor(const FakeHttpServer &server, const QString &id)
+{
+    qsizetype count = 0;
+    for (const RecordedRequest &request : server.requestsTo(QStringLiteral("/watch")))
+        count += request.rawQuery == QByteArray("v=") + id.toLatin1() ? 1 : 0;
+    return count;
+}
 
 // One second of a 440 Hz tone, 8 kHz mono 16-bit PCM.
 QByteArray toneWav()
@@ -73,6 +84,7 @@ private slots:
 
 private:
     QString packaged() const { return Paths::resourceDir() + QStringLiteral("/yt-dlp"); }
+    static QString downloads() { return Paths::applicationSupport() + QStringLiteral("/Downloads/guest"); }
     // The Python the packaged program names on its first line.
     QString interpreter() const;
     // Starts Python code with the packaged program's yt_dlp package importable from the zip, first.
@@ -90,6 +102,7 @@ private:
     QByteArrayList m_modules; // the package's version, whether it came from the zip, its variant, what blocks an update
     std::unique_ptr<YTDLPService> m_service;
     std::optional<QCoro::Task<ResolvedAudioStream>> m_firstResolution;
+    std::optional<QCoro::Task<QUrl>> m_download;
 };
 
 void tst_YTDLPIntegration::initTestCase()
@@ -116,6 +129,9 @@ void tst_YTDLPIntegration::initTestCase()
                        "print(repr(yt_dlp.update.is_non_updateable()))"));
     m_service = std::make_unique<YTDLPService>(m_engine, m_cache, m_defaults, m_server.origin());
     m_firstResolution.emplace(m_service->resolve(videoID));
+    QVERIFY(QDir().mkpath(downloads()));
+    m_download.emplace(
+        m_service->download(downloadedID, QUrl::fromLocalFile(downloads() + QStringLiteral("/") + downloadedID + QStringLiteral(".%(ext)s"))));
 
     // The resolution goes on in the event loop meanwhile.
     QVERIFY(waitUntil([&] { return modules->state() == QProcess::NotRunning; }, 30000));
@@ -177,9 +193,8 @@ void tst_YTDLPIntegration::resolvesAndDownloadsThroughTheRealProgram()
     QCOMPARE(stream.url, QUrl(m_server.origin() + QStringLiteral("/media/tone.wav")));
     QVERIFY(!stream.headers.value(QStringLiteral("User-Agent")).isEmpty());
     QVERIFY(!stream.duration || std::abs(*stream.duration - 1.0) < 0.1);
-    const QList<RecordedRequest> pages = m_server.requestsTo(QStringLiteral("/watch"));
-    QVERIFY(!pages.isEmpty());
-    QCOMPARE(pages.first().rawQuery, QByteArray("v=") + videoID.toLatin1());
+    const qsizetype pages = pageRequestsFor(m_server, videoID);
+    QVERIFY(pages > 0);
 
     // The packaged program was installed as the writable copy and run from there; no update was started.
     const QString copy = IsolatedEnvironment::current().dataHome() + QStringLiteral("/ZeduZizuz/Engine/yt-dlp");
@@ -191,22 +206,18 @@ void tst_YTDLPIntegration::resolvesAndDownloadsThroughTheRealProgram()
     QVERIFY(!m_engine.hasStartedUpdate());
     QVERIFY(!QFile::exists(QFileInfo(copy).absolutePath() + QStringLiteral("/.yt-dlp-update")));
 
-    // Cached now: a second resolution asks nothing of the server.
-    const qsizetype requests = m_server.requests().size();
+    // Cached now: a second resolution asks nothing of the server (the download may still be asking).
     QCOMPARE(awaitTask(service.resolve(videoID)), stream);
-    QCOMPARE(m_server.requests().size(), requests);
+    QCOMPARE(pageRequestsFor(m_server, videoID), pages);
     QCOMPARE(m_cache.value(videoID), std::optional(stream));
 
-    const QString folder = Paths::applicationSupport() + QStringLiteral("/Downloads/guest");
-    QVERIFY(QDir().mkpath(folder));
-    const QUrl file = awaitTask(
-        service.download(videoID, QUrl::fromLocalFile(folder + QStringLiteral("/") + videoID + QStringLiteral(".%(ext)s"))));
+    const QUrl file = awaitTask(std::move(*m_download));
 
-    QCOMPARE(file, QUrl::fromLocalFile(folder + QStringLiteral("/") + videoID + QStringLiteral(".wav")));
+    QCOMPARE(file, QUrl::fromLocalFile(downloads() + QStringLiteral("/") + downloadedID + QStringLiteral(".wav")));
     QFile downloaded(file.toLocalFile());
     QVERIFY(downloaded.open(QIODevice::ReadOnly));
     QCOMPARE(downloaded.readAll(), m_audio);
-    QVERIFY(m_server.requests().size() > requests);
+    QVERIFY(pageRequestsFor(m_server, downloadedID) > 0);
 }
 
 ZZ_TEST_MAIN(tst_YTDLPIntegration)
