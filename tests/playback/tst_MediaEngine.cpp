@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <future>
 #include <memory>
 
 using Format = AudioFixtures::Format;
@@ -144,9 +145,13 @@ private slots:
 
 private:
     QString fixture(const QString &name) const { return m_dir.filePath(name); }
+    // Waits for the long compressed fixtures and serves them.
+    void awaitLongEncodings();
 
     QTemporaryDir m_dir;
     MediaFileServer m_server;
+    // Encoding them takes most of the fixtures' time: they are written while the first tests run.
+    std::future<bool> m_longEncodings;
 };
 
 void tst_MediaEngine::initTestCase()
@@ -156,24 +161,34 @@ void tst_MediaEngine::initTestCase()
     qputenv("ZEDUZIZUZ_AUDIO_SINK", fastSink);
     FastClock::install(clockRate);
     const QList<Format> formats{Format::Wav, Format::WebmOpus, Format::M4a};
-    QList<AudioFixtures::Tone> tones;
+    QList<AudioFixtures::Tone> tones{{fixture("long.wav"), Format::Wav, longLength}};
+    QList<AudioFixtures::Tone> longEncodings;
     for (const Format format : formats) {
         const QString ext = AudioFixtures::extension(format);
         tones.append({fixture("short." + ext), format, shortLength});
-        tones.append({fixture("long." + ext), format, longLength});
+        if (format != Format::Wav)
+            longEncodings.append({fixture("long." + ext), format, longLength});
     }
+    m_longEncodings = std::async(std::launch::async, [longEncodings] { return AudioFixtures::write(longEncodings); });
     QVERIFY(AudioFixtures::write(tones));
-    for (const Format format : formats) {
-        const QString ext = AudioFixtures::extension(format);
-        m_server.serve("/short." + ext, fixture("short." + ext));
-        m_server.serve("/long." + ext, fixture("long." + ext));
-    }
+    for (const Format format : formats)
+        m_server.serve("/short." + AudioFixtures::extension(format), fixture("short." + AudioFixtures::extension(format)));
+    m_server.serve("/long.wav", fixture("long.wav"));
     QVERIFY(QFile::copy(fixture("short.wav"), fixture("Canción #1 100% .wav")));
     QFile broken(fixture("broken.wav"));
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write(QByteArray("RIFF and then not much of a wave file\n").repeated(100));
     broken.close();
     m_server.requireHeaders({{"User-Agent", userAgent.toUtf8()}, {tokenName.toUtf8(), tokenValue.toUtf8()}});
+}
+
+void tst_MediaEngine::awaitLongEncodings()
+{
+    if (!m_longEncodings.valid())
+        return;
+    QVERIFY(m_longEncodings.get());
+    m_server.serve("/long.webm", fixture("long.webm"));
+    m_server.serve("/long.m4a", fixture("long.m4a"));
 }
 
 void tst_MediaEngine::init()
@@ -347,6 +362,9 @@ void tst_MediaEngine::seeksOverHttpWithTheHeaders()
     QFETCH(QString, path);
     QFETCH(bool, rangeForTheSeek);
     QFETCH(int, downloadSeconds);
+    awaitLongEncodings();
+    if (QTest::currentTestFailed())
+        return;
 
     m_server.setRate(QFileInfo(fixture(path.mid(1))).size() / downloadSeconds);
     EnvironmentOverride clocked("ZEDUZIZUZ_AUDIO_SINK", clockedSink);
@@ -433,6 +451,9 @@ void tst_MediaEngine::seekBeforeReadyWaits()
 
 void tst_MediaEngine::pauseHoldsThePosition()
 {
+    awaitLongEncodings();
+    if (QTest::currentTestFailed())
+        return;
     EnvironmentOverride clocked("ZEDUZIZUZ_AUDIO_SINK", clockedSink);
     MediaEngine engine;
     QSignalSpy ended(&engine, &MediaEngine::itemEnded);
