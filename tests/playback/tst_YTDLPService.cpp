@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <stdexcept>
+#include <utility>
 
 #include <unistd.h>
 
@@ -602,10 +603,10 @@ void tst_YTDLPService::resolutionOutlivesItsCaller()
     QCOMPARE(m_fake.runCount(), 1);
 }
 
-// The processes this test process started directly.
-static QList<pid_t> childProcesses()
+// Every process with the fields of its /proc/<pid>/stat that follow the name: state, ppid, pgrp, ...
+static QList<std::pair<pid_t, QList<QByteArray>>> processes()
 {
-    QList<pid_t> children;
+    QList<std::pair<pid_t, QList<QByteArray>>> found;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool number = false;
@@ -615,10 +616,21 @@ static QList<pid_t> childProcesses()
         QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
         if (!stat.open(QIODevice::ReadOnly))
             continue;
-        // pid (comm) state ppid ...: the name may hold spaces, so read after its closing parenthesis.
+        // pid (comm) state ppid pgrp ...: the name may hold spaces, so read after its closing parenthesis.
         const QByteArray text = stat.readAll();
         const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toInt() == ::getpid())
+        if (fields.size() > 2)
+            found.append({pid, fields});
+    }
+    return found;
+}
+
+// The processes this test process started directly.
+static QList<pid_t> childProcesses()
+{
+    QList<pid_t> children;
+    for (const auto &[pid, fields] : processes()) {
+        if (fields.at(1).toInt() == ::getpid())
             children.append(pid);
     }
     return children;
@@ -630,19 +642,8 @@ static QList<pid_t> childProcesses()
 static QList<pid_t> runningMembersOf(pid_t group)
 {
     QList<pid_t> members;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool number = false;
-        const pid_t pid = pid_t(entry.toInt(&number));
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // After the name: state, ppid, pgrp.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2 && fields.at(2).toInt() == group && fields.at(0) != "Z" && fields.at(0) != "X")
+    for (const auto &[pid, fields] : processes()) {
+        if (fields.at(2).toInt() == group && fields.at(0) != "Z" && fields.at(0) != "X")
             members.append(pid);
     }
     return members;
