@@ -114,8 +114,8 @@ class tst_UpdateStore : public QObject
     std::unique_ptr<FakeHttpServer> m_server;
     std::unique_ptr<Defaults> m_defaults;
     std::shared_ptr<std::chrono::steady_clock::time_point> m_now;
-    // What the relaunch waits on.
-    std::shared_ptr<ManualClock> m_alarms = std::make_shared<ManualClock>();
+    // What the relaunch waits on; a fresh one for each test.
+    std::shared_ptr<ManualClock> m_alarms;
     UpdaterFixture::KeyPair m_key;
     UpdaterFixture::Archive m_release; // 1.0.9
     UpdaterFixture::Archive m_stale;   // 1.0.8: fails the version check of release 1.0.9
@@ -228,6 +228,7 @@ private slots:
             qputenv("TMPDIR", m_tmpdir);
         m_server->clearRoutes();
         m_server->clearRequests();
+        m_alarms = std::make_shared<ManualClock>();
         m_defaults->remove(UpdateStore::dismissedKey);
         QDir(downloads()).removeRecursively();
         QDir(QDir::homePath() + QStringLiteral("/Applications")).removeRecursively();
