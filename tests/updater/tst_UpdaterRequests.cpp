@@ -58,6 +58,7 @@ class tst_UpdaterRequests : public QObject
     TestCertificate m_certificate;
     std::unique_ptr<FakeHttpServer> m_server;
     QByteArray m_archive;
+    QString m_digest; // of m_archive, lower-case hexadecimal
 
     Updater updater(const QString &releasesURL, bool trusted = true)
     {
@@ -74,10 +75,7 @@ class tst_UpdaterRequests : public QObject
         return {tag, QUrl(url.isEmpty() ? m_server->origin() + archivePath : url), sha256, std::nullopt};
     }
 
-    QString digest() const
-    {
-        return QString::fromLatin1(QCryptographicHash::hash(m_archive, QCryptographicHash::Sha256).toHex());
-    }
+    QString digest() const { return m_digest; }
 
 private slots:
     void initTestCase()
@@ -89,6 +87,7 @@ private slots:
         QRandomGenerator generator(7);
         for (char &byte : m_archive)
             byte = static_cast<char>(generator.bounded(256));
+        m_digest = QString::fromLatin1(QCryptographicHash::hash(m_archive, QCryptographicHash::Sha256).toHex());
     }
 
     // Encrypted connections closed after the application object is gone make Qt warn.
