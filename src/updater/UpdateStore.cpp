@@ -1,14 +1,13 @@
 #include "updater/UpdateStore.h"
 
 #include "platform/Defaults.h"
+#include "platform/SystemClock.h"
 #include "updater/UpdaterError.h"
 #include "updater/SystemError.h"
 
 #include <QDesktopServices>
 #include <QFile>
 #include <QPointer>
-
-#include <QCoro/QCoroTimer>
 
 namespace {
 
@@ -56,13 +55,14 @@ bool isDigit(QChar c)
 } // namespace
 
 UpdateStore::UpdateStore(Updater updater, Defaults &defaults, QString installedVersion, Clock clock,
-                               UrlOpener openUrl, QObject *parent)
+                               UrlOpener openUrl, QObject *parent, std::shared_ptr<::Clock> alarms)
     : QObject(parent)
     , m_updater(std::move(updater))
     , m_defaults(defaults)
     , m_installedVersion(std::move(installedVersion))
     , m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); }))
     , m_openUrl(openUrl ? std::move(openUrl) : UrlOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); }))
+    , m_alarms(alarms ? std::move(alarms) : std::make_shared<SystemClock>())
     , m_message(initialText)
 {
     connect(&m_defaults, &Defaults::changed, this, [this](const QString &key) {
@@ -170,7 +170,9 @@ QCoro::Task<> UpdateStore::downloadLatest()
     }
     setMessage(installedText);
 
-    co_await QCoro::sleepFor(relaunchDelay);
+    // Held here as well: the store may go while its relaunch waits.
+    const std::shared_ptr<::Clock> alarms = m_alarms;
+    co_await alarms->sleepFor(relaunchDelay);
     if (!self)
         co_return;
     bool relaunched = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "updater/Release.h"
 #include "updater/Updater.h"
 
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Defaults;
@@ -38,9 +40,10 @@ public:
     static constexpr std::chrono::milliseconds relaunchDelay{900};
 
     // installedVersion: the running program's version (AppVersion()). clock defaults to the steady clock,
-    // openUrl to the desktop's handler for the archive of a manual installation.
+    // openUrl to the desktop's handler for the archive of a manual installation, alarms (what the relaunch
+    // waits on) to the system clock.
     UpdateStore(Updater updater, Defaults &defaults, QString installedVersion, Clock clock = {},
-                   UrlOpener openUrl = {}, QObject *parent = nullptr);
+                   UrlOpener openUrl = {}, QObject *parent = nullptr, std::shared_ptr<::Clock> alarms = {});
 
     const std::optional<Release> &latest() const { return m_latest; }
     bool hasLatest() const { return m_latest.has_value(); }
@@ -84,6 +87,7 @@ private:
     QString m_installedVersion;
     Clock m_clock;
     UrlOpener m_openUrl;
+    std::shared_ptr<::Clock> m_alarms;
 
     std::optional<Release> m_latest;
     bool m_checking = false;

@@ -10,6 +10,7 @@
 #include "FakeHttpServer.h"
 #include "TaskOutcome.h"
 #include "TestMain.h"
+#include "WaitUntil.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -518,10 +519,12 @@ void tst_CatalogService::callingOffAbortsTheRequest()
         failedInTransport = !outcome.value && outcome.errorAs<TransportError>();
     }
     QVERIFY(failedInTransport);
-    if (beforeSending)
+    if (beforeSending) {
         QVERIFY(m_catalog.requests().isEmpty());
-    else
-        QTRY_COMPARE_WITH_TIMEOUT(m_catalog.abandoned().size(), 1, 10000);
+    } else {
+        waitUntil([&] { return m_catalog.abandoned().size() == 1; }, 10000);
+        QCOMPARE(m_catalog.abandoned().size(), 1);
+    }
     // A search called off does not go on to the previews.
     QVERIFY(m_previews.requests().isEmpty());
 }
@@ -563,7 +566,7 @@ void tst_CatalogService::songsAndArtistsShareOneCatalogRequest()
     QFETCH(bool, previewsAsked);
     QFETCH(Artists, artists);
     // Slow enough that the second search is asked while the first is under way, as the search screen does.
-    catalogReply.delayMs = 100;
+    catalogReply.delayMs = 30;
     m_catalog.route(catalogPath, catalogReply);
     m_previews.route(previewPath, FakeReply::json(previewAnswer({previewResult("Clip", "https://audio.example/1.m4a")})));
 
@@ -618,7 +621,7 @@ void tst_CatalogService::otherSearchesAskAgain()
     QFETCH(bool, sameToken);
     QFETCH(bool, withTokens);
     FakeReply reply = FakeReply::json(answerWithRows(twoArtistsRows()));
-    reply.delayMs = 100;
+    reply.delayMs = 30;
     m_catalog.route(catalogPath, reply);
 
     const CatalogService service(m_http, m_config);

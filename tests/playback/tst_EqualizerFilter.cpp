@@ -243,6 +243,15 @@ private slots:
     void mixReachesOnlyAnEqualizer();
     void mediaEngineLeavesConversionAndVolumeToTheBin_data();
     void mediaEngineLeavesConversionAndVolumeToTheBin();
+
+private:
+    QString tone(AudioFixtures::Format format) const
+    {
+        return m_tones.filePath(QStringLiteral("tone.") + AudioFixtures::extension(format));
+    }
+
+    // One second of 440 Hz at amplitude 0.3 in each format, written side by side.
+    QTemporaryDir m_tones;
 };
 
 void tst_EqualizerFilter::initTestCase()
@@ -250,6 +259,10 @@ void tst_EqualizerFilter::initTestCase()
     gst_init(nullptr, nullptr);
     QVERIFY(registerEqualizerElement());
     QVERIFY(registerEqualizerElement());
+    QList<AudioFixtures::Tone> tones;
+    for (const AudioFixtures::Format format : {AudioFixtures::Format::Wav, AudioFixtures::Format::WebmOpus, AudioFixtures::Format::M4a})
+        tones.append({tone(format), format, 1.0});
+    QVERIFY(AudioFixtures::write(tones));
 }
 
 void tst_EqualizerFilter::boostsOnlyItsBand_data()
@@ -443,9 +456,7 @@ void tst_EqualizerFilter::mediaEngineLeavesConversionAndVolumeToTheBin()
 {
     QFETCH(AudioFixtures::Format, format);
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("tone.") + AudioFixtures::extension(format));
-    QVERIFY(AudioFixtures::write(path, format, 1.0)); // 440 Hz at amplitude 0.3
+    const QString path = tone(format);
     const AudioMix cut{true, {0, 0, 0, 0, -12, 0, 0, 0, 0, 0}};
 
     Collected collected;

@@ -6,6 +6,7 @@
 #include "FastClock.h"
 #include "MediaFileServer.h"
 #include "TestMain.h"
+#include "WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +20,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <future>
 #include <memory>
 
 using Format = AudioFixtures::Format;
@@ -33,7 +35,7 @@ const QString tokenValue = QStringLiteral("a1;b=2");
 constexpr double shortLength = 1.0;
 constexpr double longLength = 30.0;
 // Synced sinks run on a clock this many times as fast as real time.
-constexpr int clockRate = 4;
+constexpr int clockRate = 16;
 
 // On the clocked sink an item takes its own length, in the clock's time, to play: one that ends much sooner
 // did not play.
@@ -143,9 +145,13 @@ private slots:
 
 private:
     QString fixture(const QString &name) const { return m_dir.filePath(name); }
+    // Waits for the long compressed fixtures and serves them.
+    void awaitLongEncodings();
 
     QTemporaryDir m_dir;
     MediaFileServer m_server;
+    // Encoding them takes most of the fixtures' time: they are written while the first tests run.
+    std::future<bool> m_longEncodings;
 };
 
 void tst_MediaEngine::initTestCase()
@@ -155,24 +161,34 @@ void tst_MediaEngine::initTestCase()
     qputenv("ZEDUZIZUZ_AUDIO_SINK", fastSink);
     FastClock::install(clockRate);
     const QList<Format> formats{Format::Wav, Format::WebmOpus, Format::M4a};
-    QList<AudioFixtures::Tone> tones;
+    QList<AudioFixtures::Tone> tones{{fixture("long.wav"), Format::Wav, longLength}};
+    QList<AudioFixtures::Tone> longEncodings;
     for (const Format format : formats) {
         const QString ext = AudioFixtures::extension(format);
         tones.append({fixture("short." + ext), format, shortLength});
-        tones.append({fixture("long." + ext), format, longLength});
+        if (format != Format::Wav)
+            longEncodings.append({fixture("long." + ext), format, longLength});
     }
+    m_longEncodings = std::async(std::launch::async, [longEncodings] { return AudioFixtures::write(longEncodings); });
     QVERIFY(AudioFixtures::write(tones));
-    for (const Format format : formats) {
-        const QString ext = AudioFixtures::extension(format);
-        m_server.serve("/short." + ext, fixture("short." + ext));
-        m_server.serve("/long." + ext, fixture("long." + ext));
-    }
+    for (const Format format : formats)
+        m_server.serve("/short." + AudioFixtures::extension(format), fixture("short." + AudioFixtures::extension(format)));
+    m_server.serve("/long.wav", fixture("long.wav"));
     QVERIFY(QFile::copy(fixture("short.wav"), fixture("Canción #1 100% .wav")));
     QFile broken(fixture("broken.wav"));
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write(QByteArray("RIFF and then not much of a wave file\n").repeated(100));
     broken.close();
     m_server.requireHeaders({{"User-Agent", userAgent.toUtf8()}, {tokenName.toUtf8(), tokenValue.toUtf8()}});
+}
+
+void tst_MediaEngine::awaitLongEncodings()
+{
+    if (!m_longEncodings.valid())
+        return;
+    QVERIFY(m_longEncodings.get());
+    m_server.serve("/long.webm", fixture("long.webm"));
+    m_server.serve("/long.m4a", fixture("long.m4a"));
 }
 
 void tst_MediaEngine::init()
@@ -346,6 +362,9 @@ void tst_MediaEngine::seeksOverHttpWithTheHeaders()
     QFETCH(QString, path);
     QFETCH(bool, rangeForTheSeek);
     QFETCH(int, downloadSeconds);
+    awaitLongEncodings();
+    if (QTest::currentTestFailed())
+        return;
 
     m_server.setRate(QFileInfo(fixture(path.mid(1))).size() / downloadSeconds);
     EnvironmentOverride clocked("ZEDUZIZUZ_AUDIO_SINK", clockedSink);
@@ -355,7 +374,7 @@ void tst_MediaEngine::seeksOverHttpWithTheHeaders()
     QSignalSpy failed(&engine, &MediaEngine::itemFailed);
     const quint64 id = engine.load(m_server.url(path), streamHeaders());
     engine.play();
-    QTRY_VERIFY_WITH_TIMEOUT(engine.currentTime() > 0.2 || !failed.isEmpty(), 15000);
+    QVERIFY(waitUntil([&] { return engine.currentTime() > 0.2 || !failed.isEmpty(); }, 15000));
     QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(1).toString()));
 
     const qsizetype requestsBeforeSeek = m_server.requests().size();
@@ -366,7 +385,7 @@ void tst_MediaEngine::seeksOverHttpWithTheHeaders()
     QCOMPARE(seeked.size(), 1);
     QCOMPARE(seeked.first().at(0).toULongLong(), id);
     QCOMPARE(seeked.first().at(1).toDouble(), target);
-    QTRY_VERIFY_WITH_TIMEOUT(engine.currentTime() > target + 0.2, 5000);
+    QVERIFY(waitUntil([&] { return engine.currentTime() > target + 0.2; }, 5000));
     QVERIFY2(engine.currentTime() < target + 2, qPrintable(QString::number(engine.currentTime())));
     QVERIFY(engine.isPlaying());
 
@@ -421,7 +440,7 @@ void tst_MediaEngine::seekBeforeReadyWaits()
     QVERIFY(std::abs(engine.currentTime() - target) < 0.05);
 
     engine.play();
-    QTRY_VERIFY(engine.currentTime() > target + 0.3);
+    QVERIFY(waitUntil([&] { return engine.currentTime() > target + 0.3; }));
     QVERIFY(engine.currentTime() < target + 1.5);
     QVERIFY(ended.isEmpty());
     // The queued seeks made one: a second completion would have come while the item played.
@@ -432,36 +451,39 @@ void tst_MediaEngine::seekBeforeReadyWaits()
 
 void tst_MediaEngine::pauseHoldsThePosition()
 {
+    awaitLongEncodings();
+    if (QTest::currentTestFailed())
+        return;
     EnvironmentOverride clocked("ZEDUZIZUZ_AUDIO_SINK", clockedSink);
     MediaEngine engine;
     QSignalSpy ended(&engine, &MediaEngine::itemEnded);
     engine.load(QUrl::fromLocalFile(fixture("long.m4a")));
     engine.play();
-    QTRY_VERIFY(engine.currentTime() > 0.5);
+    QVERIFY(waitUntil([&] { return engine.currentTime() > 0.5; }));
 
     engine.pause();
     QVERIFY(!engine.isPlaying());
     const double pausedAt = engine.currentTime();
-    // Paused, the position must not move: a fixed wait shows that.
-    QTest::qWait(400);
+    // Paused, the position must not move: a fixed wait, long on the clock, shows that.
+    QTest::qWait(int(FastClock::realMs(1.6)));
     QVERIFY2(std::abs(engine.currentTime() - pausedAt) < 0.05, qPrintable(QString::number(engine.currentTime())));
 
     engine.play();
     QVERIFY(engine.isPlaying());
-    QTRY_VERIFY(engine.currentTime() > pausedAt + 0.3);
+    QVERIFY(waitUntil([&] { return engine.currentTime() > pausedAt + 0.3; }));
     QVERIFY(ended.isEmpty());
 }
 
 void tst_MediaEngine::unloadReleasesTheItem()
 {
-    // Clocked, so that the item is unloaded in mid-play.
+    // Clocked and long, so that the item is unloaded in mid-play.
     EnvironmentOverride clocked("ZEDUZIZUZ_AUDIO_SINK", clockedSink);
     MediaEngine engine;
     QSignalSpy ended(&engine, &MediaEngine::itemEnded);
     QSignalSpy failed(&engine, &MediaEngine::itemFailed);
-    const quint64 id = engine.load(QUrl::fromLocalFile(fixture("short.wav")));
+    const quint64 id = engine.load(QUrl::fromLocalFile(fixture("long.wav")));
     engine.play();
-    QTRY_VERIFY(engine.currentTime() > 0.2);
+    QVERIFY(waitUntil([&] { return engine.currentTime() > 0.2; }));
     const auto released = watchFinalized(engine.audioSink());
 
     engine.unload();
@@ -506,7 +528,7 @@ void tst_MediaEngine::releasedPipelineIsFinalized()
     engine->play();
     // Playing posts many messages (states, stream start, tags, clock), each naming the pipeline or an
     // element in it: every one that is kept holds the pipeline alive.
-    QTRY_VERIFY(engine->currentTime() > 0.3);
+    QVERIFY(waitUntil([&] { return engine->currentTime() > 0.3; }));
     QVERIFY(engine->audioSink());
     const int before = finalizedPipelines;
     QVERIFY(watchPipelineOf(engine->audioSink()));
@@ -518,7 +540,8 @@ void tst_MediaEngine::releasedPipelineIsFinalized()
     else
         engine.reset();
 
-    QTRY_COMPARE_WITH_TIMEOUT(finalizedPipelines.load(), before + 1, 10000);
+    waitUntil([&] { return finalizedPipelines.load() == before + 1; }, 10000);
+    QCOMPARE(finalizedPipelines.load(), before + 1);
 }
 
 void tst_MediaEngine::endedItemPlaysAgainFromTheStart()
@@ -538,7 +561,8 @@ void tst_MediaEngine::endedItemPlaysAgainFromTheStart()
     engine.play();
     QVERIFY(seeked.wait(5000));
     QCOMPARE(seeked.first().at(1).toDouble(), 0.0);
-    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 5000);
+    waitUntil([&] { return ended.size() == 2; }, 5000);
+    QCOMPARE(ended.size(), 2);
     QCOMPARE(ended.at(1).first().toULongLong(), id);
     QVERIFY2(clock.elapsed() >= shortPlayMs(), qPrintable(QString::number(clock.elapsed())));
 }
@@ -624,7 +648,7 @@ void tst_MediaEngine::audioSinkFactoryWrapsEachItemsSink()
     engine.play();
     QCOMPARE(taps.size(), size_t(1));
     QCOMPARE(engine.audioSink(), taps[0]->bin);
-    QTRY_VERIFY(taps[0]->buffers > 5);
+    QVERIFY(waitUntil([&] { return taps[0]->buffers > 5; }));
     const auto firstReleased = watchFinalized(taps[0]->bin);
 
     // The next item gets a sink of its own, and the first pipeline is gone: its tap sees nothing more.
@@ -707,7 +731,7 @@ void tst_MediaEngine::audioSinkFromTheEnvironment()
     engine.play();
     if (realTime) {
         // Clocked: the position never runs ahead of the clock's time since the load.
-        QTRY_VERIFY_WITH_TIMEOUT(engine.currentTime() > 1.0, 10000);
+        QVERIFY(waitUntil([&] { return engine.currentTime() > 1.0; }, 10000));
         QVERIFY2(clock.elapsed() >= FastClock::realMs(1.0), qPrintable(QString::number(clock.elapsed())));
         QVERIFY(ended.isEmpty());
     } else {

@@ -3,13 +3,17 @@
 #include "FakeHttpServer.h"
 #include "IsolatedEnvironment.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QtWebEngineQuick/QtWebEngineQuick>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <unistd.h>
 
@@ -21,6 +25,7 @@ class tst_WebEnginePage : public QObject
 private slots:
     void init();
     void cleanup();
+    void cleanupTestCase();
     void startsWithoutSandboxFlagsWhenRoot();
     void loadsWithTheBaseAddress();
     void runsScriptsInThePageWorld_data();
@@ -32,6 +37,8 @@ private:
 
     FakeHttpServer m_server;
     WebEnginePage *m_page = nullptr;
+    // The rows of runsScriptsInThePageWorld share one page: none of their scripts changes it.
+    std::unique_ptr<WebEnginePage> m_scriptsPage;
 };
 
 void tst_WebEnginePage::init()
@@ -45,6 +52,11 @@ void tst_WebEnginePage::cleanup()
 {
     delete m_page;
     m_page = nullptr;
+}
+
+void tst_WebEnginePage::cleanupTestCase()
+{
+    m_scriptsPage.reset();
 }
 
 void tst_WebEnginePage::loadPage()
@@ -62,9 +74,20 @@ void tst_WebEnginePage::loadPage()
 
 QVariant tst_WebEnginePage::evaluate(const QString &script)
 {
+    // The answer ends the wait as it comes (qWaitFor would sleep 10 ms at a time).
     auto result = std::make_shared<std::optional<QVariant>>();
-    m_page->runJavaScript(script, [result](const QVariant &value) { *result = value; });
-    if (!QTest::qWaitFor([&result] { return result->has_value(); }, 10000))
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    (m_page ? m_page : m_scriptsPage.get())->runJavaScript(script, [result, waiting](const QVariant &value) {
+        *result = value;
+        if (waiting)
+            waiting->quit();
+    });
+    if (!result->has_value()) {
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!result->has_value())
         qWarning("no answer to %s", qPrintable(script));
     return result->value_or(QVariant(QStringLiteral("no answer")));
 }
@@ -114,9 +137,12 @@ void tst_WebEnginePage::runsScriptsInThePageWorld()
     QFETCH(QString, script);
     QFETCH(QVariant, expected);
 
-    loadPage();
-    if (QTest::currentTestFailed())
-        return;
+    if (!m_scriptsPage) {
+        loadPage();
+        if (QTest::currentTestFailed())
+            return;
+        m_scriptsPage.reset(std::exchange(m_page, nullptr));
+    }
     const QVariant value = evaluate(script);
     QCOMPARE(value, expected);
     QCOMPARE(value.isValid(), expected.isValid());

@@ -3,6 +3,7 @@
 #include "AwaitTask.h"
 #include "FakeHttpServer.h"
 #include "TestMain.h"
+#include "WaitUntil.h"
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
 #include "platform/ServiceConfig.h"
@@ -17,12 +18,25 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 
 namespace {
 
 const QString videoID = QStringLiteral("aB3_dE5-gH7");
+// Downloaded while videoID is resolved: its requests can be told from the resolution's.
+const QString downloadedID = QStringLiteral("iJ9-kL1_mN3");
+
+// The page requests that name the video.
+qsizetype pageRequestsFor(const FakeHttpServer &server, const QString &id)
+{
+    qsizetype count = 0;
+    for (const RecordedRequest &request : server.requestsTo(QStringLiteral("/watch")))
+        count += request.rawQuery == QByteArray("v=") + id.toLatin1() ? 1 : 0;
+    return count;
+}
 
 // One second of a 440 Hz tone, 8 kHz mono 16-bit PCM.
 QByteArray toneWav()
@@ -70,10 +84,11 @@ private slots:
 
 private:
     QString packaged() const { return Paths::resourceDir() + QStringLiteral("/yt-dlp"); }
+    static QString downloads() { return Paths::applicationSupport() + QStringLiteral("/Downloads/guest"); }
     // The Python the packaged program names on its first line.
     QString interpreter() const;
-    // Runs Python code with the packaged program's yt_dlp package importable from the zip, first.
-    QByteArray runWithPackagedModules(const QString &code) const;
+    // Starts Python code with the packaged program's yt_dlp package importable from the zip, first.
+    std::unique_ptr<QProcess> startWithPackagedModules(const QString &code) const;
 
     FakeHttpServer m_server;
     QByteArray m_audio = toneWav();
@@ -81,6 +96,13 @@ private:
     Defaults m_defaults{Defaults::applicationFilePath()};
     YTDLPEngine m_engine{YTDLPEngine::defaultConfiguration(), m_defaults};
     AudioStreamCache m_cache;
+    // Python takes its time to start: the packaged program's own run, a look at its modules and the first
+    // resolution all run side by side from the start, and the tests read their answers.
+    std::unique_ptr<QProcess> m_versionRun;
+    QByteArrayList m_modules; // the package's version, whether it came from the zip, its variant, what blocks an update
+    std::unique_ptr<YTDLPService> m_service;
+    std::optional<QCoro::Task<ResolvedAudioStream>> m_firstResolution;
+    std::optional<QCoro::Task<QUrl>> m_download;
 };
 
 void tst_YTDLPIntegration::initTestCase()
@@ -96,6 +118,26 @@ void tst_YTDLPIntegration::initTestCase()
 
     m_server.route(QStringLiteral("/watch"), FakeReply{302, {{"Location", "/media/tone.wav"}}, {}, 0, false});
     m_server.route(QStringLiteral("/media/tone.wav"), FakeReply{200, {{"Content-Type", "audio/wav"}}, m_audio, 0, false});
+
+    m_versionRun = std::make_unique<QProcess>();
+    m_versionRun->start(packaged(), {QStringLiteral("--version")});
+    const std::unique_ptr<QProcess> modules = startWithPackagedModules(
+        QStringLiteral("import os, yt_dlp.update, yt_dlp.version\n"
+                       "print(yt_dlp.version.__version__)\n"
+                       "print(os.path.realpath(yt_dlp.__file__).startswith(os.path.realpath(sys.argv[1]) + os.sep))\n"
+                       "print(yt_dlp.update.detect_variant())\n"
+                       "print(repr(yt_dlp.update.is_non_updateable()))"));
+    m_service = std::make_unique<YTDLPService>(m_engine, m_cache, m_defaults, m_server.origin());
+    m_firstResolution.emplace(m_service->resolve(videoID));
+    QVERIFY(QDir().mkpath(downloads()));
+    m_download.emplace(
+        m_service->download(downloadedID, QUrl::fromLocalFile(downloads() + QStringLiteral("/") + downloadedID + QStringLiteral(".%(ext)s"))));
+
+    // The resolution goes on in the event loop meanwhile.
+    QVERIFY(waitUntil([&] { return modules->state() == QProcess::NotRunning; }, 30000));
+    m_modules = modules->exitStatus() == QProcess::NormalExit && modules->exitCode() == 0
+        ? modules->readAllStandardOutput().split('\n')
+        : QByteArrayList{"<failed>"};
 }
 
 QString tst_YTDLPIntegration::interpreter() const
@@ -107,16 +149,14 @@ QString tst_YTDLPIntegration::interpreter() const
     return line.startsWith("#!") ? QString::fromLocal8Bit(line.mid(2)) : QString();
 }
 
-QByteArray tst_YTDLPIntegration::runWithPackagedModules(const QString &code) const
+std::unique_ptr<QProcess> tst_YTDLPIntegration::startWithPackagedModules(const QString &code) const
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Isolated: neither the environment nor the user's own packages pick the modules.
-    process.start(interpreter(), {QStringLiteral("-I"), QStringLiteral("-c"),
-                                  QStringLiteral("import sys; sys.path.insert(0, sys.argv[1])\n") + code, packaged()});
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return "<failed>";
-    return process.readAllStandardOutput();
+    process->start(interpreter(), {QStringLiteral("-I"), QStringLiteral("-c"),
+                                   QStringLiteral("import sys; sys.path.insert(0, sys.argv[1])\n") + code, packaged()});
+    return process;
 }
 
 void tst_YTDLPIntegration::packagedProgramIsExecutable()
@@ -127,41 +167,34 @@ void tst_YTDLPIntegration::packagedProgramIsExecutable()
 
 void tst_YTDLPIntegration::packagedProgramAnswersItsVersion()
 {
-    QProcess process;
-    process.start(packaged(), {QStringLiteral("--version")});
-    QVERIFY(process.waitForFinished(30000));
+    QProcess &process = *m_versionRun;
+    QVERIFY(waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     const QByteArray version = process.readAllStandardOutput().trimmed();
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}\\.\\d{2}\\.\\d{2}")).match(QString::fromUtf8(version)).hasMatch(), version);
     // The version is that of the package inside the zip.
-    QCOMPARE(runWithPackagedModules(QStringLiteral("import yt_dlp.version; print(yt_dlp.version.__version__)")).trimmed(), version);
+    QCOMPARE(m_modules.value(0), version);
 }
 
 void tst_YTDLPIntegration::packagedProgramCanUpdateItself()
 {
     // Imported from the zip, yt-dlp knows itself as its own zip build and finds nothing against an update;
     // Debian's markings would name the package manager instead.
-    const QByteArray answer = runWithPackagedModules(QStringLiteral(
-        "import os, yt_dlp.update\n"
-        "print(os.path.realpath(yt_dlp.__file__).startswith(os.path.realpath(sys.argv[1]) + os.sep))\n"
-        "print(yt_dlp.update.detect_variant())\n"
-        "print(repr(yt_dlp.update.is_non_updateable()))"));
-    QCOMPARE(answer, QByteArray("True\nzip\nNone\n"));
+    QCOMPARE(m_modules.mid(1), (QByteArrayList{"True", "zip", "None", ""}));
 }
 
 void tst_YTDLPIntegration::resolvesAndDownloadsThroughTheRealProgram()
 {
-    YTDLPService service(m_engine, m_cache, m_defaults, m_server.origin());
+    YTDLPService &service = *m_service;
 
-    const ResolvedAudioStream stream = awaitTask(service.resolve(videoID));
+    const ResolvedAudioStream stream = awaitTask(std::move(*m_firstResolution));
 
     QCOMPARE(stream.url, QUrl(m_server.origin() + QStringLiteral("/media/tone.wav")));
     QVERIFY(!stream.headers.value(QStringLiteral("User-Agent")).isEmpty());
     QVERIFY(!stream.duration || std::abs(*stream.duration - 1.0) < 0.1);
-    const QList<RecordedRequest> pages = m_server.requestsTo(QStringLiteral("/watch"));
-    QVERIFY(!pages.isEmpty());
-    QCOMPARE(pages.first().rawQuery, QByteArray("v=") + videoID.toLatin1());
+    const qsizetype pages = pageRequestsFor(m_server, videoID);
+    QVERIFY(pages > 0);
 
     // The packaged program was installed as the writable copy and run from there; no update was started.
     const QString copy = IsolatedEnvironment::current().dataHome() + QStringLiteral("/ZeduZizuz/Engine/yt-dlp");
@@ -173,22 +206,18 @@ void tst_YTDLPIntegration::resolvesAndDownloadsThroughTheRealProgram()
     QVERIFY(!m_engine.hasStartedUpdate());
     QVERIFY(!QFile::exists(QFileInfo(copy).absolutePath() + QStringLiteral("/.yt-dlp-update")));
 
-    // Cached now: a second resolution asks nothing of the server.
-    const qsizetype requests = m_server.requests().size();
+    // Cached now: a second resolution asks nothing of the server (the download may still be asking).
     QCOMPARE(awaitTask(service.resolve(videoID)), stream);
-    QCOMPARE(m_server.requests().size(), requests);
+    QCOMPARE(pageRequestsFor(m_server, videoID), pages);
     QCOMPARE(m_cache.value(videoID), std::optional(stream));
 
-    const QString folder = Paths::applicationSupport() + QStringLiteral("/Downloads/guest");
-    QVERIFY(QDir().mkpath(folder));
-    const QUrl file = awaitTask(
-        service.download(videoID, QUrl::fromLocalFile(folder + QStringLiteral("/") + videoID + QStringLiteral(".%(ext)s"))));
+    const QUrl file = awaitTask(std::move(*m_download));
 
-    QCOMPARE(file, QUrl::fromLocalFile(folder + QStringLiteral("/") + videoID + QStringLiteral(".wav")));
+    QCOMPARE(file, QUrl::fromLocalFile(downloads() + QStringLiteral("/") + downloadedID + QStringLiteral(".wav")));
     QFile downloaded(file.toLocalFile());
     QVERIFY(downloaded.open(QIODevice::ReadOnly));
     QCOMPARE(downloaded.readAll(), m_audio);
-    QVERIFY(m_server.requests().size() > requests);
+    QVERIFY(pageRequestsFor(m_server, downloadedID) > 0);
 }
 
 ZZ_TEST_MAIN(tst_YTDLPIntegration)

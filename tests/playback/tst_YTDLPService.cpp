@@ -3,6 +3,7 @@
 #include "AwaitTask.h"
 #include "FakeYtDlp.h"
 #include "TestMain.h"
+#include "WaitUntil.h"
 #include "platform/Defaults.h"
 #include "platform/ServiceConfig.h"
 #include "playback/AudioStreamCache.h"
@@ -15,9 +16,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <cerrno>
-#include <csignal>
 #include <stdexcept>
+#include <utility>
 
 #include <unistd.h>
 
@@ -591,21 +591,22 @@ void tst_YTDLPService::waitingDoesNotBlock()
 
 void tst_YTDLPService::resolutionOutlivesItsCaller()
 {
-    useResponses({Response{goodOutput(), 0, {}, 0.3}});
+    useResponses({Response{goodOutput(), 0, {}, 0.05}});
     {
         // The caller and the service value both go away while yt-dlp runs.
         const YTDLPService service(*m_engine, *m_cache, m_defaults, origin);
         QCoro::Task<ResolvedAudioStream> task = service.resolve(videoID);
         QVERIFY(!task.isReady());
     }
-    QTRY_COMPARE_WITH_TIMEOUT(m_cache->value(videoID), std::optional(goodStream()), 10000);
+    waitUntil([&] { return m_cache->value(videoID) == std::optional(goodStream()); }, 10000);
+    QCOMPARE(m_cache->value(videoID), std::optional(goodStream()));
     QCOMPARE(m_fake.runCount(), 1);
 }
 
-// The processes this test process started directly.
-static QList<pid_t> childProcesses()
+// Every process with the fields of its /proc/<pid>/stat that follow the name: state, ppid, pgrp, ...
+static QList<std::pair<pid_t, QList<QByteArray>>> processes()
 {
-    QList<pid_t> children;
+    QList<std::pair<pid_t, QList<QByteArray>>> found;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool number = false;
@@ -615,13 +616,37 @@ static QList<pid_t> childProcesses()
         QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
         if (!stat.open(QIODevice::ReadOnly))
             continue;
-        // pid (comm) state ppid ...: the name may hold spaces, so read after its closing parenthesis.
+        // pid (comm) state ppid pgrp ...: the name may hold spaces, so read after its closing parenthesis.
         const QByteArray text = stat.readAll();
         const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toInt() == ::getpid())
+        if (fields.size() > 2)
+            found.append({pid, fields});
+    }
+    return found;
+}
+
+// The processes this test process started directly.
+static QList<pid_t> childProcesses()
+{
+    QList<pid_t> children;
+    for (const auto &[pid, fields] : processes()) {
+        if (fields.at(1).toInt() == ::getpid())
             children.append(pid);
     }
     return children;
+}
+
+// The processes of the group that have not ended. A killed process whose parent was killed too is handed
+// to init, which reaps it when it gets round to it (seconds, in some containers): until then it is an
+// ended zombie and still counts as a member of its group for kill(2).
+static QList<pid_t> runningMembersOf(pid_t group)
+{
+    QList<pid_t> members;
+    for (const auto &[pid, fields] : processes()) {
+        if (fields.at(2).toInt() == group && fields.at(0) != "Z" && fields.at(0) != "X")
+            members.append(pid);
+    }
+    return members;
 }
 
 void tst_YTDLPService::silentAttemptIsKilled()
@@ -635,11 +660,11 @@ void tst_YTDLPService::silentAttemptIsKilled()
     timer.start();
     QCoro::Task<ResolvedAudioStream> task = m_service->resolve(videoID);
     QList<pid_t> children;
-    QTRY_VERIFY((children = childProcesses()).size() == 1);
+    QVERIFY(waitUntil([&] { return (children = childProcesses()).size() == 1; }));
     const pid_t hanging = children.first();
     // The run leads a process group of its own, which holds its child too while it hangs.
     QCOMPARE(::getpgid(hanging), hanging);
-    QTRY_VERIFY(m_fake.runCount() == 1);
+    QVERIFY(waitUntil([&] { return m_fake.runCount() == 1; }));
 
     const ResolvedAudioStream stream = awaitTask(std::move(task));
     QCOMPARE(stream, goodStream());
@@ -647,8 +672,8 @@ void tst_YTDLPService::silentAttemptIsKilled()
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(m_cache->value(videoID), std::optional(goodStream()));
     // Nothing of the killed run is left: neither the run nor the child it was waiting on.
-    QTRY_VERIFY(::kill(-hanging, 0) == -1 && errno == ESRCH);
-    QTRY_VERIFY(childProcesses().isEmpty());
+    QVERIFY(waitUntil([&] { return runningMembersOf(hanging).isEmpty(); }));
+    QVERIFY(waitUntil([&] { return childProcesses().isEmpty(); }));
 }
 
 void tst_YTDLPService::quietForLessThanTheLimitIsNotKilled()
@@ -669,16 +694,19 @@ void tst_YTDLPService::runEndsWithTheEngine()
     useResponses({Response{goodOutput(), 0, {}, 40}});
     QCoro::Task<ResolvedAudioStream> task = m_service->resolve(videoID);
     QList<pid_t> children;
-    QTRY_VERIFY((children = childProcesses()).size() == 1);
+    QVERIFY(waitUntil([&] { return (children = childProcesses()).size() == 1; }));
     const pid_t running = children.first();
-    QTRY_VERIFY(m_fake.runCount() == 1);
+    // The run and the child it waits on, in a group of their own.
+    waitUntil([&] { return runningMembersOf(running).size() == 2; });
+    QCOMPARE(runningMembersOf(running).size(), 2);
+    QVERIFY(waitUntil([&] { return m_fake.runCount() == 1; }));
 
     // The application ends: the service and then the engine go while the run is under way.
     m_service.reset();
     m_engine.reset();
 
-    QTRY_VERIFY(::kill(-running, 0) == -1 && errno == ESRCH);
-    QTRY_VERIFY(childProcesses().isEmpty());
+    QVERIFY(waitUntil([&] { return runningMembersOf(running).isEmpty(); }));
+    QVERIFY(waitUntil([&] { return childProcesses().isEmpty(); }));
     // Its caller, gone with the application, is not woken.
     QTest::qWait(200);
     QVERIFY(!task.isReady());

@@ -5,13 +5,16 @@
 
 #include "FakeHttpServer.h"
 #include "FakeIframeApi.h"
+#include "WaitUntil.h"
 #include "WebEngineTestMain.h"
 
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -27,6 +30,7 @@ class tst_YouTubePlaybackPage : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -44,29 +48,57 @@ private slots:
     void callsWaitForTheEmbedPlayer_data();
     void callsWaitForTheEmbedPlayer();
     void aMissingEmbedScriptFailsEachVideo();
+    void readsThePageEveryHalfSecondByDefault();
 
 private:
     void watch(YouTubePlaybackController *controller);
-    // A controller on a real page polling every 50 ms, with its player ready and its callbacks recorded.
+    // A controller on a real page polling fast, with its player ready and its callbacks recorded.
     void makeReadyController();
     // Plays a video and waits until it plays.
     void playUntilPlaying(const QString &videoID);
-    QVariant evaluate(const QString &script);
+    QVariant evaluate(const QString &script, WebPage *page = nullptr);
     // Waits until the controller has read the page `count` more times.
     bool awaitSnapshots(int count);
-    QJsonValue evaluateJson(const QString &script);
+    QJsonValue evaluateJson(const QString &script, WebPage *page = nullptr);
     int progressCount() const;
 
     FakeHttpServer m_server;
     ServiceConfig m_config;
     QPointer<YouTubePlaybackController> m_controller;
     QStringList m_events;
+    // Polls at the default pace through the whole run, so that its pace can be measured without a test
+    // of its own waiting seconds for it.
+    std::unique_ptr<YouTubePlaybackController> m_defaultPace;
 };
+
+namespace {
+
+// Tests that count reads of the page wait for several of them.
+constexpr auto fastPolling = 20ms;
+
+} // namespace
 
 void tst_YouTubePlaybackPage::initTestCase()
 {
     m_config.webPlayerOrigin = m_server.origin();
     m_config.embedOrigin = m_server.origin();
+
+    m_server.route(QStringLiteral("/iframe_api"),
+                   {200, {{"Content-Type", "text/javascript"}}, fakeIframeApiScript(), 0, false});
+    m_defaultPace = std::make_unique<YouTubePlaybackController>(new WebEnginePage, m_config);
+    QSignalSpy loaded(m_defaultPace->webView(), &WebPage::loadFinished);
+    QVERIFY(loaded.wait(15000));
+    QVERIFY(waitUntil(
+        [this] {
+            return evaluate(QStringLiteral("window.fakeYT !== undefined && fakeYT.ready"), m_defaultPace->webView()).toBool();
+        },
+        15000));
+    m_defaultPace->play(QStringLiteral("abc"));
+}
+
+void tst_YouTubePlaybackPage::cleanupTestCase()
+{
+    m_defaultPace.reset();
 }
 
 void tst_YouTubePlaybackPage::init()
@@ -98,23 +130,34 @@ void tst_YouTubePlaybackPage::watch(YouTubePlaybackController *controller)
 
 void tst_YouTubePlaybackPage::makeReadyController()
 {
-    watch(new YouTubePlaybackController(new WebEnginePage, m_config, 50ms));
+    watch(new YouTubePlaybackController(new WebEnginePage, m_config, fastPolling));
     QSignalSpy loaded(m_controller->webView(), &WebPage::loadFinished);
     QVERIFY(loaded.wait(15000));
-    QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("window.fakeYT !== undefined && fakeYT.ready")).toBool(), 15000);
+    QVERIFY(waitUntil([this] { return evaluate(QStringLiteral("window.fakeYT !== undefined && fakeYT.ready")).toBool(); }, 15000));
 }
 
 void tst_YouTubePlaybackPage::playUntilPlaying(const QString &videoID)
 {
     m_controller->play(videoID);
-    QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("progress 0/200 playing")), 10000);
+    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("progress 0/200 playing")); }));
 }
 
-QVariant tst_YouTubePlaybackPage::evaluate(const QString &script)
+QVariant tst_YouTubePlaybackPage::evaluate(const QString &script, WebPage *page)
 {
+    // The answer ends the wait as it comes (qWaitFor would sleep 10 ms at a time).
     auto result = std::make_shared<std::optional<QVariant>>();
-    m_controller->webView()->runJavaScript(script, [result](const QVariant &value) { *result = value; });
-    if (!QTest::qWaitFor([&result] { return result->has_value(); }, 10000))
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    (page ? page : m_controller->webView())->runJavaScript(script, [result, waiting](const QVariant &value) {
+        *result = value;
+        if (waiting)
+            waiting->quit();
+    });
+    if (!result->has_value()) {
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!result->has_value())
         qWarning("no answer to %s", qPrintable(script));
     return result->value_or(QVariant());
 }
@@ -125,12 +168,12 @@ bool tst_YouTubePlaybackPage::awaitSnapshots(int count)
     evaluate(QStringLiteral("if (window.snapshots === undefined) { window.snapshots = 0; var pageSnapshot = fennSnapshot;"
                             " fennSnapshot = function () { ++snapshots; return pageSnapshot(); }; }"));
     const int before = evaluate(QStringLiteral("snapshots")).toInt();
-    return QTest::qWaitFor([&] { return evaluate(QStringLiteral("snapshots")).toInt() >= before + count; }, 10000);
+    return waitUntil([&] { return evaluate(QStringLiteral("snapshots")).toInt() >= before + count; });
 }
 
-QJsonValue tst_YouTubePlaybackPage::evaluateJson(const QString &script)
+QJsonValue tst_YouTubePlaybackPage::evaluateJson(const QString &script, WebPage *page)
 {
-    const QByteArray text = evaluate(QStringLiteral("JSON.stringify(") + script + QLatin1Char(')')).toString().toUtf8();
+    const QByteArray text = evaluate(QStringLiteral("JSON.stringify(") + script + QLatin1Char(')'), page).toString().toUtf8();
     return QJsonDocument::fromJson("[" + text + "]").array().at(0);
 }
 
@@ -146,8 +189,8 @@ void tst_YouTubePlaybackPage::startsTheLastVideoGivenBeforeThePageWasReady()
 {
     // A slow API script holds the page's load back, and the player becomes ready only when told.
     m_server.route(QStringLiteral("/iframe_api"),
-                   {200, {{"Content-Type", "text/javascript"}}, fakeIframeApiScript(true), 300, false});
-    watch(new YouTubePlaybackController(new WebEnginePage, m_config));
+                   {200, {{"Content-Type", "text/javascript"}}, fakeIframeApiScript(true), 100, false});
+    watch(new YouTubePlaybackController(new WebEnginePage, m_config, fastPolling));
     QSignalSpy loaded(m_controller->webView(), &WebPage::loadFinished);
     m_controller->play(QStringLiteral("first"));
     m_controller->play(QStringLiteral("it's"));
@@ -155,22 +198,17 @@ void tst_YouTubePlaybackPage::startsTheLastVideoGivenBeforeThePageWasReady()
     // Once loaded, the page keeps the identifier until its player is ready. (Scripts sent while the page
     // loads would hold the load back.)
     QVERIFY(loaded.wait(15000));
-    QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("typeof pending === 'string' ? pending : null")),
-                              QVariant(QStringLiteral("it's")), 15000);
+    const QString pending = QStringLiteral("typeof pending === 'string' ? pending : null");
+    waitUntil([&] { return evaluate(pending) == QVariant(QStringLiteral("it's")); }, 15000);
+    QCOMPARE(evaluate(pending), QVariant(QStringLiteral("it's")));
     QCOMPARE(evaluateJson(QStringLiteral("fakeYT.calls.filter(function (c) { return c[0] === 'loadVideoById'; })")),
              QJsonValue(QJsonArray()));
 
     evaluate(QStringLiteral("fakeYT.becomeReady()"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("progress 0/200 playing")), 10000);
+    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("progress 0/200 playing")); }));
     QCOMPARE(evaluateJson(QStringLiteral("fakeYT.calls.filter(function (c) { return c[0] === 'loadVideoById'; })")),
              QJsonValue(QJsonArray{QJsonArray{QStringLiteral("loadVideoById"), QStringLiteral("it's")}}));
     QCOMPARE(evaluate(QStringLiteral("pending")), QVariant());
-
-    // The page is read every half second; single reads jitter with the engine's messages.
-    QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("fakeYT.stateReads.length")).toInt() >= 5, 10000);
-    const QJsonArray reads = evaluateJson(QStringLiteral("fakeYT.stateReads")).toArray();
-    const double meanInterval = (reads.last().toDouble() - reads.first().toDouble()) / double(reads.size() - 1);
-    QVERIFY2(meanInterval > 400 && meanInterval < 800, qPrintable(QString::number(meanInterval)));
 }
 
 void tst_YouTubePlaybackPage::pageHostsThePlayer()
@@ -239,13 +277,13 @@ void tst_YouTubePlaybackPage::reportsProgressPauseAndResume()
         return;
 
     evaluate(QStringLiteral("fakeYT.time = 12.5"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("progress 12.5/200 playing")), 10000);
+    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("progress 12.5/200 playing")); }));
 
     m_controller->pause();
-    QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("progress 12.5/200 paused")), 10000);
+    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("progress 12.5/200 paused")); }));
     evaluate(QStringLiteral("fakeYT.time = 13.25"));
     m_controller->resume();
-    QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("progress 13.25/200 playing")), 10000);
+    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("progress 13.25/200 playing")); }));
 
     QVERIFY(!m_events.contains(QStringLiteral("ended")));
     QCOMPARE(evaluateJson(QStringLiteral("fakeYT.calls.filter(function (c) { return c[0].endsWith('Video'); })")),
@@ -262,18 +300,19 @@ void tst_YouTubePlaybackPage::reportsTheEndOnce()
         return;
 
     evaluate(QStringLiteral("fakeYT.time = 200; fakeYT.state = 0"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("ended")), 10000);
+    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("ended")); }));
     const int progressAtTheEnd = progressCount();
     // The page stays ended; progress keeps coming, the end does not come again.
-    QTRY_VERIFY_WITH_TIMEOUT(progressCount() >= progressAtTheEnd + 6, 10000);
+    QVERIFY(waitUntil([&] { return progressCount() >= progressAtTheEnd + 6; }));
     QCOMPARE(m_events.count(QStringLiteral("ended")), 1);
     QCOMPARE(m_events.last(), QStringLiteral("progress 200/200 paused"));
 
     // Sought back, it plays and ends again.
     m_controller->seek(150);
-    QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("progress 150/200 playing")), 10000);
+    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("progress 150/200 playing")); }));
     evaluate(QStringLiteral("fakeYT.time = 200; fakeYT.state = 0"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_events.count(QStringLiteral("ended")), 2, 10000);
+    waitUntil([&] { return m_events.count(QStringLiteral("ended")) == 2; });
+    QCOMPARE(m_events.count(QStringLiteral("ended")), 2);
 }
 
 void tst_YouTubePlaybackPage::holdsBackThePreviousEndAfterPlay()
@@ -285,7 +324,7 @@ void tst_YouTubePlaybackPage::holdsBackThePreviousEndAfterPlay()
     if (QTest::currentTestFailed())
         return;
     evaluate(QStringLiteral("fakeYT.time = 200; fakeYT.state = 0"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("ended")), 10000);
+    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("ended")); }));
 
     // The next video replaces the ended one in the page only when the test lets it: its own load never ends
     // within the test.
@@ -293,12 +332,12 @@ void tst_YouTubePlaybackPage::holdsBackThePreviousEndAfterPlay()
     const int readsBefore = evaluate(QStringLiteral("fakeYT.stateReads.length")).toInt();
     m_events.clear();
     m_controller->play(QStringLiteral("second"));
-    QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("fakeYT.stateReads.length")).toInt() >= readsBefore + 6, 10000);
+    QVERIFY(waitUntil([&] { return evaluate(QStringLiteral("fakeYT.stateReads.length")).toInt() >= readsBefore + 6; }));
     QCOMPARE(evaluate(QStringLiteral("fakeYT.state")).toInt(), 0);
     QCOMPARE(m_events, QStringList());
     evaluate(QStringLiteral("fakeYT.time = 0; fakeYT.duration = fakeYT.nextDuration; fakeYT.state = 1"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("progress 0/180 playing")), 10000);
+    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("progress 0/180 playing")); }));
     QCOMPARE(m_events.first(), QStringLiteral("progress 0/180 playing"));
     QVERIFY(!m_events.contains(QStringLiteral("ended")));
 }
@@ -313,15 +352,15 @@ void tst_YouTubePlaybackPage::reportsAnErrorOnceThenProgressAgain()
         return;
 
     evaluate(QStringLiteral("fakeYT.time = 3; fakeYT.fail(150)"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("error 150")), 10000);
+    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("error 150")); }));
     const int progressAtTheError = progressCount();
-    QTRY_VERIFY_WITH_TIMEOUT(progressCount() >= progressAtTheError + 4, 10000);
+    QVERIFY(waitUntil([&] { return progressCount() >= progressAtTheError + 4; }));
     QCOMPARE(m_events.count(QStringLiteral("error 150")), 1);
     QCOMPARE(m_events.last(), QStringLiteral("progress 3/200 playing"));
 
     // A later error is reported as well.
     evaluate(QStringLiteral("fakeYT.fail(2)"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("error 2")), 10000);
+    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("error 2")); }));
 }
 
 void tst_YouTubePlaybackPage::seekReachesThePlayer_data()
@@ -344,7 +383,7 @@ void tst_YouTubePlaybackPage::seekReachesThePlayer()
     if (QTest::currentTestFailed())
         return;
     m_controller->seek(seconds);
-    QTRY_VERIFY_WITH_TIMEOUT(m_events.last().startsWith(QStringLiteral("progress %1/").arg(seconds)), 10000);
+    QVERIFY(waitUntil([&] { return m_events.last().startsWith(QStringLiteral("progress %1/").arg(seconds)); }));
     const QJsonValue seeks = evaluateJson(QStringLiteral("fakeYT.calls.filter(function (c) { return c[0] === 'seekTo'; })"));
     QCOMPARE(seeks, QJsonValue(QJsonArray{QJsonArray{QStringLiteral("seekTo"), seconds, true}}));
     // The same number, not merely a close one.
@@ -359,7 +398,8 @@ void tst_YouTubePlaybackPage::pauseAndResumeBeforeThereIsAPlayer()
     watch(new YouTubePlaybackController(new WebEnginePage, m_config));
     QSignalSpy loaded(m_controller->webView(), &WebPage::loadFinished);
     QVERIFY(loaded.wait(15000));
-    QTRY_COMPARE(m_server.requestsTo(QStringLiteral("/iframe_api")).size(), 1);
+    waitUntil([&] { return m_server.requestsTo(QStringLiteral("/iframe_api")).size() == 1; });
+    QCOMPARE(m_server.requestsTo(QStringLiteral("/iframe_api")).size(), 1);
 
     // The page's console reaches the log in the "js" category, errors as critical messages.
     static QStringList pageMessages;
@@ -394,7 +434,7 @@ void tst_YouTubePlaybackPage::callsWaitForTheEmbedPlayer()
 {
     QFETCH(FakeReply, api);
     m_server.route(QStringLiteral("/iframe_api"), api);
-    watch(new YouTubePlaybackController(new WebEnginePage, m_config, 50ms));
+    watch(new YouTubePlaybackController(new WebEnginePage, m_config, fastPolling));
     QSignalSpy loaded(m_controller->webView(), &WebPage::loadFinished);
     QVERIFY(loaded.wait(15000));
 
@@ -409,7 +449,7 @@ void tst_YouTubePlaybackPage::callsWaitForTheEmbedPlayer()
     if (evaluate(QStringLiteral("window.fakeYT !== undefined")).toBool()) {
         // The calls made before it was ready are not replayed to the player; the video asked for starts.
         evaluate(QStringLiteral("fakeYT.becomeReady()"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("progress 0/200 playing")), 10000);
+        QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("progress 0/200 playing")); }));
         QCOMPARE(evaluateJson(QStringLiteral("fakeYT.calls.slice(1)")),
                  QJsonValue(QJsonArray{QJsonArray{QStringLiteral("loadVideoById"), QStringLiteral("abc")}}));
     }
@@ -418,7 +458,7 @@ void tst_YouTubePlaybackPage::callsWaitForTheEmbedPlayer()
 void tst_YouTubePlaybackPage::aMissingEmbedScriptFailsEachVideo()
 {
     m_server.route(QStringLiteral("/iframe_api"), {404, {}, {}, 0, false});
-    watch(new YouTubePlaybackController(new WebEnginePage, m_config, 50ms));
+    watch(new YouTubePlaybackController(new WebEnginePage, m_config, fastPolling));
     QSignalSpy failed(m_controller, &PlaybackBackend::itemFailed);
     QSignalSpy loaded(m_controller->webView(), &WebPage::loadFinished);
     QVERIFY(loaded.wait(15000));
@@ -428,15 +468,29 @@ void tst_YouTubePlaybackPage::aMissingEmbedScriptFailsEachVideo()
     QCOMPARE(m_events, QStringList());
 
     const quint64 first = m_controller->start(PlaybackItem::video(QStringLiteral("abc")));
-    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
+    waitUntil([&] { return failed.size() == 1; });
+    QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.at(0).at(0).value<quint64>(), first);
     // Once per video.
     QVERIFY(awaitSnapshots(5));
     QCOMPARE(m_events, QStringList{QStringLiteral("error 5")});
 
     const quint64 second = m_controller->start(PlaybackItem::video(QStringLiteral("def")));
-    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 2, 10000);
+    waitUntil([&] { return failed.size() == 2; });
+    QCOMPARE(failed.size(), 2);
     QCOMPARE(failed.at(1).at(0).value<quint64>(), second);
+}
+
+void tst_YouTubePlaybackPage::readsThePageEveryHalfSecondByDefault()
+{
+    // The page is read every half second; single reads jitter with the engine's messages.
+    WebPage *page = m_defaultPace->webView();
+    QCOMPARE(evaluateJson(QStringLiteral("fakeYT.calls.filter(function (c) { return c[0] === 'loadVideoById'; })"), page),
+             QJsonValue(QJsonArray{QJsonArray{QStringLiteral("loadVideoById"), QStringLiteral("abc")}}));
+    QVERIFY(waitUntil([&] { return evaluate(QStringLiteral("fakeYT.stateReads.length"), page).toInt() >= 5; }));
+    const QJsonArray reads = evaluateJson(QStringLiteral("fakeYT.stateReads"), page).toArray();
+    const double meanInterval = (reads.last().toDouble() - reads.first().toDouble()) / double(reads.size() - 1);
+    QVERIFY2(meanInterval > 400 && meanInterval < 800, qPrintable(QString::number(meanInterval)));
 }
 
 ZZ_WEBENGINE_TEST_MAIN(tst_YouTubePlaybackPage)

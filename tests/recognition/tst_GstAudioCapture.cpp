@@ -11,8 +11,10 @@
 #include "FakeHttpServer.h"
 #include "ScriptedSongMatcher.h"
 #include "TestMain.h"
+#include "WaitUntil.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QSignalSpy>
@@ -106,7 +108,7 @@ void tst_GstAudioCapture::startOutcomes()
     }
     QVERIFY(capture.pipeline());
     QCOMPARE(stateOf(capture.pipeline()), GST_STATE_PLAYING);
-    QTRY_VERIFY(!blocks.isEmpty());
+    QVERIFY(waitUntil([&] { return !blocks.isEmpty(); }));
     const auto block = blocks.first().first().value<AudioBlock>();
     QCOMPARE(block.sampleRate, 22050);
     QCOMPARE(block.channels, 2);
@@ -155,7 +157,8 @@ void tst_GstAudioCapture::fingerprintMatchesFpcalc()
         heard.append(block);
     });
     QVERIFY(QCoro::waitFor(capture.start()));
-    QTRY_COMPARE(heard.frames(), qint64(seconds) * rate);
+    waitUntil([&] { return heard.frames() == qint64(seconds) * rate; });
+    QCOMPARE(heard.frames(), qint64(seconds) * rate);
     QCOMPARE(heard.sampleRate(), rate);
     QCOMPARE(heard.channels(), 2);
     capture.stop();
@@ -184,7 +187,7 @@ void tst_GstAudioCapture::stopEndsTheBlocks()
     GstAudioCapture capture;
     QSignalSpy blocks(&capture, &AudioCapture::captured);
     QVERIFY(QCoro::waitFor(capture.start()));
-    QTRY_VERIFY(blocks.size() > 2);
+    QVERIFY(waitUntil([&] { return blocks.size() > 2; }));
     GstElement *pipeline = GST_ELEMENT(gst_object_ref(capture.pipeline()));
     // Samples keep being handed on while this thread is busy: some are on their way when it stops.
     QThread::msleep(100);
@@ -192,7 +195,8 @@ void tst_GstAudioCapture::stopEndsTheBlocks()
     capture.stop();
     QCOMPARE(capture.pipeline(), nullptr);
     // The worker stops the pipeline and lets go of it; then only this test holds it.
-    QTRY_COMPARE(GST_OBJECT_REFCOUNT_VALUE(pipeline), 1);
+    waitUntil([&] { return GST_OBJECT_REFCOUNT_VALUE(pipeline) == 1; });
+    QCOMPARE(GST_OBJECT_REFCOUNT_VALUE(pipeline), 1);
     QCOMPARE(stateOf(pipeline), GST_STATE_NULL);
     gst_object_unref(pipeline);
     const qsizetype seen = blocks.size();
@@ -201,13 +205,13 @@ void tst_GstAudioCapture::stopEndsTheBlocks()
 
     // A new start hears only its own input, even when samples of the one before are still on their way.
     QVERIFY(QCoro::waitFor(capture.start()));
-    QTRY_VERIFY(blocks.size() > seen + 2);
+    QVERIFY(waitUntil([&] { return blocks.size() > seen + 2; }));
     QThread::msleep(100);
     capture.stop();
     source.emplace(sourceVariable, "audiotestsrc is-live=true samplesperbuffer=160 ! capsfilter caps=audio/x-raw,rate=16000");
     const qsizetype before = blocks.size();
     QVERIFY(QCoro::waitFor(capture.start()));
-    QTRY_VERIFY(blocks.size() > before + 2);
+    QVERIFY(waitUntil([&] { return blocks.size() > before + 2; }));
     for (qsizetype i = before; i < blocks.size(); ++i)
         QCOMPARE(blocks.at(i).first().value<AudioBlock>().sampleRate, 16000);
 }
@@ -244,10 +248,12 @@ void tst_GstAudioCapture::inputEnds_data()
     QTest::newRow("end of a file") << QByteArray("filesrc location=\"%1/tone.wav\" ! wavparse") << true;
     // Over before the start is even confirmed.
     QTest::newRow("end of a file of one block") << QByteArray("filesrc location=\"%1/blip.wav\" ! wavparse") << true;
-    QTest::newRow("end of a live input") << QByteArray("audiotestsrc is-live=true num-buffers=20") << true;
+    // Live inputs in blocks of 5 ms, so that twenty of them take a tenth of a second.
+    QTest::newRow("end of a live input") << QByteArray("audiotestsrc is-live=true samplesperbuffer=220 num-buffers=20")
+                                         << true;
     QTest::newRow("input failing while it runs, as a device that goes away")
-        << QByteArray("audiotestsrc is-live=true ! identity error-after=20") << true;
-    QTest::newRow("live input running on") << QByteArray("audiotestsrc is-live=true") << false;
+        << QByteArray("audiotestsrc is-live=true samplesperbuffer=220 ! identity error-after=20") << true;
+    QTest::newRow("live input running on") << QByteArray("audiotestsrc is-live=true samplesperbuffer=220") << false;
 }
 
 void tst_GstAudioCapture::inputEnds()
@@ -279,21 +285,24 @@ void tst_GstAudioCapture::inputEnds()
     QVERIFY(pipeline);
 
     if (!ends) {
-        QTRY_VERIFY(blocks.size() > 20);
+        QVERIFY(waitUntil([&] { return blocks.size() > 20; }));
         QCOMPARE(ended.size(), 0);
         QCOMPARE(capture.pipeline(), pipeline);
         capture.stop();
-        QTRY_COMPARE(GST_OBJECT_REFCOUNT_VALUE(pipeline), 1);
+        waitUntil([&] { return GST_OBJECT_REFCOUNT_VALUE(pipeline) == 1; });
+        QCOMPARE(GST_OBJECT_REFCOUNT_VALUE(pipeline), 1);
         gst_object_unref(pipeline);
         return;
     }
-    QTRY_COMPARE(ended.size(), 1);
+    waitUntil([&] { return ended.size() == 1; });
+    QCOMPARE(ended.size(), 1);
     QVERIFY(!endedWithinTheStart);
     // Every block heard came before the end; the capture let go of its pipeline and stopped it.
     QVERIFY(blocksAtTheEnd > 0);
     QCOMPARE(blocks.size(), blocksAtTheEnd);
     QCOMPARE(capture.pipeline(), nullptr);
-    QTRY_COMPARE(GST_OBJECT_REFCOUNT_VALUE(pipeline), 1);
+    waitUntil([&] { return GST_OBJECT_REFCOUNT_VALUE(pipeline) == 1; });
+    QCOMPARE(GST_OBJECT_REFCOUNT_VALUE(pipeline), 1);
     QCOMPARE(stateOf(pipeline), GST_STATE_NULL);
     gst_object_unref(pipeline);
     QTest::qWait(100);
@@ -327,8 +336,10 @@ void tst_GstAudioCapture::storeStopsWhenTheInputEnds()
     QFETCH(int, lookups);
     QFETCH(QString, title);
     QFETCH(QString, message);
+    // Rows of the same length share the file.
     const QString song = m_files.filePath(QStringLiteral("song-%1.wav").arg(seconds));
-    QVERIFY(AudioFixtures::writeSweeps(song, seconds));
+    if (!QFileInfo::exists(song))
+        QVERIFY(AudioFixtures::writeSweeps(song, seconds));
     EnvironmentOverride source(sourceVariable, "filesrc location=\"" + song.toUtf8() + "\" ! wavparse");
     FakeHttpServer service;
     service.route(QStringLiteral("/v2/lookup"), FakeReply::json(answer));
@@ -341,10 +352,12 @@ void tst_GstAudioCapture::storeStopsWhenTheInputEnds()
     QSignalSpy messages(&store, &MusicRecognitionStore::messageChanged);
 
     store.toggleListening();
-    QTRY_VERIFY(messages.size() >= 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!store.listening(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(service.requestsTo(QStringLiteral("/v2/lookup")).size(), lookups, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(store.message(), message, 10000);
+    QVERIFY(waitUntil([&] { return messages.size() >= 1; }));
+    QVERIFY(waitUntil([&] { return !store.listening(); }, 10000));
+    waitUntil([&] { return service.requestsTo(QStringLiteral("/v2/lookup")).size() == lookups; }, 10000);
+    QCOMPARE(service.requestsTo(QStringLiteral("/v2/lookup")).size(), lookups);
+    waitUntil([&] { return store.message() == message; }, 10000);
+    QCOMPARE(store.message(), message);
     // The answer has been taken in by now; nothing changes after it.
     QTest::qWait(300);
     QCOMPARE(store.message(), message);

@@ -2,6 +2,7 @@
 
 #include "ScriptedSongMatcher.h"
 #include "TestMain.h"
+#include "WaitUntil.h"
 
 #include <QPromise>
 #include <QRandomGenerator>
@@ -286,12 +287,15 @@ void tst_MusicRecognitionStore::listenAndAnswer(const std::optional<SongMatch> &
     if (!m_store->listening())
         QCoro::waitFor(m_store->toggle());
     QVERIFY(m_capture->hear(12));
-    QTRY_COMPARE(m_lookups->waiting.size(), 1);
+    waitUntil([&] { return m_lookups->waiting.size() == 1; });
+    QCOMPARE(m_lookups->waiting.size(), 1);
     m_lookups->answer(match);
-    if (match)
-        QTRY_VERIFY(!m_store->listening());
-    else
-        QTRY_COMPARE(m_store->message(), stillListeningMessage);
+    if (match) {
+        QVERIFY(waitUntil([&] { return !m_store->listening(); }));
+    } else {
+        waitUntil([&] { return m_store->message() == stillListeningMessage; });
+        QCOMPARE(m_store->message(), stillListeningMessage);
+    }
 }
 
 void tst_MusicRecognitionStore::initialState()
@@ -433,7 +437,8 @@ void tst_MusicRecognitionStore::noMatchKeepsListening()
 
     // Listening goes on: the next report comes after 6 s more.
     QVERIFY(m_capture->hear(6));
-    QTRY_COMPARE(m_lookups->waiting.size(), 1);
+    waitUntil([&] { return m_lookups->waiting.size() == 1; });
+    QCOMPARE(m_lookups->waiting.size(), 1);
     QCOMPARE(m_lookups->asked.last().seconds, 18);
 }
 
@@ -498,13 +503,15 @@ void tst_MusicRecognitionStore::lateReports()
     QFETCH(QStringList, changes);
     QCoro::waitFor(m_store->toggle());
     QVERIFY(m_capture->hear(12));
-    QTRY_COMPARE(m_lookups->waiting.size(), 1);
+    waitUntil([&] { return m_lookups->waiting.size() == 1; });
+    QCOMPARE(m_lookups->waiting.size(), 1);
     m_store->stop();
     m_log->take();
     m_journal->clear();
 
     m_lookups->answer(report);
-    QTRY_COMPARE(m_lookups->delivered, 1); // the session reports as soon as the answer is in
+    waitUntil([&] { return m_lookups->delivered == 1; });
+    QCOMPARE(m_lookups->delivered, 1); // the session reports as soon as the answer is in
     QCOMPARE(m_log->take(), changes);
     QVERIFY(!m_store->listening());
     QVERIFY(m_journal->isEmpty()); // the stopped capture is left alone
@@ -532,7 +539,8 @@ void tst_MusicRecognitionStore::newListenClearsTheResult()
     QVERIFY(!m_store->hasTitle());
     // The new listen fingerprints only what it heard itself.
     QVERIFY(m_capture->hear(12));
-    QTRY_COMPARE(m_lookups->asked.size(), 2);
+    waitUntil([&] { return m_lookups->asked.size() == 2; });
+    QCOMPARE(m_lookups->asked.size(), 2);
     QCOMPARE(m_lookups->asked.last().seconds, 12);
 }
 
@@ -601,14 +609,17 @@ void tst_MusicRecognitionStore::inputEndingStopsListening()
     startListening({QStringLiteral("listening=true"), listeningText});
     QVERIFY(m_capture->hear(heardSeconds));
     const bool lookupOut = heardSeconds >= 12;
-    if (lookupOut)
-        QTRY_COMPARE(m_lookups->waiting.size(), 1);
+    if (lookupOut) {
+        waitUntil([&] { return m_lookups->waiting.size() == 1; });
+        QCOMPARE(m_lookups->waiting.size(), 1);
+    }
     m_journal->clear();
 
     QVERIFY(m_capture->end());
     if (lookupOut) {
         m_lookups->answer(lateReport);
-        QTRY_COMPARE(m_lookups->delivered, 1);
+        waitUntil([&] { return m_lookups->delivered == 1; });
+        QCOMPARE(m_lookups->delivered, 1);
     }
 
     QCOMPARE(m_log->take(), changesAfterTheEnd);
@@ -650,11 +661,13 @@ void tst_MusicRecognitionStore::releasedWhileLookingUp()
 {
     QCoro::waitFor(m_store->toggle());
     QVERIFY(m_capture->hear(12));
-    QTRY_COMPARE(m_lookups->waiting.size(), 1);
+    waitUntil([&] { return m_lookups->waiting.size() == 1; });
+    QCOMPARE(m_lookups->waiting.size(), 1);
     m_log.reset();
     m_store.reset();
     m_lookups->answer(SongMatch{fullSong});
-    QTRY_COMPARE(m_lookups->delivered, 1); // the lookup's continuation finds the store gone
+    waitUntil([&] { return m_lookups->delivered == 1; });
+    QCOMPARE(m_lookups->delivered, 1); // the lookup's continuation finds the store gone
     QCOMPARE(m_journal->count(QStringLiteral("stop")), 1);
 }
 

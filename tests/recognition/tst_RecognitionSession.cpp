@@ -2,6 +2,7 @@
 
 #include "ScriptedSongMatcher.h"
 #include "TestMain.h"
+#include "WaitUntil.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -72,7 +73,8 @@ void tst_RecognitionSession::hear(const QList<AudioBlock> &blocks, int asked)
 {
     for (const AudioBlock &block : blocks)
         m_session->matchStreamingAudio(block);
-    QTRY_COMPARE(m_lookups->asked.size(), asked);
+    waitUntil([&] { return m_lookups->asked.size() == asked; });
+    QCOMPARE(m_lookups->asked.size(), asked);
 }
 
 QList<int> tst_RecognitionSession::askedSeconds() const
@@ -94,7 +96,8 @@ void tst_RecognitionSession::firstLookupAfterTwelveSeconds()
 
     // Each lookup ends in one report.
     m_lookups->answer(std::nullopt);
-    QTRY_COMPARE(m_noMatches->size(), 1);
+    waitUntil([&] { return m_noMatches->size() == 1; });
+    QCOMPARE(m_noMatches->size(), 1);
     QCOMPARE(m_matches->size(), 0);
 }
 
@@ -103,7 +106,8 @@ void tst_RecognitionSession::thenEverySixSeconds()
     hear({noise(12)}, 1);
     for (int lookup = 1; lookup <= 3; ++lookup) {
         m_lookups->answer(std::nullopt);
-        QTRY_COMPARE(m_noMatches->size(), lookup);
+        waitUntil([&] { return m_noMatches->size() == lookup; });
+        QCOMPARE(m_noMatches->size(), lookup);
         QList<AudioBlock> blocks;
         for (int i = 0; i < 6; ++i)
             blocks.append(noise(1));
@@ -113,7 +117,8 @@ void tst_RecognitionSession::thenEverySixSeconds()
 
     const SongMatch match{MatchedSong{QStringLiteral("t"), std::nullopt, std::nullopt}};
     m_lookups->answer(match);
-    QTRY_COMPARE(m_matches->size(), 1);
+    waitUntil([&] { return m_matches->size() == 1; });
+    QCOMPARE(m_matches->size(), 1);
     QCOMPARE(m_matches->first().first().value<SongMatch>(), match);
 }
 
@@ -126,11 +131,13 @@ void tst_RecognitionSession::lookupsNeverOverlap()
     hear(blocks, 1); // 20 s heard, the first lookup still out
 
     m_lookups->answer(std::nullopt);
-    QTRY_COMPARE(m_lookups->delivered, 1);
+    waitUntil([&] { return m_lookups->delivered == 1; });
+    QCOMPARE(m_lookups->delivered, 1);
     // The lookup due at 18 s waited for the next audio after the first ended; the next one stays on the grid.
     hear({noise(1)}, 2);
     m_lookups->answer(std::nullopt);
-    QTRY_COMPARE(m_lookups->delivered, 2);
+    waitUntil([&] { return m_lookups->delivered == 2; });
+    QCOMPARE(m_lookups->delivered, 2);
     hear({noise(2)}, 2);
     hear({noise(1)}, 3);
     QCOMPARE(askedSeconds(), (QList<int>{12, 21, 24}));
@@ -146,7 +153,8 @@ void tst_RecognitionSession::fingerprintsTheLastTwoMinutes()
     hear(blocks.first(2), 1);
     hear(blocks.mid(2, 10), 1);
     m_lookups->answer(std::nullopt);
-    QTRY_COMPARE(m_lookups->delivered, 1);
+    waitUntil([&] { return m_lookups->delivered == 1; });
+    QCOMPARE(m_lookups->delivered, 1);
     hear({blocks.last()}, 2); // 127 s heard
 
     // The last 120 s begin 7 s into the first block.
@@ -169,7 +177,8 @@ void tst_RecognitionSession::restartDropsEarlierLookups()
     hear({noise(12)}, 1);
     m_session->restart();
     m_lookups->answer(SongMatch{std::nullopt});
-    QTRY_COMPARE(m_lookups->delivered, 1);
+    waitUntil([&] { return m_lookups->delivered == 1; });
+    QCOMPARE(m_lookups->delivered, 1);
     QCOMPARE(m_matches->size(), 0);
 
     // The new listen counts its own 12 s.
@@ -177,7 +186,8 @@ void tst_RecognitionSession::restartDropsEarlierLookups()
     hear({noise(6)}, 2);
     QCOMPARE(m_lookups->asked.last().seconds, 12);
     m_lookups->answer(SongMatch{std::nullopt});
-    QTRY_COMPARE(m_matches->size(), 1);
+    waitUntil([&] { return m_matches->size() == 1; });
+    QCOMPARE(m_matches->size(), 1);
 }
 
 void tst_RecognitionSession::anotherFormatStartsOver()

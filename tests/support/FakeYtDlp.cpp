@@ -31,29 +31,34 @@ QString FakeYtDlp::program() const
 
 QByteArray FakeYtDlp::script() const
 {
+    // Small values are read with the shell's own read: the script runs hundreds of times per test, and
+    // every cat is a process of its own.
     QByteArray text = R"SH(#!/bin/sh
 state='@STATE@'
 if [ "$1" = "--update-to" ]; then
-    n=$(( $(cat "$state/update-count" 2>/dev/null || echo 0) + 1 ))
-    echo "$n" > "$state/update-count"
+    n=0
+    if [ -e "$state/update-count" ]; then read -r n < "$state/update-count"; fi
+    echo $(( n + 1 )) > "$state/update-count"
     printf '%s\n' "$@" > "$state/update-args"
     printf '%s' "$0" > "$state/update-program"
     printf '%s' "${PYTHONIOENCODING-<unset>}" > "$state/update-env"
-    code=$(cat "$state/update-exit")
+    read -r code < "$state/update-exit"
     if [ "$code" = 0 ]; then printf '# updated\n' >> "$0"; fi
     exit "$code"
 fi
-n=$(cat "$state/count" 2>/dev/null || echo 0)
+n=0
+if [ -e "$state/count" ]; then read -r n < "$state/count"; fi
 echo $(( n + 1 )) > "$state/count"
 printf '%s\n' "$@" > "$state/args-$n"
 printf '%s' "${PYTHONIOENCODING-<unset>}" > "$state/env-$n"
 r=$n
 while [ "$r" -gt 0 ] && [ ! -e "$state/exit-$r" ]; do r=$(( r - 1 )); done
-delay=$(cat "$state/delay-$r")
+read -r delay < "$state/delay-$r"
 if [ "$delay" != 0 ]; then sleep "$delay"; fi
-cat "$state/stderr-$r" >&2
-cat "$state/stdout-$r"
-exit "$(cat "$state/exit-$r")"
+if [ -s "$state/stderr-$r" ]; then cat "$state/stderr-$r" >&2; fi
+if [ -s "$state/stdout-$r" ]; then cat "$state/stdout-$r"; fi
+read -r code < "$state/exit-$r"
+exit "$code"
 )SH";
     text.replace("@STATE@", QFile::encodeName(statePath({})));
     return text;

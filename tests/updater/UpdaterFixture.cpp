@@ -24,18 +24,29 @@ namespace UpdaterFixture {
 
 namespace {
 
-QByteArray run(const QString &program, const QStringList &arguments, const QByteArray &input = {})
+std::unique_ptr<QProcess> start(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    if (!input.isEmpty())
-        process.write(input);
-    process.closeWriteChannel();
-    const bool finished = process.waitForFinished(60000);
+    auto process = std::make_unique<QProcess>();
+    process->start(program, arguments);
+    process->closeWriteChannel();
+    return process;
+}
+
+QByteArray finish(QProcess &process)
+{
+    // One started earlier may have ended while the event loop ran.
+    if (process.state() != QProcess::NotRunning)
+        process.waitForFinished(60000);
+    const bool finished = process.state() == QProcess::NotRunning && process.error() != QProcess::FailedToStart;
     const QByteArray errors = process.readAllStandardError();
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        qFatal("%s failed: %s", qPrintable(program), errors.constData());
+        qFatal("%s failed: %s", qPrintable(process.program()), errors.constData());
     return process.readAllStandardOutput();
+}
+
+QByteArray run(const QString &program, const QStringList &arguments)
+{
+    return finish(*start(program, arguments));
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions = {})
@@ -84,33 +95,35 @@ QString makeProgramTree(const QString &folder, const QString &recordFile)
 
 namespace {
 
-Archive bundle(const QStringList &sourceOptions, const QString &version, const QString &secretKey,
-               const QString &outFolder)
+std::unique_ptr<QProcess> startBundle(const QStringList &sourceOptions, const QString &version,
+                                      const QString &secretKey, const QString &outFolder)
 {
     const QString script = QStringLiteral(ZZ_SOURCE_DIR "/scripts/bundle");
-    const QList<QByteArray> lines =
-        run(QStringLiteral("bash"),
-            QStringList{script} + sourceOptions
-                + QStringList{QStringLiteral("--version"), version, QStringLiteral("--key"), secretKey,
-                              QStringLiteral("--out"), outFolder})
-            .trimmed()
-            .split('\n');
+    return start(QStringLiteral("bash"), QStringList{script} + sourceOptions
+                                             + QStringList{QStringLiteral("--version"), version, QStringLiteral("--key"),
+                                                           secretKey, QStringLiteral("--out"), outFolder});
+}
+
+} // namespace
+
+Archive finishRelease(QProcess &bundling)
+{
+    const QList<QByteArray> lines = finish(bundling).trimmed().split('\n');
     if (lines.size() != 2)
         qFatal("scripts/bundle printed something unexpected");
     return {QString::fromLocal8Bit(lines[0]), lines[1]};
 }
 
-} // namespace
-
 Archive makeRelease(const QString &root, const QString &version, const QString &secretKey, const QString &outFolder)
 {
-    return bundle({QStringLiteral("--root"), root}, version, secretKey, outFolder);
+    return finishRelease(*startBundle({QStringLiteral("--root"), root}, version, secretKey, outFolder));
 }
 
-Archive makeReleaseFromBuild(const QString &buildFolder, const QString &version, const QString &secretKey,
-                             const QString &outFolder)
+std::unique_ptr<QProcess> startReleaseFromBuild(const QString &buildFolder, const QString &version,
+                                                const QString &secretKey, const QString &outFolder)
 {
-    return bundle({QStringLiteral("--build"), buildFolder, QStringLiteral("--strip")}, version, secretKey, outFolder);
+    return startBundle({QStringLiteral("--build"), buildFolder, QStringLiteral("--strip")}, version, secretKey,
+                       outFolder);
 }
 
 QByteArray buildId(const QString &program)

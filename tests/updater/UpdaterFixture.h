@@ -4,8 +4,10 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QProcess>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // Releases for the updater's tests: minisign keys, bundles made by scripts/bundle, archives read and
@@ -33,10 +35,13 @@ struct Archive
 
 // Runs scripts/bundle --root root --version version --key secretKey --out outFolder.
 Archive makeRelease(const QString &root, const QString &version, const QString &secretKey, const QString &outFolder);
-// Runs scripts/bundle --build buildFolder --strip: the real program of that build tree, without the debugging
+// Starts scripts/bundle --build buildFolder --strip: the real program of that build tree, without the debugging
 // information that would make it some 15 times larger (and bundling, downloading and checking it as much slower).
-Archive makeReleaseFromBuild(const QString &buildFolder, const QString &version, const QString &secretKey,
-                             const QString &outFolder);
+// Bundling it takes about a second, which a test can spend on other work until finishRelease().
+std::unique_ptr<QProcess> startReleaseFromBuild(const QString &buildFolder, const QString &version,
+                                                const QString &secretKey, const QString &outFolder);
+// Waits for a bundle started so.
+Archive finishRelease(QProcess &bundling);
 // The GNU build ID of an ELF program (readelf -n), which stripping keeps: which build it comes from.
 QByteArray buildId(const QString &program);
 

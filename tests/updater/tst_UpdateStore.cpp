@@ -1,9 +1,11 @@
 #include "updater/UpdateStore.h"
 
 #include "FakeHttpServer.h"
+#include "ManualClock.h"
 #include "TestCertificate.h"
 #include "TestMain.h"
 #include "UpdaterFixture.h"
+#include "WaitUntil.h"
 #include "platform/AppVersion.h"
 #include "platform/Defaults.h"
 #include "platform/Http.h"
@@ -112,6 +114,8 @@ class tst_UpdateStore : public QObject
     std::unique_ptr<FakeHttpServer> m_server;
     std::unique_ptr<Defaults> m_defaults;
     std::shared_ptr<std::chrono::steady_clock::time_point> m_now;
+    // What the relaunch waits on; a fresh one for each test.
+    std::shared_ptr<ManualClock> m_alarms;
     UpdaterFixture::KeyPair m_key;
     UpdaterFixture::Archive m_release; // 1.0.9
     UpdaterFixture::Archive m_stale;   // 1.0.8: fails the version check of release 1.0.9
@@ -143,7 +147,8 @@ class tst_UpdateStore : public QObject
             [recorder](const QUrl &url) {
                 recorder->opened.append(url);
                 return true;
-            });
+            },
+            nullptr, m_alarms);
         UpdateStore *raw = store.get();
         connect(raw, &UpdateStore::messageChanged, raw, [recorder, raw] { recorder->messages.append(raw->message()); });
         connect(raw, &UpdateStore::checkingChanged, raw, [recorder, raw] { recorder->checking.append(raw->checking()); });
@@ -161,6 +166,21 @@ class tst_UpdateStore : public QObject
     }
 
     void advance(std::chrono::steady_clock::duration by) { *m_now += by; }
+
+    // Runs the update to its end. An installed update shows its message for a moment before the relaunch,
+    // a wait on the test's clock: it is checked, with nothing started yet, and the clock moved past it.
+    // `waited` tells whether the update waited so.
+    void finishUpdate(QCoro::Task<> updating, bool &waited)
+    {
+        QVERIFY(waitUntil([&] { return updating.isReady() || !m_alarms->waits().isEmpty(); }, 60000));
+        waited = !updating.isReady();
+        if (waited) {
+            QCOMPARE(m_alarms->waits(), QList<std::chrono::nanoseconds>{UpdateStore::relaunchDelay});
+            QCOMPARE(m_recorder->started, QList<QStringList>{});
+            m_alarms->advance(UpdateStore::relaunchDelay);
+        }
+        QCoro::waitFor(std::move(updating));
+    }
 
 private slots:
     void initTestCase()
@@ -208,6 +228,7 @@ private slots:
             qputenv("TMPDIR", m_tmpdir);
         m_server->clearRoutes();
         m_server->clearRequests();
+        m_alarms = std::make_shared<ManualClock>();
         m_defaults->remove(UpdateStore::dismissedKey);
         QDir(downloads()).removeRecursively();
         QDir(QDir::homePath() + QStringLiteral("/Applications")).removeRecursively();
@@ -349,7 +370,8 @@ private slots:
         advance(60s);
         QCoro::waitFor(store->check(true)); // returns at once
         QVERIFY(store->checking());
-        QTRY_COMPARE(m_server->waiting(listPath), 1);
+        waitUntil([&] { return m_server->waiting(listPath) == 1; });
+        QCOMPARE(m_server->waiting(listPath), 1);
         m_server->release(listPath);
         QCoro::waitFor(std::move(first));
         QCOMPARE(m_server->requestsTo(listPath).size(), 1);
@@ -513,7 +535,11 @@ private slots:
         QVERIFY(store->hasLatest());
         m_recorder->messages.clear();
 
-        QCoro::waitFor(store->downloadLatest());
+        bool waited = false;
+        finishUpdate(store->downloadLatest(), waited);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(waited, !installed.isEmpty());
         QCOMPARE(m_recorder->messages, messages);
         QCOMPARE(store->message(), messages.last());
         QCOMPARE(m_recorder->downloading, (QList<bool>{true, false}));
@@ -544,9 +570,12 @@ private slots:
         QVERIFY(!store->checking());
         QCoro::Task<> second = store->downloadLatest(); // returns at once as well
         QCoro::waitFor(std::move(second));
-        QTRY_COMPARE(m_server->waiting(QStringLiteral("/files/release.tar.gz")), 1);
+        waitUntil([&] { return m_server->waiting(QStringLiteral("/files/release.tar.gz")) == 1; });
+        QCOMPARE(m_server->waiting(QStringLiteral("/files/release.tar.gz")), 1);
         m_server->release(QStringLiteral("/files/release.tar.gz"));
-        QCoro::waitFor(std::move(updating));
+        bool waited = false;
+        finishUpdate(std::move(updating), waited);
+        QVERIFY(waited);
 
         QCOMPARE(m_server->requestsTo(listPath).size(), 1);
         QCOMPARE(m_server->requestsTo(QStringLiteral("/files/release.tar.gz")).size(), 1);

@@ -8,6 +8,7 @@
 #include "TestCertificate.h"
 #include "TestMain.h"
 #include "UpdaterFixture.h"
+#include "WaitUntil.h"
 #include "platform/Http.h"
 
 #include <QDir>
@@ -95,6 +96,10 @@ class tst_UpdaterInstall : public QObject
     UpdaterFixture::Archive m_new;
     QList<Entry> m_newEntries;
     QList<Entry> m_modeEntries; // the bundle of every bundleModes row, made by the first
+    // The bundle of this build's program, made while the other tests run.
+    std::unique_ptr<QProcess> m_buildBundling;
+
+    static QString builtProgram() { return QStringLiteral(ZZ_BINARY_DIR "/src/app/zeduzizuz"); }
 
     struct ModeCase
     {
@@ -175,6 +180,10 @@ private slots:
         QVERIFY(m_certificate.isValid());
         m_server = std::make_unique<FakeHttpServer>(m_certificate.serverConfiguration());
         m_key = UpdaterFixture::makeKeys(m_scratch, QStringLiteral("release"));
+        if (QFileInfo(builtProgram()).isExecutable()) {
+            m_buildBundling = UpdaterFixture::startReleaseFromBuild(QStringLiteral(ZZ_BINARY_DIR), QStringLiteral("1.0.9"),
+                                                                    m_key.secretKeyPath, m_scratch + QStringLiteral("/build"));
+        }
         m_otherKey = UpdaterFixture::makeKeys(m_scratch, QStringLiteral("other"));
         const QString tree = UpdaterFixture::makeProgramTree(m_scratch + QStringLiteral("/tree"), m_record);
         m_old = UpdaterFixture::makeRelease(tree, QStringLiteral("1.0.8"), m_key.secretKeyPath, m_scratch + QStringLiteral("/old"));
@@ -212,45 +221,6 @@ private slots:
         BundleArchive().extract(m_new.path, check);
         QCOMPARE(UpdaterFixture::treeSnapshot(installedPath()),
                  UpdaterFixture::treeSnapshot(check + QStringLiteral("/ZeduZizuz.app")));
-    }
-
-    void installsBundleOfThisBuild()
-    {
-        const QString program = QStringLiteral(ZZ_BINARY_DIR "/src/app/zeduzizuz");
-        if (!QFileInfo(program).isExecutable())
-            QSKIP("the program is not built");
-        const auto made = UpdaterFixture::makeReleaseFromBuild(QStringLiteral(ZZ_BINARY_DIR), QStringLiteral("1.0.9"),
-                                                               m_key.secretKeyPath, m_scratch + QStringLiteral("/build"));
-        installOld();
-        const auto outcome = installServed(readFile(made.path), QStringLiteral("v1.0.9"), updater(system()));
-        QCOMPARE(outcome.value, std::optional(installedPath()));
-        QCOMPARE(installedVersion(), QStringLiteral("1.0.9"));
-        const QFileInfo installedProgram(installedPath() + QStringLiteral("/bin/zeduzizuz"));
-        QVERIFY(installedProgram.isExecutable());
-        QVERIFY(readFile(installedProgram.filePath()).startsWith("\x7f" "ELF"));
-        // Bundled without its debugging information, it is still the program of this build.
-        const QByteArray built = UpdaterFixture::buildId(program);
-        QVERIFY(!built.isEmpty());
-        QCOMPARE(UpdaterFixture::buildId(installedProgram.filePath()), built);
-        QVERIFY(installedProgram.size() < QFileInfo(program).size());
-        // Where the program looks for its resources, beside bin/.
-        QVERIFY(QFileInfo(installedPath() + QStringLiteral("/share/zeduzizuz/fonts/Quicksand-Bold.ttf")).isFile());
-
-        // Programs are executable, data is not: fonts and licence texts are 0644.
-        const QStringList snapshot = UpdaterFixture::treeSnapshot(installedPath());
-        const auto modeOf = [&snapshot](const QString &path) {
-            for (const QString &line : snapshot) {
-                if (line.startsWith(path + QLatin1Char(' ')))
-                    return line.section(QLatin1Char(' '), 1, 1);
-            }
-            return QString();
-        };
-        QCOMPARE(modeOf(QStringLiteral("bin/zeduzizuz")), QStringLiteral("100755"));
-        QCOMPARE(modeOf(QStringLiteral("share/zeduzizuz/yt-dlp")), QStringLiteral("100755"));
-        const QStringList data = snapshot.filter(QRegularExpression(QStringLiteral("\\.(ttf|txt) ")));
-        QVERIFY(data.size() >= 4);
-        for (const QString &line : data)
-            QVERIFY2(line.section(QLatin1Char(' '), 1, 1) == QLatin1String("100644"), qPrintable(line));
     }
 
     void bundleModes_data()
@@ -506,9 +476,7 @@ private slots:
         updater(relaunching).relaunch(bundle);
         QCOMPARE(*quits, 1);
         QVERIFY(!QFileInfo::exists(m_record)); // one second later
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_record) && readFile(m_record).endsWith('\n')
-                                     && readFile(m_record).count('\n') == 2,
-                                 20000);
+        QVERIFY(waitUntil([&] { return QFileInfo::exists(m_record) && readFile(m_record).endsWith('\n') && readFile(m_record).count('\n') == 2; }, 20000));
         const QList<QByteArray> lines = readFile(m_record).split('\n');
         QCOMPARE(QFile::decodeName(lines[0]), bundle);
         QCOMPARE(QFile::decodeName(lines[1]), bundle + QStringLiteral("/bin/zeduzizuz"));
@@ -539,6 +507,44 @@ private slots:
                                         QStringLiteral("sleep 1; exec \"$FENN_APP_PATH/bin/zeduzizuz\"")}));
         QCOMPARE(environment->value(QStringLiteral("FENN_APP_PATH")), installedPath());
         QCOMPARE(environment->value(QStringLiteral("HOME")), QDir::homePath()); // the rest is inherited
+    }
+
+    void installsBundleOfThisBuild()
+    {
+        const QString program = builtProgram();
+        if (!m_buildBundling)
+            QSKIP("the program is not built");
+        const auto made = UpdaterFixture::finishRelease(*m_buildBundling);
+        installOld();
+        const auto outcome = installServed(readFile(made.path), QStringLiteral("v1.0.9"), updater(system()));
+        QCOMPARE(outcome.value, std::optional(installedPath()));
+        QCOMPARE(installedVersion(), QStringLiteral("1.0.9"));
+        const QFileInfo installedProgram(installedPath() + QStringLiteral("/bin/zeduzizuz"));
+        QVERIFY(installedProgram.isExecutable());
+        QVERIFY(readFile(installedProgram.filePath()).startsWith("\x7f" "ELF"));
+        // Bundled without its debugging information, it is still the program of this build.
+        const QByteArray built = UpdaterFixture::buildId(program);
+        QVERIFY(!built.isEmpty());
+        QCOMPARE(UpdaterFixture::buildId(installedProgram.filePath()), built);
+        QVERIFY(installedProgram.size() < QFileInfo(program).size());
+        // Where the program looks for its resources, beside bin/.
+        QVERIFY(QFileInfo(installedPath() + QStringLiteral("/share/zeduzizuz/fonts/Quicksand-Bold.ttf")).isFile());
+
+        // Programs are executable, data is not: fonts and licence texts are 0644.
+        const QStringList snapshot = UpdaterFixture::treeSnapshot(installedPath());
+        const auto modeOf = [&snapshot](const QString &path) {
+            for (const QString &line : snapshot) {
+                if (line.startsWith(path + QLatin1Char(' ')))
+                    return line.section(QLatin1Char(' '), 1, 1);
+            }
+            return QString();
+        };
+        QCOMPARE(modeOf(QStringLiteral("bin/zeduzizuz")), QStringLiteral("100755"));
+        QCOMPARE(modeOf(QStringLiteral("share/zeduzizuz/yt-dlp")), QStringLiteral("100755"));
+        const QStringList data = snapshot.filter(QRegularExpression(QStringLiteral("\\.(ttf|txt) ")));
+        QVERIFY(data.size() >= 4);
+        for (const QString &line : data)
+            QVERIFY2(line.section(QLatin1Char(' '), 1, 1) == QLatin1String("100644"), qPrintable(line));
     }
 };
 

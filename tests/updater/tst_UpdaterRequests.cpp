@@ -9,6 +9,7 @@
 #include "TestCertificate.h"
 #include "TestMain.h"
 #include "UpdaterFixture.h"
+#include "WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,6 +58,7 @@ class tst_UpdaterRequests : public QObject
     TestCertificate m_certificate;
     std::unique_ptr<FakeHttpServer> m_server;
     QByteArray m_archive;
+    QString m_digest; // of m_archive, lower-case hexadecimal
 
     Updater updater(const QString &releasesURL, bool trusted = true)
     {
@@ -73,10 +75,7 @@ class tst_UpdaterRequests : public QObject
         return {tag, QUrl(url.isEmpty() ? m_server->origin() + archivePath : url), sha256, std::nullopt};
     }
 
-    QString digest() const
-    {
-        return QString::fromLatin1(QCryptographicHash::hash(m_archive, QCryptographicHash::Sha256).toHex());
-    }
+    QString digest() const { return m_digest; }
 
 private slots:
     void initTestCase()
@@ -88,6 +87,7 @@ private slots:
         QRandomGenerator generator(7);
         for (char &byte : m_archive)
             byte = static_cast<char>(generator.bounded(256));
+        m_digest = QString::fromLatin1(QCryptographicHash::hash(m_archive, QCryptographicHash::Sha256).toHex());
     }
 
     // Encrypted connections closed after the application object is gone make Qt warn.
@@ -327,11 +327,12 @@ private slots:
             outcome = co_await std::move(captured);
         };
         auto running = run(ownUpdater.download(release(QStringLiteral("v2.0.1"), digest())), outcome);
-        QTRY_COMPARE(m_server->requestsTo(archivePath).size(), 1);
+        waitUntil([&] { return m_server->requestsTo(archivePath).size() == 1; });
+        QCOMPARE(m_server->requestsTo(archivePath).size(), 1);
         QVERIFY(!outcome);
 
         session.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000);
+        QVERIFY(waitUntil([&] { return outcome.has_value(); }, 5000));
         const auto error = outcome->errorAs<SystemError>();
         QVERIFY(error);
         QVERIFY(!error->text().isEmpty());
