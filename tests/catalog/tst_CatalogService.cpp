@@ -10,7 +10,7 @@
 #include "FakeHttpServer.h"
 #include "TaskOutcome.h"
 #include "TestMain.h"
-#include "WaitUntil.h"
+#include "Settle.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -522,7 +522,7 @@ void tst_CatalogService::callingOffAbortsTheRequest()
     if (beforeSending) {
         QVERIFY(m_catalog.requests().isEmpty());
     } else {
-        waitUntil([&] { return m_catalog.abandoned().size() == 1; }, 10000);
+        settle([&] { return m_catalog.abandoned().size() == 1; }, 10000);
         QCOMPARE(m_catalog.abandoned().size(), 1);
     }
     // A search called off does not go on to the previews.

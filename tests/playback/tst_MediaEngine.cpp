@@ -6,7 +6,7 @@
 #include "FastClock.h"
 #include "MediaFileServer.h"
 #include "TestMain.h"
-#include "WaitUntil.h"
+#include "Settle.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -374,7 +374,7 @@ void tst_MediaEngine::seeksOverHttpWithTheHeaders()
     QSignalSpy failed(&engine, &MediaEngine::itemFailed);
     const quint64 id = engine.load(m_server.url(path), streamHeaders());
     engine.play();
-    QVERIFY(waitUntil([&] { return engine.currentTime() > 0.2 || !failed.isEmpty(); }, 15000));
+    QVERIFY(settle([&] { return engine.currentTime() > 0.2 || !failed.isEmpty(); }, 15000));
     QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(1).toString()));
 
     const qsizetype requestsBeforeSeek = m_server.requests().size();
@@ -385,7 +385,7 @@ void tst_MediaEngine::seeksOverHttpWithTheHeaders()
     QCOMPARE(seeked.size(), 1);
     QCOMPARE(seeked.first().at(0).toULongLong(), id);
     QCOMPARE(seeked.first().at(1).toDouble(), target);
-    QVERIFY(waitUntil([&] { return engine.currentTime() > target + 0.2; }, 5000));
+    QVERIFY(settle([&] { return engine.currentTime() > target + 0.2; }, 5000));
     QVERIFY2(engine.currentTime() < target + 2, qPrintable(QString::number(engine.currentTime())));
     QVERIFY(engine.isPlaying());
 
@@ -440,7 +440,7 @@ void tst_MediaEngine::seekBeforeReadyWaits()
     QVERIFY(std::abs(engine.currentTime() - target) < 0.05);
 
     engine.play();
-    QVERIFY(waitUntil([&] { return engine.currentTime() > target + 0.3; }));
+    QVERIFY(settle([&] { return engine.currentTime() > target + 0.3; }));
     QVERIFY(engine.currentTime() < target + 1.5);
     QVERIFY(ended.isEmpty());
     // The queued seeks made one: a second completion would have come while the item played.
@@ -459,7 +459,7 @@ void tst_MediaEngine::pauseHoldsThePosition()
     QSignalSpy ended(&engine, &MediaEngine::itemEnded);
     engine.load(QUrl::fromLocalFile(fixture("long.m4a")));
     engine.play();
-    QVERIFY(waitUntil([&] { return engine.currentTime() > 0.5; }));
+    QVERIFY(settle([&] { return engine.currentTime() > 0.5; }));
 
     engine.pause();
     QVERIFY(!engine.isPlaying());
@@ -470,7 +470,7 @@ void tst_MediaEngine::pauseHoldsThePosition()
 
     engine.play();
     QVERIFY(engine.isPlaying());
-    QVERIFY(waitUntil([&] { return engine.currentTime() > pausedAt + 0.3; }));
+    QVERIFY(settle([&] { return engine.currentTime() > pausedAt + 0.3; }));
     QVERIFY(ended.isEmpty());
 }
 
@@ -483,7 +483,7 @@ void tst_MediaEngine::unloadReleasesTheItem()
     QSignalSpy failed(&engine, &MediaEngine::itemFailed);
     const quint64 id = engine.load(QUrl::fromLocalFile(fixture("long.wav")));
     engine.play();
-    QVERIFY(waitUntil([&] { return engine.currentTime() > 0.2; }));
+    QVERIFY(settle([&] { return engine.currentTime() > 0.2; }));
     const auto released = watchFinalized(engine.audioSink());
 
     engine.unload();
@@ -528,7 +528,7 @@ void tst_MediaEngine::releasedPipelineIsFinalized()
     engine->play();
     // Playing posts many messages (states, stream start, tags, clock), each naming the pipeline or an
     // element in it: every one that is kept holds the pipeline alive.
-    QVERIFY(waitUntil([&] { return engine->currentTime() > 0.3; }));
+    QVERIFY(settle([&] { return engine->currentTime() > 0.3; }));
     QVERIFY(engine->audioSink());
     const int before = finalizedPipelines;
     QVERIFY(watchPipelineOf(engine->audioSink()));
@@ -540,7 +540,7 @@ void tst_MediaEngine::releasedPipelineIsFinalized()
     else
         engine.reset();
 
-    waitUntil([&] { return finalizedPipelines.load() == before + 1; }, 10000);
+    settle([&] { return finalizedPipelines.load() == before + 1; }, 10000);
     QCOMPARE(finalizedPipelines.load(), before + 1);
 }
 
@@ -561,7 +561,7 @@ void tst_MediaEngine::endedItemPlaysAgainFromTheStart()
     engine.play();
     QVERIFY(seeked.wait(5000));
     QCOMPARE(seeked.first().at(1).toDouble(), 0.0);
-    waitUntil([&] { return ended.size() == 2; }, 5000);
+    settle([&] { return ended.size() == 2; }, 5000);
     QCOMPARE(ended.size(), 2);
     QCOMPARE(ended.at(1).first().toULongLong(), id);
     QVERIFY2(clock.elapsed() >= shortPlayMs(), qPrintable(QString::number(clock.elapsed())));
@@ -648,7 +648,7 @@ void tst_MediaEngine::audioSinkFactoryWrapsEachItemsSink()
     engine.play();
     QCOMPARE(taps.size(), size_t(1));
     QCOMPARE(engine.audioSink(), taps[0]->bin);
-    QVERIFY(waitUntil([&] { return taps[0]->buffers > 5; }));
+    QVERIFY(settle([&] { return taps[0]->buffers > 5; }));
     const auto firstReleased = watchFinalized(taps[0]->bin);
 
     // The next item gets a sink of its own, and the first pipeline is gone: its tap sees nothing more.
@@ -731,7 +731,7 @@ void tst_MediaEngine::audioSinkFromTheEnvironment()
     engine.play();
     if (realTime) {
         // Clocked: the position never runs ahead of the clock's time since the load.
-        QVERIFY(waitUntil([&] { return engine.currentTime() > 1.0; }, 10000));
+        QVERIFY(settle([&] { return engine.currentTime() > 1.0; }, 10000));
         QVERIFY2(clock.elapsed() >= FastClock::realMs(1.0), qPrintable(QString::number(clock.elapsed())));
         QVERIFY(ended.isEmpty());
     } else {

@@ -3,7 +3,7 @@
 #include "AwaitTask.h"
 #include "FakeHttpServer.h"
 #include "TestMain.h"
-#include "WaitUntil.h"
+#include "Settle.h"
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
 #include "platform/ServiceConfig.h"
@@ -134,7 +134,7 @@ void tst_YTDLPIntegration::initTestCase()
         m_service->download(downloadedID, QUrl::fromLocalFile(downloads() + QStringLiteral("/") + downloadedID + QStringLiteral(".%(ext)s"))));
 
     // The resolution goes on in the event loop meanwhile.
-    QVERIFY(waitUntil([&] { return modules->state() == QProcess::NotRunning; }, 30000));
+    QVERIFY(settle([&] { return modules->state() == QProcess::NotRunning; }, 30000));
     m_modules = modules->exitStatus() == QProcess::NormalExit && modules->exitCode() == 0
         ? modules->readAllStandardOutput().split('\n')
         : QByteArrayList{"<failed>"};
@@ -168,7 +168,7 @@ void tst_YTDLPIntegration::packagedProgramIsExecutable()
 void tst_YTDLPIntegration::packagedProgramAnswersItsVersion()
 {
     QProcess &process = *m_versionRun;
-    QVERIFY(waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30000));
+    QVERIFY(settle([&] { return process.state() == QProcess::NotRunning; }, 30000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     const QByteArray version = process.readAllStandardOutput().trimmed();

@@ -3,7 +3,7 @@
 #include "AwaitTask.h"
 #include "FakeYtDlp.h"
 #include "TestMain.h"
-#include "WaitUntil.h"
+#include "Settle.h"
 #include "platform/Defaults.h"
 #include "platform/ServiceConfig.h"
 #include "playback/AudioStreamCache.h"
@@ -598,7 +598,7 @@ void tst_YTDLPService::resolutionOutlivesItsCaller()
         QCoro::Task<ResolvedAudioStream> task = service.resolve(videoID);
         QVERIFY(!task.isReady());
     }
-    waitUntil([&] { return m_cache->value(videoID) == std::optional(goodStream()); }, 10000);
+    settle([&] { return m_cache->value(videoID) == std::optional(goodStream()); }, 10000);
     QCOMPARE(m_cache->value(videoID), std::optional(goodStream()));
     QCOMPARE(m_fake.runCount(), 1);
 }
@@ -660,11 +660,11 @@ void tst_YTDLPService::silentAttemptIsKilled()
     timer.start();
     QCoro::Task<ResolvedAudioStream> task = m_service->resolve(videoID);
     QList<pid_t> children;
-    QVERIFY(waitUntil([&] { return (children = childProcesses()).size() == 1; }));
+    QVERIFY(settle([&] { return (children = childProcesses()).size() == 1; }));
     const pid_t hanging = children.first();
     // The run leads a process group of its own, which holds its child too while it hangs.
     QCOMPARE(::getpgid(hanging), hanging);
-    QVERIFY(waitUntil([&] { return m_fake.runCount() == 1; }));
+    QVERIFY(settle([&] { return m_fake.runCount() == 1; }));
 
     const ResolvedAudioStream stream = awaitTask(std::move(task));
     QCOMPARE(stream, goodStream());
@@ -672,8 +672,8 @@ void tst_YTDLPService::silentAttemptIsKilled()
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(m_cache->value(videoID), std::optional(goodStream()));
     // Nothing of the killed run is left: neither the run nor the child it was waiting on.
-    QVERIFY(waitUntil([&] { return runningMembersOf(hanging).isEmpty(); }));
-    QVERIFY(waitUntil([&] { return childProcesses().isEmpty(); }));
+    QVERIFY(settle([&] { return runningMembersOf(hanging).isEmpty(); }));
+    QVERIFY(settle([&] { return childProcesses().isEmpty(); }));
 }
 
 void tst_YTDLPService::quietForLessThanTheLimitIsNotKilled()
@@ -694,19 +694,19 @@ void tst_YTDLPService::runEndsWithTheEngine()
     useResponses({Response{goodOutput(), 0, {}, 40}});
     QCoro::Task<ResolvedAudioStream> task = m_service->resolve(videoID);
     QList<pid_t> children;
-    QVERIFY(waitUntil([&] { return (children = childProcesses()).size() == 1; }));
+    QVERIFY(settle([&] { return (children = childProcesses()).size() == 1; }));
     const pid_t running = children.first();
     // The run and the child it waits on, in a group of their own.
-    waitUntil([&] { return runningMembersOf(running).size() == 2; });
+    settle([&] { return runningMembersOf(running).size() == 2; });
     QCOMPARE(runningMembersOf(running).size(), 2);
-    QVERIFY(waitUntil([&] { return m_fake.runCount() == 1; }));
+    QVERIFY(settle([&] { return m_fake.runCount() == 1; }));
 
     // The application ends: the service and then the engine go while the run is under way.
     m_service.reset();
     m_engine.reset();
 
-    QVERIFY(waitUntil([&] { return runningMembersOf(running).isEmpty(); }));
-    QVERIFY(waitUntil([&] { return childProcesses().isEmpty(); }));
+    QVERIFY(settle([&] { return runningMembersOf(running).isEmpty(); }));
+    QVERIFY(settle([&] { return childProcesses().isEmpty(); }));
     // Its caller, gone with the application, is not woken.
     QTest::qWait(200);
     QVERIFY(!task.isReady());

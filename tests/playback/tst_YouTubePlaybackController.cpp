@@ -3,7 +3,7 @@
 #include "playback/YouTubePlaybackController.h"
 
 #include "TestMain.h"
-#include "WaitUntil.h"
+#include "Settle.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -153,7 +153,7 @@ void tst_YouTubePlaybackController::answerOnePoll(const QVariant &value)
 {
     // Reads asked for before now may predate a play(): a fresh one is answered, the others are forgotten.
     m_page->heldSnapshots.clear();
-    QVERIFY(waitUntil([&] { return !m_page->heldSnapshots.isEmpty(); }));
+    QVERIFY(settle([&] { return !m_page->heldSnapshots.isEmpty(); }));
     const WebPage::ResultCallback callback = m_page->heldSnapshots.takeLast();
     m_page->heldSnapshots.clear();
     callback(value);
@@ -212,10 +212,10 @@ void tst_YouTubePlaybackController::startsOnlyOnceThePageHasLoaded()
 
     emit page->loadFinished(true);
     QCOMPARE(page->scripts, QStringList{QStringLiteral("loadFennVideo('second')")});
-    QVERIFY(waitUntil([&] { return page->snapshotRequests > 0; }));
+    QVERIFY(settle([&] { return page->snapshotRequests > 0; }));
     // The video started by the load is the item start() named: its reports carry that id.
     page->heldSnapshots.clear();
-    QVERIFY(waitUntil([&] { return !page->heldSnapshots.isEmpty(); }));
+    QVERIFY(settle([&] { return !page->heldSnapshots.isEmpty(); }));
     page->heldSnapshots.takeLast()(snapshot(0, 0, -1, 5));
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.at(0).at(0).value<quint64>(), second);
@@ -235,7 +235,7 @@ void tst_YouTubePlaybackController::pollsOnlyOnceThePageRuns()
     QTest::qWait(30);
     QCOMPARE(page->snapshotRequests, 0);
     controller.play(QStringLiteral("first"));
-    QVERIFY(waitUntil([&] { return page->snapshotRequests > 0; }));
+    QVERIFY(settle([&] { return page->snapshotRequests > 0; }));
 }
 
 void tst_YouTubePlaybackController::escapesTheIdentifier_data()
@@ -425,7 +425,7 @@ void tst_YouTubePlaybackController::dropsSnapshotsTakenBeforePlay()
 
     // A read of the page is under way when the next video starts; it describes "a".
     m_page->heldSnapshots.clear();
-    QVERIFY(waitUntil([&] { return !m_page->heldSnapshots.isEmpty(); }));
+    QVERIFY(settle([&] { return !m_page->heldSnapshots.isEmpty(); }));
     const WebPage::ResultCallback late = m_page->heldSnapshots.takeLast();
     m_controller->play(QStringLiteral("b"));
     late(snapshot(99, 200, 1));

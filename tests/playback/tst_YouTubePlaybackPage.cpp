@@ -5,7 +5,7 @@
 
 #include "FakeHttpServer.h"
 #include "FakeIframeApi.h"
-#include "WaitUntil.h"
+#include "Settle.h"
 #include "WebEngineTestMain.h"
 
 #include <QEventLoop>
@@ -88,7 +88,7 @@ void tst_YouTubePlaybackPage::initTestCase()
     m_defaultPace = std::make_unique<YouTubePlaybackController>(new WebEnginePage, m_config);
     QSignalSpy loaded(m_defaultPace->webView(), &WebPage::loadFinished);
     QVERIFY(loaded.wait(15000));
-    QVERIFY(waitUntil(
+    QVERIFY(settle(
         [this] {
             return evaluate(QStringLiteral("window.fakeYT !== undefined && fakeYT.ready"), m_defaultPace->webView()).toBool();
         },
@@ -133,13 +133,13 @@ void tst_YouTubePlaybackPage::makeReadyController()
     watch(new YouTubePlaybackController(new WebEnginePage, m_config, fastPolling));
     QSignalSpy loaded(m_controller->webView(), &WebPage::loadFinished);
     QVERIFY(loaded.wait(15000));
-    QVERIFY(waitUntil([this] { return evaluate(QStringLiteral("window.fakeYT !== undefined && fakeYT.ready")).toBool(); }, 15000));
+    QVERIFY(settle([this] { return evaluate(QStringLiteral("window.fakeYT !== undefined && fakeYT.ready")).toBool(); }, 15000));
 }
 
 void tst_YouTubePlaybackPage::playUntilPlaying(const QString &videoID)
 {
     m_controller->play(videoID);
-    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("progress 0/200 playing")); }));
+    QVERIFY(settle([&] { return m_events.contains(QStringLiteral("progress 0/200 playing")); }));
 }
 
 QVariant tst_YouTubePlaybackPage::evaluate(const QString &script, WebPage *page)
@@ -168,7 +168,7 @@ bool tst_YouTubePlaybackPage::awaitSnapshots(int count)
     evaluate(QStringLiteral("if (window.snapshots === undefined) { window.snapshots = 0; var pageSnapshot = fennSnapshot;"
                             " fennSnapshot = function () { ++snapshots; return pageSnapshot(); }; }"));
     const int before = evaluate(QStringLiteral("snapshots")).toInt();
-    return waitUntil([&] { return evaluate(QStringLiteral("snapshots")).toInt() >= before + count; });
+    return settle([&] { return evaluate(QStringLiteral("snapshots")).toInt() >= before + count; });
 }
 
 QJsonValue tst_YouTubePlaybackPage::evaluateJson(const QString &script, WebPage *page)
@@ -199,13 +199,13 @@ void tst_YouTubePlaybackPage::startsTheLastVideoGivenBeforeThePageWasReady()
     // loads would hold the load back.)
     QVERIFY(loaded.wait(15000));
     const QString pending = QStringLiteral("typeof pending === 'string' ? pending : null");
-    waitUntil([&] { return evaluate(pending) == QVariant(QStringLiteral("it's")); }, 15000);
+    settle([&] { return evaluate(pending) == QVariant(QStringLiteral("it's")); }, 15000);
     QCOMPARE(evaluate(pending), QVariant(QStringLiteral("it's")));
     QCOMPARE(evaluateJson(QStringLiteral("fakeYT.calls.filter(function (c) { return c[0] === 'loadVideoById'; })")),
              QJsonValue(QJsonArray()));
 
     evaluate(QStringLiteral("fakeYT.becomeReady()"));
-    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("progress 0/200 playing")); }));
+    QVERIFY(settle([&] { return m_events.contains(QStringLiteral("progress 0/200 playing")); }));
     QCOMPARE(evaluateJson(QStringLiteral("fakeYT.calls.filter(function (c) { return c[0] === 'loadVideoById'; })")),
              QJsonValue(QJsonArray{QJsonArray{QStringLiteral("loadVideoById"), QStringLiteral("it's")}}));
     QCOMPARE(evaluate(QStringLiteral("pending")), QVariant());
@@ -277,13 +277,13 @@ void tst_YouTubePlaybackPage::reportsProgressPauseAndResume()
         return;
 
     evaluate(QStringLiteral("fakeYT.time = 12.5"));
-    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("progress 12.5/200 playing")); }));
+    QVERIFY(settle([&] { return m_events.contains(QStringLiteral("progress 12.5/200 playing")); }));
 
     m_controller->pause();
-    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("progress 12.5/200 paused")); }));
+    QVERIFY(settle([&] { return m_events.contains(QStringLiteral("progress 12.5/200 paused")); }));
     evaluate(QStringLiteral("fakeYT.time = 13.25"));
     m_controller->resume();
-    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("progress 13.25/200 playing")); }));
+    QVERIFY(settle([&] { return m_events.contains(QStringLiteral("progress 13.25/200 playing")); }));
 
     QVERIFY(!m_events.contains(QStringLiteral("ended")));
     QCOMPARE(evaluateJson(QStringLiteral("fakeYT.calls.filter(function (c) { return c[0].endsWith('Video'); })")),
@@ -300,18 +300,18 @@ void tst_YouTubePlaybackPage::reportsTheEndOnce()
         return;
 
     evaluate(QStringLiteral("fakeYT.time = 200; fakeYT.state = 0"));
-    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("ended")); }));
+    QVERIFY(settle([&] { return m_events.contains(QStringLiteral("ended")); }));
     const int progressAtTheEnd = progressCount();
     // The page stays ended; progress keeps coming, the end does not come again.
-    QVERIFY(waitUntil([&] { return progressCount() >= progressAtTheEnd + 6; }));
+    QVERIFY(settle([&] { return progressCount() >= progressAtTheEnd + 6; }));
     QCOMPARE(m_events.count(QStringLiteral("ended")), 1);
     QCOMPARE(m_events.last(), QStringLiteral("progress 200/200 paused"));
 
     // Sought back, it plays and ends again.
     m_controller->seek(150);
-    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("progress 150/200 playing")); }));
+    QVERIFY(settle([&] { return m_events.contains(QStringLiteral("progress 150/200 playing")); }));
     evaluate(QStringLiteral("fakeYT.time = 200; fakeYT.state = 0"));
-    waitUntil([&] { return m_events.count(QStringLiteral("ended")) == 2; });
+    settle([&] { return m_events.count(QStringLiteral("ended")) == 2; });
     QCOMPARE(m_events.count(QStringLiteral("ended")), 2);
 }
 
@@ -324,7 +324,7 @@ void tst_YouTubePlaybackPage::holdsBackThePreviousEndAfterPlay()
     if (QTest::currentTestFailed())
         return;
     evaluate(QStringLiteral("fakeYT.time = 200; fakeYT.state = 0"));
-    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("ended")); }));
+    QVERIFY(settle([&] { return m_events.contains(QStringLiteral("ended")); }));
 
     // The next video replaces the ended one in the page only when the test lets it: its own load never ends
     // within the test.
@@ -332,12 +332,12 @@ void tst_YouTubePlaybackPage::holdsBackThePreviousEndAfterPlay()
     const int readsBefore = evaluate(QStringLiteral("fakeYT.stateReads.length")).toInt();
     m_events.clear();
     m_controller->play(QStringLiteral("second"));
-    QVERIFY(waitUntil([&] { return evaluate(QStringLiteral("fakeYT.stateReads.length")).toInt() >= readsBefore + 6; }));
+    QVERIFY(settle([&] { return evaluate(QStringLiteral("fakeYT.stateReads.length")).toInt() >= readsBefore + 6; }));
     QCOMPARE(evaluate(QStringLiteral("fakeYT.state")).toInt(), 0);
     QCOMPARE(m_events, QStringList());
     evaluate(QStringLiteral("fakeYT.time = 0; fakeYT.duration = fakeYT.nextDuration; fakeYT.state = 1"));
 
-    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("progress 0/180 playing")); }));
+    QVERIFY(settle([&] { return m_events.contains(QStringLiteral("progress 0/180 playing")); }));
     QCOMPARE(m_events.first(), QStringLiteral("progress 0/180 playing"));
     QVERIFY(!m_events.contains(QStringLiteral("ended")));
 }
@@ -352,15 +352,15 @@ void tst_YouTubePlaybackPage::reportsAnErrorOnceThenProgressAgain()
         return;
 
     evaluate(QStringLiteral("fakeYT.time = 3; fakeYT.fail(150)"));
-    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("error 150")); }));
+    QVERIFY(settle([&] { return m_events.contains(QStringLiteral("error 150")); }));
     const int progressAtTheError = progressCount();
-    QVERIFY(waitUntil([&] { return progressCount() >= progressAtTheError + 4; }));
+    QVERIFY(settle([&] { return progressCount() >= progressAtTheError + 4; }));
     QCOMPARE(m_events.count(QStringLiteral("error 150")), 1);
     QCOMPARE(m_events.last(), QStringLiteral("progress 3/200 playing"));
 
     // A later error is reported as well.
     evaluate(QStringLiteral("fakeYT.fail(2)"));
-    QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("error 2")); }));
+    QVERIFY(settle([&] { return m_events.contains(QStringLiteral("error 2")); }));
 }
 
 void tst_YouTubePlaybackPage::seekReachesThePlayer_data()
@@ -383,7 +383,7 @@ void tst_YouTubePlaybackPage::seekReachesThePlayer()
     if (QTest::currentTestFailed())
         return;
     m_controller->seek(seconds);
-    QVERIFY(waitUntil([&] { return m_events.last().startsWith(QStringLiteral("progress %1/").arg(seconds)); }));
+    QVERIFY(settle([&] { return m_events.last().startsWith(QStringLiteral("progress %1/").arg(seconds)); }));
     const QJsonValue seeks = evaluateJson(QStringLiteral("fakeYT.calls.filter(function (c) { return c[0] === 'seekTo'; })"));
     QCOMPARE(seeks, QJsonValue(QJsonArray{QJsonArray{QStringLiteral("seekTo"), seconds, true}}));
     // The same number, not merely a close one.
@@ -398,7 +398,7 @@ void tst_YouTubePlaybackPage::pauseAndResumeBeforeThereIsAPlayer()
     watch(new YouTubePlaybackController(new WebEnginePage, m_config));
     QSignalSpy loaded(m_controller->webView(), &WebPage::loadFinished);
     QVERIFY(loaded.wait(15000));
-    waitUntil([&] { return m_server.requestsTo(QStringLiteral("/iframe_api")).size() == 1; });
+    settle([&] { return m_server.requestsTo(QStringLiteral("/iframe_api")).size() == 1; });
     QCOMPARE(m_server.requestsTo(QStringLiteral("/iframe_api")).size(), 1);
 
     // The page's console reaches the log in the "js" category, errors as critical messages.
@@ -449,7 +449,7 @@ void tst_YouTubePlaybackPage::callsWaitForTheEmbedPlayer()
     if (evaluate(QStringLiteral("window.fakeYT !== undefined")).toBool()) {
         // The calls made before it was ready are not replayed to the player; the video asked for starts.
         evaluate(QStringLiteral("fakeYT.becomeReady()"));
-        QVERIFY(waitUntil([&] { return m_events.contains(QStringLiteral("progress 0/200 playing")); }));
+        QVERIFY(settle([&] { return m_events.contains(QStringLiteral("progress 0/200 playing")); }));
         QCOMPARE(evaluateJson(QStringLiteral("fakeYT.calls.slice(1)")),
                  QJsonValue(QJsonArray{QJsonArray{QStringLiteral("loadVideoById"), QStringLiteral("abc")}}));
     }
@@ -468,7 +468,7 @@ void tst_YouTubePlaybackPage::aMissingEmbedScriptFailsEachVideo()
     QCOMPARE(m_events, QStringList());
 
     const quint64 first = m_controller->start(PlaybackItem::video(QStringLiteral("abc")));
-    waitUntil([&] { return failed.size() == 1; });
+    settle([&] { return failed.size() == 1; });
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.at(0).at(0).value<quint64>(), first);
     // Once per video.
@@ -476,7 +476,7 @@ void tst_YouTubePlaybackPage::aMissingEmbedScriptFailsEachVideo()
     QCOMPARE(m_events, QStringList{QStringLiteral("error 5")});
 
     const quint64 second = m_controller->start(PlaybackItem::video(QStringLiteral("def")));
-    waitUntil([&] { return failed.size() == 2; });
+    settle([&] { return failed.size() == 2; });
     QCOMPARE(failed.size(), 2);
     QCOMPARE(failed.at(1).at(0).value<quint64>(), second);
 }
@@ -487,7 +487,7 @@ void tst_YouTubePlaybackPage::readsThePageEveryHalfSecondByDefault()
     WebPage *page = m_defaultPace->webView();
     QCOMPARE(evaluateJson(QStringLiteral("fakeYT.calls.filter(function (c) { return c[0] === 'loadVideoById'; })"), page),
              QJsonValue(QJsonArray{QJsonArray{QStringLiteral("loadVideoById"), QStringLiteral("abc")}}));
-    QVERIFY(waitUntil([&] { return evaluate(QStringLiteral("fakeYT.stateReads.length"), page).toInt() >= 5; }));
+    QVERIFY(settle([&] { return evaluate(QStringLiteral("fakeYT.stateReads.length"), page).toInt() >= 5; }));
     const QJsonArray reads = evaluateJson(QStringLiteral("fakeYT.stateReads"), page).toArray();
     const double meanInterval = (reads.last().toDouble() - reads.first().toDouble()) / double(reads.size() - 1);
     QVERIFY2(meanInterval > 400 && meanInterval < 800, qPrintable(QString::number(meanInterval)));

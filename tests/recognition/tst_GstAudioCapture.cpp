@@ -11,7 +11,7 @@
 #include "FakeHttpServer.h"
 #include "ScriptedSongMatcher.h"
 #include "TestMain.h"
-#include "WaitUntil.h"
+#include "Settle.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -108,7 +108,7 @@ void tst_GstAudioCapture::startOutcomes()
     }
     QVERIFY(capture.pipeline());
     QCOMPARE(stateOf(capture.pipeline()), GST_STATE_PLAYING);
-    QVERIFY(waitUntil([&] { return !blocks.isEmpty(); }));
+    QVERIFY(settle([&] { return !blocks.isEmpty(); }));
     const auto block = blocks.first().first().value<AudioBlock>();
     QCOMPARE(block.sampleRate, 22050);
     QCOMPARE(block.channels, 2);
@@ -157,7 +157,7 @@ void tst_GstAudioCapture::fingerprintMatchesFpcalc()
         heard.append(block);
     });
     QVERIFY(QCoro::waitFor(capture.start()));
-    waitUntil([&] { return heard.frames() == qint64(seconds) * rate; });
+    settle([&] { return heard.frames() == qint64(seconds) * rate; });
     QCOMPARE(heard.frames(), qint64(seconds) * rate);
     QCOMPARE(heard.sampleRate(), rate);
     QCOMPARE(heard.channels(), 2);
@@ -187,7 +187,7 @@ void tst_GstAudioCapture::stopEndsTheBlocks()
     GstAudioCapture capture;
     QSignalSpy blocks(&capture, &AudioCapture::captured);
     QVERIFY(QCoro::waitFor(capture.start()));
-    QVERIFY(waitUntil([&] { return blocks.size() > 2; }));
+    QVERIFY(settle([&] { return blocks.size() > 2; }));
     GstElement *pipeline = GST_ELEMENT(gst_object_ref(capture.pipeline()));
     // Samples keep being handed on while this thread is busy: some are on their way when it stops.
     QThread::msleep(100);
@@ -195,7 +195,7 @@ void tst_GstAudioCapture::stopEndsTheBlocks()
     capture.stop();
     QCOMPARE(capture.pipeline(), nullptr);
     // The worker stops the pipeline and lets go of it; then only this test holds it.
-    waitUntil([&] { return GST_OBJECT_REFCOUNT_VALUE(pipeline) == 1; });
+    settle([&] { return GST_OBJECT_REFCOUNT_VALUE(pipeline) == 1; });
     QCOMPARE(GST_OBJECT_REFCOUNT_VALUE(pipeline), 1);
     QCOMPARE(stateOf(pipeline), GST_STATE_NULL);
     gst_object_unref(pipeline);
@@ -205,13 +205,13 @@ void tst_GstAudioCapture::stopEndsTheBlocks()
 
     // A new start hears only its own input, even when samples of the one before are still on their way.
     QVERIFY(QCoro::waitFor(capture.start()));
-    QVERIFY(waitUntil([&] { return blocks.size() > seen + 2; }));
+    QVERIFY(settle([&] { return blocks.size() > seen + 2; }));
     QThread::msleep(100);
     capture.stop();
     source.emplace(sourceVariable, "audiotestsrc is-live=true samplesperbuffer=160 ! capsfilter caps=audio/x-raw,rate=16000");
     const qsizetype before = blocks.size();
     QVERIFY(QCoro::waitFor(capture.start()));
-    QVERIFY(waitUntil([&] { return blocks.size() > before + 2; }));
+    QVERIFY(settle([&] { return blocks.size() > before + 2; }));
     for (qsizetype i = before; i < blocks.size(); ++i)
         QCOMPARE(blocks.at(i).first().value<AudioBlock>().sampleRate, 16000);
 }
@@ -285,23 +285,23 @@ void tst_GstAudioCapture::inputEnds()
     QVERIFY(pipeline);
 
     if (!ends) {
-        QVERIFY(waitUntil([&] { return blocks.size() > 20; }));
+        QVERIFY(settle([&] { return blocks.size() > 20; }));
         QCOMPARE(ended.size(), 0);
         QCOMPARE(capture.pipeline(), pipeline);
         capture.stop();
-        waitUntil([&] { return GST_OBJECT_REFCOUNT_VALUE(pipeline) == 1; });
+        settle([&] { return GST_OBJECT_REFCOUNT_VALUE(pipeline) == 1; });
         QCOMPARE(GST_OBJECT_REFCOUNT_VALUE(pipeline), 1);
         gst_object_unref(pipeline);
         return;
     }
-    waitUntil([&] { return ended.size() == 1; });
+    settle([&] { return ended.size() == 1; });
     QCOMPARE(ended.size(), 1);
     QVERIFY(!endedWithinTheStart);
     // Every block heard came before the end; the capture let go of its pipeline and stopped it.
     QVERIFY(blocksAtTheEnd > 0);
     QCOMPARE(blocks.size(), blocksAtTheEnd);
     QCOMPARE(capture.pipeline(), nullptr);
-    waitUntil([&] { return GST_OBJECT_REFCOUNT_VALUE(pipeline) == 1; });
+    settle([&] { return GST_OBJECT_REFCOUNT_VALUE(pipeline) == 1; });
     QCOMPARE(GST_OBJECT_REFCOUNT_VALUE(pipeline), 1);
     QCOMPARE(stateOf(pipeline), GST_STATE_NULL);
     gst_object_unref(pipeline);
@@ -352,11 +352,11 @@ void tst_GstAudioCapture::storeStopsWhenTheInputEnds()
     QSignalSpy messages(&store, &MusicRecognitionStore::messageChanged);
 
     store.toggleListening();
-    QVERIFY(waitUntil([&] { return messages.size() >= 1; }));
-    QVERIFY(waitUntil([&] { return !store.listening(); }, 10000));
-    waitUntil([&] { return service.requestsTo(QStringLiteral("/v2/lookup")).size() == lookups; }, 10000);
+    QVERIFY(settle([&] { return messages.size() >= 1; }));
+    QVERIFY(settle([&] { return !store.listening(); }, 10000));
+    settle([&] { return service.requestsTo(QStringLiteral("/v2/lookup")).size() == lookups; }, 10000);
     QCOMPARE(service.requestsTo(QStringLiteral("/v2/lookup")).size(), lookups);
-    waitUntil([&] { return store.message() == message; }, 10000);
+    settle([&] { return store.message() == message; }, 10000);
     QCOMPARE(store.message(), message);
     // The answer has been taken in by now; nothing changes after it.
     QTest::qWait(300);

@@ -2,7 +2,7 @@
 
 #include "ScriptedSongMatcher.h"
 #include "TestMain.h"
-#include "WaitUntil.h"
+#include "Settle.h"
 
 #include <QPromise>
 #include <QRandomGenerator>
@@ -287,13 +287,13 @@ void tst_MusicRecognitionStore::listenAndAnswer(const std::optional<SongMatch> &
     if (!m_store->listening())
         QCoro::waitFor(m_store->toggle());
     QVERIFY(m_capture->hear(12));
-    waitUntil([&] { return m_lookups->waiting.size() == 1; });
+    settle([&] { return m_lookups->waiting.size() == 1; });
     QCOMPARE(m_lookups->waiting.size(), 1);
     m_lookups->answer(match);
     if (match) {
-        QVERIFY(waitUntil([&] { return !m_store->listening(); }));
+        QVERIFY(settle([&] { return !m_store->listening(); }));
     } else {
-        waitUntil([&] { return m_store->message() == stillListeningMessage; });
+        settle([&] { return m_store->message() == stillListeningMessage; });
         QCOMPARE(m_store->message(), stillListeningMessage);
     }
 }
@@ -437,7 +437,7 @@ void tst_MusicRecognitionStore::noMatchKeepsListening()
 
     // Listening goes on: the next report comes after 6 s more.
     QVERIFY(m_capture->hear(6));
-    waitUntil([&] { return m_lookups->waiting.size() == 1; });
+    settle([&] { return m_lookups->waiting.size() == 1; });
     QCOMPARE(m_lookups->waiting.size(), 1);
     QCOMPARE(m_lookups->asked.last().seconds, 18);
 }
@@ -503,14 +503,14 @@ void tst_MusicRecognitionStore::lateReports()
     QFETCH(QStringList, changes);
     QCoro::waitFor(m_store->toggle());
     QVERIFY(m_capture->hear(12));
-    waitUntil([&] { return m_lookups->waiting.size() == 1; });
+    settle([&] { return m_lookups->waiting.size() == 1; });
     QCOMPARE(m_lookups->waiting.size(), 1);
     m_store->stop();
     m_log->take();
     m_journal->clear();
 
     m_lookups->answer(report);
-    waitUntil([&] { return m_lookups->delivered == 1; });
+    settle([&] { return m_lookups->delivered == 1; });
     QCOMPARE(m_lookups->delivered, 1); // the session reports as soon as the answer is in
     QCOMPARE(m_log->take(), changes);
     QVERIFY(!m_store->listening());
@@ -539,7 +539,7 @@ void tst_MusicRecognitionStore::newListenClearsTheResult()
     QVERIFY(!m_store->hasTitle());
     // The new listen fingerprints only what it heard itself.
     QVERIFY(m_capture->hear(12));
-    waitUntil([&] { return m_lookups->asked.size() == 2; });
+    settle([&] { return m_lookups->asked.size() == 2; });
     QCOMPARE(m_lookups->asked.size(), 2);
     QCOMPARE(m_lookups->asked.last().seconds, 12);
 }
@@ -610,7 +610,7 @@ void tst_MusicRecognitionStore::inputEndingStopsListening()
     QVERIFY(m_capture->hear(heardSeconds));
     const bool lookupOut = heardSeconds >= 12;
     if (lookupOut) {
-        waitUntil([&] { return m_lookups->waiting.size() == 1; });
+        settle([&] { return m_lookups->waiting.size() == 1; });
         QCOMPARE(m_lookups->waiting.size(), 1);
     }
     m_journal->clear();
@@ -618,7 +618,7 @@ void tst_MusicRecognitionStore::inputEndingStopsListening()
     QVERIFY(m_capture->end());
     if (lookupOut) {
         m_lookups->answer(lateReport);
-        waitUntil([&] { return m_lookups->delivered == 1; });
+        settle([&] { return m_lookups->delivered == 1; });
         QCOMPARE(m_lookups->delivered, 1);
     }
 
@@ -661,12 +661,12 @@ void tst_MusicRecognitionStore::releasedWhileLookingUp()
 {
     QCoro::waitFor(m_store->toggle());
     QVERIFY(m_capture->hear(12));
-    waitUntil([&] { return m_lookups->waiting.size() == 1; });
+    settle([&] { return m_lookups->waiting.size() == 1; });
     QCOMPARE(m_lookups->waiting.size(), 1);
     m_log.reset();
     m_store.reset();
     m_lookups->answer(SongMatch{fullSong});
-    waitUntil([&] { return m_lookups->delivered == 1; });
+    settle([&] { return m_lookups->delivered == 1; });
     QCOMPARE(m_lookups->delivered, 1); // the lookup's continuation finds the store gone
     QCOMPARE(m_journal->count(QStringLiteral("stop")), 1);
 }

@@ -2,7 +2,7 @@
 
 #include "ScriptedSongMatcher.h"
 #include "TestMain.h"
-#include "WaitUntil.h"
+#include "Settle.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -73,7 +73,7 @@ void tst_RecognitionSession::hear(const QList<AudioBlock> &blocks, int asked)
 {
     for (const AudioBlock &block : blocks)
         m_session->matchStreamingAudio(block);
-    waitUntil([&] { return m_lookups->asked.size() == asked; });
+    settle([&] { return m_lookups->asked.size() == asked; });
     QCOMPARE(m_lookups->asked.size(), asked);
 }
 
@@ -96,7 +96,7 @@ void tst_RecognitionSession::firstLookupAfterTwelveSeconds()
 
     // Each lookup ends in one report.
     m_lookups->answer(std::nullopt);
-    waitUntil([&] { return m_noMatches->size() == 1; });
+    settle([&] { return m_noMatches->size() == 1; });
     QCOMPARE(m_noMatches->size(), 1);
     QCOMPARE(m_matches->size(), 0);
 }
@@ -106,7 +106,7 @@ void tst_RecognitionSession::thenEverySixSeconds()
     hear({noise(12)}, 1);
     for (int lookup = 1; lookup <= 3; ++lookup) {
         m_lookups->answer(std::nullopt);
-        waitUntil([&] { return m_noMatches->size() == lookup; });
+        settle([&] { return m_noMatches->size() == lookup; });
         QCOMPARE(m_noMatches->size(), lookup);
         QList<AudioBlock> blocks;
         for (int i = 0; i < 6; ++i)
@@ -117,7 +117,7 @@ void tst_RecognitionSession::thenEverySixSeconds()
 
     const SongMatch match{MatchedSong{QStringLiteral("t"), std::nullopt, std::nullopt}};
     m_lookups->answer(match);
-    waitUntil([&] { return m_matches->size() == 1; });
+    settle([&] { return m_matches->size() == 1; });
     QCOMPARE(m_matches->size(), 1);
     QCOMPARE(m_matches->first().first().value<SongMatch>(), match);
 }
@@ -131,12 +131,12 @@ void tst_RecognitionSession::lookupsNeverOverlap()
     hear(blocks, 1); // 20 s heard, the first lookup still out
 
     m_lookups->answer(std::nullopt);
-    waitUntil([&] { return m_lookups->delivered == 1; });
+    settle([&] { return m_lookups->delivered == 1; });
     QCOMPARE(m_lookups->delivered, 1);
     // The lookup due at 18 s waited for the next audio after the first ended; the next one stays on the grid.
     hear({noise(1)}, 2);
     m_lookups->answer(std::nullopt);
-    waitUntil([&] { return m_lookups->delivered == 2; });
+    settle([&] { return m_lookups->delivered == 2; });
     QCOMPARE(m_lookups->delivered, 2);
     hear({noise(2)}, 2);
     hear({noise(1)}, 3);
@@ -153,7 +153,7 @@ void tst_RecognitionSession::fingerprintsTheLastTwoMinutes()
     hear(blocks.first(2), 1);
     hear(blocks.mid(2, 10), 1);
     m_lookups->answer(std::nullopt);
-    waitUntil([&] { return m_lookups->delivered == 1; });
+    settle([&] { return m_lookups->delivered == 1; });
     QCOMPARE(m_lookups->delivered, 1);
     hear({blocks.last()}, 2); // 127 s heard
 
@@ -177,7 +177,7 @@ void tst_RecognitionSession::restartDropsEarlierLookups()
     hear({noise(12)}, 1);
     m_session->restart();
     m_lookups->answer(SongMatch{std::nullopt});
-    waitUntil([&] { return m_lookups->delivered == 1; });
+    settle([&] { return m_lookups->delivered == 1; });
     QCOMPARE(m_lookups->delivered, 1);
     QCOMPARE(m_matches->size(), 0);
 
@@ -186,7 +186,7 @@ void tst_RecognitionSession::restartDropsEarlierLookups()
     hear({noise(6)}, 2);
     QCOMPARE(m_lookups->asked.last().seconds, 12);
     m_lookups->answer(SongMatch{std::nullopt});
-    waitUntil([&] { return m_matches->size() == 1; });
+    settle([&] { return m_matches->size() == 1; });
     QCOMPARE(m_matches->size(), 1);
 }
 

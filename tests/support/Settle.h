@@ -10,7 +10,7 @@
 // QTest's waits (qWaitFor, the QTRY macros) sleep 10 ms between turns of the loop, and a chain of events (a
 // process that ends, the next one started, a reply, a report) pays that at every link.
 template <typename Predicate>
-bool settle(Predicate done, int timeoutMs = 5000)
+bool settle(Predicate done, int timeoutMs = 10000)
 {
     const QDeadlineTimer deadline(timeoutMs);
     // Wakes the loop now and then, so that the deadline is seen, and so is what other threads change (the

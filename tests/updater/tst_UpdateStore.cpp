@@ -5,7 +5,7 @@
 #include "TestCertificate.h"
 #include "TestMain.h"
 #include "UpdaterFixture.h"
-#include "WaitUntil.h"
+#include "Settle.h"
 #include "platform/AppVersion.h"
 #include "platform/Defaults.h"
 #include "platform/Http.h"
@@ -172,7 +172,7 @@ class tst_UpdateStore : public QObject
     // `waited` tells whether the update waited so.
     void finishUpdate(QCoro::Task<> updating, bool &waited)
     {
-        QVERIFY(waitUntil([&] { return updating.isReady() || !m_alarms->waits().isEmpty(); }, 60000));
+        QVERIFY(settle([&] { return updating.isReady() || !m_alarms->waits().isEmpty(); }, 60000));
         waited = !updating.isReady();
         if (waited) {
             QCOMPARE(m_alarms->waits(), QList<std::chrono::nanoseconds>{UpdateStore::relaunchDelay});
@@ -370,7 +370,7 @@ private slots:
         advance(60s);
         QCoro::waitFor(store->check(true)); // returns at once
         QVERIFY(store->checking());
-        waitUntil([&] { return m_server->waiting(listPath) == 1; });
+        settle([&] { return m_server->waiting(listPath) == 1; });
         QCOMPARE(m_server->waiting(listPath), 1);
         m_server->release(listPath);
         QCoro::waitFor(std::move(first));
@@ -570,7 +570,7 @@ private slots:
         QVERIFY(!store->checking());
         QCoro::Task<> second = store->downloadLatest(); // returns at once as well
         QCoro::waitFor(std::move(second));
-        waitUntil([&] { return m_server->waiting(QStringLiteral("/files/release.tar.gz")) == 1; });
+        settle([&] { return m_server->waiting(QStringLiteral("/files/release.tar.gz")) == 1; });
         QCOMPARE(m_server->waiting(QStringLiteral("/files/release.tar.gz")), 1);
         m_server->release(QStringLiteral("/files/release.tar.gz"));
         bool waited = false;

@@ -8,7 +8,7 @@
 #include "TestCertificate.h"
 #include "TestMain.h"
 #include "UpdaterFixture.h"
-#include "WaitUntil.h"
+#include "Settle.h"
 #include "platform/Http.h"
 
 #include <QDir>
@@ -476,7 +476,7 @@ private slots:
         updater(relaunching).relaunch(bundle);
         QCOMPARE(*quits, 1);
         QVERIFY(!QFileInfo::exists(m_record)); // one second later
-        QVERIFY(waitUntil([&] { return QFileInfo::exists(m_record) && readFile(m_record).endsWith('\n') && readFile(m_record).count('\n') == 2; }, 20000));
+        QVERIFY(settle([&] { return QFileInfo::exists(m_record) && readFile(m_record).endsWith('\n') && readFile(m_record).count('\n') == 2; }, 20000));
         const QList<QByteArray> lines = readFile(m_record).split('\n');
         QCOMPARE(QFile::decodeName(lines[0]), bundle);
         QCOMPARE(QFile::decodeName(lines[1]), bundle + QStringLiteral("/bin/zeduzizuz"));

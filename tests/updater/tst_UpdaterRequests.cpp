@@ -9,7 +9,7 @@
 #include "TestCertificate.h"
 #include "TestMain.h"
 #include "UpdaterFixture.h"
-#include "WaitUntil.h"
+#include "Settle.h"
 
 #include <QDir>
 #include <QFile>
@@ -327,12 +327,12 @@ private slots:
             outcome = co_await std::move(captured);
         };
         auto running = run(ownUpdater.download(release(QStringLiteral("v2.0.1"), digest())), outcome);
-        waitUntil([&] { return m_server->requestsTo(archivePath).size() == 1; });
+        settle([&] { return m_server->requestsTo(archivePath).size() == 1; });
         QCOMPARE(m_server->requestsTo(archivePath).size(), 1);
         QVERIFY(!outcome);
 
         session.reset();
-        QVERIFY(waitUntil([&] { return outcome.has_value(); }, 5000));
+        QVERIFY(settle([&] { return outcome.has_value(); }, 5000));
         const auto error = outcome->errorAs<SystemError>();
         QVERIFY(error);
         QVERIFY(!error->text().isEmpty());
