@@ -90,12 +90,13 @@ QColor tst_SystemSchemeEndToEnd::waitForBackground(const QColor &background, con
     waited.start();
     QColor corner;
     do {
-        const QImage picture(DesktopSession::capture(m_window, name));
+        const QImage picture = DesktopSession::image(m_window);
         corner = picture.isNull() ? QColor() : picture.pixelColor(2, 2);
         if (near(corner, background))
             break;
-        QTest::qWait(300);
+        QTest::qWait(20);
     } while (waited.elapsed() < 20000);
+    DesktopSession::capture(m_window, name);
     return corner;
 }
 

@@ -236,18 +236,17 @@ void DesktopSession::click(const QString &window, int x, int y)
                                     QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
 }
 
-QString DesktopSession::capture(const QString &window, const QString &name)
-{
-    QDir().mkpath(QStringLiteral(ZZ_SCREENSHOT_DIR));
-    const QString path = QStringLiteral(ZZ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
-    run(QStringLiteral("gst-launch-1.0"),
-        {QStringLiteral("-q"), QStringLiteral("ximagesrc"), QStringLiteral("xid=") + window, QStringLiteral("num-buffers=1"),
-         QStringLiteral("!"), QStringLiteral("videoconvert"), QStringLiteral("!"), QStringLiteral("pngenc"),
-         QStringLiteral("!"), QStringLiteral("filesink"), QStringLiteral("location=") + path});
-    return path;
-}
+namespace {
 
-QByteArray DesktopSession::picture(const QString &window)
+struct Grab
+{
+    QByteArray pixels;
+    int width = 0;
+    int height = 0;
+};
+
+// The window's pixels with its size, as the X server holds them; empty when they cannot be read.
+Grab grab(const QString &window)
 {
     bool number = false;
     const xcb_window_t id = xcb_window_t(window.toULong(&number));
@@ -269,8 +268,37 @@ QByteArray DesktopSession::picture(const QString &window)
         std::free);
     if (!image)
         return {};
-    return QByteArray(reinterpret_cast<const char *>(xcb_get_image_data(image.get())),
-                      xcb_get_image_data_length(image.get()));
+    return {QByteArray(reinterpret_cast<const char *>(xcb_get_image_data(image.get())),
+                       xcb_get_image_data_length(image.get())),
+            geometry->width, geometry->height};
+}
+
+} // namespace
+
+QString DesktopSession::capture(const QString &window, const QString &name)
+{
+    QDir().mkpath(QStringLiteral(ZZ_SCREENSHOT_DIR));
+    const QString path = QStringLiteral(ZZ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
+    // Nothing of an earlier run stays behind when the window cannot be read.
+    QFile::remove(path);
+    image(window).save(path);
+    return path;
+}
+
+QByteArray DesktopSession::picture(const QString &window)
+{
+    return grab(window).pixels;
+}
+
+QImage DesktopSession::image(const QString &window)
+{
+    const Grab pixels = grab(window);
+    // The virtual X server's 24-bit screen keeps each pixel in 32 bits, blue first.
+    if (pixels.width <= 0 || pixels.pixels.size() != qsizetype(pixels.width) * pixels.height * 4)
+        return {};
+    return QImage(reinterpret_cast<const uchar *>(pixels.pixels.constData()), pixels.width, pixels.height,
+                  pixels.width * 4, QImage::Format_RGB32)
+        .convertToFormat(QImage::Format_RGB888);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "FakeHttpServer.h"
 #include "PrivateSessionBus.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -69,6 +70,8 @@ public:
     // start, a song or an answer it was given) has run its course. False when it was still busy (or gone)
     // when `timeoutMs` ran out.
     static bool settles(qint64 pid, int timeoutMs = 30000);
+    // The window as an image (null when it cannot be read).
+    static QImage image(const QString &window);
     // Pictures the window into <screenshots>/<name>.png for review; the file's path.
     static QString capture(const QString &window, const QString &name);
 
