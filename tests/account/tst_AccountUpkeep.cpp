@@ -262,15 +262,17 @@ void tst_AccountUpkeep::oneRefreshAtATime()
     harness.backend.reset();
     harness.advance(2700s);
     FakeReply slow = FakeBackend::session("acc-2", "ref-2", AccountHarness::firstUser, "a@example.mx");
-    slow.delayMs = 300;
+    slow.delayMs = FakeReply::untilReleased;
     harness.backend.replySequence(
         FakeBackend::refreshGrant,
         {slow, FakeBackend::error(400, "error_description", "Invalid Refresh Token: Already Used")});
 
-    // The 60 s loop and an activation of the application can overlap.
+    // The 60 s loop and an activation of the application can overlap: the second starts while the first's
+    // renewal is unanswered.
     QCoro::Task<> first = store->maintainSession();
     QTRY_COMPARE(harness.backend.count(FakeBackend::refreshGrant), 1);
     QCoro::Task<> second = store->maintainSession();
+    harness.backend.server().release(FakeBackend::refreshGrant.path);
     QCoro::waitFor(std::move(first));
     QCoro::waitFor(std::move(second));
 
@@ -599,7 +601,7 @@ void tst_AccountUpkeep::restoreLetsTheThreadRun()
 {
     AccountHarness harness;
     harness.secrets->stored = storedText(restoredA);
-    harness.secrets->readDelayMs = 500;
+    harness.secrets->readDelayMs = 200;
     harness.backend.reply(FakeBackend::refreshGrant,
                           FakeBackend::session("acc-A2", "ref-A2", AccountHarness::firstUser, "a@example.mx"));
 
@@ -635,7 +637,8 @@ void tst_AccountUpkeep::keychainSlowerThanTheBound()
 {
     AccountHarness harness;
     harness.secrets->stored = storedText(restoredA);
-    harness.secrets->readDelayMs = 300;
+    // Answered only once the event loop runs again, after the bound below has passed on the test's clock.
+    harness.secrets->readDelayMs = 50;
 
     auto store = harness.makeStore();
     QVERIFY(store->restoring());
