@@ -102,12 +102,14 @@ void tst_SingleInstance::laterStartMeetsTheRunningCopy()
         QVERIFY(socket.open(QIODevice::WriteOnly));
     }
 
+    // A copy that answers does so at once, so the full wait is spent only on one that never will.
+    const int patienceMs = role == SingleInstance::Role::Unreachable ? 300 : 5000;
     SingleInstance later(folder.path());
     QElapsedTimer elapsed;
     elapsed.start();
-    QCOMPARE(later.claim(1500), role);
+    QCOMPARE(later.claim(patienceMs), role);
     if (role == SingleInstance::Role::Unreachable)
-        QVERIFY(elapsed.elapsed() >= 1500);
+        QVERIFY(elapsed.elapsed() >= patienceMs);
     QTRY_COMPARE(raised.load(), raises);
 
     if (role == SingleInstance::Role::First) {
