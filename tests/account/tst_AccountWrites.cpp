@@ -1,6 +1,7 @@
 #include "account/AccountStore.h"
 
 #include "AccountHarness.h"
+#include "PromptTry.h"
 #include "TestMain.h"
 
 #include <QJsonArray>
@@ -263,7 +264,7 @@ void tst_AccountWrites::writesFinishingAfterSignOut()
     QCoro::Task<bool> avatar = m_store->updateAvatar(QStringLiteral("preset:8"));
     const QList<ArtistSuggestion> artists{{QStringLiteral("UC1"), QStringLiteral("A"), std::nullopt}};
     QCoro::Task<bool> onboarding = m_store->completeOnboarding(artists);
-    QTRY_COMPARE(m_harness->backend.requests().size(), 2);
+    ZZ_TRY_COMPARE(m_harness->backend.requests().size(), 2);
     m_store->signOut();
 
     // Neither may mark the signed-out account, nor the next one.

@@ -1,6 +1,7 @@
 #include "account/CloudSyncStore.h"
 
 #include "AccountHarness.h"
+#include "PromptTry.h"
 #include "TestMain.h"
 #include "TestTracks.h"
 
@@ -422,7 +423,7 @@ void tst_CloudSyncStore::readsRunTogether()
 
     auto syncing = m_store->sync(first);
     // One after the other would leave the second read unsent while the first waits for its answer.
-    QTRY_COMPARE(server.waiting(QStringLiteral("/rest/v1/favorites")) + server.waiting(QStringLiteral("/rest/v1/preferred_artists")), 2);
+    ZZ_TRY_COMPARE(server.waiting(QStringLiteral("/rest/v1/favorites")) + server.waiting(QStringLiteral("/rest/v1/preferred_artists")), 2);
     server.release(QStringLiteral("/rest/v1/favorites"));
     server.release(QStringLiteral("/rest/v1/preferred_artists"));
     QCoro::waitFor(std::move(syncing));
@@ -464,7 +465,7 @@ void tst_CloudSyncStore::failedFavoritesReadAbortsArtistsRead()
     QVERIFY(!m_store->syncing());
     QCOMPARE(m_harness->backend.count(FakeBackend::preferredArtistsRead), 1);
     // The client closed the artists read's connection before its answer.
-    QTRY_COMPARE(m_harness->backend.server().abandoned().size(), 1);
+    ZZ_TRY_COMPARE(m_harness->backend.server().abandoned().size(), 1);
     QCOMPARE(m_harness->backend.server().abandoned().first().path, QStringLiteral("/rest/v1/preferred_artists"));
 }
 
@@ -512,7 +513,7 @@ void tst_CloudSyncStore::syncingWhileAnySyncRuns()
 
     auto slow = m_store->sync(first);
     QVERIFY(m_store->syncing());
-    QTRY_COMPARE(m_harness->backend.requests().size(), 2);
+    ZZ_TRY_COMPARE(m_harness->backend.requests().size(), 2);
     QCoro::waitFor(m_store->sync(first));
     // The slow one still runs.
     QVERIFY(m_store->syncing());
@@ -772,7 +773,7 @@ void tst_CloudSyncStore::lateSync()
                                      {lateArtists, rows(R"([{"artist_id":"UCnext","name":"Siguiente"}])")});
 
     auto late = m_store->sync(first);
-    QTRY_COMPARE(m_harness->backend.requests().size(), 2);
+    ZZ_TRY_COMPARE(m_harness->backend.requests().size(), 2);
     for (const QString &step : meanwhile.split(u',')) {
         if (step == QLatin1String("out"))
             QCoro::waitFor(m_store->sync(std::nullopt));
@@ -845,7 +846,7 @@ void tst_CloudSyncStore::lateFavoriteChange()
                              rows(R"([{"song_id":"ddddddddddd","title":"Coda","artists":"D"}])"));
 
     auto change = m_store->setFavorite(favorite, catalogTrack(cloudID, "Nueva"), first);
-    QTRY_COMPARE(m_harness->backend.count(call), 1);
+    ZZ_TRY_COMPARE(m_harness->backend.count(call), 1);
     if (meanwhile == QLatin1String("out"))
         QCoro::waitFor(m_store->sync(std::nullopt));
     else if (meanwhile == QLatin1String("other"))
@@ -866,7 +867,7 @@ void tst_CloudSyncStore::storeGoneDuringSync()
     m_harness->backend.reply(FakeBackend::preferredArtistsRead, rows("[]", FakeReply::untilReleased));
     QPointer<CloudSyncStore> watched(m_store.get());
     auto syncing = m_store->sync(first);
-    QTRY_COMPARE(m_harness->backend.requests().size(), 2);
+    ZZ_TRY_COMPARE(m_harness->backend.requests().size(), 2);
     m_store.reset();
     m_harness->backend.server().release(FakeBackend::favoritesRead.path);
     m_harness->backend.server().release(FakeBackend::preferredArtistsRead.path);

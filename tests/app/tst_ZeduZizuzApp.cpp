@@ -6,6 +6,7 @@
 #include "FakeHttpServer.h"
 #include "MprisClient.h"
 #include "PrivateSessionBus.h"
+#include "PromptTry.h"
 #include "ScriptedSecretStore.h"
 #include "ScriptedWebPage.h"
 #include "TestMain.h"
@@ -227,11 +228,11 @@ void tst_ZeduZizuzApp::accountRestoresAgainstTheConfiguredBackend()
 {
     AccountStore *account = m_app->account();
     // The keychain answers after a while; the renewal then goes to the configured backend.
-    QTRY_VERIFY_WITH_TIMEOUT(!account->restoring(), 5000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(!account->restoring(), 5000);
     QVERIFY(account->session());
     QCOMPARE(account->session()->userID, user);
-    QTRY_COMPARE(m_backend.count(FakeBackend::refreshGrant), 1);
-    QTRY_VERIFY(account->profileLoaded());
+    ZZ_TRY_COMPARE(m_backend.count(FakeBackend::refreshGrant), 1);
+    ZZ_TRY_VERIFY(account->profileLoaded());
     QCOMPARE(account->session()->refreshToken, QStringLiteral("ref-2"));
 }
 
@@ -243,7 +244,7 @@ void tst_ZeduZizuzApp::mediaControlsShowThePlayer()
     MusicPlayer *player = m_app->player();
     const Track song = m_app->library()->tracks().first();
     player->play(song, {song});
-    QTRY_COMPARE(mprisProperty(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    ZZ_TRY_COMPARE(mprisProperty(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
     const QVariantMap metadata
         = qdbus_cast<QVariantMap>(mprisProperty(QStringLiteral("Metadata")).value<QDBusArgument>());
     QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Guardada"));
@@ -254,11 +255,11 @@ void tst_ZeduZizuzApp::mediaControlsShowThePlayer()
     QDBusMessage pause = QDBusMessage::createMethodCall(Mpris::busName, Mpris::objectPath, playerInterface,
                                                         QStringLiteral("Pause"));
     m_clientBus->asyncCall(pause, 5000);
-    QTRY_VERIFY(!player->isPlaying());
-    QTRY_COMPARE(mprisProperty(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
+    ZZ_TRY_VERIFY(!player->isPlaying());
+    ZZ_TRY_COMPARE(mprisProperty(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
 
     player->stop();
-    QTRY_COMPARE(mprisProperty(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+    ZZ_TRY_COMPARE(mprisProperty(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
 }
 
 void tst_ZeduZizuzApp::togetherHasNoHoldOnThePlayer()
@@ -320,14 +321,14 @@ void tst_ZeduZizuzApp::recognitionStoreIsNewForEachPresentation()
     {
         EnvironmentOverride source("ZEDUZIZUZ_AUDIO_SOURCE", "audiotestsrc is-live=true");
         first->toggleListening();
-        QTRY_VERIFY(first->listening());
+        ZZ_TRY_VERIFY(first->listening());
     }
     QVERIFY(!second->listening());
     QCOMPARE(second->message(), MusicRecognitionStore::initialMessage);
     {
         EnvironmentOverride source("ZEDUZIZUZ_AUDIO_SOURCE", "filesrc location=\"" + sweeps.toUtf8() + "\" ! wavparse");
         second->toggleListening();
-        QTRY_COMPARE_WITH_TIMEOUT(second->title(), std::optional<QString>(QStringLiteral("Cielito lindo")), 15000);
+        ZZ_TRY_COMPARE_WITH_TIMEOUT(second->title(), std::optional<QString>(QStringLiteral("Cielito lindo")), 15000);
     }
     QVERIFY(!second->listening());
     QCOMPARE(second->artist(), std::optional<QString>(QStringLiteral("Ana")));

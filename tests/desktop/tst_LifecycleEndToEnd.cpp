@@ -1,5 +1,6 @@
 #include "CatalogReplies.h"
 #include "DesktopSession.h"
+#include "PromptTry.h"
 #include "TestMain.h"
 
 #include <QDir>
@@ -118,7 +119,7 @@ void tst_LifecycleEndToEnd::initTestCase()
                                    QProcessEnvironment::systemEnvironment(), 5000)
             .contains(QStringLiteral("window id"));
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(managed(),
+    ZZ_TRY_VERIFY2_WITH_TIMEOUT(managed(),
                               m_windowManager.state() == QProcess::Running ? "openbox runs but manages nothing"
                                                                            : "openbox ended",
                               30000);
@@ -142,8 +143,8 @@ void tst_LifecycleEndToEnd::startPlayer(DesktopSession &desktop, double resolveD
     window = DesktopSession::findWindow();
     QVERIFY2(!window.isEmpty(), "no window");
     // Up: the media controls answer and the home feed asked its three searches.
-    QTRY_VERIFY_WITH_TIMEOUT(!desktop.playerctl({QStringLiteral("status")}).isEmpty(), 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(desktop.catalog().requestsTo(QStringLiteral("/youtubei/v1/search")).size(), 3, 30000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(!desktop.playerctl({QStringLiteral("status")}).isEmpty(), 30000);
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(desktop.catalog().requestsTo(QStringLiteral("/youtubei/v1/search")).size(), 3, 30000);
 }
 
 bool tst_LifecycleEndToEnd::shuffle(const QString &window)
@@ -179,12 +180,12 @@ void tst_LifecycleEndToEnd::endsInOrder()
     };
     desktop.ytdlp().setFailure(videoID);
     QVERIFY2(shuffle(window), "the home actions did not open");
-    QTRY_VERIFY_WITH_TIMEOUT((below = descendants(pid), runs(QStringLiteral("QtWebEngineProcess"))), 30000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT((below = descendants(pid), runs(QStringLiteral("QtWebEngineProcess"))), 30000);
     const int failedRuns = desktop.ytdlp().runCount(videoID);
     desktop.ytdlp().setStream(videoID, desktop.toneUrl(), 30.0, {}, 300);
     QVERIFY2(shuffle(window), "the home actions did not open");
-    QTRY_VERIFY_WITH_TIMEOUT(desktop.ytdlp().runCount(videoID) > failedRuns, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT((below = descendants(pid), runs(QStringLiteral("QtWebEngineProcess")) && runs(QStringLiteral("yt-dlp"))),
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(desktop.ytdlp().runCount(videoID) > failedRuns, 30000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT((below = descendants(pid), runs(QStringLiteral("QtWebEngineProcess")) && runs(QStringLiteral("yt-dlp"))),
                              30000);
 
     switch (ending) {
@@ -212,7 +213,7 @@ void tst_LifecycleEndToEnd::endsInOrder()
                 left.append(QString::number(it.key()) + QLatin1Char(' ') + it.value());
         return left.join(QLatin1Char('\n'));
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(survivors().isEmpty(), qPrintable(survivors()), 10000);
+    ZZ_TRY_VERIFY2_WITH_TIMEOUT(survivors().isEmpty(), qPrintable(survivors()), 10000);
 }
 
 // A second start while the window is minimised brings that window back and ends; after a crash of the
@@ -239,7 +240,7 @@ void tst_LifecycleEndToEnd::startsTheWebEngineOnlyForASongThatNeedsIt()
     QVERIFY(!engineRuns());
 
     QVERIFY2(shuffle(window), "the home actions did not open");
-    QTRY_VERIFY_WITH_TIMEOUT(engineRuns(), 30000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(engineRuns(), 30000);
     QVERIFY(desktop.ytdlp().runCount(videoID) >= 1);
 }
 
@@ -251,7 +252,7 @@ void tst_LifecycleEndToEnd::laterStartRaisesTheRunningCopy()
     if (QTest::currentTestFailed())
         return;
     DesktopSession::run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QStringLiteral("--sync"), window});
-    QTRY_COMPARE(mapState(window), QStringLiteral("IsUnMapped"));
+    ZZ_TRY_COMPARE(mapState(window), QStringLiteral("IsUnMapped"));
 
     QProcess later;
     later.setProcessEnvironment(desktop.environment());
@@ -265,14 +266,14 @@ void tst_LifecycleEndToEnd::laterStartRaisesTheRunningCopy()
     QVERIFY2(ended, "the second start kept running");
     QCOMPARE(later.exitStatus(), QProcess::NormalExit);
     QCOMPARE(later.exitCode(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(mapState(window), QStringLiteral("IsViewable"), 10000);
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(mapState(window), QStringLiteral("IsViewable"), 10000);
     QCOMPARE(desktop.program().state(), QProcess::Running);
 
     // A crash leaves the lock and socket behind; the next start takes them over.
     desktop.program().kill();
     QVERIFY(desktop.program().waitForFinished());
     QVERIFY(QFile::exists(desktop.runtimeDir() + QStringLiteral("/zeduzizuz.lock")));
-    QTRY_VERIFY_WITH_TIMEOUT(mapState(window).isEmpty(), 10000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(mapState(window).isEmpty(), 10000);
     QProcess after;
     after.setProcessEnvironment(desktop.environment());
     after.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -313,7 +314,7 @@ void tst_LifecycleEndToEnd::printsNothingAtTheDefaultLogLevel()
         return;
     desktop.ytdlp().setFailure(videoID);
     QVERIFY2(shuffle(window), "the home actions did not open");
-    QTRY_COMPARE_WITH_TIMEOUT(desktop.playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 30000);
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(desktop.playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 30000);
     // Whatever the song set going has run its course before the end.
     QVERIFY2(DesktopSession::settles(desktop.program().processId()), "the program kept busy while playing");
     desktop.program().terminate();

@@ -1,5 +1,6 @@
 #include "CatalogReplies.h"
 #include "DesktopSession.h"
+#include "PromptTry.h"
 #include "SettingsPortalProcess.h"
 #include "TestMain.h"
 
@@ -103,7 +104,7 @@ QColor tst_SystemSchemeEndToEnd::waitForBackground(const QColor &background, con
 void tst_SystemSchemeEndToEnd::windowFollowsTheDesktop()
 {
     // The program asked the portal once, at its start.
-    QTRY_COMPARE_WITH_TIMEOUT(m_portal->reads(), 1, 10000);
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(m_portal->reads(), 1, 10000);
     QColor corner = waitForBackground(darkBackground, QStringLiteral("EndToEnd-Sistema-dark"));
     QVERIFY2(near(corner, darkBackground), qPrintable(corner.name()));
 

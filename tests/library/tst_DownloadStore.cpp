@@ -2,6 +2,7 @@
 
 #include "AwaitTask.h"
 #include "FakeYtDlp.h"
+#include "PromptTry.h"
 #include "TestDefaults.h"
 #include "TestMain.h"
 #include "TestRecords.h"
@@ -533,7 +534,7 @@ void tst_DownloadStore::startDownloadRunsWithoutTheCaller()
     QCOMPARE(m_store->downloading(), QStringList{QStringLiteral("dQw4w9WgXcQ")});
     QVERIFY(m_store->tracks().isEmpty());
     m_store->startDownload(song);
-    QTRY_VERIFY_WITH_TIMEOUT(m_store->downloading().isEmpty(), 10000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(m_store->downloading().isEmpty(), 10000);
     QCOMPARE(m_fake.runCount(), 1);
     QCOMPARE(titles(m_store->tracks()), QStringList{QStringLiteral("Canción")});
     QVERIFY(QFileInfo(m_store->tracks().first().url.toLocalFile()).isFile());

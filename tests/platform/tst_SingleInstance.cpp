@@ -1,3 +1,4 @@
+#include "PromptTry.h"
 #include "TestMain.h"
 #include "platform/SingleInstance.h"
 
@@ -110,7 +111,7 @@ void tst_SingleInstance::laterStartMeetsTheRunningCopy()
     QCOMPARE(later.claim(patienceMs), role);
     if (role == SingleInstance::Role::Unreachable)
         QVERIFY(elapsed.elapsed() >= patienceMs);
-    QTRY_COMPARE(raised.load(), raises);
+    ZZ_TRY_COMPARE(raised.load(), raises);
 
     if (role == SingleInstance::Role::First) {
         // The new holder is reached in its turn, from a thread of its own.
@@ -119,7 +120,7 @@ void tst_SingleInstance::laterStartMeetsTheRunningCopy()
         SingleInstance::Role third = SingleInstance::Role::First;
         QThread *asker = QThread::create([&] { third = SingleInstance(folder.path()).claim(3000); });
         asker->start();
-        QTRY_VERIFY(asker->isFinished());
+        ZZ_TRY_VERIFY(asker->isFinished());
         delete asker;
         QCOMPARE(third, SingleInstance::Role::Other);
         QCOMPARE(raisedHere.load(), 1);

@@ -1,5 +1,6 @@
 #include "platform/SystemClock.h"
 
+#include "PromptTry.h"
 #include "TestMain.h"
 
 #include <QElapsedTimer>
@@ -33,12 +34,12 @@ void tst_SystemClock::wakesAtTheDeadline()
     QCOMPARE(wakes, 1);
     QVERIFY(woke >= start + 50ms);
     // The alarm's timer is gone once it rang.
-    QTRY_VERIFY(context.children().isEmpty());
+    ZZ_TRY_VERIFY(context.children().isEmpty());
 
     // A deadline already past rings from the event loop, not inside wakeAt.
     clock.wakeAt(start, &context, [&] { ++wakes; });
     QCOMPARE(wakes, 1);
-    QTRY_COMPARE(wakes, 2);
+    ZZ_TRY_COMPARE(wakes, 2);
 }
 
 void tst_SystemClock::goneContextCallsItOff()
