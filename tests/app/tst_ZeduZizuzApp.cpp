@@ -115,7 +115,7 @@ void tst_ZeduZizuzApp::initTestCase()
     }
     const FennSession stored{QStringLiteral("acc-1"), QStringLiteral("ref-1"), user, QStringLiteral("ana@example.mx")};
     m_secrets->stored = QString::fromUtf8(stored.toJsonText());
-    m_secrets->readDelayMs = 200;
+    m_secrets->readDelayMs = 50;
     m_backend.reply(FakeBackend::refreshGrant, FakeBackend::session("acc-2", "ref-2", user, "ana@example.mx"));
 
     QVERIFY2(!m_daemon.address().isEmpty(), "dbus-daemon did not start");
@@ -303,6 +303,12 @@ void tst_ZeduZizuzApp::recognitionStoreIsNewForEachPresentation()
     // With a client key configured, the home actions offer recognition.
     QVERIFY(m_app->property("recognitionConfigured").toBool());
     const QString sweeps = m_files.filePath(QStringLiteral("sweeps.wav"));
+    // Some library run before leaves the processor's wide registers dirty, and every sine and exponential of
+    // the sweeps then pays for it: 0.7 s against 0.11 s, measured. Cleared first.
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx"))
+        asm volatile("vzeroupper");
+#endif
     QVERIFY(AudioFixtures::writeSweeps(sweeps, 20));
     m_recognition.route(QStringLiteral("/v2/lookup"),
                         FakeReply::json(R"({"status":"ok","results":[{"id":"r1","score":0.9,"recordings":[)"
