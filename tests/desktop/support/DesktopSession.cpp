@@ -46,7 +46,9 @@ QByteArray toneWav()
 
 DesktopSession::DesktopSession()
 {
-    m_media.route(QStringLiteral("/tone.wav"), {200, {{"Content-Type", "audio/wav"}}, toneWav(), 0, false});
+    // Made once for all the sessions of a test: tens of milliseconds each time.
+    static const QByteArray tone = toneWav();
+    m_media.route(QStringLiteral("/tone.wav"), {200, {{"Content-Type", "audio/wav"}}, tone, 0, false});
 }
 
 DesktopSession::~DesktopSession()
