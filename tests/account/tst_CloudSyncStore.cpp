@@ -280,6 +280,8 @@ void tst_CloudSyncStore::syncFailures_data()
     QTest::addColumn<FakeReply>("favoritesReply");
     QTest::addColumn<FakeReply>("artistsReply");
 
+    // Well after the other table's immediate failure.
+    constexpr int slowMs = 100;
     // Rows unlike those already on show, so that a half-applied sync shows.
     const FakeReply newFavorites = rows(R"([{"song_id":"nnnnnnnnnnn","title":"Nueva","artists":"N"}])");
     const FakeReply newArtists = rows(R"([{"artist_id":"UCnew","name":"Nuevo"}])");
@@ -288,11 +290,11 @@ void tst_CloudSyncStore::syncFailures_data()
     QTest::newRow("favorites 300") << status(300) << newArtists;
     QTest::newRow("favorites 401") << FakeBackend::error(401, "message", "JWT expired") << newArtists;
     QTest::newRow("favorites dropped") << FakeReply::dropped() << newArtists;
-    QTest::newRow("favorites fail fast, artists slow") << status(503) << rows("[]", 400);
+    QTest::newRow("favorites fail fast, artists slow") << status(503) << rows("[]", slowMs);
     QTest::newRow("artists 500") << newFavorites << status(500);
     QTest::newRow("artists 404") << newFavorites << FakeBackend::error(404, "message", "no table");
     QTest::newRow("artists dropped") << newFavorites << FakeReply::dropped();
-    QTest::newRow("artists fail, favorites slow") << rows("[]", 400) << status(502);
+    QTest::newRow("artists fail, favorites slow") << rows("[]", slowMs) << status(502);
     QTest::newRow("favorites not JSON") << rows("<html>") << newArtists;
     QTest::newRow("favorites an object") << rows(R"({"song_id":"x","title":"y"})") << newArtists;
     QTest::newRow("favorites hold a number") << rows("[1]") << newArtists;
