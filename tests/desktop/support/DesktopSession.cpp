@@ -234,8 +234,10 @@ QString DesktopSession::findWindow()
 
 void DesktopSession::click(const QString &window, int x, int y)
 {
+    // Without --delay 0 xdotool sleeps a tenth of a second after the click before it ends.
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
-                                    QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+                                    QString::number(y), QStringLiteral("click"), QStringLiteral("--delay"),
+                                    QStringLiteral("0"), QStringLiteral("1")});
 }
 
 namespace {
