@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <utility>
 
 #include <xcb/xcb.h>
 
@@ -242,15 +243,9 @@ void DesktopSession::click(const QString &window, int x, int y)
 
 namespace {
 
-struct Grab
-{
-    QByteArray pixels;
-    int width = 0;
-    int height = 0;
-};
-
-// The window's pixels with its size, as the X server holds them; empty when they cannot be read.
-Grab grab(const QString &window)
+// The window's pixels as the X server holds them (null when they cannot be read): the virtual X server's
+// 24-bit screen keeps each pixel in 32 bits, blue first.
+QImage grab(const QString &window)
 {
     bool number = false;
     const xcb_window_t id = xcb_window_t(window.toULong(&number));
@@ -270,11 +265,11 @@ Grab grab(const QString &window)
                                           geometry->height, ~0u),
                             nullptr),
         std::free);
-    if (!image)
+    if (!image || xcb_get_image_data_length(image.get()) != int(geometry->width) * geometry->height * 4)
         return {};
-    return {QByteArray(reinterpret_cast<const char *>(xcb_get_image_data(image.get())),
-                       xcb_get_image_data_length(image.get())),
-            geometry->width, geometry->height};
+    return QImage(xcb_get_image_data(image.get()), geometry->width, geometry->height, geometry->width * 4,
+                  QImage::Format_RGB32)
+        .copy();
 }
 
 } // namespace
@@ -291,18 +286,13 @@ QString DesktopSession::capture(const QString &window, const QString &name)
 
 QByteArray DesktopSession::picture(const QString &window)
 {
-    return grab(window).pixels;
+    const QImage pixels = grab(window);
+    return QByteArray(reinterpret_cast<const char *>(pixels.constBits()), pixels.sizeInBytes());
 }
 
 QImage DesktopSession::image(const QString &window)
 {
-    const Grab pixels = grab(window);
-    // The virtual X server's 24-bit screen keeps each pixel in 32 bits, blue first.
-    if (pixels.width <= 0 || pixels.pixels.size() != qsizetype(pixels.width) * pixels.height * 4)
-        return {};
-    return QImage(reinterpret_cast<const uchar *>(pixels.pixels.constData()), pixels.width, pixels.height,
-                  pixels.width * 4, QImage::Format_RGB32)
-        .convertToFormat(QImage::Format_RGB888);
+    return grab(window).convertToFormat(QImage::Format_RGB888);
 }
 
 namespace {
@@ -408,23 +398,19 @@ bool DesktopSession::settles(qint64 pid, int timeoutMs)
     const QDeadlineTimer deadline(timeoutMs);
     QElapsedTimer clock;
     clock.start();
-    struct Reading
-    {
-        qint64 atMs;
-        qint64 ticks;
-    };
-    std::deque<Reading> readings{{0, cpuTicks(pid)}};
+    // When each reading was taken (ms) and what it read.
+    std::deque<std::pair<qint64, qint64>> readings{{0, cpuTicks(pid)}};
     while (!deadline.hasExpired()) {
         QTest::qWait(25);
         const qint64 now = cpuTicks(pid);
         if (now < 0)
             return false;
         const qint64 atMs = clock.elapsed();
-        while (readings.size() > 1 && atMs - readings.at(1).atMs >= quietMs)
+        while (readings.size() > 1 && atMs - readings.at(1).first >= quietMs)
             readings.pop_front();
-        if (atMs - readings.front().atMs >= quietMs && readings.front().ticks == now)
+        if (atMs - readings.front().first >= quietMs && readings.front().second == now)
             return true;
-        readings.push_back({atMs, now});
+        readings.emplace_back(atMs, now);
     }
     return false;
 }
