@@ -3,6 +3,7 @@
 #include "platform/SecretStore.h"
 
 #include "FakeBackend.h"
+#include "PromptTry.h"
 #include "TestMain.h"
 
 #include <QJsonDocument>
@@ -75,7 +76,7 @@ void tst_AccountKeychain::sessionAcrossRuns()
 {
     // First run: nothing stored, then a sign-in.
     auto first = makeStore();
-    QTRY_VERIFY(!first->restoring());
+    ZZ_TRY_VERIFY(!first->restoring());
     QVERIFY(!first->session());
     m_backend.reply(FakeBackend::passwordGrant, FakeBackend::session("acc-1", "ref-1", user, "ana@example.mx"));
     QVERIFY(QCoro::waitFor(first->signIn(QStringLiteral("ana@example.mx"), QStringLiteral("pw"))));
@@ -105,23 +106,23 @@ void tst_AccountKeychain::sessionAcrossRuns()
     QVERIFY(second->restoring());
     QList<std::optional<FennSession>> sessions; // as each change left it
     connect(second.get(), &AccountStore::sessionChanged, this, [&] { sessions.append(second->session()); });
-    QTRY_VERIFY(!second->restoring());
+    ZZ_TRY_VERIFY(!second->restoring());
     QVERIFY(second->session());
     QCOMPARE(sessions.value(0).value_or(FennSession()).refreshToken, QStringLiteral("ref-1"));
     QCOMPARE(sessions.value(0).value_or(FennSession()).userID, user);
-    QTRY_VERIFY(second->profileLoaded());
+    ZZ_TRY_VERIFY(second->profileLoaded());
     QCOMPARE(second->session()->refreshToken, QStringLiteral("ref-2"));
-    QTRY_COMPARE(QJsonDocument::fromJson(lookUp().value_or(QByteArray())).object().value("refreshToken").toString(),
+    ZZ_TRY_COMPARE(QJsonDocument::fromJson(lookUp().value_or(QByteArray())).object().value("refreshToken").toString(),
                  QStringLiteral("ref-2"));
     QCOMPARE(itemsStored(), 1);
     QCOMPARE(m_backend.violations(), QStringList());
 
     // Signing out removes it: the third run starts signed out.
     second->signOut();
-    QTRY_VERIFY(!lookUp());
+    ZZ_TRY_VERIFY(!lookUp());
     second.reset();
     const auto third = makeStore();
-    QTRY_VERIFY(!third->restoring());
+    ZZ_TRY_VERIFY(!third->restoring());
     QVERIFY(!third->session());
 }
 

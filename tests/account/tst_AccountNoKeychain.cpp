@@ -3,6 +3,7 @@
 #include "platform/SecretStore.h"
 
 #include "FakeBackend.h"
+#include "PromptTry.h"
 #include "TestMain.h"
 
 #include <QElapsedTimer>
@@ -53,7 +54,7 @@ void tst_AccountNoKeychain::sessionLivesInMemory()
                        std::make_shared<SecretStore>(AccountStore::keychainService, AccountStore::keychainAccount),
                        [now] { return *now; });
     // Without a keychain the restore ends signed out, well within its bound.
-    QTRY_VERIFY_WITH_TIMEOUT(!store.restoring(), int(AccountStore::restoreWait.count()) - 1000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(!store.restoring(), int(AccountStore::restoreWait.count()) - 1000);
     QVERIFY(!store.session());
 
     m_backend.reply(FakeBackend::passwordGrant, FakeBackend::session("acc-1", "ref-1", user, "e@example.mx"));

@@ -1,6 +1,7 @@
 #include "account/AccountStore.h"
 
 #include "AccountHarness.h"
+#include "PromptTry.h"
 #include "TestMain.h"
 
 #include <QJsonDocument>
@@ -262,15 +263,17 @@ void tst_AccountUpkeep::oneRefreshAtATime()
     harness.backend.reset();
     harness.advance(2700s);
     FakeReply slow = FakeBackend::session("acc-2", "ref-2", AccountHarness::firstUser, "a@example.mx");
-    slow.delayMs = 300;
+    slow.delayMs = FakeReply::untilReleased;
     harness.backend.replySequence(
         FakeBackend::refreshGrant,
         {slow, FakeBackend::error(400, "error_description", "Invalid Refresh Token: Already Used")});
 
-    // The 60 s loop and an activation of the application can overlap.
+    // The 60 s loop and an activation of the application can overlap: the second starts while the first's
+    // renewal is unanswered.
     QCoro::Task<> first = store->maintainSession();
-    QTRY_COMPARE(harness.backend.count(FakeBackend::refreshGrant), 1);
+    ZZ_TRY_COMPARE(harness.backend.count(FakeBackend::refreshGrant), 1);
     QCoro::Task<> second = store->maintainSession();
+    harness.backend.server().release(FakeBackend::refreshGrant.path);
     QCoro::waitFor(std::move(first));
     QCoro::waitFor(std::move(second));
 
@@ -321,7 +324,7 @@ void tst_AccountUpkeep::lateResultsAreDropped()
         harness.backend.replySequence(FakeBackend::profilesRead, {slowProfile, secondProfile});
 
     QCoro::Task<> upkeep = store->maintainSession();
-    QTRY_COMPARE(harness.backend.count(duringRefresh ? FakeBackend::refreshGrant : FakeBackend::profilesRead), 1);
+    ZZ_TRY_COMPARE(harness.backend.count(duringRefresh ? FakeBackend::refreshGrant : FakeBackend::profilesRead), 1);
     if (anotherUser) {
         harness.backend.reply(FakeBackend::passwordGrant,
                               FakeBackend::session("acc-B", "ref-B", AccountHarness::secondUser, "b@example.mx"));
@@ -431,7 +434,7 @@ void tst_AccountUpkeep::signOutForgetsLocally()
     harness.secrets->operations.clear();
 
     store->signOut();
-    QTRY_COMPARE(harness.secrets->operations, QStringList{"remove"});
+    ZZ_TRY_COMPARE(harness.secrets->operations, QStringList{"remove"});
 
     QVERIFY(!store->session());
     QVERIFY(!store->property("hasSession").toBool());
@@ -462,7 +465,7 @@ void tst_AccountUpkeep::restoreAtStart()
     QVERIFY(!store->lastTokenRefresh());
     QCOMPARE(harness.secrets->operations, QStringList{"read"});
 
-    QTRY_VERIFY(store->profileLoaded());
+    ZZ_TRY_VERIFY(store->profileLoaded());
     QCOMPARE(harness.backend.violations(), QStringList());
     QCOMPARE(QJsonDocument::fromJson(harness.backend.requests(FakeBackend::refreshGrant).first().body).object(),
              (QJsonObject{{"refresh_token", "ref-A"}}));
@@ -482,7 +485,7 @@ void tst_AccountUpkeep::restoreWhoseRefreshIsRefused()
     harness.backend.reply(FakeBackend::refreshGrant, FakeBackend::error(401, "message", "Invalid Refresh Token"));
 
     auto store = harness.makeStore();
-    QTRY_VERIFY(store->profileLoaded());
+    ZZ_TRY_VERIFY(store->profileLoaded());
     QCOMPARE(store->session()->accessToken, QStringLiteral("acc-A"));
     QCOMPARE(store->message(), std::nullopt);
     QVERIFY(!store->lastTokenRefresh());
@@ -503,7 +506,7 @@ void tst_AccountUpkeep::signOutWhileRestoring()
     harness.backend.reply(FakeBackend::refreshGrant, slow);
 
     auto store = harness.makeStore();
-    QTRY_COMPARE(harness.backend.count(FakeBackend::refreshGrant), 1);
+    ZZ_TRY_COMPARE(harness.backend.count(FakeBackend::refreshGrant), 1);
     store->signOut();
     // The renewal's late answer must not bring the session back: it goes out only now, and a short fixed wait
     // lets it arrive and be dropped.
@@ -599,7 +602,7 @@ void tst_AccountUpkeep::restoreLetsTheThreadRun()
 {
     AccountHarness harness;
     harness.secrets->stored = storedText(restoredA);
-    harness.secrets->readDelayMs = 500;
+    harness.secrets->readDelayMs = 200;
     harness.backend.reply(FakeBackend::refreshGrant,
                           FakeBackend::session("acc-A2", "ref-A2", AccountHarness::firstUser, "a@example.mx"));
 
@@ -626,7 +629,7 @@ void tst_AccountUpkeep::restoreLetsTheThreadRun()
     QVERIFY(sessionWhenDone);
     QCOMPARE(store->session()->accessToken, QStringLiteral("acc-A"));
     // The restored session's upkeep follows.
-    QTRY_VERIFY(store->profileLoaded());
+    ZZ_TRY_VERIFY(store->profileLoaded());
     QCOMPARE(harness.backend.count(FakeBackend::refreshGrant), 1);
     QCOMPARE(store->session()->accessToken, QStringLiteral("acc-A2"));
 }
@@ -635,7 +638,8 @@ void tst_AccountUpkeep::keychainSlowerThanTheBound()
 {
     AccountHarness harness;
     harness.secrets->stored = storedText(restoredA);
-    harness.secrets->readDelayMs = 300;
+    // Answered only once the event loop runs again, after the bound below has passed on the test's clock.
+    harness.secrets->readDelayMs = 50;
 
     auto store = harness.makeStore();
     QVERIFY(store->restoring());
@@ -650,7 +654,7 @@ void tst_AccountUpkeep::keychainSlowerThanTheBound()
     QCOMPARE(harness.secrets->readsAnswered, 0);
 
     // The late answer is dropped unseen, and the item stays for the next start.
-    QTRY_COMPARE_WITH_TIMEOUT(harness.secrets->readsAnswered, 1, 5000);
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(harness.secrets->readsAnswered, 1, 5000);
     QVERIFY(!store->session());
     QCOMPARE(restoring.count(), 1);
     QVERIFY(harness.backend.requests().isEmpty());

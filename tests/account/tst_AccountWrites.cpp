@@ -1,6 +1,7 @@
 #include "account/AccountStore.h"
 
 #include "AccountHarness.h"
+#include "PromptTry.h"
 #include "TestMain.h"
 
 #include <QJsonArray>
@@ -255,16 +256,19 @@ void tst_AccountWrites::onboardingWithoutArtists()
 
 void tst_AccountWrites::writesFinishingAfterSignOut()
 {
-    FakeReply slow{204, {}, {}, 300, false};
+    // Both answered only once the user has signed out.
+    FakeReply slow{204, {}, {}, FakeReply::untilReleased, false};
     m_harness->backend.reply(FakeBackend::profilesUpdate, slow);
-    FakeReply slowArtists{201, {}, {}, 300, false};
+    FakeReply slowArtists{201, {}, {}, FakeReply::untilReleased, false};
     m_harness->backend.reply(FakeBackend::preferredArtistsUpsert, slowArtists);
 
     QCoro::Task<bool> avatar = m_store->updateAvatar(QStringLiteral("preset:8"));
     const QList<ArtistSuggestion> artists{{QStringLiteral("UC1"), QStringLiteral("A"), std::nullopt}};
     QCoro::Task<bool> onboarding = m_store->completeOnboarding(artists);
-    QTRY_COMPARE(m_harness->backend.requests().size(), 2);
+    ZZ_TRY_COMPARE(m_harness->backend.requests().size(), 2);
     m_store->signOut();
+    m_harness->backend.server().release(FakeBackend::profilesUpdate.path);
+    m_harness->backend.server().release(FakeBackend::preferredArtistsUpsert.path);
 
     // Neither may mark the signed-out account, nor the next one.
     QVERIFY(!QCoro::waitFor(std::move(avatar)));

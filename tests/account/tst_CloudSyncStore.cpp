@@ -1,6 +1,7 @@
 #include "account/CloudSyncStore.h"
 
 #include "AccountHarness.h"
+#include "PromptTry.h"
 #include "TestMain.h"
 #include "TestTracks.h"
 
@@ -279,6 +280,8 @@ void tst_CloudSyncStore::syncFailures_data()
     QTest::addColumn<FakeReply>("favoritesReply");
     QTest::addColumn<FakeReply>("artistsReply");
 
+    // Well after the other table's immediate failure.
+    constexpr int slowMs = 100;
     // Rows unlike those already on show, so that a half-applied sync shows.
     const FakeReply newFavorites = rows(R"([{"song_id":"nnnnnnnnnnn","title":"Nueva","artists":"N"}])");
     const FakeReply newArtists = rows(R"([{"artist_id":"UCnew","name":"Nuevo"}])");
@@ -287,11 +290,11 @@ void tst_CloudSyncStore::syncFailures_data()
     QTest::newRow("favorites 300") << status(300) << newArtists;
     QTest::newRow("favorites 401") << FakeBackend::error(401, "message", "JWT expired") << newArtists;
     QTest::newRow("favorites dropped") << FakeReply::dropped() << newArtists;
-    QTest::newRow("favorites fail fast, artists slow") << status(503) << rows("[]", 400);
+    QTest::newRow("favorites fail fast, artists slow") << status(503) << rows("[]", slowMs);
     QTest::newRow("artists 500") << newFavorites << status(500);
     QTest::newRow("artists 404") << newFavorites << FakeBackend::error(404, "message", "no table");
     QTest::newRow("artists dropped") << newFavorites << FakeReply::dropped();
-    QTest::newRow("artists fail, favorites slow") << rows("[]", 400) << status(502);
+    QTest::newRow("artists fail, favorites slow") << rows("[]", slowMs) << status(502);
     QTest::newRow("favorites not JSON") << rows("<html>") << newArtists;
     QTest::newRow("favorites an object") << rows(R"({"song_id":"x","title":"y"})") << newArtists;
     QTest::newRow("favorites hold a number") << rows("[1]") << newArtists;
@@ -422,7 +425,7 @@ void tst_CloudSyncStore::readsRunTogether()
 
     auto syncing = m_store->sync(first);
     // One after the other would leave the second read unsent while the first waits for its answer.
-    QTRY_COMPARE(server.waiting(QStringLiteral("/rest/v1/favorites")) + server.waiting(QStringLiteral("/rest/v1/preferred_artists")), 2);
+    ZZ_TRY_COMPARE(server.waiting(QStringLiteral("/rest/v1/favorites")) + server.waiting(QStringLiteral("/rest/v1/preferred_artists")), 2);
     server.release(QStringLiteral("/rest/v1/favorites"));
     server.release(QStringLiteral("/rest/v1/preferred_artists"));
     QCoro::waitFor(std::move(syncing));
@@ -464,7 +467,7 @@ void tst_CloudSyncStore::failedFavoritesReadAbortsArtistsRead()
     QVERIFY(!m_store->syncing());
     QCOMPARE(m_harness->backend.count(FakeBackend::preferredArtistsRead), 1);
     // The client closed the artists read's connection before its answer.
-    QTRY_COMPARE(m_harness->backend.server().abandoned().size(), 1);
+    ZZ_TRY_COMPARE(m_harness->backend.server().abandoned().size(), 1);
     QCOMPARE(m_harness->backend.server().abandoned().first().path, QStringLiteral("/rest/v1/preferred_artists"));
 }
 
@@ -512,7 +515,7 @@ void tst_CloudSyncStore::syncingWhileAnySyncRuns()
 
     auto slow = m_store->sync(first);
     QVERIFY(m_store->syncing());
-    QTRY_COMPARE(m_harness->backend.requests().size(), 2);
+    ZZ_TRY_COMPARE(m_harness->backend.requests().size(), 2);
     QCoro::waitFor(m_store->sync(first));
     // The slow one still runs.
     QVERIFY(m_store->syncing());
@@ -772,7 +775,7 @@ void tst_CloudSyncStore::lateSync()
                                      {lateArtists, rows(R"([{"artist_id":"UCnext","name":"Siguiente"}])")});
 
     auto late = m_store->sync(first);
-    QTRY_COMPARE(m_harness->backend.requests().size(), 2);
+    ZZ_TRY_COMPARE(m_harness->backend.requests().size(), 2);
     for (const QString &step : meanwhile.split(u',')) {
         if (step == QLatin1String("out"))
             QCoro::waitFor(m_store->sync(std::nullopt));
@@ -845,7 +848,7 @@ void tst_CloudSyncStore::lateFavoriteChange()
                              rows(R"([{"song_id":"ddddddddddd","title":"Coda","artists":"D"}])"));
 
     auto change = m_store->setFavorite(favorite, catalogTrack(cloudID, "Nueva"), first);
-    QTRY_COMPARE(m_harness->backend.count(call), 1);
+    ZZ_TRY_COMPARE(m_harness->backend.count(call), 1);
     if (meanwhile == QLatin1String("out"))
         QCoro::waitFor(m_store->sync(std::nullopt));
     else if (meanwhile == QLatin1String("other"))
@@ -866,7 +869,7 @@ void tst_CloudSyncStore::storeGoneDuringSync()
     m_harness->backend.reply(FakeBackend::preferredArtistsRead, rows("[]", FakeReply::untilReleased));
     QPointer<CloudSyncStore> watched(m_store.get());
     auto syncing = m_store->sync(first);
-    QTRY_COMPARE(m_harness->backend.requests().size(), 2);
+    ZZ_TRY_COMPARE(m_harness->backend.requests().size(), 2);
     m_store.reset();
     m_harness->backend.server().release(FakeBackend::favoritesRead.path);
     m_harness->backend.server().release(FakeBackend::preferredArtistsRead.path);

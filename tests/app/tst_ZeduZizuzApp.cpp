@@ -6,6 +6,7 @@
 #include "FakeHttpServer.h"
 #include "MprisClient.h"
 #include "PrivateSessionBus.h"
+#include "PromptTry.h"
 #include "ScriptedSecretStore.h"
 #include "ScriptedWebPage.h"
 #include "TestMain.h"
@@ -114,7 +115,7 @@ void tst_ZeduZizuzApp::initTestCase()
     }
     const FennSession stored{QStringLiteral("acc-1"), QStringLiteral("ref-1"), user, QStringLiteral("ana@example.mx")};
     m_secrets->stored = QString::fromUtf8(stored.toJsonText());
-    m_secrets->readDelayMs = 200;
+    m_secrets->readDelayMs = 50;
     m_backend.reply(FakeBackend::refreshGrant, FakeBackend::session("acc-2", "ref-2", user, "ana@example.mx"));
 
     QVERIFY2(!m_daemon.address().isEmpty(), "dbus-daemon did not start");
@@ -227,11 +228,11 @@ void tst_ZeduZizuzApp::accountRestoresAgainstTheConfiguredBackend()
 {
     AccountStore *account = m_app->account();
     // The keychain answers after a while; the renewal then goes to the configured backend.
-    QTRY_VERIFY_WITH_TIMEOUT(!account->restoring(), 5000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(!account->restoring(), 5000);
     QVERIFY(account->session());
     QCOMPARE(account->session()->userID, user);
-    QTRY_COMPARE(m_backend.count(FakeBackend::refreshGrant), 1);
-    QTRY_VERIFY(account->profileLoaded());
+    ZZ_TRY_COMPARE(m_backend.count(FakeBackend::refreshGrant), 1);
+    ZZ_TRY_VERIFY(account->profileLoaded());
     QCOMPARE(account->session()->refreshToken, QStringLiteral("ref-2"));
 }
 
@@ -243,7 +244,7 @@ void tst_ZeduZizuzApp::mediaControlsShowThePlayer()
     MusicPlayer *player = m_app->player();
     const Track song = m_app->library()->tracks().first();
     player->play(song, {song});
-    QTRY_COMPARE(mprisProperty(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    ZZ_TRY_COMPARE(mprisProperty(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
     const QVariantMap metadata
         = qdbus_cast<QVariantMap>(mprisProperty(QStringLiteral("Metadata")).value<QDBusArgument>());
     QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Guardada"));
@@ -254,11 +255,11 @@ void tst_ZeduZizuzApp::mediaControlsShowThePlayer()
     QDBusMessage pause = QDBusMessage::createMethodCall(Mpris::busName, Mpris::objectPath, playerInterface,
                                                         QStringLiteral("Pause"));
     m_clientBus->asyncCall(pause, 5000);
-    QTRY_VERIFY(!player->isPlaying());
-    QTRY_COMPARE(mprisProperty(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
+    ZZ_TRY_VERIFY(!player->isPlaying());
+    ZZ_TRY_COMPARE(mprisProperty(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
 
     player->stop();
-    QTRY_COMPARE(mprisProperty(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+    ZZ_TRY_COMPARE(mprisProperty(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
 }
 
 void tst_ZeduZizuzApp::togetherHasNoHoldOnThePlayer()
@@ -302,6 +303,12 @@ void tst_ZeduZizuzApp::recognitionStoreIsNewForEachPresentation()
     // With a client key configured, the home actions offer recognition.
     QVERIFY(m_app->property("recognitionConfigured").toBool());
     const QString sweeps = m_files.filePath(QStringLiteral("sweeps.wav"));
+    // Some library run before leaves the processor's wide registers dirty, and every sine and exponential of
+    // the sweeps then pays for it: 0.7 s against 0.11 s, measured. Cleared first.
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx"))
+        asm volatile("vzeroupper");
+#endif
     QVERIFY(AudioFixtures::writeSweeps(sweeps, 20));
     m_recognition.route(QStringLiteral("/v2/lookup"),
                         FakeReply::json(R"({"status":"ok","results":[{"id":"r1","score":0.9,"recordings":[)"
@@ -320,14 +327,14 @@ void tst_ZeduZizuzApp::recognitionStoreIsNewForEachPresentation()
     {
         EnvironmentOverride source("ZEDUZIZUZ_AUDIO_SOURCE", "audiotestsrc is-live=true");
         first->toggleListening();
-        QTRY_VERIFY(first->listening());
+        ZZ_TRY_VERIFY(first->listening());
     }
     QVERIFY(!second->listening());
     QCOMPARE(second->message(), MusicRecognitionStore::initialMessage);
     {
         EnvironmentOverride source("ZEDUZIZUZ_AUDIO_SOURCE", "filesrc location=\"" + sweeps.toUtf8() + "\" ! wavparse");
         second->toggleListening();
-        QTRY_COMPARE_WITH_TIMEOUT(second->title(), std::optional<QString>(QStringLiteral("Cielito lindo")), 15000);
+        ZZ_TRY_COMPARE_WITH_TIMEOUT(second->title(), std::optional<QString>(QStringLiteral("Cielito lindo")), 15000);
     }
     QVERIFY(!second->listening());
     QCOMPARE(second->artist(), std::optional<QString>(QStringLiteral("Ana")));

@@ -15,7 +15,7 @@ done
 export ZEDUZIZUZ_AUDIO_SINK="fakesink sync=true" QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox FENN_DISABLE_KEYCHAIN=1
 unset QT_QPA_PLATFORM QT_QUICK_BACKEND
 
-exec xvfb-run -a -n 300 sh -c '
+exec xvfb-run -a -n 300 -s '-screen 0 1280x1024x24 -noreset' sh -c '
   "$1" >"$HOME/log" 2>&1 &
   player=$!
   for attempt in $(seq 1 120); do

@@ -1,5 +1,6 @@
 #include "DesktopSession.h"
 #include "FakeFileChooser.h"
+#include "PromptTry.h"
 #include "TestMain.h"
 
 #include <QDBusConnection>
@@ -57,21 +58,21 @@ void tst_BackupEndToEnd::backupThroughTheDesktopsChooserThenThePagesOwn()
     QVERIFY2(open(200, 806), "the library tab did not show");
     QVERIFY2(open(287, 135), "the import card did not open");
     DesktopSession::click(window, 195, 113);
-    QTRY_COMPARE_WITH_TIMEOUT(portal->calls.size(), 1, 10000);
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(portal->calls.size(), 1, 10000);
     FakeFileChooser::Call call = portal->calls.at(0);
     QCOMPARE(call.method, QStringLiteral("SaveFile"));
     QCOMPARE(call.title, QStringLiteral("Crear copia de seguridad"));
     // No documents folder on a fresh account: home, and nothing made for it.
     QCOMPARE(call.options.value(QStringLiteral("current_folder")).toByteArray(), QFile::encodeName(home.path()) + '\0');
     QCOMPARE(call.options.value(QStringLiteral("current_name")).toString(), QStringLiteral("ZeduZizuz-playlists.json"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(chosen), 10000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(chosen), 10000);
     QCOMPARE(QDir(home).entryList(QDir::Dirs | QDir::NoDotAndDotDot).contains(QStringLiteral("Documents")), false);
     DesktopSession::capture(window, QStringLiteral("EndToEnd-backupWritten-dark"));
 
     // "Restaurar" starts where that backup went.
     portal->response = 1;
     DesktopSession::click(window, 195, 168);
-    QTRY_COMPARE_WITH_TIMEOUT(portal->calls.size(), 2, 10000);
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(portal->calls.size(), 2, 10000);
     call = portal->calls.at(1);
     QCOMPARE(call.method, QStringLiteral("OpenFile"));
     QCOMPARE(call.title, QStringLiteral("Restaurar"));
@@ -89,11 +90,11 @@ void tst_BackupEndToEnd::backupThroughTheDesktopsChooserThenThePagesOwn()
     const QString typed = home.filePath(QStringLiteral("copias/propia.json"));
     const QByteArray untyped = DesktopSession::picture(window);
     DesktopSession::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
-    DesktopSession::run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed});
+    DesktopSession::run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("4"), typed});
     QVERIFY2(DesktopSession::waitForRedraw(window, untyped), "the typed path did not show");
     DesktopSession::capture(window, QStringLiteral("EndToEnd-backupOwnDialogTyped-dark"));
     DesktopSession::click(window, 281, 667);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(typed), 10000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(typed), 10000);
     QFile written(typed);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), QByteArray("[]"));

@@ -1,5 +1,6 @@
 #include "CatalogReplies.h"
 #include "DesktopSession.h"
+#include "PromptTry.h"
 #include "TestMain.h"
 
 #include <QJsonArray>
@@ -55,32 +56,31 @@ void tst_FullPlayerEndToEnd::fullPlayerControlsPlayback()
 {
     const QString window = DesktopSession::findWindow();
     QVERIFY2(!window.isEmpty(), "no window");
-    QTRY_VERIFY_WITH_TIMEOUT(!playerctl({QStringLiteral("status")}).isEmpty(), 30000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(!playerctl({QStringLiteral("status")}).isEmpty(), 30000);
     QCOMPARE(playerctl({QStringLiteral("status")}), QStringLiteral("Stopped"));
 
     const auto click = [&](int x, int y) { DesktopSession::click(window, x, y); };
-    // The home-actions button at the bar's right end, then "Aleatorio" in its popover.
-    click(320, 806);
-    QTest::qWait(500); // the popover opens on the next frames; nothing to poll from outside the process
+    // The home-actions button at the bar's right end, then "Aleatorio" in its popover once that is drawn.
+    QVERIFY2(DesktopSession::clickAndWaitForRedraw(window, 320, 806), "the home actions did not open");
     click(250, 742);
-    QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 30000);
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 30000);
     const QString first = playerctl({QStringLiteral("metadata"), QStringLiteral("title")});
     QVERIFY2(titles.contains(first), qPrintable(first));
 
     // The mini player's title above the bar opens the full player, whose play button sits in the middle of
-    // the transport row and the next button to its right.
-    QTest::qWait(500);
-    click(110, 738);
-    QTest::qWait(1000); // the sheet opens on the next frames
+    // the transport row and the next button to its right. The sheet takes clicks once it is drawn and its
+    // transition is over; it covers far more of the window than the mini player's progress ring that turns
+    // meanwhile.
+    QVERIFY2(DesktopSession::clickAndWaitForRedraw(window, 110, 738, 0.25), "the full player did not open");
     click(195, 634);
-    QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Paused"), 10000);
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Paused"), 10000);
     DesktopSession::capture(window, QStringLiteral("EndToEnd-fullPlayerPaused-dark"));
     click(195, 634);
-    QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 10000);
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 10000);
 
     click(291, 634);
-    QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("metadata"), QStringLiteral("title")}), titles.value(1 - titles.indexOf(first)), 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 30000);
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("metadata"), QStringLiteral("title")}), titles.value(1 - titles.indexOf(first)), 30000);
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 30000);
 }
 
 ZZ_TEST_MAIN(tst_FullPlayerEndToEnd)

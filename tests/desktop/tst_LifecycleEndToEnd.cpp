@@ -1,5 +1,6 @@
 #include "CatalogReplies.h"
 #include "DesktopSession.h"
+#include "PromptTry.h"
 #include "TestMain.h"
 
 #include <QDir>
@@ -110,18 +111,29 @@ void tst_LifecycleEndToEnd::initTestCase()
         QSKIP("needs an X server (run under xvfb-run)");
     // What the program leaves behind, once it is gone, is handed here rather than to init.
     QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    // The root window watched by one client from before openbox starts: managed once openbox names its check
+    // window there.
+    QProcess rootWatch;
+    rootWatch.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-spy")});
+    QVERIFY2(rootWatch.waitForStarted(), "xprop is missing (scripts/setup installs it)");
     m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     QVERIFY2(m_windowManager.waitForStarted(), "openbox is missing (scripts/setup installs it)");
-    const auto managed = [] {
-        return DesktopSession::run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
-                                   QProcessEnvironment::systemEnvironment(), 5000)
-            .contains(QStringLiteral("window id"));
+    QByteArray root;
+    const auto managed = [&] {
+        root += rootWatch.readAllStandardOutput();
+        return root.contains("_NET_SUPPORTING_WM_CHECK(WINDOW): window id");
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(managed(),
-                              m_windowManager.state() == QProcess::Running ? "openbox runs but manages nothing"
-                                                                           : "openbox ended",
-                              30000);
+    const auto why = [&] {
+        if (m_windowManager.state() == QProcess::Running)
+            return QStringLiteral("openbox runs but manages nothing");
+        return QStringLiteral("openbox ended with %1 (%2)")
+            .arg(m_windowManager.exitCode())
+            .arg(m_windowManager.exitStatus() == QProcess::NormalExit ? QStringLiteral("exit") : QStringLiteral("crash"));
+    };
+    ZZ_TRY_VERIFY2_WITH_TIMEOUT(managed(), qPrintable(why()), 30000);
+    rootWatch.kill();
+    rootWatch.waitForFinished();
 }
 
 void tst_LifecycleEndToEnd::cleanupTestCase()
@@ -142,8 +154,8 @@ void tst_LifecycleEndToEnd::startPlayer(DesktopSession &desktop, double resolveD
     window = DesktopSession::findWindow();
     QVERIFY2(!window.isEmpty(), "no window");
     // Up: the media controls answer and the home feed asked its three searches.
-    QTRY_VERIFY_WITH_TIMEOUT(!desktop.playerctl({QStringLiteral("status")}).isEmpty(), 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(desktop.catalog().requestsTo(QStringLiteral("/youtubei/v1/search")).size(), 3, 30000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(!desktop.playerctl({QStringLiteral("status")}).isEmpty(), 30000);
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(desktop.catalog().requestsTo(QStringLiteral("/youtubei/v1/search")).size(), 3, 30000);
 }
 
 bool tst_LifecycleEndToEnd::shuffle(const QString &window)
@@ -179,12 +191,12 @@ void tst_LifecycleEndToEnd::endsInOrder()
     };
     desktop.ytdlp().setFailure(videoID);
     QVERIFY2(shuffle(window), "the home actions did not open");
-    QTRY_VERIFY_WITH_TIMEOUT((below = descendants(pid), runs(QStringLiteral("QtWebEngineProcess"))), 30000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT((below = descendants(pid), runs(QStringLiteral("QtWebEngineProcess"))), 30000);
     const int failedRuns = desktop.ytdlp().runCount(videoID);
     desktop.ytdlp().setStream(videoID, desktop.toneUrl(), 30.0, {}, 300);
     QVERIFY2(shuffle(window), "the home actions did not open");
-    QTRY_VERIFY_WITH_TIMEOUT(desktop.ytdlp().runCount(videoID) > failedRuns, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT((below = descendants(pid), runs(QStringLiteral("QtWebEngineProcess")) && runs(QStringLiteral("yt-dlp"))),
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(desktop.ytdlp().runCount(videoID) > failedRuns, 30000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT((below = descendants(pid), runs(QStringLiteral("QtWebEngineProcess")) && runs(QStringLiteral("yt-dlp"))),
                              30000);
 
     switch (ending) {
@@ -212,7 +224,7 @@ void tst_LifecycleEndToEnd::endsInOrder()
                 left.append(QString::number(it.key()) + QLatin1Char(' ') + it.value());
         return left.join(QLatin1Char('\n'));
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(survivors().isEmpty(), qPrintable(survivors()), 10000);
+    ZZ_TRY_VERIFY2_WITH_TIMEOUT(survivors().isEmpty(), qPrintable(survivors()), 10000);
 }
 
 // A second start while the window is minimised brings that window back and ends; after a crash of the
@@ -239,7 +251,7 @@ void tst_LifecycleEndToEnd::startsTheWebEngineOnlyForASongThatNeedsIt()
     QVERIFY(!engineRuns());
 
     QVERIFY2(shuffle(window), "the home actions did not open");
-    QTRY_VERIFY_WITH_TIMEOUT(engineRuns(), 30000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(engineRuns(), 30000);
     QVERIFY(desktop.ytdlp().runCount(videoID) >= 1);
 }
 
@@ -251,7 +263,7 @@ void tst_LifecycleEndToEnd::laterStartRaisesTheRunningCopy()
     if (QTest::currentTestFailed())
         return;
     DesktopSession::run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QStringLiteral("--sync"), window});
-    QTRY_COMPARE(mapState(window), QStringLiteral("IsUnMapped"));
+    ZZ_TRY_COMPARE(mapState(window), QStringLiteral("IsUnMapped"));
 
     QProcess later;
     later.setProcessEnvironment(desktop.environment());
@@ -265,14 +277,14 @@ void tst_LifecycleEndToEnd::laterStartRaisesTheRunningCopy()
     QVERIFY2(ended, "the second start kept running");
     QCOMPARE(later.exitStatus(), QProcess::NormalExit);
     QCOMPARE(later.exitCode(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(mapState(window), QStringLiteral("IsViewable"), 10000);
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(mapState(window), QStringLiteral("IsViewable"), 10000);
     QCOMPARE(desktop.program().state(), QProcess::Running);
 
     // A crash leaves the lock and socket behind; the next start takes them over.
     desktop.program().kill();
     QVERIFY(desktop.program().waitForFinished());
     QVERIFY(QFile::exists(desktop.runtimeDir() + QStringLiteral("/zeduzizuz.lock")));
-    QTRY_VERIFY_WITH_TIMEOUT(mapState(window).isEmpty(), 10000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(mapState(window).isEmpty(), 10000);
     QProcess after;
     after.setProcessEnvironment(desktop.environment());
     after.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -313,7 +325,7 @@ void tst_LifecycleEndToEnd::printsNothingAtTheDefaultLogLevel()
         return;
     desktop.ytdlp().setFailure(videoID);
     QVERIFY2(shuffle(window), "the home actions did not open");
-    QTRY_COMPARE_WITH_TIMEOUT(desktop.playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 30000);
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(desktop.playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 30000);
     // Whatever the song set going has run its course before the end.
     QVERIFY2(DesktopSession::settles(desktop.program().processId()), "the program kept busy while playing");
     desktop.program().terminate();

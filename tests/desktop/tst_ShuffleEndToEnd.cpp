@@ -1,5 +1,6 @@
 #include "CatalogReplies.h"
 #include "DesktopSession.h"
+#include "PromptTry.h"
 #include "TestMain.h"
 
 #include <QFile>
@@ -54,26 +55,24 @@ void tst_ShuffleEndToEnd::shuffleFromHomePlaysACatalogSong()
     const QString window = DesktopSession::findWindow();
     QVERIFY2(!window.isEmpty(), "no window");
     // Give the scene its first frames before clicking.
-    QTRY_VERIFY_WITH_TIMEOUT(!playerctl({QStringLiteral("status")}).isEmpty(), 30000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(!playerctl({QStringLiteral("status")}).isEmpty(), 30000);
     QCOMPARE(playerctl({QStringLiteral("status")}), QStringLiteral("Stopped"));
     // The home feed's own three searches come first.
-    QTRY_COMPARE_WITH_TIMEOUT(m_desktop.catalog().requestsTo(QStringLiteral("/youtubei/v1/search")).size(), 3, 30000);
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(m_desktop.catalog().requestsTo(QStringLiteral("/youtubei/v1/search")).size(), 3, 30000);
 
     // Where the bar puts them in the 390 × 844 window with no mini player: the home-actions button at the
     // bar's right end, then the popover's second row above it.
-    const auto click = [&](int x, int y) { DesktopSession::click(window, x, y); };
-    click(320, 806);
-    QTest::qWait(500); // the popover opens on the next frames; nothing to poll from outside the process
-    click(250, 742);
+    QVERIFY2(DesktopSession::clickAndWaitForRedraw(window, 320, 806), "the home actions did not open");
+    DesktopSession::click(window, 250, 742);
 
-    QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 30000);
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 30000);
     QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("title")}), title);
     QCOMPARE(m_desktop.catalog().requestsTo(QStringLiteral("/youtubei/v1/search")).size(), 4);
     QVERIFY(m_desktop.catalog().requestsTo(QStringLiteral("/youtubei/v1/search")).last().body.contains("Música México éxitos"));
 
     // The mini player has come up above the bar; the pointer moves out of the picture.
     DesktopSession::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
-    QTest::qWait(500);
+    QVERIFY2(DesktopSession::waitForStill(window), "the window kept changing");
     QVERIFY(QFile::exists(DesktopSession::capture(window, QStringLiteral("EndToEnd-shufflePlaying-dark"))));
 }
 

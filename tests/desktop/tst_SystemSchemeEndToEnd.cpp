@@ -1,5 +1,6 @@
 #include "CatalogReplies.h"
 #include "DesktopSession.h"
+#include "PromptTry.h"
 #include "SettingsPortalProcess.h"
 #include "TestMain.h"
 
@@ -90,19 +91,20 @@ QColor tst_SystemSchemeEndToEnd::waitForBackground(const QColor &background, con
     waited.start();
     QColor corner;
     do {
-        const QImage picture(DesktopSession::capture(m_window, name));
+        const QImage picture = DesktopSession::image(m_window);
         corner = picture.isNull() ? QColor() : picture.pixelColor(2, 2);
         if (near(corner, background))
             break;
-        QTest::qWait(300);
+        QTest::qWait(20);
     } while (waited.elapsed() < 20000);
+    DesktopSession::capture(m_window, name);
     return corner;
 }
 
 void tst_SystemSchemeEndToEnd::windowFollowsTheDesktop()
 {
     // The program asked the portal once, at its start.
-    QTRY_COMPARE_WITH_TIMEOUT(m_portal->reads(), 1, 10000);
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(m_portal->reads(), 1, 10000);
     QColor corner = waitForBackground(darkBackground, QStringLiteral("EndToEnd-Sistema-dark"));
     QVERIFY2(near(corner, darkBackground), qPrintable(corner.name()));
 

@@ -2,6 +2,7 @@
 
 #include "AwaitTask.h"
 #include "FakeYtDlp.h"
+#include "PromptTry.h"
 #include "TestDefaults.h"
 #include "TestMain.h"
 #include "TestRecords.h"
@@ -33,6 +34,9 @@ const QString guestKey = QStringLiteral("zeduzizuz.downloads.guest");
 const QUuid user = QUuid::fromString(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
 const QString userText = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
 const QString userKey = QStringLiteral("zeduzizuz.downloads.") + userText;
+// How long a fake download takes: it is still running at checks made right after its start, which run
+// before the event loop could hear of its end.
+constexpr double stillRunning = 0.05;
 
 class FakeNetworkPath : public NetworkPath
 {
@@ -490,7 +494,7 @@ void tst_DownloadStore::failures()
 
 void tst_DownloadStore::sameSongTwiceRunsOnce()
 {
-    m_fake.setResponses({Response{{}, 0, {}, 0.3}});
+    m_fake.setResponses({Response{{}, 0, {}, stillRunning}});
     m_store->activate(std::nullopt);
     const Track song = catalogSong(QStringLiteral("Canción"), QStringLiteral("dQw4w9WgXcQ"));
     const Track again = catalogSong(QStringLiteral("Otra vez"), QStringLiteral("dQw4w9WgXcQ"));
@@ -521,7 +525,7 @@ void tst_DownloadStore::sameSongTwiceRunsOnce()
 // song while it runs adds nothing.
 void tst_DownloadStore::startDownloadRunsWithoutTheCaller()
 {
-    m_fake.setResponses({Response{{}, 0, {}, 0.3}});
+    m_fake.setResponses({Response{{}, 0, {}, stillRunning}});
     m_store->activate(std::nullopt);
     const Track song = catalogSong(QStringLiteral("Canción"), QStringLiteral("dQw4w9WgXcQ"));
     QSignalSpy message(m_store.get(), &DownloadStore::messageChanged);
@@ -530,7 +534,7 @@ void tst_DownloadStore::startDownloadRunsWithoutTheCaller()
     QCOMPARE(m_store->downloading(), QStringList{QStringLiteral("dQw4w9WgXcQ")});
     QVERIFY(m_store->tracks().isEmpty());
     m_store->startDownload(song);
-    QTRY_VERIFY_WITH_TIMEOUT(m_store->downloading().isEmpty(), 10000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(m_store->downloading().isEmpty(), 10000);
     QCOMPARE(m_fake.runCount(), 1);
     QCOMPARE(titles(m_store->tracks()), QStringList{QStringLiteral("Canción")});
     QVERIFY(QFileInfo(m_store->tracks().first().url.toLocalFile()).isFile());
@@ -540,7 +544,7 @@ void tst_DownloadStore::startDownloadRunsWithoutTheCaller()
 
 void tst_DownloadStore::differentSongsRunSideBySide()
 {
-    m_fake.setResponses({Response{{}, 0, {}, 0.3}});
+    m_fake.setResponses({Response{{}, 0, {}, stillRunning}});
     m_store->activate(std::nullopt);
     const Track first = catalogSong(QStringLiteral("Primera"), QStringLiteral("aaaaaaaaaaa"));
     const Track second = catalogSong(QStringLiteral("Segunda"), QStringLiteral("bbbbbbbbbbb"));
@@ -593,7 +597,7 @@ void tst_DownloadStore::finishAfterOwnerSwitch()
     QVERIFY(writeFile(otherFile));
     storeRecord(userKey, {localEntry(QStringLiteral("Otra"), otherFile, QStringLiteral("bbbbbbbbbbb")),
                           localEntry(QStringLiteral("Vieja"), userFile, QStringLiteral("dQw4w9WgXcQ"))});
-    m_fake.setResponses({Response{{}, 0, {}, 0.3}});
+    m_fake.setResponses({Response{{}, 0, {}, stillRunning}});
     m_store->activate(std::nullopt);
 
     QCoro::Task<void> task = m_store->download(catalogSong(QStringLiteral("Nueva"), QStringLiteral("dQw4w9WgXcQ")));
@@ -814,7 +818,7 @@ void tst_DownloadStore::unreadableRecordKeptAside()
 
 void tst_DownloadStore::storeGoneBeforeTheDownloadEnds()
 {
-    m_fake.setResponses({Response{{}, 0, {}, 0.3}});
+    m_fake.setResponses({Response{{}, 0, {}, stillRunning}});
     m_store->activate(std::nullopt);
     QCoro::Task<void> task = m_store->download(catalogSong(QStringLiteral("Canción"), QStringLiteral("dQw4w9WgXcQ")));
     QVERIFY(!task.isReady());

@@ -3,6 +3,7 @@
 #include "catalog/TrackListModel.h"
 #include "platform/RecordFolder.h"
 
+#include "PromptTry.h"
 #include "TestMain.h"
 #include "TestRecords.h"
 #include "TestTracks.h"
@@ -526,7 +527,7 @@ void tst_PlaylistStore::viewsFollowEachPlaylistInPlace()
     QPointer<TrackListModel> removedSongs(rockSongs);
     playlists.deletePlaylist(rock);
     QCOMPARE(playlists.tracksOf(rock), nullptr);
-    QTRY_VERIFY(removedSongs.isNull());
+    ZZ_TRY_VERIFY(removedSongs.isNull());
     QCOMPARE(reset.count(), 0);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ColorSchemePortal.h"
 
 #include "PrivateSessionBus.h"
+#include "PromptTry.h"
 #include "SettingsPortalProcess.h"
 #include "TestMain.h"
 
@@ -81,10 +82,10 @@ void tst_ColorSchemePortal::firstAnswer()
     startPortal(colorScheme);
     ColorSchemePortal scheme(*m_appBus);
     QSignalSpy changes(&scheme, &ColorSchemePortal::darkChanged);
-    QTRY_VERIFY_WITH_TIMEOUT(scheme.isReady(), 10000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(scheme.isReady(), 10000);
     QCOMPARE(scheme.isDark(), dark);
     QCOMPARE(changes.size(), dark ? 1 : 0);
-    QTRY_COMPARE(m_portal->reads(), 1);
+    ZZ_TRY_COMPARE(m_portal->reads(), 1);
 }
 
 void tst_ColorSchemePortal::noPortal()
@@ -92,7 +93,7 @@ void tst_ColorSchemePortal::noPortal()
     QVERIFY(!m_appBus->interface()->isServiceRegistered(ColorSchemePortal::service));
     ColorSchemePortal scheme(*m_appBus);
     QSignalSpy changes(&scheme, &ColorSchemePortal::darkChanged);
-    QTRY_VERIFY_WITH_TIMEOUT(scheme.isReady(), 10000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(scheme.isReady(), 10000);
     QVERIFY(!scheme.isDark());
     QCOMPARE(changes.size(), 0);
 }
@@ -102,7 +103,7 @@ void tst_ColorSchemePortal::followsChangesWhileRunning()
     startPortal(QStringLiteral("2"));
     ColorSchemePortal scheme(*m_appBus);
     QSignalSpy changes(&scheme, &ColorSchemePortal::darkChanged);
-    QTRY_VERIFY_WITH_TIMEOUT(scheme.isReady(), 10000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(scheme.isReady(), 10000);
     QVERIFY(!scheme.isDark());
 
     // Other settings say "1" too; only the colour scheme counts. Signals arrive in order, so the change to
@@ -112,12 +113,12 @@ void tst_ColorSchemePortal::followsChangesWhileRunning()
     QVERIFY(m_portal->announce(ColorSchemePortal::appearanceNamespace, QStringLiteral("contrast"), QStringLiteral("1")));
     QVERIFY(m_portal->change(QStringLiteral("2")));
     QVERIFY(m_portal->change(QStringLiteral("1")));
-    QTRY_VERIFY_WITH_TIMEOUT(scheme.isDark(), 10000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(scheme.isDark(), 10000);
     QCOMPARE(changes.size(), 1);
     QCOMPARE(changes.at(0).at(0).toBool(), true);
 
     QVERIFY(m_portal->change(QStringLiteral("0")));
-    QTRY_VERIFY_WITH_TIMEOUT(!scheme.isDark(), 10000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(!scheme.isDark(), 10000);
     QCOMPARE(changes.size(), 2);
     QCOMPARE(changes.at(1).at(0).toBool(), false);
 }
@@ -128,17 +129,17 @@ void tst_ColorSchemePortal::changeDuringTheFirstQuestionWins()
     ColorSchemePortal scheme(*m_appBus);
     // The question is out and unanswered, and the constructor has returned.
     QVERIFY(!scheme.isReady());
-    QTRY_COMPARE_WITH_TIMEOUT(m_portal->reads(), 1, 10000);
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(m_portal->reads(), 1, 10000);
 
     // Announced without changing what a Read answers: the held answer still says light.
     QVERIFY(m_portal->announce(ColorSchemePortal::appearanceNamespace, ColorSchemePortal::colorSchemeKey,
                                QStringLiteral("1")));
-    QTRY_VERIFY_WITH_TIMEOUT(scheme.isDark(), 10000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(scheme.isDark(), 10000);
     QVERIFY(!scheme.isReady());
 
     // The answer was taken before the change: it must not undo it.
     QVERIFY(m_portal->release());
-    QTRY_VERIFY_WITH_TIMEOUT(scheme.isReady(), 10000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(scheme.isReady(), 10000);
     QVERIFY(scheme.isDark());
 }
 
@@ -146,17 +147,17 @@ void tst_ColorSchemePortal::portalThatComesLaterIsFollowed()
 {
     // Started on demand by the first question, or restarted: its name gets its owner after the portal asked.
     ColorSchemePortal scheme(*m_appBus);
-    QTRY_VERIFY_WITH_TIMEOUT(scheme.isReady(), 10000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(scheme.isReady(), 10000);
     QVERIFY(!scheme.isDark());
     startPortal(QStringLiteral("2"));
     QVERIFY(m_portal->change(QStringLiteral("1")));
-    QTRY_VERIFY_WITH_TIMEOUT(scheme.isDark(), 10000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(scheme.isDark(), 10000);
 
     // And another one after it.
     m_portal.reset();
     startPortal(QStringLiteral("1"));
     QVERIFY(m_portal->change(QStringLiteral("2")));
-    QTRY_VERIFY_WITH_TIMEOUT(!scheme.isDark(), 10000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(!scheme.isDark(), 10000);
 }
 
 ZZ_TEST_MAIN(tst_ColorSchemePortal)

@@ -22,13 +22,13 @@ void tst_ContinuousTimer::firesOnceAfterTheInterval()
     QSignalSpy spy(&timer, &ContinuousTimer::timeout);
     QElapsedTimer elapsed;
     elapsed.start();
-    timer.start(150ms);
+    timer.start(50ms);
     QVERIFY(timer.isActive());
     QVERIFY(spy.wait(2000));
-    QVERIFY(elapsed.elapsed() >= 140);
+    QVERIFY(elapsed.elapsed() >= 45);
     QVERIFY(!timer.isActive());
-    // A second firing must not come; only a fixed wait can show that.
-    QTest::qWait(200);
+    // A second firing must not come; only a fixed wait (twice the interval) can show that.
+    QTest::qWait(100);
     QCOMPARE(spy.count(), 1);
 
     timer.start(0ms);
@@ -40,17 +40,20 @@ void tst_ContinuousTimer::restartReplacesAndStopCancels()
 {
     ContinuousTimer timer;
     QSignalSpy spy(&timer, &ContinuousTimer::timeout);
-    timer.start(100ms);
-    timer.start(400ms);
-    // The replaced 100 ms interval must not fire: a fixed wait past it and short of the new one shows that.
-    QTest::qWait(250);
-    QCOMPARE(spy.count(), 0);
-    QVERIFY(spy.wait(1000));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    timer.start(30ms);
+    timer.start(150ms);
+    // The replaced 30 ms interval must not fire: the first firing comes only with the new one.
+    QVERIFY(spy.wait(2000));
+    QVERIFY2(elapsed.elapsed() >= 140, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(spy.count(), 1);
 
-    timer.start(100ms);
+    timer.start(30ms);
     timer.stop();
+    QVERIFY(!timer.isActive());
     // A stopped timer must not fire: a fixed wait past its interval shows that.
-    QTest::qWait(300);
+    QTest::qWait(100);
     QCOMPARE(spy.count(), 1);
 }
 

@@ -3,6 +3,7 @@
 #include "AwaitTask.h"
 #include "FakeFileChooser.h"
 #include "PrivateSessionBus.h"
+#include "PromptTry.h"
 #include "TestMain.h"
 
 #include <QDBusArgument>
@@ -199,11 +200,11 @@ void tst_FileChooserPortal::eachRequestGetsItsOwnAnswer()
     m_portal->hold = true;
     m_portal->uris = {QStringLiteral("file:///tmp/primero.json")};
     auto first = m_chooser->saveFile(backupRequest());
-    QTRY_COMPARE(m_portal->calls.size(), 1);
+    ZZ_TRY_COMPARE(m_portal->calls.size(), 1);
     m_portal->answerHeld();
     m_portal->uris = {QStringLiteral("file:///tmp/segundo.json")};
     auto second = m_chooser->openFile(backupRequest());
-    QTRY_COMPARE(m_portal->calls.size(), 2);
+    ZZ_TRY_COMPARE(m_portal->calls.size(), 2);
     QVERIFY(m_portal->calls.at(0).handle != m_portal->calls.at(1).handle);
     m_portal->answerHeld();
     QCOMPARE(awaitTask(std::move(second)).file, QUrl::fromLocalFile(QStringLiteral("/tmp/segundo.json")));
@@ -216,11 +217,11 @@ void tst_FileChooserPortal::portalLeavingWhileTheChooserIsOpen()
     m_portal->hold = true;
     auto answer = std::make_shared<std::optional<Choice>>();
     keep(m_chooser->saveFile(backupRequest()), answer);
-    QTRY_COMPARE(m_portal->calls.size(), 1);
+    ZZ_TRY_COMPARE(m_portal->calls.size(), 1);
     QVERIFY(!answer->has_value());
     // It will never answer now: the page's own dialog takes over.
     m_portal.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(answer->has_value(), 10000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(answer->has_value(), 10000);
     QCOMPARE((*answer)->outcome, Choice::Unavailable);
 }
 
@@ -231,13 +232,13 @@ void tst_FileChooserPortal::portalLeavingRightAfterItsAnswer()
     m_portal->uris = {QStringLiteral("file:///tmp/copia.json")};
     auto answer = std::make_shared<std::optional<Choice>>();
     keep(m_chooser->saveFile(backupRequest()), answer);
-    QTRY_COMPARE(m_portal->calls.size(), 1);
+    ZZ_TRY_COMPARE(m_portal->calls.size(), 1);
     // The answer and the portal's leaving reach the application together, before the request resumes.
     m_portal->answerHeld();
     m_portal.reset();
     QDBusConnection::disconnectFromBus(m_portalBus->name());
     m_portalBus.reset();
-    QTRY_VERIFY(answer->has_value());
+    ZZ_TRY_VERIFY(answer->has_value());
     QCOMPARE((*answer)->file, QUrl::fromLocalFile(QStringLiteral("/tmp/copia.json")));
     // Nothing of the finished request may run again.
     QTest::qWait(200);

@@ -3,6 +3,7 @@
 #include "CutOffServer.h"
 #include "FakeHttpServer.h"
 #include "LoopbackTls.h"
+#include "PromptTry.h"
 #include "TestMain.h"
 #include "platform/CancelToken.h"
 
@@ -135,7 +136,7 @@ void tst_Http::noResponse_data()
     QTest::newRow("dropped connection") << FakeReply::dropped() << 5000;
     FakeReply slow = FakeReply::json("{}");
     slow.delayMs = 1500;
-    QTest::newRow("time-out") << slow << 300;
+    QTest::newRow("time-out") << slow << 100;
 }
 
 void tst_Http::noResponse()
@@ -282,16 +283,16 @@ void tst_Http::cancelAbortsTheRequest()
     auto running = sendInto(m_http, {"GET", QUrl(m_server.origin() + QStringLiteral("/slow")), {}, {}, {},
                                      std::chrono::milliseconds(30000), token},
                             outcome);
-    QTRY_COMPARE(m_server.requests().size(), 1);
+    ZZ_TRY_COMPARE(m_server.requests().size(), 1);
     QVERIFY(!outcome);
 
     token->cancel();
 
-    QTRY_VERIFY(outcome.has_value());
+    ZZ_TRY_VERIFY(outcome.has_value());
     QCOMPARE(outcome->status, 0);
     QCOMPARE(outcome->error, QNetworkReply::OperationCanceledError);
     // The connection was closed under the server's pending answer.
-    QTRY_COMPARE(m_server.abandoned().size(), 1);
+    ZZ_TRY_COMPARE(m_server.abandoned().size(), 1);
     QCOMPARE(m_server.abandoned().first().path, QStringLiteral("/slow"));
 }
 
@@ -309,7 +310,7 @@ void tst_Http::sessionGoneWhileWaiting()
         status = response.status;
         ended = true;
     }(*http, QUrl(m_server.origin() + QStringLiteral("/slow")), ended, status);
-    QTRY_COMPARE(m_server.requests().size(), 1); // the request is under way
+    ZZ_TRY_COMPARE(m_server.requests().size(), 1); // the request is under way
     QVERIFY(!ended);
     http.reset();
     QVERIFY(ended);

@@ -1,3 +1,4 @@
+#include "PromptTry.h"
 #include "TestMain.h"
 #include "platform/SingleInstance.h"
 
@@ -102,13 +103,15 @@ void tst_SingleInstance::laterStartMeetsTheRunningCopy()
         QVERIFY(socket.open(QIODevice::WriteOnly));
     }
 
+    // A copy that answers does so at once, so the full wait is spent only on one that never will.
+    const int patienceMs = role == SingleInstance::Role::Unreachable ? 300 : 5000;
     SingleInstance later(folder.path());
     QElapsedTimer elapsed;
     elapsed.start();
-    QCOMPARE(later.claim(1500), role);
+    QCOMPARE(later.claim(patienceMs), role);
     if (role == SingleInstance::Role::Unreachable)
-        QVERIFY(elapsed.elapsed() >= 1500);
-    QTRY_COMPARE(raised.load(), raises);
+        QVERIFY(elapsed.elapsed() >= patienceMs);
+    ZZ_TRY_COMPARE(raised.load(), raises);
 
     if (role == SingleInstance::Role::First) {
         // The new holder is reached in its turn, from a thread of its own.
@@ -117,7 +120,7 @@ void tst_SingleInstance::laterStartMeetsTheRunningCopy()
         SingleInstance::Role third = SingleInstance::Role::First;
         QThread *asker = QThread::create([&] { third = SingleInstance(folder.path()).claim(3000); });
         asker->start();
-        QTRY_VERIFY(asker->isFinished());
+        ZZ_TRY_VERIFY(asker->isFinished());
         delete asker;
         QCOMPARE(third, SingleInstance::Role::Other);
         QCOMPARE(raisedHere.load(), 1);

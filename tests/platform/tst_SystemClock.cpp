@@ -1,5 +1,6 @@
 #include "platform/SystemClock.h"
 
+#include "PromptTry.h"
 #include "TestMain.h"
 
 #include <QElapsedTimer>
@@ -25,19 +26,20 @@ void tst_SystemClock::wakesAtTheDeadline()
     const Clock::Instant start = clock.now();
     Clock::Instant woke{};
     int wakes = 0;
-    clock.wakeAt(start + 150ms, &context, [&] {
+    clock.wakeAt(start + 50ms, &context, [&] {
         woke = clock.now();
         ++wakes;
     });
-    QTRY_COMPARE_WITH_TIMEOUT(wakes, 1, 3000);
-    QVERIFY(woke >= start + 150ms);
+    QVERIFY(QTest::qWaitFor([&] { return wakes > 0; }, 3000));
+    QCOMPARE(wakes, 1);
+    QVERIFY(woke >= start + 50ms);
     // The alarm's timer is gone once it rang.
-    QTRY_VERIFY(context.children().isEmpty());
+    ZZ_TRY_VERIFY(context.children().isEmpty());
 
     // A deadline already past rings from the event loop, not inside wakeAt.
     clock.wakeAt(start, &context, [&] { ++wakes; });
     QCOMPARE(wakes, 1);
-    QTRY_COMPARE(wakes, 2);
+    ZZ_TRY_COMPARE(wakes, 2);
 }
 
 void tst_SystemClock::goneContextCallsItOff()
@@ -45,10 +47,10 @@ void tst_SystemClock::goneContextCallsItOff()
     SystemClock clock;
     int wakes = 0;
     auto context = std::make_unique<QObject>();
-    clock.wakeAt(clock.now() + 50ms, context.get(), [&] { ++wakes; });
+    clock.wakeAt(clock.now() + 30ms, context.get(), [&] { ++wakes; });
     context.reset();
     // Only a wait longer than the alarm's can show that it did not ring.
-    QTest::qWait(200);
+    QTest::qWait(120);
     QCOMPARE(wakes, 0);
 }
 
@@ -56,8 +58,8 @@ void tst_SystemClock::sleepForEndsAfterItsDuration()
 {
     SystemClock clock;
     const Clock::Instant start = clock.now();
-    QCoro::waitFor(clock.sleepFor(120ms));
-    QVERIFY(clock.now() >= start + 120ms);
+    QCoro::waitFor(clock.sleepFor(50ms));
+    QVERIFY(clock.now() >= start + 50ms);
 }
 
 ZZ_TEST_MAIN(tst_SystemClock)

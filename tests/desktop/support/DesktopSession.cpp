@@ -2,13 +2,18 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <memory>
+#include <utility>
 
 #include <xcb/xcb.h>
 
@@ -42,7 +47,9 @@ QByteArray toneWav()
 
 DesktopSession::DesktopSession()
 {
-    m_media.route(QStringLiteral("/tone.wav"), {200, {{"Content-Type", "audio/wav"}}, toneWav(), 0, false});
+    // Made once for all the sessions of a test: tens of milliseconds each time.
+    static const QByteArray tone = toneWav();
+    m_media.route(QStringLiteral("/tone.wav"), {200, {{"Content-Type", "audio/wav"}}, tone, 0, false});
 }
 
 DesktopSession::~DesktopSession()
@@ -152,41 +159,99 @@ QString DesktopSession::playerctl(const QStringList &arguments) const
                m_bus.clientEnvironment());
 }
 
+namespace {
+
+using Connection = std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t *)>;
+
+xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+{
+    const std::unique_ptr<xcb_intern_atom_reply_t, void (*)(void *)> reply(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr),
+        std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+QByteArray property(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t name)
+{
+    const std::unique_ptr<xcb_get_property_reply_t, void (*)(void *)> reply(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr),
+        std::free);
+    if (!reply)
+        return {};
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+// As `xdotool search --onlyvisible --name`: a viewable window with that exact title, each level of the tree
+// looked through before the one below it; 0 when there is none. A window that goes while it is looked at
+// is passed over.
+xcb_window_t visibleWindowNamed(xcb_connection_t *connection, xcb_window_t parent, const QByteArray &name,
+                                xcb_atom_t netName)
+{
+    const std::unique_ptr<xcb_query_tree_reply_t, void (*)(void *)> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, parent), nullptr), std::free);
+    if (!tree)
+        return 0;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    for (int i = 0; i < count; ++i) {
+        const std::unique_ptr<xcb_get_window_attributes_reply_t, void (*)(void *)> attributes(
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[i]), nullptr),
+            std::free);
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        if (property(connection, children[i], netName) == name || property(connection, children[i], XCB_ATOM_WM_NAME) == name)
+            return children[i];
+    }
+    for (int i = 0; i < count; ++i)
+        if (const xcb_window_t found = visibleWindowNamed(connection, children[i], name, netName))
+            return found;
+    return 0;
+}
+
+} // namespace
+
 QString DesktopSession::findWindow()
 {
-    // A cold start on a loaded machine has taken over 30 s to show its window.
-    return run(QStringLiteral("xdotool"),
-               {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                QStringLiteral("^ZeduZizuz$")},
-               QProcessEnvironment::systemEnvironment(), 90000)
-        .section(QLatin1Char('\n'), 0, 0);
+    // Looked for in this process every few milliseconds over one connection: xdotool's own --sync waits half
+    // a second between its tries. A cold start on a loaded machine has taken over 30 s to show its window.
+    const QDeadlineTimer deadline(90000);
+    const Connection connection(xcb_connect(nullptr, nullptr), xcb_disconnect);
+    if (xcb_connection_has_error(connection.get())) {
+        qWarning("no connection to the X server");
+        return {};
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
+    const xcb_atom_t netName = atom(connection.get(), "_NET_WM_NAME");
+    for (;;) {
+        if (const xcb_window_t found = visibleWindowNamed(connection.get(), root, QByteArrayLiteral("ZeduZizuz"), netName))
+            return QString::number(found);
+        if (deadline.hasExpired() || xcb_connection_has_error(connection.get()))
+            return {};
+        QTest::qWait(20);
+    }
 }
 
 void DesktopSession::click(const QString &window, int x, int y)
 {
+    // Without --delay 0 xdotool sleeps a tenth of a second after the click before it ends.
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
-                                    QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+                                    QString::number(y), QStringLiteral("click"), QStringLiteral("--delay"),
+                                    QStringLiteral("0"), QStringLiteral("1")});
 }
 
-QString DesktopSession::capture(const QString &window, const QString &name)
-{
-    QDir().mkpath(QStringLiteral(ZZ_SCREENSHOT_DIR));
-    const QString path = QStringLiteral(ZZ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
-    run(QStringLiteral("gst-launch-1.0"),
-        {QStringLiteral("-q"), QStringLiteral("ximagesrc"), QStringLiteral("xid=") + window, QStringLiteral("num-buffers=1"),
-         QStringLiteral("!"), QStringLiteral("videoconvert"), QStringLiteral("!"), QStringLiteral("pngenc"),
-         QStringLiteral("!"), QStringLiteral("filesink"), QStringLiteral("location=") + path});
-    return path;
-}
+namespace {
 
-QByteArray DesktopSession::picture(const QString &window)
+// The window's pixels as the X server holds them (null when they cannot be read): the virtual X server's
+// 24-bit screen keeps each pixel in 32 bits, blue first.
+QImage grab(const QString &window)
 {
     bool number = false;
     const xcb_window_t id = xcb_window_t(window.toULong(&number));
     if (!number)
         return {};
-    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t *)> connection(xcb_connect(nullptr, nullptr),
-                                                                                  xcb_disconnect);
+    const Connection connection(xcb_connect(nullptr, nullptr), xcb_disconnect);
     if (xcb_connection_has_error(connection.get()))
         return {};
     // A failed request's error stays on the connection and goes with it.
@@ -200,10 +265,34 @@ QByteArray DesktopSession::picture(const QString &window)
                                           geometry->height, ~0u),
                             nullptr),
         std::free);
-    if (!image)
+    if (!image || xcb_get_image_data_length(image.get()) != int(geometry->width) * geometry->height * 4)
         return {};
-    return QByteArray(reinterpret_cast<const char *>(xcb_get_image_data(image.get())),
-                      xcb_get_image_data_length(image.get()));
+    return QImage(xcb_get_image_data(image.get()), geometry->width, geometry->height, geometry->width * 4,
+                  QImage::Format_RGB32)
+        .copy();
+}
+
+} // namespace
+
+QString DesktopSession::capture(const QString &window, const QString &name)
+{
+    QDir().mkpath(QStringLiteral(ZZ_SCREENSHOT_DIR));
+    const QString path = QStringLiteral(ZZ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
+    // Nothing of an earlier run stays behind when the window cannot be read.
+    QFile::remove(path);
+    image(window).save(path);
+    return path;
+}
+
+QByteArray DesktopSession::picture(const QString &window)
+{
+    const QImage pixels = grab(window);
+    return QByteArray(reinterpret_cast<const char *>(pixels.constBits()), pixels.sizeInBytes());
+}
+
+QImage DesktopSession::image(const QString &window)
+{
+    return grab(window).convertToFormat(QImage::Format_RGB888);
 }
 
 namespace {
@@ -237,13 +326,30 @@ QByteArray still(const QString &window, QByteArray last, const QDeadlineTimer &d
     }
 }
 
+// How many pixels differ between two pictures of the same window (all of them when their sizes differ).
+qsizetype differing(const QByteArray &one, const QByteArray &other)
+{
+    constexpr qsizetype pixel = 4;
+    if (one.size() != other.size())
+        return std::max(one.size(), other.size()) / pixel;
+    qsizetype count = 0;
+    for (qsizetype at = 0; at + pixel <= one.size(); at += pixel)
+        count += QByteArrayView(one.constData() + at, pixel) != QByteArrayView(other.constData() + at, pixel);
+    return count;
+}
+
 } // namespace
 
-bool DesktopSession::waitForRedraw(const QString &window, const QByteArray &before, int timeoutMs)
+bool DesktopSession::waitForRedraw(const QString &window, const QByteArray &before, int timeoutMs, double share)
 {
     const QDeadlineTimer deadline(timeoutMs);
+    const auto redrawn = [&before, share](const QByteArray &now) {
+        if (share <= 0)
+            return now != before;
+        return double(differing(now, before)) >= share * double(now.size() / 4);
+    };
     QByteArray last = picture(window);
-    while (last == before || !drawn(last)) {
+    while (!redrawn(last) || !drawn(last)) {
         if (deadline.hasExpired())
             return false;
         QTest::qWait(10);
@@ -252,7 +358,7 @@ bool DesktopSession::waitForRedraw(const QString &window, const QByteArray &befo
     return !still(window, last, deadline).isEmpty();
 }
 
-bool DesktopSession::clickAndWaitForRedraw(const QString &window, int x, int y)
+bool DesktopSession::clickAndWaitForRedraw(const QString &window, int x, int y, double share)
 {
     // What is on screen before the click is drawn and settled, so that the change seen after it is the click's.
     const QDeadlineTimer deadline(10000);
@@ -260,7 +366,12 @@ bool DesktopSession::clickAndWaitForRedraw(const QString &window, int x, int y)
     if (before.isEmpty())
         return false;
     click(window, x, y);
-    return waitForRedraw(window, before);
+    return waitForRedraw(window, before, 10000, share);
+}
+
+bool DesktopSession::waitForStill(const QString &window, int timeoutMs)
+{
+    return !still(window, picture(window), QDeadlineTimer(timeoutMs)).isEmpty();
 }
 
 namespace {
@@ -281,14 +392,25 @@ qint64 cpuTicks(qint64 pid)
 
 bool DesktopSession::settles(qint64 pid, int timeoutMs)
 {
+    // Read often, each reading held against the latest one at least a quarter of a second older: the quiet
+    // is seen as soon as a quarter second of it has passed rather than at the next quarter-second mark.
+    constexpr qint64 quietMs = 250;
     const QDeadlineTimer deadline(timeoutMs);
-    qint64 before = cpuTicks(pid);
+    QElapsedTimer clock;
+    clock.start();
+    // When each reading was taken (ms) and what it read.
+    std::deque<std::pair<qint64, qint64>> readings{{0, cpuTicks(pid)}};
     while (!deadline.hasExpired()) {
-        QTest::qWait(250);
+        QTest::qWait(25);
         const qint64 now = cpuTicks(pid);
-        if (now >= 0 && now == before)
+        if (now < 0)
+            return false;
+        const qint64 atMs = clock.elapsed();
+        while (readings.size() > 1 && atMs - readings.at(1).first >= quietMs)
+            readings.pop_front();
+        if (atMs - readings.front().first >= quietMs && readings.front().second == now)
             return true;
-        before = now;
+        readings.emplace_back(atMs, now);
     }
     return false;
 }

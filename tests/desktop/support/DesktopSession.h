@@ -4,6 +4,7 @@
 #include "FakeHttpServer.h"
 #include "PrivateSessionBus.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -58,13 +59,19 @@ public:
     static QByteArray picture(const QString &window);
     // Waits until the window's picture differs from `before` and then holds still over a few frames: what
     // a click opened has been drawn and its transitions ended. False when that did not happen in time.
-    static bool waitForRedraw(const QString &window, const QByteArray &before, int timeoutMs = 10000);
+    // `share`: the part of the window's pixels that must differ, for a change that something always moving
+    // (a song's progress ring) could not make alone; 0 for any change.
+    static bool waitForRedraw(const QString &window, const QByteArray &before, int timeoutMs = 10000, double share = 0);
     // A click whose effect shows in the window: returns once it is drawn (false when nothing changed).
-    static bool clickAndWaitForRedraw(const QString &window, int x, int y);
+    static bool clickAndWaitForRedraw(const QString &window, int x, int y, double share = 0);
+    // Waits until the window's picture holds still over a few frames; false when it did not in time.
+    static bool waitForStill(const QString &window, int timeoutMs = 10000);
     // Settled: the process used no processor time over a quarter of a second, so what it was busy with (its
     // start, a song or an answer it was given) has run its course. False when it was still busy (or gone)
     // when `timeoutMs` ran out.
     static bool settles(qint64 pid, int timeoutMs = 30000);
+    // The window as an image (null when it cannot be read).
+    static QImage image(const QString &window);
     // Pictures the window into <screenshots>/<name>.png for review; the file's path.
     static QString capture(const QString &window, const QString &name);
 
