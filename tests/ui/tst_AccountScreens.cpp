@@ -9,6 +9,7 @@
 #include "CatalogReplies.h"
 #include "FakeBackend.h"
 #include "FakeHttpServer.h"
+#include "FastAnimations.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 
@@ -131,6 +132,8 @@ private:
 
 void tst_AccountScreens::initTestCase()
 {
+    // The tests wait for where slides and fades end, not for how long they take.
+    FastAnimations::install();
     ScreenFixture::closeServices();
     qputenv("ZEDUZIZUZ_CATALOG_ORIGIN", m_catalog.origin().toUtf8());
     qputenv("ZEDUZIZUZ_BACKEND_URL", m_backend.origin().toUtf8());

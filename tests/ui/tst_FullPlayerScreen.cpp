@@ -13,6 +13,7 @@
 #include "FakeBackend.h"
 #include "FakeCatalogYtDlp.h"
 #include "FakeHttpServer.h"
+#include "FastAnimations.h"
 #include "MediaFileServer.h"
 #include "ScreenFixture.h"
 #include "TestTracks.h"
@@ -108,6 +109,8 @@ private:
 
 void tst_FullPlayerScreen::initTestCase()
 {
+    // The tests wait for where slides and fades end, not for how long they take.
+    FastAnimations::install();
     ScreenFixture::closeServices();
     qputenv("ZEDUZIZUZ_BACKEND_URL", m_backend.origin().toUtf8());
     qputenv("ZEDUZIZUZ_BACKEND_KEY", FakeBackend::key.toUtf8());

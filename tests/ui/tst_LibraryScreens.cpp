@@ -12,6 +12,7 @@
 #include "ui/viewmodels/BackupRestoreController.h"
 
 #include "FakeHttpServer.h"
+#include "FastAnimations.h"
 #include "ScreenFixture.h"
 #include "TestTracks.h"
 #include "WebEngineTestMain.h"
@@ -140,6 +141,8 @@ private:
 
 void tst_LibraryScreens::initTestCase()
 {
+    // The tests wait for where slides and fades end, not for how long they take.
+    FastAnimations::install();
     ScreenFixture::closeServices();
     m_server.route(QStringLiteral("/art/600x600bb.png"), {200, {{"Content-Type", "image/png"}}, png(Qt::darkCyan), 0, false});
 

@@ -5,6 +5,7 @@
 #include "ui/viewmodels/EqualizerModel.h"
 
 #include "FakeHttpServer.h"
+#include "FastAnimations.h"
 #include "ScreenFixture.h"
 #include "TestTracks.h"
 #include "WebEngineTestMain.h"
@@ -160,6 +161,8 @@ private:
 
 void tst_PlayerSheets::initTestCase()
 {
+    // The tests wait for where slides and fades end, not for how long they take.
+    FastAnimations::install();
     ScreenFixture::closeServices();
     qputenv("ZEDUZIZUZ_LYRICS_ORIGIN", m_lyrics.origin().toUtf8());
 

@@ -8,6 +8,7 @@
 #include "ui/viewmodels/AvatarPicture.h"
 
 #include "FakeHttpServer.h"
+#include "FastAnimations.h"
 #include "TestCertificate.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
@@ -296,6 +297,8 @@ private:
 
 void tst_RootView::initTestCase()
 {
+    // The tests wait for where slides and fades end, not for how long they take.
+    FastAnimations::install();
     // No backend: the guest's window, with no account overlay.
     ScreenFixture::closeServices();
     // Releases come over TLS from a server this process alone trusts; none is offered until a test routes one.

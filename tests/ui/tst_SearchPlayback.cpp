@@ -10,6 +10,7 @@
 #include "CatalogReplies.h"
 #include "FakeCatalogYtDlp.h"
 #include "FakeHttpServer.h"
+#include "FastAnimations.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 
@@ -73,6 +74,8 @@ private:
 
 void tst_SearchPlayback::initTestCase()
 {
+    // The tests wait for where slides and fades end, not for how long they take.
+    FastAnimations::install();
     ScreenFixture::closeServices();
     qputenv("ZEDUZIZUZ_CATALOG_ORIGIN", m_catalog.origin().toUtf8());
     m_catalog.route(QStringLiteral("/youtubei/v1/search"), FakeReply::json(catalogAnswer()));

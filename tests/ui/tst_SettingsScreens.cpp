@@ -5,6 +5,7 @@
 
 #include "AwaitTask.h"
 #include "FakeBackend.h"
+#include "FastAnimations.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 
@@ -205,6 +206,8 @@ private:
 
 void tst_SettingsScreens::initTestCase()
 {
+    // The tests wait for where slides and fades end, not for how long they take.
+    FastAnimations::install();
     ScreenFixture::closeServices();
     start(true);
 }
