@@ -54,6 +54,7 @@ QByteArray png(QColor colour)
 
 // Items by name through the visual tree.
 constexpr auto named = &ScreenFixture::named;
+constexpr auto pictureShown = &ScreenFixture::pictureShown;
 
 int lightness(QColor colour)
 {
@@ -89,6 +90,8 @@ private:
     void playAndWait(const Track &track);
     QQuickItem *openPlayer();
     QQuickItem *item(const QString &name) const;
+    // A popup of the player's (menu, sheet, alert) by name.
+    QObject *popup(const QString &name) const { return m_window->findChild<QObject *>(name); }
     void click(QQuickItem *item);
     QColor themeColour(const char *name) const { return ScreenFixture::themeColour(m_root, name); }
     void save(const QString &name) const { ScreenFixture::save(m_window, QStringLiteral("FullPlayer-") + name); }
@@ -453,7 +456,7 @@ void tst_FullPlayerScreen::trackMenuOpensTheInformationSheet()
         // Below the button, the first row spanning the popover.
         QVERIFY(equalizerEntry->mapToScene(QPointF(0, 0)).y() > menuButton->mapToScene(QPointF(0, 44)).y());
         QVERIFY(equalizerEntry->width() > entry->width());
-        QTest::qWait(100);
+        QTRY_VERIFY(popup(QStringLiteral("trackMenu"))->property("opened").toBool());
         save(QStringLiteral("popover-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
 
         click(entry);
@@ -497,7 +500,7 @@ void tst_FullPlayerScreen::sleepTimerAlert()
             texts << item(QStringLiteral("alertButton%1").arg(i))->property("text").toString();
         QCOMPARE(texts, (QStringList{"En 5 minutos", "En 10 minutos", "En 15 minutos", "En 30 minutos", "En 45 minutos",
                                      "En 60 minutos", "Cancelar temporizador", "Cerrar"}));
-        QTest::qWait(100);
+        QTRY_VERIFY(popup(QStringLiteral("sleepTimerAlert"))->property("opened").toBool());
         save(QStringLiteral("sleepTimer-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
 
         click(item(QStringLiteral("alertButton0")));
@@ -536,7 +539,10 @@ void tst_FullPlayerScreen::queueSheetPlaysAnEntry()
         QCOMPARE(sheet->size(), QSizeF(390, 560));
         QTRY_COMPARE(named(sheet, QStringLiteral("trackRow")).size(), 3);
         QCOMPARE(item(QStringLiteral("queueTitle"))->property("text").toString(), QStringLiteral("Cola"));
-        QTest::qWait(100);
+        QTRY_VERIFY(popup(QStringLiteral("queueSheet"))->property("opened").toBool());
+        // The picture shows the rows' covers.
+        for (QQuickItem *row : named(sheet, QStringLiteral("trackRow")))
+            QTRY_VERIFY_WITH_TIMEOUT(pictureShown(row), 10000);
         save(QStringLiteral("queue-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
 
         click(named(sheet, QStringLiteral("trackRow")).value(2));
@@ -577,18 +583,22 @@ void tst_FullPlayerScreen::longQueueScrollsInTheSheet()
         const QRectF area = rows->mapRectToScene(QRectF(0, 0, rows->width(), rows->height()));
         QVERIFY(area.top() > item(QStringLiteral("queueTitle"))->mapRectToScene(QRectF(0, 0, 1, 1)).bottom());
         QVERIFY(area.bottom() <= sheet->mapRectToScene(QRectF(0, 0, 390, 560)).bottom());
-        QTest::qWait(100);
+        QTRY_VERIFY(popup(QStringLiteral("queueSheet"))->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(pictureShown(named(sheet, QStringLiteral("trackRow")).value(0)), 10000);
         save(QStringLiteral("longQueue-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
 
         QMetaObject::invokeMethod(rows, "positionViewAtEnd");
         QTRY_VERIFY(rows->property("atYEnd").toBool());
-        QTest::qWait(50);
-        const QList<QQuickItem *> shown = named(sheet, QStringLiteral("trackRow"));
-        QVERIFY(std::any_of(shown.cbegin(), shown.cend(), [&](QQuickItem *row) {
-            const QRectF at = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
-            return row->isVisible() && area.contains(at) && !named(row, QStringLiteral("trackRowTitle")).isEmpty()
-                   && named(row, QStringLiteral("trackRowTitle")).first()->property("text").toString() == QStringLiteral("Canción 14");
-        }));
+        // The last row is laid out inside the sheet once the view has placed its delegates.
+        const auto lastShown = [&] {
+            const QList<QQuickItem *> shown = named(sheet, QStringLiteral("trackRow"));
+            return std::any_of(shown.cbegin(), shown.cend(), [&](QQuickItem *row) {
+                const QRectF at = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+                return row->isVisible() && area.contains(at) && !named(row, QStringLiteral("trackRowTitle")).isEmpty()
+                       && named(row, QStringLiteral("trackRowTitle")).first()->property("text").toString() == QStringLiteral("Canción 14");
+            });
+        };
+        QTRY_VERIFY(lastShown());
 
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY(!screen->property("showQueue").toBool());
