@@ -9,6 +9,7 @@
 #include "CatalogReplies.h"
 #include "FakeHttpServer.h"
 #include "FastAnimations.h"
+#include "ManualClock.h"
 #include "ScreenFixture.h"
 #include "TestTracks.h"
 #include "WebEngineTestMain.h"
@@ -148,6 +149,14 @@ private:
     {
         return m_screens.open(page, properties);
     }
+    // The screen's search, its quiet time on a clock the test moves.
+    static SearchController *searchOf(QQuickWindow *window, const std::shared_ptr<ManualClock> &clock)
+    {
+        auto *search = window->findChild<SearchController *>(QStringLiteral("searchController"));
+        if (search)
+            search->setClock(clock);
+        return search;
+    }
     static void save(QQuickWindow *window, const QString &name) { ScreenFixture::save(window, name); }
 
     FakeHttpServer m_catalog;
@@ -204,7 +213,8 @@ void tst_SearchScreens::searchStates()
     m_screens.setScheme(dark);
     auto window = open(searchPage);
     QVERIFY(window);
-    auto *search = window->findChild<SearchController *>(QStringLiteral("searchController"));
+    const auto clock = std::make_shared<ManualClock>();
+    auto *search = searchOf(window.get(), clock);
     QVERIFY(search);
     QCOMPARE(search->contentState(), SearchController::ContentState::Explore);
     QCOMPARE(named(window->contentItem(), QStringLiteral("genreCard")).size(), 6);
@@ -219,6 +229,7 @@ void tst_SearchScreens::searchStates()
     m_catalog.route(catalogPath, FakeReply::json(localAnswer(m_catalog.origin())));
     m_catalog.hold(catalogPath);
     search->setQuery(QStringLiteral("luna"));
+    clock->advance(SearchController::quietTime);
     QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Searching, 5000);
     save(window.get(), QStringLiteral("SearchScreen-searching") + ScreenFixture::schemeSuffix(dark));
     // The spinner is drawn in the brand orange as soon as the search starts, in either scheme.
@@ -250,6 +261,7 @@ void tst_SearchScreens::searchStates()
     m_catalog.route(catalogPath, FakeReply::json("{}", 500));
     m_catalog.route(previewPath, FakeReply::json("{}", 500));
     search->setQuery(QStringLiteral("sol"));
+    clock->advance(SearchController::quietTime);
     QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Failure, 10000);
     QCOMPARE(search->errorText(), QStringLiteral("Comprueba tu conexión e inténtalo de nuevo."));
     save(window.get(), QStringLiteral("SearchScreen-failure") + ScreenFixture::schemeSuffix(dark));
@@ -287,6 +299,8 @@ void tst_SearchScreens::searchStates()
 
     search->toggleSource();
     QVERIFY(search->online());
+    // The search for "sol" that going online starts ends, as it would on the computer's clock.
+    clock->advance(SearchController::quietTime);
 }
 
 void tst_SearchScreens::detailPages()
@@ -296,8 +310,11 @@ void tst_SearchScreens::detailPages()
     m_catalog.route(catalogPath, FakeReply::json(localAnswer(m_catalog.origin())));
     auto window = open(searchPage);
     QVERIFY(window);
-    auto *search = window->findChild<SearchController *>(QStringLiteral("searchController"));
+    const auto clock = std::make_shared<ManualClock>();
+    auto *search = searchOf(window.get(), clock);
+    QVERIFY(search);
     search->setQuery(QStringLiteral("luna"));
+    clock->advance(SearchController::quietTime);
     QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
 
     QQuickItem *stack = named(window->contentItem(), QStringLiteral("SearchScreen")).value(0);
