@@ -6,6 +6,7 @@
 
 #include "FakeHttpServer.h"
 #include "TestMain.h"
+#include "support/QuickTry.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -17,6 +17,7 @@
 #include "ScreenFixture.h"
 #include "TestTracks.h"
 #include "WebEngineTestMain.h"
+#include "support/QuickTry.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>

@@ -14,6 +14,7 @@
 #include "TogetherRoomMessage.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
+#include "support/QuickTry.h"
 
 #include <QDesktopServices>
 #include <QJsonArray>

@@ -9,6 +9,7 @@
 #include "ScreenFixture.h"
 #include "TestTracks.h"
 #include "WebEngineTestMain.h"
+#include "support/QuickTry.h"
 
 #include <QFontInfo>
 #include <QJsonDocument>

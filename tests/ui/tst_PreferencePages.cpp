@@ -15,6 +15,7 @@
 #include "ScreenFixture.h"
 #include "SettingsPortalProcess.h"
 #include "WebEngineTestMain.h"
+#include "support/QuickTry.h"
 
 #include <QDBusConnection>
 #include <QDir>

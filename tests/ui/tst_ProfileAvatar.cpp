@@ -5,6 +5,7 @@
 #include "AccountHarness.h"
 #include "FakeBackend.h"
 #include "TestMain.h"
+#include "support/QuickTry.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

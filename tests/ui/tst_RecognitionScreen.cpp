@@ -11,6 +11,7 @@
 #include "ScriptedSongMatcher.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
+#include "support/QuickTry.h"
 
 #include <QPointer>
 #include <QQmlApplicationEngine>

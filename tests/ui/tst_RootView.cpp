@@ -10,6 +10,7 @@
 #include "FakeHttpServer.h"
 #include "FastAnimations.h"
 #include "TestCertificate.h"
+#include "support/QuickTry.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 

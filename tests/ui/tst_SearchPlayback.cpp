@@ -13,6 +13,7 @@
 #include "FastAnimations.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
+#include "support/QuickTry.h"
 
 #include <QFile>
 #include <QJsonArray>

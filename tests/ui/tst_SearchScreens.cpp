@@ -13,6 +13,7 @@
 #include "ScreenFixture.h"
 #include "TestTracks.h"
 #include "WebEngineTestMain.h"
+#include "support/QuickTry.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -246,9 +247,11 @@ void tst_SearchScreens::searchStates()
     QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
     QVERIFY(search->results()->count() > 0);
     QTRY_VERIFY(!named(window->contentItem(), QStringLiteral("trackRow")).isEmpty());
-    // The first artist's and album's pictures are in.
-    for (const QString &kind : {QStringLiteral("searchArtist"), QStringLiteral("searchAlbum")})
-        QTRY_VERIFY_WITH_TIMEOUT(pictureShown(named(window->contentItem(), kind).value(0)), 10000);
+    // The two artists' and albums' pictures the server has are in.
+    for (const QString &kind : {QStringLiteral("searchArtist"), QStringLiteral("searchAlbum")}) {
+        for (int index : {0, 1})
+            QTRY_VERIFY_WITH_TIMEOUT(pictureShown(named(window->contentItem(), kind).value(index)), 10000);
+    }
     save(window.get(), QStringLiteral("SearchScreen-results") + ScreenFixture::schemeSuffix(dark));
     // Names of one line leave no room for a second: the row ends under the names.
     QQuickItem *artists = named(window->contentItem(), QStringLiteral("searchArtists")).value(0);

@@ -6,6 +6,7 @@
 #include "AwaitTask.h"
 #include "FakeBackend.h"
 #include "FastAnimations.h"
+#include "support/QuickTry.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 

@@ -10,6 +10,7 @@
 #include "ScreenFixture.h"
 #include "SettingsPortalProcess.h"
 #include "WebEngineTestMain.h"
+#include "support/QuickTry.h"
 
 #include <QDBusConnection>
 #include <QJsonDocument>

@@ -9,6 +9,7 @@
 #include "IsolatedEnvironment.h"
 #include "TestCertificate.h"
 #include "TestMain.h"
+#include "support/QuickTry.h"
 
 #include <QDir>
 #include <QJsonDocument>
