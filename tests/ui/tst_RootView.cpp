@@ -811,7 +811,8 @@ void tst_RootView::updatePrompt()
     QCOMPARE(update->property("text").toString(), QStringLiteral("Actualizar"));
     // "Después" stands above "Actualizar", inside the window.
     QVERIFY(later->mapToScene(QPointF()).y() < update->mapToScene(QPointF()).y());
-    QTest::qWait(200);
+    // The bar under the alert has settled on the home tab.
+    QTRY_COMPARE(item(QStringLiteral("homeActionsButton"))->scale(), 1.0);
     save(m_window, QStringLiteral("FennRootView-updatePrompt") + ScreenFixture::schemeSuffix(dark));
 
     ScreenFixture::click(m_window, later);
@@ -910,18 +911,20 @@ void tst_RootView::emojiDrawInColour()
     QQmlExpression themeFont(qmlContext(page.get()), page.get(), QStringLiteral("FennTheme.") + font);
     page->setProperty("lineFont", themeFont.evaluate());
     QVERIFY(QTest::qWaitForWindowExposed(page.get()));
-    QTest::qWait(50);
-    const QImage shot = page->grabWindow();
-    int coloured = 0;
-    for (int y = 0; y < shot.height(); ++y) {
-        for (int x = 0; x < shot.width(); ++x) {
-            const QColor pixel = shot.pixelColor(x, y);
-            if (pixel.hsvSaturation() > 120 && pixel.value() > 120)
-                ++coloured;
+    const auto coloured = [&] {
+        const QImage shot = page->grabWindow();
+        int count = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor pixel = shot.pixelColor(x, y);
+                if (pixel.hsvSaturation() > 120 && pixel.value() > 120)
+                    ++count;
+            }
         }
-    }
+        return count;
+    };
+    QTRY_VERIFY2(coloured() > 20, qPrintable(QStringLiteral("%1 coloured pixels").arg(coloured())));
     save(page.get(), QStringLiteral("Emoji-") + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("[^a-z]+")), QStringLiteral("_")));
-    QVERIFY2(coloured > 20, qPrintable(QStringLiteral("%1 coloured pixels").arg(coloured)));
 }
 
 ZZ_WEBENGINE_TEST_MAIN(tst_RootView)
