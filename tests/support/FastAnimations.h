@@ -14,7 +14,7 @@ public:
     explicit FastAnimations(int rate, QObject *parent = nullptr);
 
     // Makes a driver of this rate, owned by the application, the one all animations run on.
-    static FastAnimations *install(int rate = 8);
+    static FastAnimations *install(int rate = 20);
 
     int rate() const { return m_rate; }
     qint64 elapsed() const override;
