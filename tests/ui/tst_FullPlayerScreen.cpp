@@ -125,7 +125,9 @@ void tst_FullPlayerScreen::initTestCase()
     m_audio.serve(QStringLiteral("/tone.wav"), tone);
     m_media.route(QStringLiteral("/art/cover.png"), {200, {{"Content-Type", "image/png"}}, png(Qt::darkCyan), 0, false});
     const QUrl stream = m_audio.url(QStringLiteral("/tone.wav"));
-    for (const QString &id : {songA, songB, songC, fetchedSong})
+    // The downloaded song resolves as the others do: unknown to the resolver, it took three failed runs and
+    // then the web player.
+    for (const QString &id : {songA, songB, songC, fetchedSong, keptSong})
         m_ytdlp.setStream(id, stream, toneSeconds, {});
     // Long enough to picture the loading state; the next song cancels it.
     m_ytdlp.setStream(slowSong, stream, toneSeconds, {}, 60);
