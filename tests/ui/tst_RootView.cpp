@@ -923,8 +923,11 @@ void tst_RootView::emojiDrawInColour()
         }
         return count;
     };
-    QTRY_VERIFY2(coloured() > 20, qPrintable(QStringLiteral("%1 coloured pixels").arg(coloured())));
+    // Pictured whatever the count, so that a failure can be seen.
+    int count = 0;
+    const bool drawn = QTest::qWaitFor([&] { return (count = coloured()) > 20; }, 5000);
     save(page.get(), QStringLiteral("Emoji-") + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("[^a-z]+")), QStringLiteral("_")));
+    QVERIFY2(drawn, qPrintable(QStringLiteral("%1 coloured pixels").arg(count)));
 }
 
 ZZ_WEBENGINE_TEST_MAIN(tst_RootView)
