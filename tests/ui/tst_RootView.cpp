@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QPointer>
 #include <QQmlContext>
 #include <QRegularExpression>
 #include <QQmlExpression>
@@ -241,6 +242,39 @@ QMap<QByteArray, int> census(QObject *root)
     return count;
 }
 
+// Objects, each with its type, to tell later which of them went.
+using Watched = QList<std::pair<QPointer<QObject>, QByteArray>>;
+
+// The objects under `root` now.
+Watched present(QObject *root)
+{
+    Watched objects;
+    for (QObject *object : root->findChildren<QObject *>())
+        objects.append({object, object->metaObject()->className()});
+    return objects;
+}
+
+// Those of `objects` that still exist.
+Watched alive(const Watched &objects)
+{
+    Watched left;
+    for (const auto &entry : objects) {
+        if (entry.first)
+            left.append(entry);
+    }
+    return left;
+}
+
+// A census less those of `counted` that no longer exist.
+QMap<QByteArray, int> without(QMap<QByteArray, int> count, const Watched &counted)
+{
+    for (const auto &[object, type] : counted) {
+        if (!object && --count[type] == 0)
+            count.remove(type);
+    }
+    return count;
+}
+
 bool isOrange(QColor colour)
 {
     return colour.red() > 200 && colour.green() > 90 && colour.green() < 150 && colour.blue() < 80;
@@ -448,13 +482,19 @@ void tst_RootView::usingTheTabsLeavesNothingBehind()
         m_root->setProperty("tab", 0);
         QTest::qWait(50);
     };
+    // What was there before the rounds may go on its own meanwhile (the session's restore alarm rings three
+    // seconds after the start): it leaves the reference as it goes, so that the rounds answer for what they built.
+    const Watched earlierInWindow = present(m_window);
+    const Watched earlierInApp = present(m_app);
     round();
     const QMap<QByteArray, int> window = census(m_window);
     const QMap<QByteArray, int> app = census(m_app);
+    const Watched stillInWindow = alive(earlierInWindow);
+    const Watched stillInApp = alive(earlierInApp);
     round();
     // A request still on its way may hold a helper object for a moment; what a screen left behind stays.
-    QTRY_COMPARE(census(m_window), window);
-    QTRY_COMPARE(census(m_app), app);
+    QTRY_COMPARE(census(m_window), without(window, stillInWindow));
+    QTRY_COMPARE(census(m_app), without(app, stillInApp));
 }
 
 void tst_RootView::eachRecognitionSheetIsNew()
