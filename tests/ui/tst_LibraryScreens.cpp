@@ -742,8 +742,10 @@ void tst_LibraryScreens::backupPage()
     save(window.get(), QStringLiteral("BackupRestorePage-replace") + ScreenFixture::schemeSuffix(dark));
     QQuickItem *replace = visibleNamed(window->contentItem(), QStringLiteral("alertButton1")).value(0);
     QVERIFY(replace);
+    // The click's own event processing may already see the write end.
+    const int beforeReplace = finished.count();
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, replace->mapToScene(QPointF(replace->width() / 2, replace->height() / 2)).toPoint());
-    QVERIFY(finished.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), beforeReplace + 1, 10000);
     QTRY_VERIFY(!alert->property("opened").toBool());
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
