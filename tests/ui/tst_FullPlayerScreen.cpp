@@ -597,8 +597,9 @@ void tst_FullPlayerScreen::longQueueScrollsInTheSheet()
             const QList<QQuickItem *> shown = named(sheet, QStringLiteral("trackRow"));
             return std::any_of(shown.cbegin(), shown.cend(), [&](QQuickItem *row) {
                 const QRectF at = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
-                return row->isVisible() && area.contains(at) && !named(row, QStringLiteral("trackRowTitle")).isEmpty()
-                       && named(row, QStringLiteral("trackRowTitle")).first()->property("text").toString() == QStringLiteral("Canción 14");
+                const QQuickItem *title = named(row, QStringLiteral("trackRowTitle")).value(0);
+                return row->isVisible() && area.contains(at) && title
+                       && title->property("text").toString() == QStringLiteral("Canción 14");
             });
         };
         QTRY_VERIFY(lastShown());
