@@ -91,8 +91,12 @@ private:
     void playAndWait(const Track &track);
     QQuickItem *openPlayer();
     QQuickItem *item(const QString &name) const;
-    // A popup of the player's (menu, sheet, alert) by name.
-    QObject *popup(const QString &name) const { return m_window->findChild<QObject *>(name); }
+    // Whether the player's popup (menu, sheet, alert) of this name is open, its opening transition over.
+    bool popupOpen(const QString &name) const
+    {
+        QObject *popup = m_window->findChild<QObject *>(name);
+        return popup && popup->property("opened").toBool();
+    }
     void click(QQuickItem *item);
     QColor themeColour(const char *name) const { return ScreenFixture::themeColour(m_root, name); }
     void save(const QString &name) const { ScreenFixture::save(m_window, QStringLiteral("FullPlayer-") + name); }
@@ -459,7 +463,7 @@ void tst_FullPlayerScreen::trackMenuOpensTheInformationSheet()
         // Below the button, the first row spanning the popover.
         QVERIFY(equalizerEntry->mapToScene(QPointF(0, 0)).y() > menuButton->mapToScene(QPointF(0, 44)).y());
         QVERIFY(equalizerEntry->width() > entry->width());
-        QTRY_VERIFY(popup(QStringLiteral("trackMenu"))->property("opened").toBool());
+        QTRY_VERIFY(popupOpen(QStringLiteral("trackMenu")));
         save(QStringLiteral("popover-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
 
         click(entry);
@@ -503,7 +507,7 @@ void tst_FullPlayerScreen::sleepTimerAlert()
             texts << item(QStringLiteral("alertButton%1").arg(i))->property("text").toString();
         QCOMPARE(texts, (QStringList{"En 5 minutos", "En 10 minutos", "En 15 minutos", "En 30 minutos", "En 45 minutos",
                                      "En 60 minutos", "Cancelar temporizador", "Cerrar"}));
-        QTRY_VERIFY(popup(QStringLiteral("sleepTimerAlert"))->property("opened").toBool());
+        QTRY_VERIFY(popupOpen(QStringLiteral("sleepTimerAlert")));
         save(QStringLiteral("sleepTimer-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
 
         click(item(QStringLiteral("alertButton0")));
@@ -542,7 +546,7 @@ void tst_FullPlayerScreen::queueSheetPlaysAnEntry()
         QCOMPARE(sheet->size(), QSizeF(390, 560));
         QTRY_COMPARE(named(sheet, QStringLiteral("trackRow")).size(), 3);
         QCOMPARE(item(QStringLiteral("queueTitle"))->property("text").toString(), QStringLiteral("Cola"));
-        QTRY_VERIFY(popup(QStringLiteral("queueSheet"))->property("opened").toBool());
+        QTRY_VERIFY(popupOpen(QStringLiteral("queueSheet")));
         // The picture shows the rows' covers.
         for (QQuickItem *row : named(sheet, QStringLiteral("trackRow")))
             QTRY_VERIFY_WITH_TIMEOUT(pictureShown(row), 10000);
@@ -586,7 +590,7 @@ void tst_FullPlayerScreen::longQueueScrollsInTheSheet()
         const QRectF area = rows->mapRectToScene(QRectF(0, 0, rows->width(), rows->height()));
         QVERIFY(area.top() > item(QStringLiteral("queueTitle"))->mapRectToScene(QRectF(0, 0, 1, 1)).bottom());
         QVERIFY(area.bottom() <= sheet->mapRectToScene(QRectF(0, 0, 390, 560)).bottom());
-        QTRY_VERIFY(popup(QStringLiteral("queueSheet"))->property("opened").toBool());
+        QTRY_VERIFY(popupOpen(QStringLiteral("queueSheet")));
         QTRY_VERIFY_WITH_TIMEOUT(pictureShown(named(sheet, QStringLiteral("trackRow")).value(0)), 10000);
         save(QStringLiteral("longQueue-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
 
