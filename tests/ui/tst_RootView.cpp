@@ -507,6 +507,8 @@ void tst_RootView::eachRecognitionSheetIsNew()
     QCOMPARE(screen->size(), QSizeF(390, 650));
     firstStore = first->property("recognition").value<QObject *>();
     QVERIFY(firstStore);
+    // The bar under the sheet has settled on the home tab.
+    QTRY_COMPARE(item(QStringLiteral("homeActionsButton"))->scale(), 1.0);
     save(m_window, QStringLiteral("FennRootView-recognitionSheet-dark"));
 
     // Escape dismisses it and the root view's flag follows.
