@@ -3,6 +3,7 @@
 
 #include "FakeHttpServer.h"
 #include "TestMain.h"
+#include "support/QuickTry.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -202,15 +203,15 @@ void tst_AboutController::onlyWebAddressesLeaveTheProgram()
 void tst_AboutController::aReplyAfterThePageClosedWritesNothing()
 {
     FakeHttpServer server;
-    FakeReply slow = FakeReply::json("[" + element(1) + "]");
-    slow.delayMs = 150;
-    server.route(path, slow);
+    server.route(path, FakeReply::json("[" + element(1) + "]"));
+    // The first page's answer waits until the page has closed.
+    server.hold(path);
     auto closing = controller(server);
     QSignalSpy closedLoads(closing.get(), &AboutController::loaded);
-    QSignalSpy received(&server, &FakeHttpServer::requestReceived);
     closing->componentComplete();
-    QVERIFY(received.wait(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(server.waiting(path), 1, 10000);
     closing.reset();
+    server.release(path);
 
     // A page opened after it gets its own answer; the first reply has come back by then.
     auto open = controller(server);

@@ -9,8 +9,10 @@
 #include "CatalogReplies.h"
 #include "FakeBackend.h"
 #include "FakeHttpServer.h"
+#include "FastAnimations.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
+#include "support/QuickTry.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -131,6 +133,8 @@ private:
 
 void tst_AccountScreens::initTestCase()
 {
+    // The tests wait for where slides and fades end, not for how long they take.
+    FastAnimations::install();
     ScreenFixture::closeServices();
     qputenv("ZEDUZIZUZ_CATALOG_ORIGIN", m_catalog.origin().toUtf8());
     qputenv("ZEDUZIZUZ_BACKEND_URL", m_backend.origin().toUtf8());
@@ -459,7 +463,9 @@ void tst_AccountScreens::avatarPickerSaving()
 
     m_backend.reply(FakeBackend::profilesUpdate, FakeReply::json("[]", 200));
     m_backend.server().hold(FakeBackend::profilesUpdate.path);
-    QTest::qWait(300); // the sheet has settled
+    // The sheet has settled in the middle of the window.
+    QTRY_COMPARE(picker->mapToScene(QPointF(picker->width() / 2, picker->height() / 2)),
+                 QPointF(m_window->width() / 2.0, m_window->height() / 2.0));
     // A point of each circle beside its symbol, in the cell's colour until the saving dims every cell.
     QList<QPoint> circles;
     for (int index = 0; index < 8; ++index) {
@@ -471,10 +477,15 @@ void tst_AccountScreens::avatarPickerSaving()
     QTRY_VERIFY(picker->property("saving").toBool());
     for (int index = 0; index < 8; ++index)
         QVERIFY(!named(picker, QStringLiteral("avatarCell%1").arg(index)).value(0)->isEnabled());
-    QTest::qWait(50);
-    const QImage during = m_window->grabWindow();
-    for (const QPoint &point : circles)
-        QVERIFY2(during.pixelColor(point) != before.pixelColor(point), qPrintable(before.pixelColor(point).name()));
+    // The first circle still in its colour, by that colour; none once every cell is dimmed.
+    const auto undimmed = [&] {
+        const QImage during = m_window->grabWindow();
+        for (const QPoint &point : circles)
+            if (during.pixelColor(point) == before.pixelColor(point))
+                return before.pixelColor(point).name();
+        return QString();
+    };
+    QTRY_COMPARE(undimmed(), QString());
     save(QStringLiteral("AvatarPickerSheet-saving") + ScreenFixture::schemeSuffix(dark));
     m_backend.server().release(FakeBackend::profilesUpdate.path);
 

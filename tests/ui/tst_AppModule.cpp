@@ -18,6 +18,7 @@
 #include "ScreenFixture.h"
 #include "TestTracks.h"
 #include "WebEngineTestMain.h"
+#include "support/QuickTry.h"
 
 #include <QDir>
 #include <QPointer>

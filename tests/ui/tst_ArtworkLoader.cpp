@@ -6,6 +6,7 @@
 
 #include "FakeHttpServer.h"
 #include "TestMain.h"
+#include "support/QuickTry.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -77,7 +78,8 @@ void tst_ArtworkLoader::loadsAndSharesThroughTheCache()
 void tst_ArtworkLoader::changedAddressClearsAtOnceAndDropsTheLatePicture()
 {
     m_server.route(QStringLiteral("/shown.png"), pngReply(Qt::green));
-    m_server.route(QStringLiteral("/slow.png"), pngReply(Qt::red, 500));
+    // Answered only once the test has moved on.
+    m_server.route(QStringLiteral("/slow.png"), pngReply(Qt::red, FakeReply::untilReleased));
     ArtworkLoader loader(*m_service);
     loader.setAddress(at(QStringLiteral("/shown.png")));
     QTRY_VERIFY_WITH_TIMEOUT(loader.hasImage(), 10000);
@@ -88,6 +90,7 @@ void tst_ArtworkLoader::changedAddressClearsAtOnceAndDropsTheLatePicture()
     QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsTo(QStringLiteral("/slow.png")).size(), 1, 10000);
     // Gone to a song without artwork before the slow answer came: it must not show.
     loader.setAddress(QUrl());
+    m_server.release(QStringLiteral("/slow.png"));
     QTRY_VERIFY_WITH_TIMEOUT(m_cache->find(at(QStringLiteral("/slow.png"))).has_value(), 10000);
     QVERIFY(!loader.hasImage());
 }

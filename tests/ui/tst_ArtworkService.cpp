@@ -281,7 +281,8 @@ void tst_ArtworkService::serviceGoneWhileDecoding()
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    large.save(&buffer, "PNG");
+    // Lightly compressed: written in half the time, decoded in the same.
+    large.save(&buffer, "PNG", 80);
     m_server.route(QStringLiteral("/large/600x600bb.png"), FakeReply{200, {{"Content-Type", "image/png"}}, bytes, 0, false});
     // The answer has come: the picture is being decoded when the service goes.
     auto *network = m_service->findChild<QNetworkAccessManager *>();

@@ -12,6 +12,7 @@
 #include "TestMain.h"
 #include "TestRecords.h"
 #include "TestTracks.h"
+#include "support/QuickTry.h"
 
 #include <QDBusConnection>
 #include <QDir>

@@ -7,6 +7,7 @@
 #include "BackendHarness.h"
 #include "TestDefaults.h"
 #include "TestMain.h"
+#include "support/QuickTry.h"
 
 #include <QSignalSpy>
 #include <QTest>

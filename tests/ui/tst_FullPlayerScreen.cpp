@@ -13,10 +13,12 @@
 #include "FakeBackend.h"
 #include "FakeCatalogYtDlp.h"
 #include "FakeHttpServer.h"
+#include "FastAnimations.h"
 #include "MediaFileServer.h"
 #include "ScreenFixture.h"
 #include "TestTracks.h"
 #include "WebEngineTestMain.h"
+#include "support/QuickTry.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +55,7 @@ QByteArray png(QColor colour)
 
 // Items by name through the visual tree.
 constexpr auto named = &ScreenFixture::named;
+constexpr auto pictureShown = &ScreenFixture::pictureShown;
 
 int lightness(QColor colour)
 {
@@ -88,6 +91,12 @@ private:
     void playAndWait(const Track &track);
     QQuickItem *openPlayer();
     QQuickItem *item(const QString &name) const;
+    // Whether the player's popup (menu, sheet, alert) of this name is open, its opening transition over.
+    bool popupOpen(const QString &name) const
+    {
+        QObject *popup = m_window->findChild<QObject *>(name);
+        return popup && popup->property("opened").toBool();
+    }
     void click(QQuickItem *item);
     QColor themeColour(const char *name) const { return ScreenFixture::themeColour(m_root, name); }
     void save(const QString &name) const { ScreenFixture::save(m_window, QStringLiteral("FullPlayer-") + name); }
@@ -108,6 +117,8 @@ private:
 
 void tst_FullPlayerScreen::initTestCase()
 {
+    // The tests wait for where slides and fades end, not for how long they take.
+    FastAnimations::install();
     ScreenFixture::closeServices();
     qputenv("ZEDUZIZUZ_BACKEND_URL", m_backend.origin().toUtf8());
     qputenv("ZEDUZIZUZ_BACKEND_KEY", FakeBackend::key.toUtf8());
@@ -118,7 +129,9 @@ void tst_FullPlayerScreen::initTestCase()
     m_audio.serve(QStringLiteral("/tone.wav"), tone);
     m_media.route(QStringLiteral("/art/cover.png"), {200, {{"Content-Type", "image/png"}}, png(Qt::darkCyan), 0, false});
     const QUrl stream = m_audio.url(QStringLiteral("/tone.wav"));
-    for (const QString &id : {songA, songB, songC, fetchedSong})
+    // The downloaded song resolves as the others do: unknown to the resolver, it took three failed runs and
+    // then the web player.
+    for (const QString &id : {songA, songB, songC, fetchedSong, keptSong})
         m_ytdlp.setStream(id, stream, toneSeconds, {});
     // Long enough to picture the loading state; the next song cancels it.
     m_ytdlp.setStream(slowSong, stream, toneSeconds, {}, 60);
@@ -450,7 +463,7 @@ void tst_FullPlayerScreen::trackMenuOpensTheInformationSheet()
         // Below the button, the first row spanning the popover.
         QVERIFY(equalizerEntry->mapToScene(QPointF(0, 0)).y() > menuButton->mapToScene(QPointF(0, 44)).y());
         QVERIFY(equalizerEntry->width() > entry->width());
-        QTest::qWait(100);
+        QTRY_VERIFY(popupOpen(QStringLiteral("trackMenu")));
         save(QStringLiteral("popover-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
 
         click(entry);
@@ -494,7 +507,7 @@ void tst_FullPlayerScreen::sleepTimerAlert()
             texts << item(QStringLiteral("alertButton%1").arg(i))->property("text").toString();
         QCOMPARE(texts, (QStringList{"En 5 minutos", "En 10 minutos", "En 15 minutos", "En 30 minutos", "En 45 minutos",
                                      "En 60 minutos", "Cancelar temporizador", "Cerrar"}));
-        QTest::qWait(100);
+        QTRY_VERIFY(popupOpen(QStringLiteral("sleepTimerAlert")));
         save(QStringLiteral("sleepTimer-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
 
         click(item(QStringLiteral("alertButton0")));
@@ -533,7 +546,10 @@ void tst_FullPlayerScreen::queueSheetPlaysAnEntry()
         QCOMPARE(sheet->size(), QSizeF(390, 560));
         QTRY_COMPARE(named(sheet, QStringLiteral("trackRow")).size(), 3);
         QCOMPARE(item(QStringLiteral("queueTitle"))->property("text").toString(), QStringLiteral("Cola"));
-        QTest::qWait(100);
+        QTRY_VERIFY(popupOpen(QStringLiteral("queueSheet")));
+        // The picture shows the rows' covers.
+        for (QQuickItem *row : named(sheet, QStringLiteral("trackRow")))
+            QTRY_VERIFY_WITH_TIMEOUT(pictureShown(row), 10000);
         save(QStringLiteral("queue-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
 
         click(named(sheet, QStringLiteral("trackRow")).value(2));
@@ -574,18 +590,23 @@ void tst_FullPlayerScreen::longQueueScrollsInTheSheet()
         const QRectF area = rows->mapRectToScene(QRectF(0, 0, rows->width(), rows->height()));
         QVERIFY(area.top() > item(QStringLiteral("queueTitle"))->mapRectToScene(QRectF(0, 0, 1, 1)).bottom());
         QVERIFY(area.bottom() <= sheet->mapRectToScene(QRectF(0, 0, 390, 560)).bottom());
-        QTest::qWait(100);
+        QTRY_VERIFY(popupOpen(QStringLiteral("queueSheet")));
+        QTRY_VERIFY_WITH_TIMEOUT(pictureShown(named(sheet, QStringLiteral("trackRow")).value(0)), 10000);
         save(QStringLiteral("longQueue-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
 
         QMetaObject::invokeMethod(rows, "positionViewAtEnd");
         QTRY_VERIFY(rows->property("atYEnd").toBool());
-        QTest::qWait(50);
-        const QList<QQuickItem *> shown = named(sheet, QStringLiteral("trackRow"));
-        QVERIFY(std::any_of(shown.cbegin(), shown.cend(), [&](QQuickItem *row) {
-            const QRectF at = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
-            return row->isVisible() && area.contains(at) && !named(row, QStringLiteral("trackRowTitle")).isEmpty()
-                   && named(row, QStringLiteral("trackRowTitle")).first()->property("text").toString() == QStringLiteral("Canción 14");
-        }));
+        // The last row is laid out inside the sheet once the view has placed its delegates.
+        const auto lastShown = [&] {
+            const QList<QQuickItem *> shown = named(sheet, QStringLiteral("trackRow"));
+            return std::any_of(shown.cbegin(), shown.cend(), [&](QQuickItem *row) {
+                const QRectF at = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+                const QQuickItem *title = named(row, QStringLiteral("trackRowTitle")).value(0);
+                return row->isVisible() && area.contains(at) && title
+                       && title->property("text").toString() == QStringLiteral("Canción 14");
+            });
+        };
+        QTRY_VERIFY(lastShown());
 
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY(!screen->property("showQueue").toBool());

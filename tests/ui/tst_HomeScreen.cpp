@@ -13,9 +13,11 @@
 #include "CatalogReplies.h"
 #include "FakeBackend.h"
 #include "FakeHttpServer.h"
+#include "FastAnimations.h"
 #include "ScreenFixture.h"
 #include "TestTracks.h"
 #include "WebEngineTestMain.h"
+#include "support/QuickTry.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -190,6 +192,8 @@ QStringList tst_HomeScreen::askedQueries() const
 
 void tst_HomeScreen::initTestCase()
 {
+    // The tests wait for where slides and fades end, not for how long they take.
+    FastAnimations::install();
     ScreenFixture::closeServices();
     qputenv("ZEDUZIZUZ_CATALOG_ORIGIN", m_catalog.origin().toUtf8());
     qputenv("ZEDUZIZUZ_PREVIEWS_ORIGIN", m_catalog.origin().toUtf8());

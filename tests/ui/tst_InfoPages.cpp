@@ -9,10 +9,12 @@
 
 #include "FakeHttpServer.h"
 #include "FakeTogetherHost.h"
+#include "FastAnimations.h"
 #include "TestCertificate.h"
 #include "TogetherRoomMessage.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
+#include "support/QuickTry.h"
 
 #include <QDesktopServices>
 #include <QJsonArray>
@@ -218,6 +220,8 @@ private:
 
 void tst_InfoPages::initTestCase()
 {
+    // The tests wait for where slides and fades end, not for how long they take.
+    FastAnimations::install();
     ScreenFixture::closeServices();
     qputenv("ZEDUZIZUZ_CONTRIBUTORS_ORIGIN", m_service.origin().toUtf8());
     qputenv("ZEDUZIZUZ_CONTRIBUTORS_REPOSITORY", "dueno/proyecto");

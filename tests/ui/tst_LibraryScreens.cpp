@@ -12,9 +12,11 @@
 #include "ui/viewmodels/BackupRestoreController.h"
 
 #include "FakeHttpServer.h"
+#include "FastAnimations.h"
 #include "ScreenFixture.h"
 #include "TestTracks.h"
 #include "WebEngineTestMain.h"
+#include "support/QuickTry.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,6 +142,8 @@ private:
 
 void tst_LibraryScreens::initTestCase()
 {
+    // The tests wait for where slides and fades end, not for how long they take.
+    FastAnimations::install();
     ScreenFixture::closeServices();
     m_server.route(QStringLiteral("/art/600x600bb.png"), {200, {{"Content-Type", "image/png"}}, png(Qt::darkCyan), 0, false});
 
@@ -738,8 +742,10 @@ void tst_LibraryScreens::backupPage()
     save(window.get(), QStringLiteral("BackupRestorePage-replace") + ScreenFixture::schemeSuffix(dark));
     QQuickItem *replace = visibleNamed(window->contentItem(), QStringLiteral("alertButton1")).value(0);
     QVERIFY(replace);
+    // The click's own event processing may already see the write end.
+    const int beforeReplace = finished.count();
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, replace->mapToScene(QPointF(replace->width() / 2, replace->height() / 2)).toPoint());
-    QVERIFY(finished.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), beforeReplace + 1, 10000);
     QTRY_VERIFY(!alert->property("opened").toBool());
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));

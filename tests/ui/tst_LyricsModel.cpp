@@ -8,6 +8,7 @@
 #include "FakeHttpServer.h"
 #include "TestMain.h"
 #include "TestTracks.h"
+#include "support/QuickTry.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -18,6 +18,7 @@
 #include "TestDefaults.h"
 #include "TestMain.h"
 #include "TestRecords.h"
+#include "support/QuickTry.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,9 +5,11 @@
 #include "ui/viewmodels/EqualizerModel.h"
 
 #include "FakeHttpServer.h"
+#include "FastAnimations.h"
 #include "ScreenFixture.h"
 #include "TestTracks.h"
 #include "WebEngineTestMain.h"
+#include "support/QuickTry.h"
 
 #include <QFontInfo>
 #include <QJsonDocument>
@@ -160,6 +162,8 @@ private:
 
 void tst_PlayerSheets::initTestCase()
 {
+    // The tests wait for where slides and fades end, not for how long they take.
+    FastAnimations::install();
     ScreenFixture::closeServices();
     qputenv("ZEDUZIZUZ_LYRICS_ORIGIN", m_lyrics.origin().toUtf8());
 

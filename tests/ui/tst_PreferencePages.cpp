@@ -10,10 +10,12 @@
 #include "AwaitTask.h"
 #include "EnvironmentOverride.h"
 #include "FakeHttpServer.h"
+#include "FastAnimations.h"
 #include "PrivateSessionBus.h"
 #include "ScreenFixture.h"
 #include "SettingsPortalProcess.h"
 #include "WebEngineTestMain.h"
+#include "support/QuickTry.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -140,6 +142,8 @@ private:
 
 void tst_PreferencePages::initTestCase()
 {
+    // The tests wait for where slides and fades end, not for how long they take.
+    FastAnimations::install();
     ScreenFixture::closeServices();
 
     QVERIFY2(!m_bus.address().isEmpty(), "dbus-daemon did not start");

@@ -16,6 +16,7 @@
 #include "FakeHttpServer.h"
 #include "TestMain.h"
 #include "TestTracks.h"
+#include "support/QuickTry.h"
 
 #include <QBuffer>
 #include <QDir>

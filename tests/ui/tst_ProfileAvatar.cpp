@@ -5,6 +5,7 @@
 #include "AccountHarness.h"
 #include "FakeBackend.h"
 #include "TestMain.h"
+#include "support/QuickTry.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -122,7 +123,8 @@ void tst_ProfileAvatar::savingClosesOnlyOnSuccess()
     auto account = harness.makeStore();
     QVERIFY(harness.signIn(*account, AccountHarness::firstUser, QStringLiteral("acc-1"), QStringLiteral("ref-1"),
                            QStringLiteral("ana@example.mx"), FakeBackend::profileRow(QStringLiteral("preset:0"), true)));
-    harness.backend.reply(FakeBackend::profilesUpdate, {status, {}, {}, 150, false});
+    // The answer waits until the test has clicked again meanwhile.
+    harness.backend.reply(FakeBackend::profilesUpdate, {status, {}, {}, FakeReply::untilReleased, false});
 
     AvatarPickerModel picker;
     picker.setAccount(account.get());
@@ -135,6 +137,8 @@ void tst_ProfileAvatar::savingClosesOnlyOnSuccess()
     QVERIFY(picker.saving());
     // A second click while saving does nothing.
     picker.choose(6);
+    QTRY_COMPARE(harness.backend.server().waiting(FakeBackend::profilesUpdate.path), 1);
+    harness.backend.server().release(FakeBackend::profilesUpdate.path);
     QTRY_VERIFY(!picker.saving());
     QCOMPARE(saving.size(), 2);
     QCOMPARE(harness.backend.count(FakeBackend::profilesUpdate), 1);

@@ -7,9 +7,11 @@
 #include "AudioFixtures.h"
 #include "EnvironmentOverride.h"
 #include "FakeHttpServer.h"
+#include "FastAnimations.h"
 #include "ScriptedSongMatcher.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
+#include "support/QuickTry.h"
 
 #include <QPointer>
 #include <QQmlApplicationEngine>
@@ -146,6 +148,8 @@ private:
 
 void tst_RecognitionScreen::initTestCase()
 {
+    // The tests wait for where slides and fades end, not for how long they take.
+    FastAnimations::install();
     ScreenFixture::closeServices();
     // The lookup service and the artwork both come from the fake.
     qputenv("ZEDUZIZUZ_RECOGNITION_URL", m_service.origin().toUtf8());

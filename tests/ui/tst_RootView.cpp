@@ -8,13 +8,16 @@
 #include "ui/viewmodels/AvatarPicture.h"
 
 #include "FakeHttpServer.h"
+#include "FastAnimations.h"
 #include "TestCertificate.h"
+#include "support/QuickTry.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QPointer>
 #include <QQmlContext>
 #include <QRegularExpression>
 #include <QQmlExpression>
@@ -239,6 +242,39 @@ QMap<QByteArray, int> census(QObject *root)
     return count;
 }
 
+// Objects, each with its type, to tell later which of them went.
+using Watched = QList<std::pair<QPointer<QObject>, QByteArray>>;
+
+// The objects under `root` now.
+Watched present(QObject *root)
+{
+    Watched objects;
+    for (QObject *object : root->findChildren<QObject *>())
+        objects.append({object, object->metaObject()->className()});
+    return objects;
+}
+
+// Those of `objects` that still exist.
+Watched alive(const Watched &objects)
+{
+    Watched left;
+    for (const auto &entry : objects) {
+        if (entry.first)
+            left.append(entry);
+    }
+    return left;
+}
+
+// A census less those of `counted` that no longer exist.
+QMap<QByteArray, int> without(QMap<QByteArray, int> count, const Watched &counted)
+{
+    for (const auto &[object, type] : counted) {
+        if (!object && --count[type] == 0)
+            count.remove(type);
+    }
+    return count;
+}
+
 bool isOrange(QColor colour)
 {
     return colour.red() > 200 && colour.green() > 90 && colour.green() < 150 && colour.blue() < 80;
@@ -296,6 +332,8 @@ private:
 
 void tst_RootView::initTestCase()
 {
+    // The tests wait for where slides and fades end, not for how long they take.
+    FastAnimations::install();
     // No backend: the guest's window, with no account overlay.
     ScreenFixture::closeServices();
     // Releases come over TLS from a server this process alone trusts; none is offered until a test routes one.
@@ -444,13 +482,19 @@ void tst_RootView::usingTheTabsLeavesNothingBehind()
         m_root->setProperty("tab", 0);
         QTest::qWait(50);
     };
+    // What was there before the rounds may go on its own meanwhile (the session's restore alarm rings three
+    // seconds after the start): it leaves the reference as it goes, so that the rounds answer for what they built.
+    const Watched earlierInWindow = present(m_window);
+    const Watched earlierInApp = present(m_app);
     round();
     const QMap<QByteArray, int> window = census(m_window);
     const QMap<QByteArray, int> app = census(m_app);
+    const Watched stillInWindow = alive(earlierInWindow);
+    const Watched stillInApp = alive(earlierInApp);
     round();
     // A request still on its way may hold a helper object for a moment; what a screen left behind stays.
-    QTRY_COMPARE(census(m_window), window);
-    QTRY_COMPARE(census(m_app), app);
+    QTRY_COMPARE(census(m_window), without(window, stillInWindow));
+    QTRY_COMPARE(census(m_app), without(app, stillInApp));
 }
 
 void tst_RootView::eachRecognitionSheetIsNew()
@@ -463,6 +507,8 @@ void tst_RootView::eachRecognitionSheetIsNew()
     QCOMPARE(screen->size(), QSizeF(390, 650));
     firstStore = first->property("recognition").value<QObject *>();
     QVERIFY(firstStore);
+    // The bar under the sheet has settled on the home tab.
+    QTRY_COMPARE(item(QStringLiteral("homeActionsButton"))->scale(), 1.0);
     save(m_window, QStringLiteral("FennRootView-recognitionSheet-dark"));
 
     // Escape dismisses it and the root view's flag follows.
@@ -807,7 +853,8 @@ void tst_RootView::updatePrompt()
     QCOMPARE(update->property("text").toString(), QStringLiteral("Actualizar"));
     // "Después" stands above "Actualizar", inside the window.
     QVERIFY(later->mapToScene(QPointF()).y() < update->mapToScene(QPointF()).y());
-    QTest::qWait(200);
+    // The bar under the alert has settled on the home tab.
+    QTRY_COMPARE(item(QStringLiteral("homeActionsButton"))->scale(), 1.0);
     save(m_window, QStringLiteral("FennRootView-updatePrompt") + ScreenFixture::schemeSuffix(dark));
 
     ScreenFixture::click(m_window, later);
@@ -906,18 +953,23 @@ void tst_RootView::emojiDrawInColour()
     QQmlExpression themeFont(qmlContext(page.get()), page.get(), QStringLiteral("FennTheme.") + font);
     page->setProperty("lineFont", themeFont.evaluate());
     QVERIFY(QTest::qWaitForWindowExposed(page.get()));
-    QTest::qWait(50);
-    const QImage shot = page->grabWindow();
-    int coloured = 0;
-    for (int y = 0; y < shot.height(); ++y) {
-        for (int x = 0; x < shot.width(); ++x) {
-            const QColor pixel = shot.pixelColor(x, y);
-            if (pixel.hsvSaturation() > 120 && pixel.value() > 120)
-                ++coloured;
+    const auto coloured = [&] {
+        const QImage shot = page->grabWindow();
+        int count = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor pixel = shot.pixelColor(x, y);
+                if (pixel.hsvSaturation() > 120 && pixel.value() > 120)
+                    ++count;
+            }
         }
-    }
+        return count;
+    };
+    // Pictured whatever the count, so that a failure can be seen.
+    int count = 0;
+    const bool drawn = QTest::qWaitFor([&] { return (count = coloured()) > 20; }, 5000);
     save(page.get(), QStringLiteral("Emoji-") + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("[^a-z]+")), QStringLiteral("_")));
-    QVERIFY2(coloured > 20, qPrintable(QStringLiteral("%1 coloured pixels").arg(coloured)));
+    QVERIFY2(drawn, qPrintable(QStringLiteral("%1 coloured pixels").arg(count)));
 }
 
 ZZ_WEBENGINE_TEST_MAIN(tst_RootView)

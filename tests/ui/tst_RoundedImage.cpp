@@ -1,6 +1,7 @@
 #include "ui/RoundedImage.h"
 
 #include "TestMain.h"
+#include "support/QuickTry.h"
 
 #include <QPainter>
 #include <QQuickItem>

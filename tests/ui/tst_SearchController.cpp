@@ -17,6 +17,7 @@
 #include "TestDefaults.h"
 #include "TestMain.h"
 #include "TestTracks.h"
+#include "support/QuickTry.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>

@@ -10,8 +10,11 @@
 #include "CatalogReplies.h"
 #include "FakeCatalogYtDlp.h"
 #include "FakeHttpServer.h"
+#include "FastAnimations.h"
+#include "ManualClock.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
+#include "support/QuickTry.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -73,6 +76,8 @@ private:
 
 void tst_SearchPlayback::initTestCase()
 {
+    // The tests wait for where slides and fades end, not for how long they take.
+    FastAnimations::install();
     ScreenFixture::closeServices();
     qputenv("ZEDUZIZUZ_CATALOG_ORIGIN", m_catalog.origin().toUtf8());
     m_catalog.route(QStringLiteral("/youtubei/v1/search"), FakeReply::json(catalogAnswer()));
@@ -106,11 +111,16 @@ void tst_SearchPlayback::searchOpensAnArtistAndPlaysASong()
     QTRY_VERIFY(field = named(root, QStringLiteral("searchField")).value(0));
     click(field);
     QTRY_VERIFY(field->hasActiveFocus());
-    for (const char key : {'l', 'u', 'n', 'a'})
-        QTest::keyClick(m_window, key);
-
+    // The search's quiet time passes on a clock the test moves, once the whole word is typed.
     auto *search = m_window->findChild<SearchController *>(QStringLiteral("searchController"));
     QVERIFY(search);
+    const auto clock = std::make_shared<ManualClock>();
+    search->setClock(clock);
+    for (const char key : {'l', 'u', 'n', 'a'})
+        QTest::keyClick(m_window, key);
+    QCOMPARE(search->query(), QStringLiteral("luna"));
+    clock->advance(SearchController::quietTime);
+
     QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
     QTRY_COMPARE(named(root, QStringLiteral("trackRow")).size(), 3);
     // One catalog search for the whole text, not one per keystroke, read by both the songs and the artists;

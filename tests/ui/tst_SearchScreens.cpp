@@ -8,9 +8,12 @@
 
 #include "CatalogReplies.h"
 #include "FakeHttpServer.h"
+#include "FastAnimations.h"
+#include "ManualClock.h"
 #include "ScreenFixture.h"
 #include "TestTracks.h"
 #include "WebEngineTestMain.h"
+#include "support/QuickTry.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -147,6 +150,14 @@ private:
     {
         return m_screens.open(page, properties);
     }
+    // The screen's search, its quiet time on a clock the test moves.
+    static SearchController *searchOf(QQuickWindow *window, const std::shared_ptr<ManualClock> &clock)
+    {
+        auto *search = window->findChild<SearchController *>(QStringLiteral("searchController"));
+        if (search)
+            search->setClock(clock);
+        return search;
+    }
     static void save(QQuickWindow *window, const QString &name) { ScreenFixture::save(window, name); }
 
     FakeHttpServer m_catalog;
@@ -157,6 +168,8 @@ private:
 
 void tst_SearchScreens::initTestCase()
 {
+    // The tests wait for where slides and fades end, not for how long they take.
+    FastAnimations::install();
     ScreenFixture::closeServices();
     qputenv("ZEDUZIZUZ_CATALOG_ORIGIN", m_catalog.origin().toUtf8());
     const auto picture = [](QColor colour) {
@@ -201,7 +214,8 @@ void tst_SearchScreens::searchStates()
     m_screens.setScheme(dark);
     auto window = open(searchPage);
     QVERIFY(window);
-    auto *search = window->findChild<SearchController *>(QStringLiteral("searchController"));
+    const auto clock = std::make_shared<ManualClock>();
+    auto *search = searchOf(window.get(), clock);
     QVERIFY(search);
     QCOMPARE(search->contentState(), SearchController::ContentState::Explore);
     QCOMPARE(named(window->contentItem(), QStringLiteral("genreCard")).size(), 6);
@@ -216,6 +230,7 @@ void tst_SearchScreens::searchStates()
     m_catalog.route(catalogPath, FakeReply::json(localAnswer(m_catalog.origin())));
     m_catalog.hold(catalogPath);
     search->setQuery(QStringLiteral("luna"));
+    clock->advance(SearchController::quietTime);
     QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Searching, 5000);
     save(window.get(), QStringLiteral("SearchScreen-searching") + ScreenFixture::schemeSuffix(dark));
     // The spinner is drawn in the brand orange as soon as the search starts, in either scheme.
@@ -232,9 +247,11 @@ void tst_SearchScreens::searchStates()
     QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
     QVERIFY(search->results()->count() > 0);
     QTRY_VERIFY(!named(window->contentItem(), QStringLiteral("trackRow")).isEmpty());
-    // The first artist's and album's pictures are in.
-    for (const QString &kind : {QStringLiteral("searchArtist"), QStringLiteral("searchAlbum")})
-        QTRY_VERIFY_WITH_TIMEOUT(pictureShown(named(window->contentItem(), kind).value(0)), 10000);
+    // The two artists' and albums' pictures the server has are in.
+    for (const QString &kind : {QStringLiteral("searchArtist"), QStringLiteral("searchAlbum")}) {
+        for (int index : {0, 1})
+            QTRY_VERIFY_WITH_TIMEOUT(pictureShown(named(window->contentItem(), kind).value(index)), 10000);
+    }
     save(window.get(), QStringLiteral("SearchScreen-results") + ScreenFixture::schemeSuffix(dark));
     // Names of one line leave no room for a second: the row ends under the names.
     QQuickItem *artists = named(window->contentItem(), QStringLiteral("searchArtists")).value(0);
@@ -247,6 +264,7 @@ void tst_SearchScreens::searchStates()
     m_catalog.route(catalogPath, FakeReply::json("{}", 500));
     m_catalog.route(previewPath, FakeReply::json("{}", 500));
     search->setQuery(QStringLiteral("sol"));
+    clock->advance(SearchController::quietTime);
     QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Failure, 10000);
     QCOMPARE(search->errorText(), QStringLiteral("Comprueba tu conexión e inténtalo de nuevo."));
     save(window.get(), QStringLiteral("SearchScreen-failure") + ScreenFixture::schemeSuffix(dark));
@@ -284,6 +302,8 @@ void tst_SearchScreens::searchStates()
 
     search->toggleSource();
     QVERIFY(search->online());
+    // The search for "sol" that going online starts ends, as it would on the computer's clock.
+    clock->advance(SearchController::quietTime);
 }
 
 void tst_SearchScreens::detailPages()
@@ -293,8 +313,11 @@ void tst_SearchScreens::detailPages()
     m_catalog.route(catalogPath, FakeReply::json(localAnswer(m_catalog.origin())));
     auto window = open(searchPage);
     QVERIFY(window);
-    auto *search = window->findChild<SearchController *>(QStringLiteral("searchController"));
+    const auto clock = std::make_shared<ManualClock>();
+    auto *search = searchOf(window.get(), clock);
+    QVERIFY(search);
     search->setQuery(QStringLiteral("luna"));
+    clock->advance(SearchController::quietTime);
     QTRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
 
     QQuickItem *stack = named(window->contentItem(), QStringLiteral("SearchScreen")).value(0);

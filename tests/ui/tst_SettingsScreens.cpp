@@ -5,6 +5,8 @@
 
 #include "AwaitTask.h"
 #include "FakeBackend.h"
+#include "FastAnimations.h"
+#include "support/QuickTry.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 
@@ -205,6 +207,8 @@ private:
 
 void tst_SettingsScreens::initTestCase()
 {
+    // The tests wait for where slides and fades end, not for how long they take.
+    FastAnimations::install();
     ScreenFixture::closeServices();
     start(true);
 }

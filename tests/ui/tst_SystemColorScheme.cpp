@@ -5,10 +5,12 @@
 
 #include "CatalogReplies.h"
 #include "FakeHttpServer.h"
+#include "FastAnimations.h"
 #include "PrivateSessionBus.h"
 #include "ScreenFixture.h"
 #include "SettingsPortalProcess.h"
 #include "WebEngineTestMain.h"
+#include "support/QuickTry.h"
 
 #include <QDBusConnection>
 #include <QJsonDocument>
@@ -85,6 +87,8 @@ private:
 
 void tst_SystemColorScheme::initTestCase()
 {
+    // The tests wait for where slides and fades end, not for how long they take.
+    FastAnimations::install();
     QVERIFY2(!m_bus.address().isEmpty(), "dbus-daemon did not start");
     // No backend: the guest's window, with no account overlay.
     ScreenFixture::closeServices();

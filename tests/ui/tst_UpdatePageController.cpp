@@ -9,6 +9,7 @@
 #include "IsolatedEnvironment.h"
 #include "TestCertificate.h"
 #include "TestMain.h"
+#include "support/QuickTry.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -162,7 +163,8 @@ void tst_UpdatePageController::checkIsDisabledWhileItRuns()
     const auto store = makeStore();
     UpdatePageController page;
     page.setUpdates(store.get());
-    offer(QStringLiteral("v2.0.0V"), 400);
+    // The answer waits until the test has looked at the page meanwhile.
+    offer(QStringLiteral("v2.0.0V"), FakeReply::untilReleased);
     QSignalSpy changes(&page, &UpdatePageController::stateChanged);
 
     page.check();
@@ -174,6 +176,8 @@ void tst_UpdatePageController::checkIsDisabledWhileItRuns()
     QVERIFY(changes.size() >= 1);
     // A second press while it runs asks nothing more.
     page.check();
+    QTRY_COMPARE(m_server->waiting(listPath), 1);
+    m_server->release(listPath);
     QTRY_VERIFY_WITH_TIMEOUT(!store->checking(), 10000);
     QCOMPARE(m_server->requestsTo(listPath).size(), 1);
 
@@ -196,8 +200,8 @@ void tst_UpdatePageController::updateIsDisabledWhileItRuns()
     QVERIFY(checked(page, *store));
     QVERIFY(page.property("showsUpdate").toBool());
 
-    // The archive comes slowly and does not match its digest.
-    m_server->route(filePath, {200, {}, QByteArray(4096, 'x'), 400, false});
+    // The archive comes once the test has looked at the page meanwhile, and does not match its digest.
+    m_server->route(filePath, {200, {}, QByteArray(4096, 'x'), FakeReply::untilReleased, false});
     QStringList messages;
     connect(&page, &UpdatePageController::stateChanged, this, [&] {
         if (messages.isEmpty() || messages.constLast() != page.message())
@@ -211,6 +215,8 @@ void tst_UpdatePageController::updateIsDisabledWhileItRuns()
     QVERIFY(!shown.canUpdate);
     QVERIFY(shown.canCheck);
     page.downloadLatest();
+    QTRY_COMPARE(m_server->waiting(filePath), 1);
+    m_server->release(filePath);
 
     QTRY_VERIFY_WITH_TIMEOUT(!store->downloading(), 10000);
     QCOMPARE(m_server->requestsTo(filePath).size(), 1);

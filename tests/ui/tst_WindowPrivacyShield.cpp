@@ -4,6 +4,7 @@
 #include "platform/Defaults.h"
 
 #include "TestMain.h"
+#include "support/QuickTry.h"
 
 #include <QTimer>
 #include <QWindow>

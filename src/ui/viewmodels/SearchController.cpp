@@ -40,6 +40,11 @@ SearchController::SearchController(CatalogSearch *catalog, std::shared_ptr<Clock
     start();
 }
 
+void SearchController::setClock(std::shared_ptr<Clock> clock)
+{
+    m_debounce = SearchDebounce(std::move(clock));
+}
+
 SearchController::~SearchController()
 {
     if (m_cancel)

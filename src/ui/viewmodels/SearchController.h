@@ -98,6 +98,8 @@ public:
     void setSettings(Settings *settings);
     TrackListModel *library() const;
     void setLibrary(TrackListModel *library);
+    // The quiet time is measured by `clock` from the next query on; none: the computer's.
+    void setClock(std::shared_ptr<Clock> clock);
     QString query() const { return m_query; }
     void setQuery(const QString &query);
     bool online() const { return m_online; }
