@@ -12,7 +12,7 @@
 #include "TestMain.h"
 #include "TestRecords.h"
 #include "TestTracks.h"
-#include "support/QuickTry.h"
+#include "PromptTry.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -281,13 +281,13 @@ void tst_BackupRestoreController::throughTheDesktopsChooser()
     saving ? m_page->chooseBackupFile() : m_page->chooseRestoreFile();
     QVERIFY(m_page->choosing());
     if (fallback) {
-        QTRY_COMPARE_WITH_TIMEOUT(offered.count(), 1, 10000);
+        ZZ_TRY_COMPARE_WITH_TIMEOUT(offered.count(), 1, 10000);
         QVERIFY(m_page->choosing());
         QCOMPARE(offered.at(0).at(0).toBool(), saving);
         m_page->fallbackAnswered(QUrl());
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!m_page->choosing(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_page->messageText(), message, 10000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(!m_page->choosing(), 10000);
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(m_page->messageText(), message, 10000);
     QCOMPARE(offered.count(), fallback ? 1 : 0);
 
     QCOMPARE(portal.calls.size(), 1);
@@ -330,7 +330,7 @@ void tst_BackupRestoreController::oneChooserAtATime()
     portal.uris = {QUrl::fromLocalFile(file).toString()};
 
     m_page->chooseBackupFile();
-    QTRY_COMPARE_WITH_TIMEOUT(portal.calls.size(), 1, 10000);
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(portal.calls.size(), 1, 10000);
     // Pressed again, or restore pressed, while the chooser is open: no second chooser.
     m_page->chooseBackupFile();
     m_page->chooseRestoreFile();

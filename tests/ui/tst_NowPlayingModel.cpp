@@ -18,7 +18,7 @@
 #include "TestDefaults.h"
 #include "TestMain.h"
 #include "TestRecords.h"
-#include "support/QuickTry.h"
+#include "PromptTry.h"
 
 #include <QDir>
 #include <QFile>
@@ -368,7 +368,7 @@ void tst_NowPlayingModel::trackFlags()
     // change of a flag is announced once.
     if (hasTrack && hasCloudID && (inFavorites || inDownloading)) {
         QSignalSpy changed(&model, &NowPlayingModel::trackStateChanged);
-        QTRY_VERIFY(stores.downloads.downloading().isEmpty());
+        ZZ_TRY_VERIFY(stores.downloads.downloading().isEmpty());
         QVERIFY(!model.isDownloading());
         if (inFavorites)
             stores.setFavorite(false, current);
@@ -623,7 +623,7 @@ void tst_NowPlayingModel::sleepAlertButtons()
     stores.harness.clock->advance(std::chrono::minutes(4));
     QVERIFY(stores.player().isPlaying());
     stores.harness.clock->advance(std::chrono::minutes(1));
-    QTRY_VERIFY(!stores.player().isPlaying());
+    ZZ_TRY_VERIFY(!stores.player().isPlaying());
 }
 
 void tst_NowPlayingModel::playQueueEntry()

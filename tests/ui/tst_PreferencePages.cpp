@@ -15,7 +15,7 @@
 #include "ScreenFixture.h"
 #include "SettingsPortalProcess.h"
 #include "WebEngineTestMain.h"
-#include "support/QuickTry.h"
+#include "PromptTry.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -153,7 +153,7 @@ void tst_PreferencePages::initTestCase()
     platform.desktopBus = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("desktop"));
     QVERIFY(platform.desktopBus->isConnected());
     m_app = &m_screens.start(std::move(platform));
-    QTRY_COMPARE_WITH_TIMEOUT(m_portal->reads(), 1, 10000);
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(m_portal->reads(), 1, 10000);
 }
 
 void tst_PreferencePages::cleanupTestCase()
@@ -322,7 +322,7 @@ void tst_PreferencePages::pages()
     }
     // A theme of the user's own applies at once; the desktop's change comes over the bus.
     if (followsDesktop)
-        QTRY_COMPARE_WITH_TIMEOUT(m_app->isDark(), dark, 10000);
+        ZZ_TRY_COMPARE_WITH_TIMEOUT(m_app->isDark(), dark, 10000);
     else
         QCOMPARE(m_app->isDark(), dark);
 
@@ -365,12 +365,12 @@ void tst_PreferencePages::pages()
     QVERIFY(window->window);
     QVERIFY(window->page);
     QVERIFY(QTest::qWaitForWindowExposed(window->window.get()));
-    QTRY_VERIFY(!window->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
+    ZZ_TRY_VERIFY(!window->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
 
     if (state == QLatin1String("menu")) {
         QQuickItem *menu = window->item("pickerMenu");
         click(window->window.get(), menu);
-        QTRY_VERIFY(menu->property("popup").value<QObject *>()->property("opened").toBool());
+        ZZ_TRY_VERIFY(menu->property("popup").value<QObject *>()->property("opened").toBool());
         // The menu's rows are drawn in the window's overlay, beside the page.
         QQuickItem *root = window->window->contentItem();
         while (root->parentItem())
@@ -391,8 +391,8 @@ void tst_PreferencePages::pages()
                                     "Automática · Recomendada"}));
         save(window->window.get(), QStringLiteral("%1-%2-%3").arg(page, state, dark ? "dark" : "light"));
         click(window->window.get(), normal);
-        QTRY_COMPARE(m_app->settings()->audioQuality(), QStringLiteral("Normal"));
-        QTRY_VERIFY(!menu->property("popup").value<QObject *>()->property("visible").toBool());
+        ZZ_TRY_COMPARE(m_app->settings()->audioQuality(), QStringLiteral("Normal"));
+        ZZ_TRY_VERIFY(!menu->property("popup").value<QObject *>()->property("visible").toBool());
     }
 
     if (state != QLatin1String("menu"))
@@ -459,7 +459,7 @@ void tst_PreferencePages::openingTheAudioPageWritesNothing()
 
     const auto shown = show(QStringLiteral("AudioPage"));
     QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
-    QTRY_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
+    ZZ_TRY_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
     // The slider shows the nearest value it can; the stored one stays, and the label tells it.
     QCOMPARE(shown->item("crossfadeSlider")->property("value").toDouble(), std::clamp(crossfade, 0.0, 12.0));
     QCOMPARE(shown->item("crossfadeValue")->property("text").toString(), label);
@@ -477,7 +477,7 @@ void tst_PreferencePages::audioControlsStoreTheUsersChange()
 {
     const auto shown = show(QStringLiteral("AudioPage"));
     QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
-    QTRY_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
+    ZZ_TRY_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
     Settings &settings = *m_app->settings();
 
     // Defaults shown: both Wi-Fi rules, normalization on, downloads anywhere.
@@ -517,7 +517,7 @@ void tst_PreferencePages::themeRowsSwitchTheWindowAtOnce()
     setDesktopDark(false);
     const auto shown = show(QStringLiteral("AppearancePage"));
     QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
-    QTRY_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
+    ZZ_TRY_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
     QVERIFY(m_app->isDark());
     QSignalSpy writes(&m_app->defaults(), &Defaults::changed);
     QCOMPARE(writes.size(), 0);
@@ -526,7 +526,7 @@ void tst_PreferencePages::themeRowsSwitchTheWindowAtOnce()
     QCOMPARE(m_app->settings()->theme(), QStringLiteral("Claro"));
     QVERIFY(!m_app->isDark());
     QCOMPARE(shown->window->property("color").value<QColor>().rgba(), themeColour(shown->window.get(), "background").rgba());
-    QTRY_COMPARE(shown->window->grabWindow().pixelColor(2, 2), themeColour(shown->window.get(), "background").rgba());
+    ZZ_TRY_COMPARE(shown->window->grabWindow().pixelColor(2, 2), themeColour(shown->window.get(), "background").rgba());
 
     click(shown->window.get(), shown->item("themeRowOscuro"));
     QCOMPARE(m_app->settings()->theme(), QStringLiteral("Oscuro"));
@@ -535,8 +535,8 @@ void tst_PreferencePages::themeRowsSwitchTheWindowAtOnce()
     // The desktop prefers light.
     click(shown->window.get(), shown->item("themeRowSistema"));
     QCOMPARE(m_app->settings()->theme(), QStringLiteral("Sistema"));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_app->isDark(), 10000);
-    QTRY_COMPARE(shown->window->grabWindow().pixelColor(2, 2), themeColour(shown->window.get(), "background").rgba());
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(!m_app->isDark(), 10000);
+    ZZ_TRY_COMPARE(shown->window->grabWindow().pixelColor(2, 2), themeColour(shown->window.get(), "background").rgba());
     QCOMPARE(itemNamed(shown->item("themeRowSistema"), QStringLiteral("themeMark"))->property("name").toString(),
              QStringLiteral("largecircle.fill.circle"));
     QCOMPARE(writes.size(), 3);
@@ -546,7 +546,7 @@ void tst_PreferencePages::captureSwitchUnavailableOnLinux()
 {
     const auto shown = show(QStringLiteral("PrivacyPage"));
     QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
-    QTRY_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
+    ZZ_TRY_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
     QQuickItem *capture = shown->item("captureSwitch");
     QVERIFY(!capture->isEnabled());
     QSignalSpy writes(&m_app->defaults(), &Defaults::changed);
@@ -567,7 +567,7 @@ void tst_PreferencePages::privacyButtonsClear()
 
     const auto shown = show(QStringLiteral("PrivacyPage"));
     QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
-    QTRY_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
+    ZZ_TRY_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
 
     click(shown->window.get(), shown->item("clearSearchButton"));
     QVERIFY(!m_app->defaults().contains(Settings::searchHistoryKey));
@@ -609,13 +609,13 @@ void tst_PreferencePages::systemSettingsButton()
 
     const auto shown = show(QStringLiteral("NotificationsPage"));
     QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
-    QTRY_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
+    ZZ_TRY_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
     QQuickItem *button = shown->item("systemSettingsButton");
     QCOMPARE(button->isVisible(), installed);
     if (!installed)
         return;
     click(shown->window.get(), button);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
     QFile written(record);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), QByteArray("notifications\n"));
@@ -638,7 +638,7 @@ void tst_PreferencePages::freeingTheArtworkCache()
 
     const auto shown = show(QStringLiteral("StoragePage"));
     QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
-    QTRY_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
+    ZZ_TRY_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
     // The count row opens nothing: no chevron.
     QQuickItem *chevron = shown->item("localSongsRow")->findChild<QQuickItem *>(QStringLiteral("rowChevron"));
     QVERIFY(chevron);

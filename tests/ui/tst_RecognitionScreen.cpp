@@ -11,7 +11,7 @@
 #include "ScriptedSongMatcher.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
-#include "support/QuickTry.h"
+#include "PromptTry.h"
 
 #include <QPointer>
 #include <QQmlApplicationEngine>
@@ -238,12 +238,12 @@ void tst_RecognitionScreen::states()
     if (state.startsWith(QLatin1String("microphone"))) {
         shown->capture->fails = state == QLatin1String("microphoneFailed");
         click(shown->window.get(), shown->item("listenButton"));
-        QTRY_COMPARE(shown->store->message(), message);
+        ZZ_TRY_COMPARE(shown->store->message(), message);
         QVERIFY(!shown->store->listening());
         QVERIFY(!shown->capture->running);
     } else if (state != QLatin1String("new")) {
         click(shown->window.get(), shown->item("listenButton"));
-        QTRY_VERIFY(shown->store->listening());
+        ZZ_TRY_VERIFY(shown->store->listening());
         QVERIFY(shown->capture->running);
     }
     std::optional<SongMatch> match;
@@ -259,13 +259,13 @@ void tst_RecognitionScreen::states()
         match = SongMatch{MatchedSong{std::nullopt, QStringLiteral("Ana"), std::nullopt}};
     if (match || state == QLatin1String("stillListening")) {
         shown->capture->hear(12);
-        QTRY_COMPARE_WITH_TIMEOUT(shown->script->waiting.size(), 1, 10000);
+        ZZ_TRY_COMPARE_WITH_TIMEOUT(shown->script->waiting.size(), 1, 10000);
         shown->script->answer(state == QLatin1String("stillListening") ? std::nullopt : match);
-        QTRY_COMPARE(shown->store->message(), message);
+        ZZ_TRY_COMPARE(shown->store->message(), message);
     }
 
     if (state == QLatin1String("resultArtwork"))
-        QTRY_VERIFY_WITH_TIMEOUT(shown->item("recognitionArtwork")->findChild<QObject *>(QStringLiteral("recognitionArtworkLoader"))->property("hasImage").toBool(), 10000);
+        ZZ_TRY_VERIFY_WITH_TIMEOUT(shown->item("recognitionArtwork")->findChild<QObject *>(QStringLiteral("recognitionArtworkLoader"))->property("hasImage").toBool(), 10000);
     save(shown->window.get(), QStringLiteral("MusicRecognitionScreen-%1-%2").arg(state, dark ? "dark" : "light"));
 
     QQuickItem *listen = shown->item("listenButton");
@@ -280,7 +280,7 @@ void tst_RecognitionScreen::states()
     const QPointF corner = artwork->mapToScene(QPointF(30, 30));
     if (state == QLatin1String("resultArtwork")) {
         QCOMPARE(shown->item("recognitionArtist")->property("text").toString(), QStringLiteral("Ana & Beto"));
-        QTRY_COMPARE(shown->window->grabWindow().pixelColor(corner.toPoint()), QColor(Qt::darkCyan));
+        ZZ_TRY_COMPARE(shown->window->grabWindow().pixelColor(corner.toPoint()), QColor(Qt::darkCyan));
         QCOMPARE(artwork->size(), QSizeF(210, 210));
     } else if (state == QLatin1String("resultNoArtwork")) {
         QCOMPARE(shown->item("recognitionArtist")->property("text").toString(), QString());
@@ -310,14 +310,14 @@ void tst_RecognitionScreen::tappingWhileListeningStops()
     const std::unique_ptr<Shown> shown = show();
     QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
     click(shown->window.get(), shown->item("listenButton"));
-    QTRY_VERIFY(shown->store->listening());
+    ZZ_TRY_VERIFY(shown->store->listening());
     shown->capture->hear(12);
-    QTRY_COMPARE_WITH_TIMEOUT(shown->script->waiting.size(), 1, 10000);
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(shown->script->waiting.size(), 1, 10000);
     shown->script->answer(std::nullopt);
-    QTRY_COMPARE(shown->store->message(), QStringLiteral("Sigo escuchando\u2026"));
+    ZZ_TRY_COMPARE(shown->store->message(), QStringLiteral("Sigo escuchando\u2026"));
 
     click(shown->window.get(), shown->item("listenButton"));
-    QTRY_VERIFY(!shown->store->listening());
+    ZZ_TRY_VERIFY(!shown->store->listening());
     QVERIFY(!shown->capture->running);
     QCOMPARE(shown->item("listenSymbol")->property("name").toString(), QStringLiteral("shazam.logo.fill"));
     QCOMPARE(shown->item("recognitionMessage")->property("text").toString(), QStringLiteral("Sigo escuchando\u2026"));
@@ -333,7 +333,7 @@ void tst_RecognitionScreen::backStopsAndDismisses()
     QCOMPARE(shown->window->property("dismissals").toInt(), 1);
 
     click(shown->window.get(), shown->item("listenButton"));
-    QTRY_VERIFY(shown->store->listening());
+    ZZ_TRY_VERIFY(shown->store->listening());
     click(shown->window.get(), back);
     QVERIFY(!shown->store->listening());
     QVERIFY(!shown->capture->running);
@@ -365,17 +365,17 @@ void tst_RecognitionScreen::listensInTheRootViewsSheet()
 
     root->setProperty("showRecognition", true);
     QQuickItem *screen = nullptr;
-    QTRY_VERIFY(screen = window->findChild<QQuickItem *>(QStringLiteral("MusicRecognitionScreen")));
+    ZZ_TRY_VERIFY(screen = window->findChild<QQuickItem *>(QStringLiteral("MusicRecognitionScreen")));
     QPointer<MusicRecognitionStore> store = screen->property("recognition").value<MusicRecognitionStore *>();
     QVERIFY(store);
-    QTRY_VERIFY(screen->findChild<QQuickItem *>(QStringLiteral("listenButton"))->isVisible());
+    ZZ_TRY_VERIFY(screen->findChild<QQuickItem *>(QStringLiteral("listenButton"))->isVisible());
     // The file plays faster than time: 12 s of it reach the service at once, which names the song, so that
     // listening may end before a poll would see it. The file is over before the answer comes, which ends
     // listening first; the answer is still shown.
     QStringList messages;
     connect(store.data(), &MusicRecognitionStore::messageChanged, this, [&messages, &store] { messages << store->message(); });
     click(window, screen->findChild<QQuickItem *>(QStringLiteral("listenButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(store->hasTitle(), 20000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(store->hasTitle(), 20000);
     QCOMPARE(messages.first(), QStringLiteral("Escuchando\u2026"));
     QCOMPARE(messages.last(), QStringLiteral("Canción identificada"));
     QVERIFY2(messages.size() == 2 || (messages.size() == 3 && messages.at(1) == QStringLiteral("No se pudo iniciar el micrófono.")),
@@ -386,32 +386,32 @@ void tst_RecognitionScreen::listensInTheRootViewsSheet()
     const QList<RecordedRequest> lookups = m_service.requestsTo(lookupPath);
     QCOMPARE(lookups.size(), 1);
     QVERIFY(lookups.first().body.contains("client=clave-de-prueba"));
-    QTRY_VERIFY(!screen->findChild<QQuickItem *>(QStringLiteral("listenButton"))->isVisible());
+    ZZ_TRY_VERIFY(!screen->findChild<QQuickItem *>(QStringLiteral("listenButton"))->isVisible());
     save(window, QStringLiteral("FennRootView-recognitionMatched-dark"));
 
     // The back button closes the sheet; a new one starts over, and closing it while listening stops listening
     // before the store goes.
     click(window, screen->findChild<QQuickItem *>(QStringLiteral("recognitionBackButton")));
-    QTRY_VERIFY(!root->property("showRecognition").toBool());
-    QTRY_VERIFY(!store);
+    ZZ_TRY_VERIFY(!root->property("showRecognition").toBool());
+    ZZ_TRY_VERIFY(!store);
     m_service.route(lookupPath, FakeReply::json(lookupAnswer({})));
     // An input that does not run out, as a microphone.
     source.emplace("ZEDUZIZUZ_AUDIO_SOURCE", "audiotestsrc is-live=true");
     root->setProperty("showRecognition", true);
-    QTRY_VERIFY(screen = window->findChild<QQuickItem *>(QStringLiteral("MusicRecognitionScreen")));
+    ZZ_TRY_VERIFY(screen = window->findChild<QQuickItem *>(QStringLiteral("MusicRecognitionScreen")));
     store = screen->property("recognition").value<MusicRecognitionStore *>();
     QVERIFY(store);
     QCOMPARE(store->message(), QStringLiteral("Toca el botón y acerca el equipo a la música."));
     QList<bool> listening;
     connect(store.data(), &MusicRecognitionStore::listeningChanged, this, [&listening, &store] { listening << store->listening(); });
-    QTRY_VERIFY(screen->findChild<QQuickItem *>(QStringLiteral("listenButton"))->isVisible());
+    ZZ_TRY_VERIFY(screen->findChild<QQuickItem *>(QStringLiteral("listenButton"))->isVisible());
     click(window, screen->findChild<QQuickItem *>(QStringLiteral("listenButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(!listening.isEmpty(), 20000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(!listening.isEmpty(), 20000);
     QVERIFY(store->listening());
     QCOMPARE(store->message(), QStringLiteral("Escuchando\u2026"));
     QTest::keyClick(window, Qt::Key_Escape);
-    QTRY_VERIFY(!root->property("showRecognition").toBool());
-    QTRY_VERIFY(!store);
+    ZZ_TRY_VERIFY(!root->property("showRecognition").toBool());
+    ZZ_TRY_VERIFY(!store);
     QCOMPARE(listening, QList<bool>({true, false}));
 }
 

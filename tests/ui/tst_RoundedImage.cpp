@@ -1,7 +1,7 @@
 #include "ui/RoundedImage.h"
 
 #include "TestMain.h"
-#include "support/QuickTry.h"
+#include "PromptTry.h"
 
 #include <QPainter>
 #include <QQuickItem>
@@ -171,7 +171,7 @@ void tst_RoundedImage::drawsOnTheSoftwareRenderer()
     QCOMPARE(window.rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
 
     QImage grabbed;
-    QTRY_VERIFY((grabbed = window.grabWindow(), grabbed.pixel(60, 60) == qRgb(255, 0, 0)));
+    ZZ_TRY_VERIFY((grabbed = window.grabWindow(), grabbed.pixel(60, 60) == qRgb(255, 0, 0)));
     QCOMPARE(grabbed.pixel(12, 12), qRgb(255, 255, 255)); // outside the circle: the window shows through
     QCOMPARE(grabbed.pixel(60, 12), qRgb(255, 0, 0));
 }

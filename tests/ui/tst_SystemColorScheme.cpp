@@ -10,7 +10,7 @@
 #include "ScreenFixture.h"
 #include "SettingsPortalProcess.h"
 #include "WebEngineTestMain.h"
-#include "support/QuickTry.h"
+#include "PromptTry.h"
 
 #include <QDBusConnection>
 #include <QJsonDocument>
@@ -130,17 +130,17 @@ QQuickWindow *tst_SystemColorScheme::start(const QString &theme)
 
 void tst_SystemColorScheme::settle()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(m_heard->isReady(), 10000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(m_heard->isReady(), 10000);
     // What was handed to the application with it is delivered.
     QCoreApplication::processEvents();
 }
 
 void tst_SystemColorScheme::expectScheme(bool dark)
 {
-    QTRY_COMPARE_WITH_TIMEOUT(m_screens.app().isDark(), dark, 10000);
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(m_screens.app().isDark(), dark, 10000);
     const QColor background = ScreenFixture::themeColour(m_window, "background");
     QCOMPARE(background.lightness() > 128, !dark);
-    QTRY_COMPARE(m_window->grabWindow().pixelColor(2, 2), background);
+    ZZ_TRY_COMPARE(m_window->grabWindow().pixelColor(2, 2), background);
 }
 
 void tst_SystemColorScheme::followsTheDesktopFromTheStart_data()
@@ -171,7 +171,7 @@ void tst_SystemColorScheme::followsTheDesktopFromTheStart()
     settle();
     QCOMPARE(m_screens.app().isDark(), dark);
     // The application asked once (the listener the other time), whatever its theme: "Sistema" may come later.
-    QTRY_COMPARE(m_portal->reads(), 2);
+    ZZ_TRY_COMPARE(m_portal->reads(), 2);
     expectScheme(dark);
 }
 
@@ -214,7 +214,7 @@ void tst_SystemColorScheme::followsTheDesktopWhileRunning()
     QVERIFY(m_portal->announce(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("contrast"),
                                QStringLiteral("1")));
     QVERIFY(m_portal->change(after));
-    QTRY_COMPARE_WITH_TIMEOUT(m_heard->isDark(), desktopDark, 10000);
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(m_heard->isDark(), desktopDark, 10000);
     QCoreApplication::processEvents();
     QCOMPARE(app.isDark(), darkAfter);
     QCOMPARE(changes.size(), darkBefore == darkAfter ? 0 : 1);
@@ -258,8 +258,8 @@ void tst_SystemColorScheme::homeScreenPictures()
     // The home tab, loaded, with its pictures.
     auto *feed = m_window->findChild<HomeFeedController *>(QStringLiteral("homeFeed"));
     QVERIFY(feed);
-    QTRY_VERIFY_WITH_TIMEOUT(!feed->loading(), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(!feed->loading(), 20000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(
         ScreenFixture::pictureShown(named(m_window->contentItem(), QStringLiteral("featuredCarouselCard")).value(0)),
         10000);
     ScreenFixture::save(m_window, QStringLiteral("HomeScreen-Sistema-dark"));
