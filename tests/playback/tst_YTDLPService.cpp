@@ -681,7 +681,7 @@ void tst_YTDLPService::quietForLessThanTheLimitIsNotKilled()
 {
     awaitTask(m_engine->prepare());
     // Silent for less than the limit: the run ends on its own.
-    useResponses({Response{goodOutput(), 0, {}, 0.3}});
+    useResponses({Response{goodOutput(), 0, {}, 0.15}});
     m_service->setSilenceLimit(std::chrono::milliseconds(1500));
     ResolvedAudioStream stream;
     QCOMPARE(describe(resolveError(&stream)), QStringLiteral("none"));

@@ -215,7 +215,7 @@ void tst_GstAudioCapture::stopEndsTheBlocks()
     QVERIFY(settle([&] { return blocks.size() > 2; }));
     GstElement *pipeline = GST_ELEMENT(gst_object_ref(capture.pipeline()));
     // Samples keep being handed on while this thread is busy: some are on their way when it stops.
-    QThread::msleep(100);
+    QThread::msleep(50);
 
     capture.stop();
     QCOMPARE(capture.pipeline(), nullptr);
@@ -231,7 +231,7 @@ void tst_GstAudioCapture::stopEndsTheBlocks()
     // A new start hears only its own input, even when samples of the one before are still on their way.
     QVERIFY(QCoro::waitFor(capture.start()));
     QVERIFY(settle([&] { return blocks.size() > seen + 2; }));
-    QThread::msleep(100);
+    QThread::msleep(50);
     capture.stop();
     source.emplace(sourceVariable, "audiotestsrc is-live=true samplesperbuffer=160 ! capsfilter caps=audio/x-raw,rate=16000");
     const qsizetype before = blocks.size();
@@ -273,12 +273,12 @@ void tst_GstAudioCapture::inputEnds_data()
     QTest::newRow("end of a file") << QByteArray("filesrc location=\"%1/tone.wav\" ! wavparse") << true;
     // Over before the start is even confirmed.
     QTest::newRow("end of a file of one block") << QByteArray("filesrc location=\"%1/blip.wav\" ! wavparse") << true;
-    // Live inputs in blocks of 5 ms, so that twenty of them take a tenth of a second.
-    QTest::newRow("end of a live input") << QByteArray("audiotestsrc is-live=true samplesperbuffer=220 num-buffers=20")
+    // Live inputs in blocks of 2.5 ms, so that twenty of them take a twentieth of a second.
+    QTest::newRow("end of a live input") << QByteArray("audiotestsrc is-live=true samplesperbuffer=110 num-buffers=20")
                                          << true;
     QTest::newRow("input failing while it runs, as a device that goes away")
-        << QByteArray("audiotestsrc is-live=true samplesperbuffer=220 ! identity error-after=20") << true;
-    QTest::newRow("live input running on") << QByteArray("audiotestsrc is-live=true samplesperbuffer=220") << false;
+        << QByteArray("audiotestsrc is-live=true samplesperbuffer=110 ! identity error-after=20") << true;
+    QTest::newRow("live input running on") << QByteArray("audiotestsrc is-live=true samplesperbuffer=110") << false;
 }
 
 void tst_GstAudioCapture::inputEnds()
