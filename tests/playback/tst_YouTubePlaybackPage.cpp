@@ -74,7 +74,7 @@ private:
 namespace {
 
 // Tests that count reads of the page wait for several of them.
-constexpr auto fastPolling = 20ms;
+constexpr auto fastPolling = 10ms;
 
 } // namespace
 
