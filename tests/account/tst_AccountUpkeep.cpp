@@ -2,14 +2,19 @@
 
 #include "AccountHarness.h"
 #include "PromptTry.h"
+#include "Settle.h"
 #include "TestMain.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
+
+#include <algorithm>
 
 using OptionalText = std::optional<QString>;
 Q_DECLARE_METATYPE(OptionalText)
@@ -18,6 +23,22 @@ Q_DECLARE_METATYPE(SecretStore::Outcome)
 namespace {
 
 using namespace std::chrono_literals;
+
+// Whatever the store goes on with by itself is queued by now: runs it, then tells whether a request has gone out
+// (each has a reply of the session's, which stays until the loop deletes it).
+bool requestsSent(AccountHarness &harness)
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    return !harness.http.manager().findChildren<QNetworkReply *>().isEmpty() || !harness.backend.requests().isEmpty();
+}
+
+// Every request that has gone out has had its answer.
+bool allAnswered(AccountHarness &harness)
+{
+    const QList<QNetworkReply *> replies = harness.http.manager().findChildren<QNetworkReply *>();
+    return std::all_of(replies.cbegin(), replies.cend(), [](const QNetworkReply *reply) { return reply->isFinished(); });
+}
 
 std::optional<FennSession> storedSession(const ScriptedSecretStore &secrets)
 {
@@ -335,8 +356,11 @@ void tst_AccountUpkeep::lateResultsAreDropped()
     // Only now does the first answer arrive.
     harness.backend.server().release(duringRefresh ? FakeBackend::refreshGrant.path : FakeBackend::profilesRead.path);
     QCoro::waitFor(std::move(upkeep));
-    // The dropped answers must change nothing afterwards either: a short fixed wait gives them the chance.
-    QTest::qWait(50);
+    // The dropped answers must change nothing afterwards either: whatever the store goes on with runs, and
+    // every request it makes is answered, before the checks.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(settle([&] { return allAnswered(harness); }));
 
     QCOMPARE(store->avatarURL(), std::nullopt);
     QVERIFY(!store->onboarded());
@@ -505,13 +529,15 @@ void tst_AccountUpkeep::signOutWhileRestoring()
     slow.delayMs = FakeReply::untilReleased;
     harness.backend.reply(FakeBackend::refreshGrant, slow);
 
+    QSignalSpy answered(&harness.http.manager(), &QNetworkAccessManager::finished);
     auto store = harness.makeStore();
     ZZ_TRY_COMPARE(harness.backend.count(FakeBackend::refreshGrant), 1);
     store->signOut();
-    // The renewal's late answer must not bring the session back: it goes out only now, and a short fixed wait
-    // lets it arrive and be dropped.
+    // The renewal's late answer must not bring the session back: it goes out only now. The store takes it in
+    // as it arrives, in the same turn of the loop.
     harness.backend.server().release(FakeBackend::refreshGrant.path);
-    QTest::qWait(150);
+    QVERIFY(settle([&] { return answered.count() == 1; }));
+    QCoreApplication::sendPostedEvents();
 
     QVERIFY(!store->session());
     QVERIFY(!store->profileLoaded());
@@ -548,9 +574,8 @@ void tst_AccountUpkeep::keychainSwitch()
     QCOMPARE(harness.secrets->operations, restores ? QStringList{"read"} : QStringList{});
     if (restores)
         return;
-    // Nothing may reach the backend or the item: a short fixed wait gives it the chance.
-    QTest::qWait(50);
-    QVERIFY(harness.backend.requests().isEmpty());
+    // Nothing may reach the backend or the item.
+    QVERIFY(!requestsSent(harness));
     QCOMPARE(harness.secrets->stored, std::optional<QString>(storedText(restoredA)));
 
     // Signing in still stores the new session.
@@ -586,13 +611,12 @@ void tst_AccountUpkeep::nothingRestored()
         harness.secrets->stored = stored;
     harness.secrets->readOutcome = outcome == SecretStore::Outcome::NotFound ? SecretStore::Outcome::Done : outcome;
     auto store = harness.makeStore();
-    // Nothing may be restored or asked for: a short fixed wait gives it the chance.
-    QTest::qWait(50);
 
+    // Nothing may be restored or asked for.
+    QVERIFY(!requestsSent(harness));
     QVERIFY(!store->session());
     QCOMPARE(store->message(), std::nullopt);
     QVERIFY(!store->profileLoaded());
-    QVERIFY(harness.backend.requests().isEmpty());
     // The item stays as it was for the next start.
     QCOMPARE(harness.secrets->operations, QStringList{"read"});
     QCOMPARE(harness.secrets->stored.value_or(QString()), stored);

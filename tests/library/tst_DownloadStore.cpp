@@ -36,7 +36,7 @@ const QString userText = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
 const QString userKey = QStringLiteral("zeduzizuz.downloads.") + userText;
 // How long a fake download takes: it is still running at checks made right after its start, which run
 // before the event loop could hear of its end.
-constexpr double stillRunning = 0.05;
+constexpr double stillRunning = 0.01;
 
 class FakeNetworkPath : public NetworkPath
 {

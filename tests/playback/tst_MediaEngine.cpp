@@ -348,8 +348,9 @@ void tst_MediaEngine::seeksOverHttpWithTheHeaders_data()
     QTest::addColumn<bool>("rangeForTheSeek");
     QTest::addColumn<int>("downloadSeconds"); // how long the whole file takes to come
 
-    // Slow enough that the seek lands beyond what has arrived, so that it takes a range request.
-    QTest::newRow("wav") << "/long.wav" << true << 3;
+    // Slow enough that the seek lands beyond what has arrived, so that it takes a range request, even when a
+    // busy machine is slow to start playing.
+    QTest::newRow("wav") << "/long.wav" << true << 8;
     QTest::newRow("webm opus") << "/long.webm" << true << 3;
     // The demuxer reads the index at the end of the file with range requests before it plays. Now and then
     // GStreamer's download buffer (1.22) then fills the gap at the start and lets that read wait for the

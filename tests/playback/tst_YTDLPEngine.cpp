@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <QCoro/QCoroTask>
 
@@ -34,6 +35,18 @@ QByteArray contentsOf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Every update begins, inside prepare(), by copying the engine beside itself on a worker thread. Once the
+// workers are idle, an update begun so far shows as that copy, or (past it) as a run of the program.
+void settleWorkers()
+{
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+QStringList entriesOf(const QString &directory)
+{
+    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 void writeFile(const QString &path, const QByteArray &data, int mode)
@@ -159,8 +172,7 @@ void tst_YTDLPEngine::updateOutcome()
     }
     // Whatever the outcome, no copy of the engine is left beside it.
     QVERIFY(!QFile::exists(scratch));
-    QCOMPARE(QDir(engineDirectory).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{QFileInfo(executable).fileName()});
+    QCOMPARE(entriesOf(engineDirectory), QStringList{QFileInfo(executable).fileName()});
     // The attempt counts whatever its outcome.
     QCOMPARE(m_defaults.doubleValue(YTDLPEngine::updateKey), std::optional(now));
 }
@@ -190,7 +202,7 @@ void tst_YTDLPEngine::updateInterval()
     auto engine = makeEngine(m_dir->filePath(QStringLiteral("Engine")), {m_fake.program()});
     QSignalSpy ended(engine.get(), &YTDLPEngine::backgroundUpdateEnded);
 
-    prepare(*engine);
+    const QString executable = prepare(*engine);
 
     QCOMPARE(engine->hasStartedUpdate(), updates);
     if (updates) {
@@ -199,8 +211,9 @@ void tst_YTDLPEngine::updateInterval()
         QCOMPARE(m_fake.updateCount(), 1);
     } else {
         QCOMPARE(m_defaults.doubleValue(YTDLPEngine::updateKey), lastAttempt);
-        // No update may start: a short fixed wait gives one the chance.
-        QTest::qWait(200);
+        // No update may start.
+        settleWorkers();
+        QCOMPARE(entriesOf(QFileInfo(executable).absolutePath()), QStringList{QFileInfo(executable).fileName()});
         QCOMPARE(m_fake.updateCount(), 0);
         QCOMPARE(ended.count(), 0);
     }
@@ -218,9 +231,11 @@ void tst_YTDLPEngine::atMostOneUpdatePerEngine()
     // A day later, in the same process: no second update.
     m_now += 2 * 86400;
     prepare(*engine);
-    // No second update may start: a short fixed wait gives one the chance.
-    QTest::qWait(200);
+    // No second update may start.
+    settleWorkers();
+    QCOMPARE(entriesOf(engineDirectory), QStringList{QStringLiteral("yt-dlp")});
     QCOMPARE(m_fake.updateCount(), 1);
+    QCOMPARE(ended.count(), 1);
     QCOMPARE(m_defaults.doubleValue(YTDLPEngine::updateKey), std::optional(now));
 
     // A new engine (a new process) updates again.
@@ -248,8 +263,9 @@ void tst_YTDLPEngine::concurrentPreparesStartOneUpdate()
     QCOMPARE(awaitTask(std::move(third)), executable);
 
     QVERIFY(ended.wait(10000));
-    // No second update may follow: a short fixed wait gives one the chance.
-    QTest::qWait(200);
+    // No second update may follow.
+    settleWorkers();
+    QCOMPARE(entriesOf(engineDirectory), QStringList{QStringLiteral("yt-dlp")});
     QCOMPARE(ended.count(), 1);
     QCOMPARE(m_fake.updateCount(), 1);
     QCOMPARE(contentsOf(executable), m_fake.script());

@@ -10,6 +10,7 @@
 #include "playback/YTDLPEngine.h"
 #include "playback/YTDLPError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -680,7 +681,7 @@ void tst_YTDLPService::quietForLessThanTheLimitIsNotKilled()
 {
     awaitTask(m_engine->prepare());
     // Silent for less than the limit: the run ends on its own.
-    useResponses({Response{goodOutput(), 0, {}, 0.3}});
+    useResponses({Response{goodOutput(), 0, {}, 0.15}});
     m_service->setSilenceLimit(std::chrono::milliseconds(1500));
     ResolvedAudioStream stream;
     QCOMPARE(describe(resolveError(&stream)), QStringLiteral("none"));
@@ -707,8 +708,11 @@ void tst_YTDLPService::runEndsWithTheEngine()
 
     QVERIFY(settle([&] { return runningMembersOf(running).isEmpty(); }));
     QVERIFY(settle([&] { return childProcesses().isEmpty(); }));
-    // Its caller, gone with the application, is not woken.
-    QTest::qWait(200);
+    // Its caller, gone with the application, is not woken. The run's end has been seen by now (the process
+    // is reaped, which its watcher does or wakes up for); whatever it would wake the caller with is delivered
+    // next.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
     QVERIFY(!task.isReady());
 }
 

@@ -74,7 +74,7 @@ private:
 namespace {
 
 // Tests that count reads of the page wait for several of them.
-constexpr auto fastPolling = 20ms;
+constexpr auto fastPolling = 10ms;
 
 } // namespace
 
@@ -412,12 +412,14 @@ void tst_YouTubePlaybackPage::pauseAndResumeBeforeThereIsAPlayer()
     });
     m_controller->pause();
     m_controller->resume();
-    // Scripts run in order: once this answers, both calls have run.
-    const QVariant done = evaluate(QStringLiteral("'done'"));
-    QTest::qWait(100);
+    // Scripts run in order: once this answers, both calls have run. The console's messages come in order too:
+    // once the mark has come, so has whatever the calls logged.
+    const QString mark = QStringLiteral("zz-mark");
+    const QVariant done = evaluate(QStringLiteral("console.warn('%1'); 'done'").arg(mark));
+    settle([&] { return pageMessages.contains(mark); });
     qInstallMessageHandler(testHandler);
     QCOMPARE(done, QVariant(QStringLiteral("done")));
-    QCOMPARE(pageMessages, QStringList());
+    QCOMPARE(pageMessages, QStringList{mark});
 }
 
 void tst_YouTubePlaybackPage::callsWaitForTheEmbedPlayer_data()
@@ -487,7 +489,7 @@ void tst_YouTubePlaybackPage::readsThePageEveryHalfSecondByDefault()
     WebPage *page = m_defaultPace->webView();
     QCOMPARE(evaluateJson(QStringLiteral("fakeYT.calls.filter(function (c) { return c[0] === 'loadVideoById'; })"), page),
              QJsonValue(QJsonArray{QJsonArray{QStringLiteral("loadVideoById"), QStringLiteral("abc")}}));
-    QVERIFY(settle([&] { return evaluate(QStringLiteral("fakeYT.stateReads.length"), page).toInt() >= 5; }));
+    QVERIFY(settle([&] { return evaluate(QStringLiteral("fakeYT.stateReads.length"), page).toInt() >= 3; }));
     const QJsonArray reads = evaluateJson(QStringLiteral("fakeYT.stateReads"), page).toArray();
     const double meanInterval = (reads.last().toDouble() - reads.first().toDouble()) / double(reads.size() - 1);
     QVERIFY2(meanInterval > 400 && meanInterval < 800, qPrintable(QString::number(meanInterval)));

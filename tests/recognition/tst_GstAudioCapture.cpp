@@ -54,6 +54,31 @@ std::optional<QByteArray> fpcalc(const QString &path, int seconds, bool raw)
     return std::nullopt;
 }
 
+// The service's matcher, counting the answers the asking side has taken in.
+class CountingMatcher : public SongMatcher
+{
+public:
+    CountingMatcher(std::unique_ptr<SongMatcher> matcher, std::shared_ptr<int> answered)
+        : m_matcher(std::move(matcher))
+        , m_answered(std::move(answered))
+    {
+    }
+
+    QCoro::Task<std::optional<SongMatch>> lookup(AudioFingerprint fingerprint) override
+    {
+        auto looking = m_matcher->lookup(std::move(fingerprint));
+        const std::shared_ptr<int> answered = m_answered;
+        std::optional<SongMatch> match = co_await std::move(looking);
+        // The session resumes with the answer right after this, before the event loop turns again.
+        ++*answered;
+        co_return match;
+    }
+
+private:
+    std::unique_ptr<SongMatcher> m_matcher;
+    std::shared_ptr<int> m_answered;
+};
+
 } // namespace
 
 class tst_GstAudioCapture : public QObject
@@ -190,7 +215,7 @@ void tst_GstAudioCapture::stopEndsTheBlocks()
     QVERIFY(settle([&] { return blocks.size() > 2; }));
     GstElement *pipeline = GST_ELEMENT(gst_object_ref(capture.pipeline()));
     // Samples keep being handed on while this thread is busy: some are on their way when it stops.
-    QThread::msleep(100);
+    QThread::msleep(50);
 
     capture.stop();
     QCOMPARE(capture.pipeline(), nullptr);
@@ -206,7 +231,7 @@ void tst_GstAudioCapture::stopEndsTheBlocks()
     // A new start hears only its own input, even when samples of the one before are still on their way.
     QVERIFY(QCoro::waitFor(capture.start()));
     QVERIFY(settle([&] { return blocks.size() > seen + 2; }));
-    QThread::msleep(100);
+    QThread::msleep(50);
     capture.stop();
     source.emplace(sourceVariable, "audiotestsrc is-live=true samplesperbuffer=160 ! capsfilter caps=audio/x-raw,rate=16000");
     const qsizetype before = blocks.size();
@@ -248,12 +273,12 @@ void tst_GstAudioCapture::inputEnds_data()
     QTest::newRow("end of a file") << QByteArray("filesrc location=\"%1/tone.wav\" ! wavparse") << true;
     // Over before the start is even confirmed.
     QTest::newRow("end of a file of one block") << QByteArray("filesrc location=\"%1/blip.wav\" ! wavparse") << true;
-    // Live inputs in blocks of 5 ms, so that twenty of them take a tenth of a second.
-    QTest::newRow("end of a live input") << QByteArray("audiotestsrc is-live=true samplesperbuffer=220 num-buffers=20")
+    // Live inputs in blocks of 2.5 ms, so that twenty of them take a twentieth of a second.
+    QTest::newRow("end of a live input") << QByteArray("audiotestsrc is-live=true samplesperbuffer=110 num-buffers=20")
                                          << true;
     QTest::newRow("input failing while it runs, as a device that goes away")
-        << QByteArray("audiotestsrc is-live=true samplesperbuffer=220 ! identity error-after=20") << true;
-    QTest::newRow("live input running on") << QByteArray("audiotestsrc is-live=true samplesperbuffer=220") << false;
+        << QByteArray("audiotestsrc is-live=true samplesperbuffer=110 ! identity error-after=20") << true;
+    QTest::newRow("live input running on") << QByteArray("audiotestsrc is-live=true samplesperbuffer=110") << false;
 }
 
 void tst_GstAudioCapture::inputEnds()
@@ -305,7 +330,8 @@ void tst_GstAudioCapture::inputEnds()
     QCOMPARE(GST_OBJECT_REFCOUNT_VALUE(pipeline), 1);
     QCOMPARE(stateOf(pipeline), GST_STATE_NULL);
     gst_object_unref(pipeline);
-    QTest::qWait(100);
+    // Stopped, the pipeline reports nothing more: what it reported before is waiting on the event loop.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(ended.size(), 1);
     QCOMPARE(blocks.size(), blocksAtTheEnd);
 }
@@ -347,8 +373,10 @@ void tst_GstAudioCapture::storeStopsWhenTheInputEnds()
     config.recognitionURL = service.origin();
     config.recognitionKey = QStringLiteral("clave");
     Http http;
-    MusicRecognitionStore store(std::make_unique<DesktopMicrophoneAccess>(), std::make_unique<GstAudioCapture>(),
-                                std::make_unique<AcoustIdMatcher>(http, config));
+    const auto answered = std::make_shared<int>(0);
+    MusicRecognitionStore store(
+        std::make_unique<DesktopMicrophoneAccess>(), std::make_unique<GstAudioCapture>(),
+        std::make_unique<CountingMatcher>(std::make_unique<AcoustIdMatcher>(http, config), answered));
     QSignalSpy messages(&store, &MusicRecognitionStore::messageChanged);
 
     store.toggleListening();
@@ -358,8 +386,11 @@ void tst_GstAudioCapture::storeStopsWhenTheInputEnds()
     QCOMPARE(service.requestsTo(QStringLiteral("/v2/lookup")).size(), lookups);
     settle([&] { return store.message() == message; }, 10000);
     QCOMPARE(store.message(), message);
-    // The answer has been taken in by now; nothing changes after it.
-    QTest::qWait(300);
+    // Once the answer has been taken in, and what the stopped input reported before is delivered, nothing
+    // changes.
+    QVERIFY(settle([&] { return *answered == lookups; }, 10000));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(*answered, lookups);
     QCOMPARE(store.message(), message);
     QCOMPARE(store.titleText(), title);
     QVERIFY(!store.listening());

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <unistd.h>
+
 namespace {
 IsolatedEnvironment *currentEnvironment = nullptr;
 }
@@ -11,6 +13,13 @@ IsolatedEnvironment::IsolatedEnvironment()
     : m_dir(QDir::tempPath() + QStringLiteral("/zeduzizuz-test-XXXXXX"))
 {
     Q_ASSERT(m_dir.isValid());
+    // GStreamer would rebuild the list of its plugins in each test's fresh cache, at 0.2 s a process (gst-launch
+    // fixtures included): the tests share one beside their temporary folders. It lists installed plugins only,
+    // and GStreamer checks it against their files.
+    if (qEnvironmentVariableIsEmpty("GST_REGISTRY")) {
+        qputenv("GST_REGISTRY",
+                QFile::encodeName(QDir::tempPath() + QStringLiteral("/zeduzizuz-tests-gst-registry-%1.bin").arg(::getuid())));
+    }
     const QList<std::pair<const char *, QString>> variables{
         {"HOME", home()},
         {"XDG_CONFIG_HOME", configHome()},

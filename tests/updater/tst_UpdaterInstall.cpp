@@ -470,12 +470,25 @@ private slots:
         installOld();
         QVERIFY(QDir().rename(installedPath(), bundle));
         auto quits = std::make_shared<int>(0);
+        auto started = std::make_shared<QStringList>();
         UpdaterSystem relaunching = system();
         relaunching.quit = [quits] { ++*quits; };
+        // The script opens with its one-second pause; it runs here as given but for a tenth of that.
+        const QString pause = QStringLiteral("sleep 1; ");
+        relaunching.startDetached = [real = relaunching.startDetached, started, pause](
+                                        const QString &program, QStringList arguments,
+                                        const QProcessEnvironment &environment) {
+            *started = QStringList{program} + arguments;
+            if (arguments.size() == 2 && arguments[1].startsWith(pause))
+                arguments[1].replace(0, pause.size(), QStringLiteral("sleep 0.1; "));
+            return real(program, arguments, environment);
+        };
 
         updater(relaunching).relaunch(bundle);
         QCOMPARE(*quits, 1);
-        QVERIFY(!QFileInfo::exists(m_record)); // one second later
+        QVERIFY(!QFileInfo::exists(m_record)); // after the pause
+        QCOMPARE(started->size(), 3);
+        QVERIFY2(started->at(2).startsWith(pause), qPrintable(started->at(2)));
         QVERIFY(settle([&] { return QFileInfo::exists(m_record) && readFile(m_record).endsWith('\n') && readFile(m_record).count('\n') == 2; }, 20000));
         const QList<QByteArray> lines = readFile(m_record).split('\n');
         QCOMPARE(QFile::decodeName(lines[0]), bundle);
