@@ -2,17 +2,14 @@
 
 #include "FakeHttpServer.h"
 #include "IsolatedEnvironment.h"
+#include "PageAnswer.h"
 
-#include <QEventLoop>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QtWebEngineQuick/QtWebEngineQuick>
 
 #include <memory>
-#include <optional>
 #include <utility>
 
 #include <unistd.h>
@@ -74,22 +71,7 @@ void tst_WebEnginePage::loadPage()
 
 QVariant tst_WebEnginePage::evaluate(const QString &script)
 {
-    // The answer ends the wait as it comes (qWaitFor would sleep 10 ms at a time).
-    auto result = std::make_shared<std::optional<QVariant>>();
-    QEventLoop loop;
-    QPointer<QEventLoop> waiting(&loop);
-    (m_page ? m_page : m_scriptsPage.get())->runJavaScript(script, [result, waiting](const QVariant &value) {
-        *result = value;
-        if (waiting)
-            waiting->quit();
-    });
-    if (!result->has_value()) {
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    if (!result->has_value())
-        qWarning("no answer to %s", qPrintable(script));
-    return result->value_or(QVariant(QStringLiteral("no answer")));
+    return pageAnswer(m_page ? *m_page : *m_scriptsPage, script, QStringLiteral("no answer"));
 }
 
 void tst_WebEnginePage::startsWithoutSandboxFlagsWhenRoot()

@@ -5,19 +5,17 @@
 
 #include "FakeHttpServer.h"
 #include "FakeIframeApi.h"
+#include "PageAnswer.h"
 #include "Settle.h"
 #include "WebEngineTestMain.h"
 
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTimer>
 
 #include <memory>
-#include <optional>
 
 Q_DECLARE_METATYPE(FakeReply)
 
@@ -144,22 +142,7 @@ void tst_YouTubePlaybackPage::playUntilPlaying(const QString &videoID)
 
 QVariant tst_YouTubePlaybackPage::evaluate(const QString &script, WebPage *page)
 {
-    // The answer ends the wait as it comes (qWaitFor would sleep 10 ms at a time).
-    auto result = std::make_shared<std::optional<QVariant>>();
-    QEventLoop loop;
-    QPointer<QEventLoop> waiting(&loop);
-    (page ? page : m_controller->webView())->runJavaScript(script, [result, waiting](const QVariant &value) {
-        *result = value;
-        if (waiting)
-            waiting->quit();
-    });
-    if (!result->has_value()) {
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    if (!result->has_value())
-        qWarning("no answer to %s", qPrintable(script));
-    return result->value_or(QVariant());
+    return pageAnswer(page ? *page : *m_controller->webView(), script);
 }
 
 bool tst_YouTubePlaybackPage::awaitSnapshots(int count)
