@@ -21,6 +21,8 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTest>
 
 #include <QCoro/QCoroQml>
@@ -31,6 +33,7 @@
 ScreenFixture::~ScreenFixture()
 {
     stop();
+    finishPictures();
 }
 
 void ScreenFixture::closeServices()
@@ -244,11 +247,41 @@ double ScreenFixture::strongestContrast(const QImage &picture, QQuickItem *item)
     return strongest;
 }
 
+namespace {
+
+// The pictures being written, on threads of their own: Qt's shared pool decodes the screens' artwork.
+struct PictureWrites
+{
+    QThreadPool threads;
+    QList<std::pair<QString, QFuture<bool>>> pending;
+};
+
+PictureWrites &pictureWrites()
+{
+    static PictureWrites writes;
+    return writes;
+}
+
+} // namespace
+
 void ScreenFixture::save(QQuickWindow *window, const QString &name)
 {
     const QImage shot = window->grabWindow();
     QVERIFY(!shot.isNull());
-    // Light compression: the same pixels in a file a sixth larger, written in two thirds of the time, for
-    // the hundreds of pictures the screen tests take.
-    QVERIFY(shot.save(QStringLiteral(ZZ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"), "PNG", 80));
+    // Written beside the test rather than in its way: the screen tests take hundreds of pictures at a few
+    // milliseconds each. Light compression: the same pixels in a file a sixth larger, in two thirds of the
+    // time.
+    const QString path = QStringLiteral(ZZ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
+    PictureWrites &writes = pictureWrites();
+    writes.pending.append({path, QtConcurrent::run(&writes.threads, [shot, path] { return shot.save(path, "PNG", 80); })});
+}
+
+void ScreenFixture::finishPictures()
+{
+    PictureWrites &writes = pictureWrites();
+    for (auto &[path, written] : writes.pending) {
+        if (!written.result())
+            qFatal("could not write the picture %s", qPrintable(path));
+    }
+    writes.pending.clear();
 }

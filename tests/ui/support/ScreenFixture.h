@@ -72,8 +72,10 @@ public:
     static bool pictureShown(QObject *item);
     // A 120 × 120 PNG in `colour`, its top-left quarter in `corner` when one is given.
     static QByteArray png(QColor colour, QColor corner = QColor());
-    // Saves the window's picture as <screenshots>/<name>.png for review.
+    // Saves the window's picture as <screenshots>/<name>.png for review; written by the time the fixture
+    // ends, or at finishPictures(), which ends the program when one could not be written.
     static void save(QQuickWindow *window, const QString &name);
+    static void finishPictures();
     // The contrast ratio (1 to 21, by relative luminance) between two opaque colours, and the highest one
     // inside the item's area of the window's picture between any pixel and the area's commonest colour (its
     // background): how readable the item's text or outline is where it is drawn.
