@@ -89,8 +89,8 @@ void tst_VedozAzozuverPlayer::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
-    // Four times as fast as real time; positions keep their meaning.
-    FastClock::install(4);
+    // Eight times as fast as real time; positions keep their meaning.
+    FastClock::install(8);
     QVERIFY(AudioFixtures::write(m_dir.filePath("song.webm"), AudioFixtures::Format::WebmOpus, songLength));
     m_server.serve("/first.webm", m_dir.filePath("song.webm"));
     m_server.serve("/second.webm", m_dir.filePath("song.webm"));
