@@ -30,7 +30,7 @@ const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 constexpr double songLength = 30.0;
 constexpr double shorterLength = 12.0;
 // How many times as fast as real time the songs play.
-constexpr int clockRate = 4;
+constexpr int clockRate = 8;
 // The period of the player's time reports, in seconds, as the harness asks for them.
 const double reportPeriod = std::chrono::duration<double>(PlayerHarness::Options().timeReportPeriod).count();
 
