@@ -76,7 +76,7 @@ void tst_MusicPlayerWebPlayer::init()
     options.page = new WebEnginePage;
     options.config.webPlayerOrigin = m_pages.origin();
     options.config.embedOrigin = m_pages.origin();
-    options.pollInterval = 20ms;
+    options.pollInterval = 5ms;
     m_harness = std::make_unique<PlayerHarness>(options);
     m_player = m_harness->player.get();
     // Scripts sent while the page is still loading hold its load back by about a second: none goes before.
@@ -242,7 +242,7 @@ void tst_MusicPlayerWebPlayer::aSongThatCannotPlayStopsThere()
     options.page = new WebEnginePage;
     options.config.webPlayerOrigin = pages.origin();
     options.config.embedOrigin = pages.origin();
-    options.pollInterval = 20ms;
+    options.pollInterval = 5ms;
     m_harness = std::make_unique<PlayerHarness>(options);
     m_player = m_harness->player.get();
     const QList<Track> queue{PlayerHarness::catalogTrack(QStringLiteral("CannotPlay1"), "Primera"),
