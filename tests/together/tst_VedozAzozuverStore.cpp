@@ -3,6 +3,7 @@
 #include "platform/Defaults.h"
 #include "playback/RemotePlayback.h"
 #include "together/TogetherOutgoingMessage.h"
+#include "together/TogetherSocket.h"
 
 #include "FakeTogetherHost.h"
 #include "ManualClock.h"
@@ -1097,8 +1098,16 @@ void tst_VedozAzozuverStore::oldConnectionFailuresChangeNothing()
 
     // A leave while the old closing handshake may still be under way: the old end reports nothing either.
     store.leave();
-    // The old end must report nothing: a fixed wait gives its closing the time to finish.
-    QTest::qWait(300);
+    // The old ends must report nothing: once the store has let go of every connection it opened, and the
+    // paused host has seen the end of each one it took, nothing of theirs is left to come.
+    SETTLE_VERIFY(store.findChildren<TogetherSocket *>().isEmpty());
+    SETTLE_VERIFY([&] {
+        for (qsizetype i = 0; i < stalled.connectionCount(); ++i) {
+            if (!stalled.connection(i).ended)
+                return false;
+        }
+        return true;
+    }());
     QCOMPARE(statuses, (QStringList{QStringLiteral("connecting"), QStringLiteral("idle"), QStringLiteral("connecting"), QStringLiteral("joined"),
                                     QStringLiteral("idle")}));
     for (qsizetype i = 0; i < stalled.connectionCount(); ++i)
