@@ -11,6 +11,7 @@
 #include "TestMain.h"
 #include "TogetherRoomMessage.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QSet>
@@ -238,9 +239,9 @@ void tst_VedozAzozuverStore::greetingGoesFirstAndWaitsForTheHandshake()
         QVERIFY(ping >= previous);
         previous = ping;
     }
-    // A frame with non-ASCII text is written whole, not taken for a failed send: a short fixed wait gives a
-    // failure the chance to show.
-    QTest::qWait(50);
+    // A frame with non-ASCII text is written whole, not taken for a failed send. A failed send reports
+    // through a posted event, and these were sent before the host read them.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(describe(store.status()), QStringLiteral("connecting"));
 }
 
@@ -434,12 +435,12 @@ void tst_VedozAzozuverStore::ownEntryDecidesTheStatus()
     host.send(0, room.message());
     SETTLE_VERIFY(store.room());
     QCOMPARE(describe(store.status()), status);
-    // A room is applied only while joined; where it is not, a short fixed wait gives a stray application the
-    // chance to show.
+    // A room is applied only while joined. Its application is posted when the room comes: where it is not
+    // applied, a stray application shows once the posted events have run.
     if (applied) {
         SETTLE_COMPARE(player.applications.size(), 1);
     } else {
-        QTest::qWait(30);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(player.applications.size(), 0);
     }
 }
@@ -468,8 +469,8 @@ void tst_VedozAzozuverStore::roomOfAnotherSessionIsIgnored()
     QCOMPARE(statusChanges.size(), 0);
     QCOMPARE(roomChanges.size(), 0);
     QVERIFY(!store.room());
-    // Nothing may reach the player: a short fixed wait gives it the chance.
-    QTest::qWait(30);
+    // Nothing may reach the player, to which a room goes through a posted event.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(player.applications.size(), 0);
 }
 
@@ -488,8 +489,8 @@ void tst_VedozAzozuverStore::emptyQueueLeavesThePlayerAlone()
     SETTLE_VERIFY(store.room());
     QCOMPARE(describe(store.status()), QStringLiteral("joined"));
     QVERIFY(store.room()->queue.isEmpty());
-    // Nothing may reach the player: a short fixed wait gives it the chance.
-    QTest::qWait(30);
+    // Nothing may reach the player, to which a room goes through a posted event.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(player.applications.size(), 0);
 }
 
@@ -1026,8 +1027,10 @@ void tst_VedozAzozuverStore::leaveSaysGoodbyeAndCloses()
     const qsizetype sent = host.connection(0).texts.size();
     const int handlerChanges = player.handlerChanges;
     store.leave();
-    // Nothing may be sent or reported: a short fixed wait gives it the chance.
-    QTest::qWait(100);
+    // Nothing may be sent or reported. The host has seen the connection end, and a failure reports through a
+    // posted event; once the store has let go of the closed connection, nothing of it is left to come.
+    SETTLE_VERIFY(store.findChildren<TogetherSocket *>().isEmpty());
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(host.connection(0).texts.size(), sent);
     QCOMPARE(host.connectionCount(), 1);
     QCOMPARE(describe(store.status()), QStringLiteral("idle"));
