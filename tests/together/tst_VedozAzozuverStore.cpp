@@ -871,9 +871,11 @@ void tst_VedozAzozuverStore::droppedConnection()
 
     store.leave();
     QCOMPARE(describe(store.status()), QStringLiteral("idle"));
-    // Left for good: past a few beats, a short fixed wait gives a late failure the chance to show.
+    // Left for good: past a few beats, no late failure shows once the store has let go of the connection
+    // and the posted events have run.
     clock->advance(500ms);
-    QTest::qWait(50);
+    SETTLE_VERIFY(store.findChildren<TogetherSocket *>().isEmpty());
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(describe(store.status()), QStringLiteral("idle"));
 }
 
@@ -952,10 +954,11 @@ void tst_VedozAzozuverStore::hostThatNeverAnswersEndsLikeARefusal()
         SETTLE_COMPARE(listener.closedByPeer, 1);
     }
     QVERIFY(!player.handler);
-    // Nothing more comes of the failed opening, past its time limit (short of the first beat) either: the
-    // short fixed wait gives a late report from the connection the chance to show.
+    // Nothing more comes of the failed opening, past its time limit (short of the first beat) either. Its
+    // socket was refused or aborted, and so hears nothing more from the network; a late report from it
+    // would be a posted event.
     clock->advance(1s);
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(statuses, expected);
     QCOMPARE(listener.accepted.size(), silent ? 1 : 0);
 }
@@ -977,9 +980,11 @@ void tst_VedozAzozuverStore::leavingWhileConnecting()
     store.leave();
     QCOMPARE(describe(store.status()), QStringLiteral("idle"));
     SETTLE_COMPARE(listener.closedByPeer, 1);
-    // The bound of the opening given up passes without a word (a short fixed wait lets a late report show).
+    // The bound of the opening given up passes without a word, also once the store has let go of the
+    // connection and the posted events have run.
     clock->advance(1s);
-    QTest::qWait(50);
+    SETTLE_VERIFY(store.findChildren<TogetherSocket *>().isEmpty());
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(statuses, (QStringList{QStringLiteral("connecting"), QStringLiteral("idle")}));
 }
 
