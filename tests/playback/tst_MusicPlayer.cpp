@@ -129,8 +129,8 @@ void tst_MusicPlayer::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
-    // Four times as fast as real time; positions keep their meaning.
-    FastClock::install(4);
+    // Eight times as fast as real time; positions keep their meaning.
+    FastClock::install(8);
     const QList<Format> formats{Format::Wav, Format::WebmOpus, Format::M4a};
     QList<AudioFixtures::Tone> tones;
     for (const Format format : formats)
@@ -548,8 +548,9 @@ void tst_MusicPlayer::equalizerShapesThePlatformItem()
 
     // On, then reloaded into the playing item: every band cut by 12 dB.
     harness.defaults().setBool(QStringLiteral("equalizerEnabled"), true);
-    // The level must not change before the reload: a short fixed wait gives it the chance.
-    QTest::qWait(200);
+    // The level must not change before the reload. Whatever the change sets going has run once the posted
+    // events have; the buffers that pass after it would carry the new mix.
+    QCoreApplication::sendPostedEvents();
     QVERIFY2(std::abs(flat.settled() - open) < 0.1 * open, "settings alone change nothing until the reload");
     player.reloadEqualizer();
     SETTLE_VERIFY_WITH_TIMEOUT(flat.level < 0.4 * open, 5000);

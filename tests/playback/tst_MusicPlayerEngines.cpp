@@ -111,22 +111,28 @@ void tst_MusicPlayerEngines::nextIntoAPrefetchedSongRunsNoProcess()
 void tst_MusicPlayerEngines::streamFromAServerThatCannotSeek_data()
 {
     QTest::addColumn<AudioFixtures::Format>("format");
+    // How many times a second the server could send the whole file. The demuxer looks at the end of the
+    // file about 25 ms after the request. Where that end is more than 512 KB past what came, the download
+    // buffer asks the server for a range (the WAV file, at 576 KB, only while its first 50 KB are coming);
+    // nearer, it waits for the data, and a file that needs its end before it plays starts when it comes.
+    QTest::addColumn<int>("filesPerSecond");
 
-    QTest::newRow("wav") << AudioFixtures::Format::Wav;
-    QTest::newRow("webm") << AudioFixtures::Format::WebmOpus;
-    QTest::newRow("fragmented m4a") << AudioFixtures::Format::M4a;
+    QTest::newRow("wav") << AudioFixtures::Format::Wav << 2;
+    QTest::newRow("webm") << AudioFixtures::Format::WebmOpus << 8;
+    QTest::newRow("fragmented m4a") << AudioFixtures::Format::M4a << 8;
 }
 
 void tst_MusicPlayerEngines::streamFromAServerThatCannotSeek()
 {
     QFETCH(AudioFixtures::Format, format);
+    QFETCH(int, filesPerSecond);
     PlayerHarness harness;
     MusicPlayer &player = *harness.player;
     const QString file = m_dir.filePath("short." + AudioFixtures::extension(format));
     MediaFileServer server;
     server.setRangesAccepted(false);
     // Faster than the sound, but the end of the file is not there while the song starts.
-    server.setRate(QFileInfo(file).size() * 2);
+    server.setRate(QFileInfo(file).size() * filesPerSecond);
     const QList<Track> queue{PlayerHarness::catalogTrack(QStringLiteral("NoRanges0A1"), "Primera"),
                              PlayerHarness::catalogTrack(QStringLiteral("NoRanges0B2"), "Segunda")};
     for (const Track &track : queue) {

@@ -73,8 +73,8 @@ void tst_MusicPlayerTogether::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
-    // Four times as fast as real time; positions keep their meaning.
-    FastClock::install(4);
+    // Eight times as fast as real time; positions keep their meaning.
+    FastClock::install(8);
     QVERIFY(AudioFixtures::write(m_dir.filePath("song.webm"), AudioFixtures::Format::WebmOpus, songLength));
     m_server.serve("/song.webm", m_dir.filePath("song.webm"));
 }

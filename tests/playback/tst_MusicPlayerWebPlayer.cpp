@@ -6,6 +6,7 @@
 #include "FastClock.h"
 #include "MediaFileServer.h"
 #include "PlayerHarness.h"
+#include "PromptTry.h"
 #include "Settle.h"
 #include "WebEngineTestMain.h"
 #include "platform/WebPage.h"
@@ -75,13 +76,13 @@ void tst_MusicPlayerWebPlayer::init()
     options.page = new WebEnginePage;
     options.config.webPlayerOrigin = m_pages.origin();
     options.config.embedOrigin = m_pages.origin();
-    options.pollInterval = 20ms;
+    options.pollInterval = 5ms;
     m_harness = std::make_unique<PlayerHarness>(options);
     m_player = m_harness->player.get();
     // Scripts sent while the page is still loading hold its load back by about a second: none goes before.
     QSignalSpy loaded(m_harness->youtube->webView(), &WebPage::loadFinished);
     QVERIFY(loaded.wait(15000));
-    QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("window.fakeYT !== undefined && fakeYT.ready")).toBool(), 15000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("window.fakeYT !== undefined && fakeYT.ready")).toBool(), 15000);
 }
 
 void tst_MusicPlayerWebPlayer::cleanup()
@@ -169,18 +170,18 @@ void tst_MusicPlayerWebPlayer::transportDrivesTheWebPlayer()
 
     m_player->toggle();
     QVERIFY(!m_player->isPlaying());
-    QTRY_COMPARE(evaluate(QStringLiteral("fakeYT.state")).toInt(), 2);
+    ZZ_TRY_COMPARE(evaluate(QStringLiteral("fakeYT.state")).toInt(), 2);
     // The page's reports must not undo the pause: let a few come.
     QVERIFY(awaitPolls(3));
     QVERIFY(!m_player->isPlaying());
 
     m_player->toggle();
     QVERIFY(m_player->isPlaying());
-    QTRY_COMPARE(evaluate(QStringLiteral("fakeYT.state")).toInt(), 1);
+    ZZ_TRY_COMPARE(evaluate(QStringLiteral("fakeYT.state")).toInt(), 1);
 
     m_player->seek(30);
     QCOMPARE(m_player->position(), 30.0);
-    QTRY_COMPARE(evaluate(QStringLiteral("fakeYT.time")).toDouble(), 30.0);
+    ZZ_TRY_COMPARE(evaluate(QStringLiteral("fakeYT.time")).toDouble(), 30.0);
     QCOMPARE(calls("seekTo").last(), (QJsonArray{30, true}));
     // The page's reports must not move the position back: let a few come.
     QVERIFY(awaitPolls(3));
@@ -205,8 +206,8 @@ void tst_MusicPlayerWebPlayer::endOfSong()
 
     evaluate(QStringLiteral("fakeYT.time = 200; fakeYT.state = 0"));
     if (repeatMode == 2) {
-        QTRY_VERIFY_WITH_TIMEOUT(calls("seekTo").contains(QJsonArray{0, true}), 5000);
-        QTRY_COMPARE(evaluate(QStringLiteral("fakeYT.state")).toInt(), 1);
+        ZZ_TRY_VERIFY_WITH_TIMEOUT(calls("seekTo").contains(QJsonArray{0, true}), 5000);
+        ZZ_TRY_COMPARE(evaluate(QStringLiteral("fakeYT.state")).toInt(), 1);
         QCOMPARE(evaluate(QStringLiteral("fakeYT.time")).toDouble(), 0.0);
         QCOMPARE(m_player->track(), std::optional(queue.at(1)));
         SETTLE_VERIFY(m_player->isPlaying());
@@ -214,7 +215,7 @@ void tst_MusicPlayerWebPlayer::endOfSong()
     }
     // The last song wraps around to the first, which goes to the web player as well.
     SETTLE_COMPARE_WITH_TIMEOUT(m_player->track(), std::optional(queue.at(0)), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(calls("loadVideoById").contains(QJsonArray{*queue.at(0).cloudID}), 15000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(calls("loadVideoById").contains(QJsonArray{*queue.at(0).cloudID}), 15000);
     SETTLE_VERIFY(m_player->isPlaying() && m_player->isYouTubePlayback());
 }
 
@@ -226,7 +227,7 @@ void tst_MusicPlayerWebPlayer::platformSongPausesTheWebVideo()
 
     m_player->next();
     QVERIFY(!m_player->isYouTubePlayback());
-    QTRY_COMPARE(evaluate(QStringLiteral("fakeYT.state")).toInt(), 2);
+    ZZ_TRY_COMPARE(evaluate(QStringLiteral("fakeYT.state")).toInt(), 2);
     SETTLE_VERIFY(m_player->position() > 0.3);
     QVERIFY(m_player->isPlaying());
     SETTLE_VERIFY(std::abs(m_player->duration() - 30.0) < 0.2);
@@ -241,7 +242,7 @@ void tst_MusicPlayerWebPlayer::aSongThatCannotPlayStopsThere()
     options.page = new WebEnginePage;
     options.config.webPlayerOrigin = pages.origin();
     options.config.embedOrigin = pages.origin();
-    options.pollInterval = 20ms;
+    options.pollInterval = 5ms;
     m_harness = std::make_unique<PlayerHarness>(options);
     m_player = m_harness->player.get();
     const QList<Track> queue{PlayerHarness::catalogTrack(QStringLiteral("CannotPlay1"), "Primera"),
@@ -265,7 +266,7 @@ void tst_MusicPlayerWebPlayer::aSongThatCannotPlayStopsThere()
         QVERIFY(!m_player->loading());
         QCOMPARE(m_player->playbackError(), std::optional(MusicPlayer::failureText));
         const int snapshots = evaluate(QStringLiteral("snapshots")).toInt();
-        QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("snapshots")).toInt() >= snapshots + 10, 10000);
+        ZZ_TRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("snapshots")).toInt() >= snapshots + 10, 10000);
     }
     QCOMPARE(songs, QStringList{QStringLiteral("Primera")});
     m_harness.reset();

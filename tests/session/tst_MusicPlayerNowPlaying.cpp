@@ -5,6 +5,7 @@
 #include "MprisClient.h"
 #include "PlayerHarness.h"
 #include "PrivateSessionBus.h"
+#include "PromptTry.h"
 #include "Settle.h"
 #include "TestMain.h"
 #include "session/MediaControls.h"
@@ -29,7 +30,7 @@ const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 constexpr double songLength = 30.0;
 constexpr double shorterLength = 12.0;
 // How many times as fast as real time the songs play.
-constexpr int clockRate = 4;
+constexpr int clockRate = 8;
 // The period of the player's time reports, in seconds, as the harness asks for them.
 const double reportPeriod = std::chrono::duration<double>(PlayerHarness::Options().timeReportPeriod).count();
 
@@ -192,7 +193,7 @@ void tst_MusicPlayerNowPlaying::publishesTheSongAndItsState()
     const QList<Track> queue = songs(2);
     const Track &song = queue.at(0);
     QVERIFY(start(queue));
-    QTRY_COMPARE(metadata().value("mpris:length").toLongLong(), qlonglong(songLength * 1e6));
+    ZZ_TRY_COMPARE(metadata().value("mpris:length").toLongLong(), qlonglong(songLength * 1e6));
     const QVariantMap map = metadata();
     QCOMPARE(map.value("xesam:title").toString(), song.title);
     QCOMPARE(map.value("xesam:artist").toStringList(), QStringList{song.artist});
@@ -213,7 +214,7 @@ void tst_MusicPlayerNowPlaying::publishesTheSongAndItsState()
     // The sleep timer's pause reaches the controls too, so that a media key can resume.
     m_player->setSleepTimer(0);
     m_harness->clock->advance(std::chrono::nanoseconds(0));
-    QTRY_COMPARE(property("PlaybackStatus").toString(), QStringLiteral("Paused"));
+    ZZ_TRY_COMPARE(property("PlaybackStatus").toString(), QStringLiteral("Paused"));
     QCOMPARE(call("PlayPause").type(), QDBusMessage::ReplyMessage);
     SETTLE_VERIFY(m_player->isPlaying());
     QCOMPARE(property("PlaybackStatus").toString(), QStringLiteral("Playing"));
@@ -243,10 +244,10 @@ void tst_MusicPlayerNowPlaying::positionFollowsTheEngine()
         SETTLE_VERIFY_WITH_TIMEOUT(page.video == *song.cloudID, 10000);
         page.position = 42.5;
         page.duration = 180;
-        QTRY_COMPARE(property("Position").toLongLong(), 42500000);
+        ZZ_TRY_COMPARE(property("Position").toLongLong(), 42500000);
         QCOMPARE(metadata().value("mpris:length").toLongLong(), 180000000);
         page.position = 43;
-        QTRY_COMPARE(property("Position").toLongLong(), 43000000);
+        ZZ_TRY_COMPARE(property("Position").toLongLong(), 43000000);
         return;
     }
     QVERIFY(start(songs(1)));
@@ -447,8 +448,8 @@ void tst_MusicPlayerNowPlaying::lengthFollowsTheNewSong()
 
     m_player->next();
     // Known at the new song's first time report; until then the length is absent, never the previous one's.
-    QTRY_COMPARE(metadata().value("mpris:length").toLongLong(), qlonglong(shorterLength * 1e6));
-    QTRY_COMPARE(playerctl({"metadata", "mpris:length"}), QString::number(qlonglong(shorterLength * 1e6)));
+    ZZ_TRY_COMPARE(metadata().value("mpris:length").toLongLong(), qlonglong(shorterLength * 1e6));
+    ZZ_TRY_COMPARE(playerctl({"metadata", "mpris:length"}), QString::number(qlonglong(shorterLength * 1e6)));
     property("PlaybackStatus");
     QVERIFY(!recorder.changes.isEmpty());
     const QVariantMap first = qdbus_cast<QVariantMap>(recorder.changes.first().value("Metadata").value<QDBusArgument>());

@@ -27,6 +27,7 @@
 #include "updater/Updater.h"
 #include "updater/UpdaterSystem.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -561,7 +562,9 @@ void tst_RootTasks::updatePromptClosesByDismissing()
         QVERIFY(!m_updates->message().isEmpty());
         QVERIFY(!prompt.shown());
     } else {
-        QTest::qWait(100);
+        // A download sets the store downloading as it starts: none did, also from what the dismissal posted.
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!m_updates->downloading());
         QCOMPARE(downloadRequests(), 0);
     }
 }

@@ -1,6 +1,10 @@
 #include "AudioFixtures.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QtEndian>
 #include <QStringList>
@@ -66,17 +70,43 @@ bool AudioFixtures::write(const QString &path, Format format, double seconds)
 
 bool AudioFixtures::write(const QList<Tone> &tones)
 {
-    std::vector<std::unique_ptr<QProcess>> processes;
+    // A tone is the same file for every test that asks for it: the build folder keeps each one made, named
+    // after what makes it, and a test copies it from there. A new one is written beside it under a name of
+    // its own and renamed, so that tests running side by side see it whole or not at all.
+    const QDir cache(QStringLiteral(ZZ_TONE_CACHE));
+    cache.mkpath(QStringLiteral("."));
+    QList<QString> cached;
     for (const Tone &tone : tones) {
+        QStringList recipe = toneArguments(tone);
+        recipe.removeLast(); // where it goes
+        const QByteArray key = QCryptographicHash::hash(recipe.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha1);
+        cached.append(cache.filePath(QString::fromLatin1(key.toHex()) + QLatin1Char('.') + extension(tone.format)));
+    }
+
+    std::vector<std::pair<std::unique_ptr<QProcess>, qsizetype>> processes;
+    for (qsizetype i = 0; i < tones.size(); ++i) {
+        if (QFileInfo::exists(cached[i]))
+            continue;
+        Tone draft = tones[i];
+        draft.path = cached[i] + QStringLiteral(".%1-%2").arg(QCoreApplication::applicationPid()).arg(i);
         auto process = std::make_unique<QProcess>();
         process->setProcessChannelMode(QProcess::ForwardedChannels);
-        process->start(QStringLiteral("gst-launch-1.0"), toneArguments(tone));
-        processes.push_back(std::move(process));
+        process->start(QStringLiteral("gst-launch-1.0"), toneArguments(draft));
+        processes.emplace_back(std::move(process), i);
     }
     bool written = true;
-    for (const std::unique_ptr<QProcess> &process : processes) {
-        written = process->waitForFinished(60000) && process->exitStatus() == QProcess::NormalExit
-            && process->exitCode() == 0 && written;
+    for (const auto &[process, index] : processes) {
+        const QString draft = cached[index] + QStringLiteral(".%1-%2").arg(QCoreApplication::applicationPid()).arg(index);
+        const bool made = process->waitForFinished(60000) && process->exitStatus() == QProcess::NormalExit
+            && process->exitCode() == 0;
+        // Another test may have renamed its own first; both are the same tone.
+        if (!made || !QFile::rename(draft, cached[index]))
+            QFile::remove(draft);
+        written = made && written;
+    }
+    for (qsizetype i = 0; i < tones.size() && written; ++i) {
+        QFile::remove(tones[i].path);
+        written = QFile::copy(cached[i], tones[i].path);
     }
     return written;
 }

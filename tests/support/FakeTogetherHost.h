@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -108,6 +109,10 @@ private:
         connection->socket = socket;
         connection->path = socket->requestUrl().path();
         socket->setParent(&m_server);
+        // Frames sent one after another go out at once, not each behind the guest's delayed acknowledgement of
+        // the one before (about 40 ms). The server keeps the connections' TCP sockets.
+        for (QTcpSocket *tcp : m_server.findChildren<QTcpSocket *>())
+            tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         Connection *raw = connection.get();
         QObject::connect(socket, &QWebSocket::textMessageReceived, socket, [raw](const QString &text) { raw->texts.append(text); });
         QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket, [raw](const QByteArray &) { ++raw->binaryFrames; });

@@ -9,6 +9,7 @@
 #include "TestMain.h"
 #include "TogetherRoomMessage.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
@@ -80,14 +81,16 @@ private:
     std::unique_ptr<FakeTogetherHost> m_host;
     std::unique_ptr<PlayerHarness> m_harness;
     std::unique_ptr<VedozAzozuverStore> m_store;
+    // The store's heartbeat; it moves only when the test moves it.
+    std::shared_ptr<ManualClock> m_clock;
 };
 
 void tst_VedozAzozuverPlayer::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
-    // Four times as fast as real time; positions keep their meaning.
-    FastClock::install(4);
+    // Eight times as fast as real time; positions keep their meaning.
+    FastClock::install(8);
     QVERIFY(AudioFixtures::write(m_dir.filePath("song.webm"), AudioFixtures::Format::WebmOpus, songLength));
     m_server.serve("/first.webm", m_dir.filePath("song.webm"));
     m_server.serve("/second.webm", m_dir.filePath("song.webm"));
@@ -100,6 +103,8 @@ void tst_VedozAzozuverPlayer::init()
     m_harness->ytdlp().setStream(firstID, m_server.url("/first.webm"), songLength, {});
     m_harness->ytdlp().setStream(secondID, m_server.url("/second.webm"), songLength, {});
     m_store = std::make_unique<VedozAzozuverStore>(m_harness->defaults(), PlayerHarness::localConfig().catalogOrigin);
+    m_clock = std::make_shared<ManualClock>();
+    m_store->setClock(m_clock);
 }
 
 void tst_VedozAzozuverPlayer::cleanup()
@@ -220,8 +225,11 @@ void tst_VedozAzozuverPlayer::refusedCommandsLeaveThePlayerAlone()
     QCOMPARE(playing(), std::optional(firstID));
     QVERIFY(player.isPlaying());
     QCOMPARE(m_harness->media->currentItem(), item);
-    // Nothing may be sent to the host: a short fixed wait gives a stray action the chance to arrive.
-    QTest::qWait(200);
+    // Nothing may be sent to the host. A heartbeat sent once what the commands set going has run comes
+    // after anything they sent.
+    QCoreApplication::sendPostedEvents();
+    m_clock->advance(std::chrono::seconds(5));
+    QVERIFY(settle([&] { return !m_host->connection(0).messagesOfType(QStringLiteral("heartbeat_ping")).isEmpty(); }));
     QVERIFY(actionsSent(*m_host).isEmpty());
 }
 

@@ -3,6 +3,7 @@
 #include "platform/Defaults.h"
 #include "playback/RemotePlayback.h"
 #include "together/TogetherOutgoingMessage.h"
+#include "together/TogetherSocket.h"
 
 #include "FakeTogetherHost.h"
 #include "ManualClock.h"
@@ -10,6 +11,7 @@
 #include "TestMain.h"
 #include "TogetherRoomMessage.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QSet>
@@ -237,9 +239,9 @@ void tst_VedozAzozuverStore::greetingGoesFirstAndWaitsForTheHandshake()
         QVERIFY(ping >= previous);
         previous = ping;
     }
-    // A frame with non-ASCII text is written whole, not taken for a failed send: a short fixed wait gives a
-    // failure the chance to show.
-    QTest::qWait(50);
+    // A frame with non-ASCII text is written whole, not taken for a failed send. A failed send reports
+    // through a posted event, and these were sent before the host read them.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(describe(store.status()), QStringLiteral("connecting"));
 }
 
@@ -433,12 +435,12 @@ void tst_VedozAzozuverStore::ownEntryDecidesTheStatus()
     host.send(0, room.message());
     SETTLE_VERIFY(store.room());
     QCOMPARE(describe(store.status()), status);
-    // A room is applied only while joined; where it is not, a short fixed wait gives a stray application the
-    // chance to show.
+    // A room is applied only while joined. Its application is posted when the room comes: where it is not
+    // applied, a stray application shows once the posted events have run.
     if (applied) {
         SETTLE_COMPARE(player.applications.size(), 1);
     } else {
-        QTest::qWait(30);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(player.applications.size(), 0);
     }
 }
@@ -467,8 +469,8 @@ void tst_VedozAzozuverStore::roomOfAnotherSessionIsIgnored()
     QCOMPARE(statusChanges.size(), 0);
     QCOMPARE(roomChanges.size(), 0);
     QVERIFY(!store.room());
-    // Nothing may reach the player: a short fixed wait gives it the chance.
-    QTest::qWait(30);
+    // Nothing may reach the player, to which a room goes through a posted event.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(player.applications.size(), 0);
 }
 
@@ -487,8 +489,8 @@ void tst_VedozAzozuverStore::emptyQueueLeavesThePlayerAlone()
     SETTLE_VERIFY(store.room());
     QCOMPARE(describe(store.status()), QStringLiteral("joined"));
     QVERIFY(store.room()->queue.isEmpty());
-    // Nothing may reach the player: a short fixed wait gives it the chance.
-    QTest::qWait(30);
+    // Nothing may reach the player, to which a room goes through a posted event.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(player.applications.size(), 0);
 }
 
@@ -869,9 +871,11 @@ void tst_VedozAzozuverStore::droppedConnection()
 
     store.leave();
     QCOMPARE(describe(store.status()), QStringLiteral("idle"));
-    // Left for good: past a few beats, a short fixed wait gives a late failure the chance to show.
+    // Left for good: past a few beats, no late failure shows once the store has let go of the connection
+    // and the posted events have run.
     clock->advance(500ms);
-    QTest::qWait(50);
+    SETTLE_VERIFY(store.findChildren<TogetherSocket *>().isEmpty());
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(describe(store.status()), QStringLiteral("idle"));
 }
 
@@ -950,10 +954,11 @@ void tst_VedozAzozuverStore::hostThatNeverAnswersEndsLikeARefusal()
         SETTLE_COMPARE(listener.closedByPeer, 1);
     }
     QVERIFY(!player.handler);
-    // Nothing more comes of the failed opening, past its time limit (short of the first beat) either: the
-    // short fixed wait gives a late report from the connection the chance to show.
+    // Nothing more comes of the failed opening, past its time limit (short of the first beat) either. Its
+    // socket was refused or aborted, and so hears nothing more from the network; a late report from it
+    // would be a posted event.
     clock->advance(1s);
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(statuses, expected);
     QCOMPARE(listener.accepted.size(), silent ? 1 : 0);
 }
@@ -975,9 +980,11 @@ void tst_VedozAzozuverStore::leavingWhileConnecting()
     store.leave();
     QCOMPARE(describe(store.status()), QStringLiteral("idle"));
     SETTLE_COMPARE(listener.closedByPeer, 1);
-    // The bound of the opening given up passes without a word (a short fixed wait lets a late report show).
+    // The bound of the opening given up passes without a word, also once the store has let go of the
+    // connection and the posted events have run.
     clock->advance(1s);
-    QTest::qWait(50);
+    SETTLE_VERIFY(store.findChildren<TogetherSocket *>().isEmpty());
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(statuses, (QStringList{QStringLiteral("connecting"), QStringLiteral("idle")}));
 }
 
@@ -1025,8 +1032,10 @@ void tst_VedozAzozuverStore::leaveSaysGoodbyeAndCloses()
     const qsizetype sent = host.connection(0).texts.size();
     const int handlerChanges = player.handlerChanges;
     store.leave();
-    // Nothing may be sent or reported: a short fixed wait gives it the chance.
-    QTest::qWait(100);
+    // Nothing may be sent or reported. The host has seen the connection end, and a failure reports through a
+    // posted event; once the store has let go of the closed connection, nothing of it is left to come.
+    SETTLE_VERIFY(store.findChildren<TogetherSocket *>().isEmpty());
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(host.connection(0).texts.size(), sent);
     QCOMPARE(host.connectionCount(), 1);
     QCOMPARE(describe(store.status()), QStringLiteral("idle"));
@@ -1097,8 +1106,16 @@ void tst_VedozAzozuverStore::oldConnectionFailuresChangeNothing()
 
     // A leave while the old closing handshake may still be under way: the old end reports nothing either.
     store.leave();
-    // The old end must report nothing: a fixed wait gives its closing the time to finish.
-    QTest::qWait(300);
+    // The old ends must report nothing: once the store has let go of every connection it opened, and the
+    // paused host has seen the end of each one it took, nothing of theirs is left to come.
+    SETTLE_VERIFY(store.findChildren<TogetherSocket *>().isEmpty());
+    SETTLE_VERIFY([&] {
+        for (qsizetype i = 0; i < stalled.connectionCount(); ++i) {
+            if (!stalled.connection(i).ended)
+                return false;
+        }
+        return true;
+    }());
     QCOMPARE(statuses, (QStringList{QStringLiteral("connecting"), QStringLiteral("idle"), QStringLiteral("connecting"), QStringLiteral("joined"),
                                     QStringLiteral("idle")}));
     for (qsizetype i = 0; i < stalled.connectionCount(); ++i)
