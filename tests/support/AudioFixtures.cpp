@@ -83,7 +83,13 @@ bool AudioFixtures::write(const QList<Tone> &tones)
         cached.append(cache.filePath(QString::fromLatin1(key.toHex()) + QLatin1Char('.') + extension(tone.format)));
     }
 
-    std::vector<std::pair<std::unique_ptr<QProcess>, qsizetype>> processes;
+    struct Making
+    {
+        std::unique_ptr<QProcess> process;
+        qsizetype index;
+        QString draft;
+    };
+    std::vector<Making> processes;
     for (qsizetype i = 0; i < tones.size(); ++i) {
         if (QFileInfo::exists(cached[i]))
             continue;
@@ -92,11 +98,10 @@ bool AudioFixtures::write(const QList<Tone> &tones)
         auto process = std::make_unique<QProcess>();
         process->setProcessChannelMode(QProcess::ForwardedChannels);
         process->start(QStringLiteral("gst-launch-1.0"), toneArguments(draft));
-        processes.emplace_back(std::move(process), i);
+        processes.push_back({std::move(process), i, draft.path});
     }
     bool written = true;
-    for (const auto &[process, index] : processes) {
-        const QString draft = cached[index] + QStringLiteral(".%1-%2").arg(QCoreApplication::applicationPid()).arg(index);
+    for (const auto &[process, index, draft] : processes) {
         const bool made = process->waitForFinished(60000) && process->exitStatus() == QProcess::NormalExit
             && process->exitCode() == 0;
         // Another test may have renamed its own first; both are the same tone.

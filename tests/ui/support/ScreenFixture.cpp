@@ -252,6 +252,8 @@ namespace {
 // The pictures being written, on threads of their own: Qt's shared pool decodes the screens' artwork.
 struct PictureWrites
 {
+    PictureWrites() { threads.setMaxThreadCount(2); }
+
     QThreadPool threads;
     QList<std::pair<QString, QFuture<bool>>> pending;
 };
