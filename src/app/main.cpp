@@ -95,7 +95,14 @@ int main(int argc, char *argv[])
         if (!flags.contains("--no-sandbox"))
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --no-sandbox").trimmed());
     }
-    QtWebEngineQuick::initialize();
+    // Known before the application starts: then no OpenGL is loaded at all, not even for the web engine.
+    const bool softwareFromStart = RendererChoice::softwareBeforeStart();
+    if (softwareFromStart) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        RendererChoice::holdOffOpenGL();
+    } else {
+        QtWebEngineQuick::initialize();
+    }
 
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("ZeduZizuz"));
@@ -118,7 +125,7 @@ int main(int argc, char *argv[])
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &application, &QCoreApplication::quit);
 
-    if (RendererChoice::drawInSoftware())
+    if (!softwareFromStart && RendererChoice::drawInSoftware())
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 
     ZeduZizuzApp zeduzizuz;

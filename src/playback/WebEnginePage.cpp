@@ -1,6 +1,8 @@
 #include "playback/WebEnginePage.h"
 
 #include <QColor>
+#include <QGuiApplication>
+#include <QOpenGLContext>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
@@ -11,6 +13,7 @@ WebEnginePage::WebEnginePage(QObject *parent)
     : WebPage(parent)
 {
     disableSandboxWhenRoot();
+    makeHeldOffShareContext();
     m_page = new QWebEnginePage(this);
     // The page plays media on its own, with nobody to click it.
     m_page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
@@ -19,6 +22,15 @@ WebEnginePage::WebEnginePage(QObject *parent)
 }
 
 WebEnginePage::~WebEnginePage() = default;
+
+void WebEnginePage::makeHeldOffShareContext()
+{
+    QOpenGLContext *shared = QOpenGLContext::globalShareContext();
+    if (!shared || shared->isValid())
+        return;
+    shared->setScreen(QGuiApplication::primaryScreen());
+    shared->create();
+}
 
 void WebEnginePage::setHtml(const QString &html, const QUrl &baseUrl)
 {

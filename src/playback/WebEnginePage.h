@@ -4,8 +4,8 @@
 
 class QWebEnginePage;
 
-// The web page on QtWebEngine. QtWebEngineQuick::initialize() must have run before the application
-// object was created.
+// The web page on QtWebEngine. Before the application object was created, QtWebEngineQuick::initialize()
+// must have run, or a shared OpenGL context been set that is made only when the first page comes.
 class WebEnginePage : public WebPage
 {
     Q_OBJECT
@@ -21,5 +21,9 @@ public:
     static void disableSandboxWhenRoot();
 
 private:
+    // The engine reads the shared context's GLX or EGL display as its first page starts, and complains when
+    // there is none; a window drawn in software holds that context off until then (RendererChoice).
+    static void makeHeldOffShareContext();
+
     QWebEnginePage *m_page = nullptr;
 };

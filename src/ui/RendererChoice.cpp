@@ -1,17 +1,45 @@
 #include "ui/RendererChoice.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QtGlobal>
 
-bool RendererChoice::drawInSoftware()
+#include <optional>
+
+// Qt's own modules share one context through this; the web engine makes one only when none is set.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+QT_END_NAMESPACE
+
+namespace {
+
+// The user's own choice of backend, when they made one.
+std::optional<bool> namedBackendIsSoftware()
 {
     const QByteArray named = qgetenv("QT_QUICK_BACKEND");
     if (!named.isEmpty())
         return named == "software" || named == "softwarecontext";
     if (!qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
         return false;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool RendererChoice::softwareBeforeStart(const QString &devices)
+{
+    if (const std::optional<bool> named = namedBackendIsSoftware())
+        return *named;
+    return !hasGraphicsDevice(devices);
+}
+
+bool RendererChoice::drawInSoftware()
+{
+    if (const std::optional<bool> named = namedBackendIsSoftware())
+        return *named;
     QOpenGLContext context;
     if (!context.create())
         return true;
@@ -36,4 +64,22 @@ bool RendererChoice::isSoftwareRenderer(const QByteArray &renderer)
             return true;
     }
     return false;
+}
+
+bool RendererChoice::hasGraphicsDevice(const QString &devices)
+{
+    const QDir root(devices);
+    if (!QDir(root.filePath(QStringLiteral("dri"))).isEmpty(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        return true;
+    for (const char *node : {"nvidiactl", "dxg", "kgsl-3d0", "mali0", "galcore"}) {
+        if (QFileInfo::exists(root.filePath(QLatin1String(node))))
+            return true;
+    }
+    return false;
+}
+
+void RendererChoice::holdOffOpenGL()
+{
+    // Never created, so it loads nothing; kept to the end, as Qt keeps the one it would have made.
+    qt_gl_set_global_share_context(new QOpenGLContext);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 // Which scene graph backend draws the window. A software rasteriser behind OpenGL draws the scene slower
 // and with more memory than the scene graph's own software renderer, so without a graphics card the
@@ -8,10 +9,25 @@
 class RendererChoice
 {
 public:
+    // Before the application object exists: true when the window is surely drawn in software, because the
+    // user names that backend or the machine has no graphics device under `devices` for OpenGL to run on.
+    // Then nothing need load OpenGL at all (holdOffOpenGL).
+    static bool softwareBeforeStart(const QString &devices = QStringLiteral("/dev"));
+
     // The backend the user named, or else asks the windowing system for an OpenGL context and reads who
     // renders it. Needs the application object; cheap next to making the window.
     static bool drawInSoftware();
 
     // For an OpenGL renderer's name; empty: no usable OpenGL.
     static bool isSoftwareRenderer(const QByteArray &renderer);
+
+    // A device node a GPU driver opens: the DRM nodes, or the vendor and hypervisor nodes some drivers
+    // open instead.
+    static bool hasGraphicsDevice(const QString &devices);
+
+    // The web engine makes an OpenGL context as the application starts, which loads the OpenGL driver
+    // (with a software rasteriser, tens of milliseconds and a large library) although a window drawn in
+    // software never uses it. A shared context that is never created stands in for it. Call before the
+    // application object exists; the stand-in lives for the whole run.
+    static void holdOffOpenGL();
 };

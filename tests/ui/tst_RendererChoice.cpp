@@ -2,6 +2,10 @@
 
 #include "TestMain.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 
@@ -14,6 +18,8 @@ private slots:
     void softwareRenderers();
     void aBackendTheUserNamesWins_data();
     void aBackendTheUserNamesWins();
+    void graphicsDevices_data();
+    void graphicsDevices();
 };
 
 void tst_RendererChoice::softwareRenderers_data()
@@ -72,6 +78,50 @@ void tst_RendererChoice::aBackendTheUserNamesWins()
 
     QCOMPARE(chosen, software);
     QVERIFY2(probed, "without a named backend the offscreen platform's missing OpenGL means software");
+}
+
+void tst_RendererChoice::graphicsDevices_data()
+{
+    QTest::addColumn<QStringList>("nodes");
+    QTest::addColumn<bool>("device");
+
+    QTest::newRow("no device folder at all") << QStringList() << false;
+    QTest::newRow("an empty DRM folder") << QStringList{QStringLiteral("dri/")} << false;
+    QTest::newRow("only unrelated nodes") << QStringList{QStringLiteral("null"), QStringLiteral("fb0")} << false;
+    QTest::newRow("a DRM render node") << QStringList{QStringLiteral("dri/renderD128")} << true;
+    QTest::newRow("a DRM card node only") << QStringList{QStringLiteral("dri/card0")} << true;
+    QTest::newRow("the vendor's own driver") << QStringList{QStringLiteral("nvidiactl"), QStringLiteral("nvidia0")} << true;
+    QTest::newRow("a hypervisor's GPU") << QStringList{QStringLiteral("dxg")} << true;
+}
+
+// Without a graphics device the window is drawn in software from the start, unless the user names a
+// backend; with one, the OpenGL probe decides later.
+void tst_RendererChoice::graphicsDevices()
+{
+    QFETCH(QStringList, nodes);
+    QFETCH(bool, device);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    for (const QString &node : nodes) {
+        if (node.endsWith(QLatin1Char('/'))) {
+            QVERIFY(QDir(root.path()).mkpath(node));
+            continue;
+        }
+        QVERIFY(QDir(root.path()).mkpath(QFileInfo(root.filePath(node)).path()));
+        QFile file(root.filePath(node));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QByteArray savedBackend = qgetenv("QT_QUICK_BACKEND");
+    qunsetenv("QT_QUICK_BACKEND");
+    const bool hasDevice = RendererChoice::hasGraphicsDevice(root.path());
+    const bool software = RendererChoice::softwareBeforeStart(root.path());
+    qputenv("QT_QUICK_BACKEND", "opengl");
+    const bool softwareWhenNamed = RendererChoice::softwareBeforeStart(root.path());
+    qputenv("QT_QUICK_BACKEND", savedBackend);
+
+    QCOMPARE(hasDevice, device);
+    QCOMPARE(software, !device);
+    QVERIFY2(!softwareWhenNamed, "the backend the user names wins over a missing device");
 }
 
 ZZ_GUI_TEST_MAIN(tst_RendererChoice)
