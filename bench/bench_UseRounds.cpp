@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QLoggingCategory>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -44,7 +45,8 @@ Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
 
 // The player's own window, made in this process as the program makes it, driven through rounds of use by
 // its objects: 12 tab switches, the 9 settings pages each opened and closed, a scroll of the settings list.
-// Prints the process's private memory (USS) before the first round and after each one. bench_Desktop --use
+// Prints the process's private memory (USS) before the first round and after each one, and then how long
+// each tab switch took from the click on its button to the next frame on screen. bench_Desktop --use
 // runs it on a private X server and bus with an empty home. Usage: bench_UseRounds [rounds]
 //
 // With --scroll, flicks instead the settings list and the search's results (150 songs, each with a picture
@@ -109,10 +111,25 @@ QQuickItem *findDescendant(QQuickItem *item, const char *className)
     return nullptr;
 }
 
+// The bar's button for `tab`, among the items drawn in `item`.
+QQuickItem *findTabButton(QQuickItem *item, int tab)
+{
+    for (QQuickItem *child : item->childItems()) {
+        if (child->objectName().startsWith(QLatin1String("tab-")) && child->property("modelData").toInt() == tab)
+            return child;
+        if (QQuickItem *found = findTabButton(child, tab))
+            return found;
+    }
+    return nullptr;
+}
+
 struct Driver
 {
+    QQuickWindow *window = nullptr;
     QObject *rootView = nullptr;
     QObject *tabScreen = nullptr;
+    // From each click on a tab's button to the next frame, in ms.
+    std::vector<double> switchMs;
 
     QQuickItem *screen() const { return tabScreen->property("item").value<QQuickItem *>(); }
 
@@ -123,11 +140,45 @@ struct Driver
         return screen() != nullptr;
     }
 
+    // Clicks the tab's button in the bar as a hand would, and counts the time until the next frame.
+    bool clickTab(int tab)
+    {
+        QQuickItem *button = findTabButton(window->contentItem(), tab);
+        if (!button)
+            return false;
+        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QElapsedTimer clock;
+        qint64 frameAt = -1;
+        // The frame may be swapped on the render thread.
+        std::mutex guard;
+        const QMetaObject::Connection swapped = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+            const std::lock_guard lock(guard);
+            if (frameAt < 0)
+                frameAt = clock.nsecsElapsed();
+        }, Qt::DirectConnection);
+        clock.start();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, centre, centre, window->mapToGlobal(centre), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &event);
+        }
+        QElapsedTimer limit;
+        limit.start();
+        while (limit.elapsed() < 1000 && [&] { const std::lock_guard lock(guard); return frameAt < 0; }())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QObject::disconnect(swapped);
+        if (frameAt < 0 || rootView->property("tab").toInt() != tab)
+            return false;
+        switchMs.push_back(double(frameAt) / 1e6);
+        settle(250);
+        return screen() != nullptr;
+    }
+
     bool round()
     {
         // From the settings tab round through every tab three times, back to settings.
         for (int i = 1; i <= 12; ++i) {
-            if (!showTab((settingsTab + i) % tabs))
+            if (!clickTab((settingsTab + i) % tabs))
                 return false;
         }
         QQuickItem *stack = screen();
@@ -350,7 +401,14 @@ int main(int argc, char *argv[])
         if (!flags.contains("--no-sandbox"))
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --no-sandbox").trimmed());
     }
-    QtWebEngineQuick::initialize();
+    // Started as the program starts, so that the figures are the program's.
+    const bool softwareFromStart = RendererChoice::softwareBeforeStart();
+    if (softwareFromStart) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        RendererChoice::holdOffOpenGL();
+    } else {
+        QtWebEngineQuick::initialize();
+    }
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("ZeduZizuz"));
     const bool scrolling = argc > 1 && std::strcmp(argv[1], "--scroll") == 0;
@@ -365,7 +423,7 @@ int main(int argc, char *argv[])
         qputenv("ZEDUZIZUZ_PREVIEWS_ORIGIN", catalog->origin.toUtf8());
     }
 
-    if (RendererChoice::drawInSoftware())
+    if (!softwareFromStart && RendererChoice::drawInSoftware())
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 
     ZeduZizuzApp zeduzizuz;
@@ -386,6 +444,7 @@ int main(int argc, char *argv[])
     settle(3000);
 
     Driver driver;
+    driver.window = window;
     driver.rootView = window->findChild<QObject *>(QStringLiteral("rootView"));
     driver.tabScreen = window->findChild<QObject *>(QStringLiteral("tabScreen"));
     if (!driver.rootView || !driver.tabScreen || !driver.showTab(settingsTab)) {
@@ -410,5 +469,10 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
         previous = now;
     }
+    std::vector<double> switches = driver.switchMs;
+    std::sort(switches.begin(), switches.end());
+    if (!switches.empty())
+        std::printf("tab switch, click to next frame: median %.1f ms, longest %.1f ms over %zu switches (goal at most 50 ms)\n",
+                    switches[switches.size() / 2], switches.back(), switches.size());
     return 0;
 }
