@@ -23,7 +23,7 @@ constexpr double lateSeek = 2.5;
 // How far a streamed song plays before it counts as playing.
 constexpr double streamPlayed = 0.5;
 // The clock of the songs, in times real time, unless a case needs the sound slower than its download.
-constexpr int fastClockRate = 8;
+constexpr int fastClockRate = 16;
 
 } // namespace
 
@@ -48,7 +48,7 @@ void tst_MusicPlayerEngines::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
-    // Eight times as fast as real time; positions keep their meaning.
+    // Sixteen times as fast as real time; positions keep their meaning.
     FastClock::install(fastClockRate);
     QList<AudioFixtures::Tone> tones{{m_dir.filePath("song.wav"), AudioFixtures::Format::Wav, songLength}};
     for (auto format : {AudioFixtures::Format::Wav, AudioFixtures::Format::WebmOpus, AudioFixtures::Format::M4a})
