@@ -129,8 +129,8 @@ void tst_MusicPlayer::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
-    // Eight times as fast as real time; positions keep their meaning.
-    FastClock::install(8);
+    // Sixteen times as fast as real time; positions keep their meaning.
+    FastClock::install(16);
     const QList<Format> formats{Format::Wav, Format::WebmOpus, Format::M4a};
     QList<AudioFixtures::Tone> tones;
     for (const Format format : formats)
