@@ -120,8 +120,8 @@ void tst_MusicPlayerEngines::streamFromAServerThatCannotSeek_data()
     // buffer asks the server for a range (the WAV file, at 576 KB, only while its first 50 KB are coming);
     // nearer, it waits for the data, and a file that needs its end before it plays starts when it comes.
     QTest::addColumn<int>("filesPerSecond");
-    // The sound must stay slower than its download: 3 s of WAV at 5 times real time take 0.6 s, against the
-    // download's 0.5 s.
+    // The sound must stay slower than its download: 3 s at 5 times real time take 0.6 s, against the WAV's
+    // 0.5 s; at 16 times 0.19 s, against the compressed files' 0.125 s.
     QTest::addColumn<int>("clockRate");
 
     QTest::newRow("wav") << AudioFixtures::Format::Wav << 2 << 5;
