@@ -663,7 +663,7 @@ void tst_YTDLPService::silentAttemptIsKilled()
     QList<pid_t> children;
     QVERIFY(settle([&] { return (children = childProcesses()).size() == 1; }));
     const pid_t hanging = children.first();
-    // Once the script runs, its process has left the fork for the program, and with it the group change.
+    // The group is changed between fork and exec: once the script has counted its run, the change is made.
     QVERIFY(settle([&] { return m_fake.runCount() == 1; }));
     // The run leads a process group of its own, which holds its child too while it hangs.
     QCOMPARE(::getpgid(hanging), hanging);
