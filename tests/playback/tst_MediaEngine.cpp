@@ -351,7 +351,7 @@ void tst_MediaEngine::seeksOverHttpWithTheHeaders_data()
     // Slow enough that the seek lands beyond what has arrived, so that it takes a range request, even when a
     // busy machine is slow to start playing.
     QTest::newRow("wav") << "/long.wav" << true << 8;
-    QTest::newRow("webm opus") << "/long.webm" << true << 3;
+    QTest::newRow("webm opus") << "/long.webm" << true << 2;
     // The demuxer reads the index at the end of the file with range requests before it plays. Now and then
     // GStreamer's download buffer (1.22) then fills the gap at the start and lets that read wait for the
     // whole download, after which the seek needs no request of its own; that wait is kept short.

@@ -129,8 +129,8 @@ void tst_MusicPlayer::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
-    // Eight times as fast as real time; positions keep their meaning.
-    FastClock::install(8);
+    // Sixteen times as fast as real time; positions keep their meaning.
+    FastClock::install(16);
     const QList<Format> formats{Format::Wav, Format::WebmOpus, Format::M4a};
     QList<AudioFixtures::Tone> tones;
     for (const Format format : formats)
@@ -335,7 +335,7 @@ void tst_MusicPlayer::onlyTheLastOfTwoQuickPlaysStarts()
     const Track first = PlayerHarness::catalogTrack(QStringLiteral("Primera0001"), "Primera");
     const Track second = PlayerHarness::catalogTrack(QStringLiteral("Segunda0002"), "Segunda");
     // The first resolution ends well after the second one.
-    harness.ytdlp().setStream(*first.cloudID, m_streams.url("/first.webm"), longLength, printedHeaders(), 0.2);
+    harness.ytdlp().setStream(*first.cloudID, m_streams.url("/first.webm"), longLength, printedHeaders(), 0.1);
     if (secondResolves)
         harness.ytdlp().setStream(*second.cloudID, m_streams.url("/second.wav"), longLength, printedHeaders());
     else
@@ -673,7 +673,8 @@ void tst_MusicPlayer::lateResolutionAfterThePlayerIsGone()
 {
     auto harness = std::make_unique<PlayerHarness>();
     const Track song = PlayerHarness::catalogTrack(QStringLiteral("GoneSoon001"), "Tarde");
-    harness->ytdlp().setStream(*song.cloudID, m_streams.url("/late.webm"), longLength, printedHeaders(), 0.2);
+    // Slow enough to answer after the player is gone, which goes as soon as the run has begun.
+    harness->ytdlp().setStream(*song.cloudID, m_streams.url("/late.webm"), longLength, printedHeaders(), 0.05);
     harness->player->play(song, {song, PlayerHarness::catalogTrack(QStringLiteral("GoneSoon002"), "Otra")});
     QVERIFY(settle([&] { return harness->ytdlp().runs().size() == 1; }, 5000));
     AudioStreamCache &cache = harness->cache();

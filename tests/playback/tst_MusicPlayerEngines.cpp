@@ -20,6 +20,10 @@ constexpr double songLength = 6.0;
 // The songs streamed from a server that cannot seek; a seek goes near their end.
 constexpr double streamLength = 3.0;
 constexpr double lateSeek = 2.5;
+// How far a streamed song plays before it counts as playing.
+constexpr double streamPlayed = 0.5;
+// The clock of the songs, in times real time, unless a case needs the sound slower than its download.
+constexpr int fastClockRate = 16;
 
 } // namespace
 
@@ -44,8 +48,8 @@ void tst_MusicPlayerEngines::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
-    // Four times as fast as real time; positions keep their meaning.
-    FastClock::install(4);
+    // Sixteen times as fast as real time; positions keep their meaning.
+    FastClock::install(fastClockRate);
     QList<AudioFixtures::Tone> tones{{m_dir.filePath("song.wav"), AudioFixtures::Format::Wav, songLength}};
     for (auto format : {AudioFixtures::Format::Wav, AudioFixtures::Format::WebmOpus, AudioFixtures::Format::M4a})
         tones.append({m_dir.filePath("short." + AudioFixtures::extension(format)), format, streamLength});
@@ -116,16 +120,21 @@ void tst_MusicPlayerEngines::streamFromAServerThatCannotSeek_data()
     // buffer asks the server for a range (the WAV file, at 576 KB, only while its first 50 KB are coming);
     // nearer, it waits for the data, and a file that needs its end before it plays starts when it comes.
     QTest::addColumn<int>("filesPerSecond");
+    // The sound must stay slower than its download: 3 s at 5 times real time take 0.6 s, against the WAV's
+    // 0.5 s; at 16 times 0.19 s, against the compressed files' 0.125 s.
+    QTest::addColumn<int>("clockRate");
 
-    QTest::newRow("wav") << AudioFixtures::Format::Wav << 2;
-    QTest::newRow("webm") << AudioFixtures::Format::WebmOpus << 8;
-    QTest::newRow("fragmented m4a") << AudioFixtures::Format::M4a << 8;
+    QTest::newRow("wav") << AudioFixtures::Format::Wav << 2 << 5;
+    QTest::newRow("webm") << AudioFixtures::Format::WebmOpus << 8 << fastClockRate;
+    QTest::newRow("fragmented m4a") << AudioFixtures::Format::M4a << 8 << fastClockRate;
 }
 
 void tst_MusicPlayerEngines::streamFromAServerThatCannotSeek()
 {
     QFETCH(AudioFixtures::Format, format);
     QFETCH(int, filesPerSecond);
+    QFETCH(int, clockRate);
+    FastClock::install(clockRate);
     PlayerHarness harness;
     MusicPlayer &player = *harness.player;
     const QString file = m_dir.filePath("short." + AudioFixtures::extension(format));
@@ -145,14 +154,14 @@ void tst_MusicPlayerEngines::streamFromAServerThatCannotSeek()
 
     // Each song plays from its start on its stream, however its demuxer would like to look around.
     player.play(queue.at(0), queue);
-    SETTLE_VERIFY_WITH_TIMEOUT(harness.media->currentTime() > 1.0, 15000);
+    SETTLE_VERIFY_WITH_TIMEOUT(harness.media->currentTime() > streamPlayed, 15000);
     QCOMPARE(player.track(), std::optional(queue.at(0)));
     QVERIFY(player.isPlaying());
 
     // Where the data is not there yet, a seek fails alone and the song plays on.
     player.seek(lateSeek);
     SETTLE_COMPARE_WITH_TIMEOUT(player.track(), std::optional(queue.at(1)), 15000);
-    SETTLE_VERIFY_WITH_TIMEOUT(harness.media->currentTime() > 1.0, 15000);
+    SETTLE_VERIFY_WITH_TIMEOUT(harness.media->currentTime() > streamPlayed, 15000);
     QVERIFY(player.isPlaying());
     QCOMPARE(detours, QStringList());
     QVERIFY(harness.scriptedPage->video.isEmpty());

@@ -313,15 +313,15 @@ void tst_MusicPlayerTogether::targetWaitsForItsSong()
     const QList<Track> queue = catalogSongs(2, false);
     QVERIFY(start(Engine::Web, queue));
     const Track local = PlayerHarness::addressTrack(QUrl::fromLocalFile(m_dir.filePath("song.webm")), "Local");
-    m_harness->ytdlp().setFailure(*queue.at(1).cloudID, 0.1);
+    m_harness->ytdlp().setFailure(*queue.at(1).cloudID, 0.05);
 
     // The room's song is replaced before it starts: its position waits.
     m_player->followRemote(roomCopy(queue), 1, false, 30);
     m_player->play(local, {local});
     SETTLE_VERIFY(m_harness->media->currentTime() > 0.3);
-    // The room's resolution, if it ran, must end for nothing: a fixed wait past its three attempts of 0.1 s
+    // The room's resolution, if it ran, must end for nothing: a fixed wait past its three attempts of 0.05 s
     // lets it end.
-    QTest::qWait(400);
+    QTest::qWait(250);
     QCOMPARE(m_player->track(), std::optional(local));
     QVERIFY(m_player->isPlaying());
     QVERIFY(m_harness->media->currentTime() < 5);

@@ -23,7 +23,7 @@ enum class Engine { Platform, Web };
 constexpr int cancel = INT_MIN;
 
 // The platform item's time reports, sooner than the application's, for tests that wait for one.
-constexpr std::chrono::milliseconds reportPeriod = 20ms;
+constexpr std::chrono::milliseconds reportPeriod = 10ms;
 
 QString describe(const TransportCommand &control)
 {

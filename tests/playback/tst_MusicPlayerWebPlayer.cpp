@@ -62,8 +62,8 @@ void tst_MusicPlayerWebPlayer::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
-    // The local song plays four times as fast as real time; positions keep their meaning.
-    FastClock::install(4);
+    // The local song plays eight times as fast as real time; positions keep their meaning.
+    FastClock::install(8);
     QVERIFY(AudioFixtures::write(m_dir.filePath("song.wav"), AudioFixtures::Format::Wav, 30));
     m_streams.serve("/song.wav", m_dir.filePath("song.wav"));
     m_streams.requireHeaders({{"X-Zz-Token", "t"}});
@@ -118,16 +118,18 @@ bool tst_MusicPlayerWebPlayer::playOnTheWeb(const Track &song, const QList<Track
 {
     m_player->play(song, queue);
     const QJsonArray load{*song.cloudID};
-    return QTest::qWaitFor([&] { return m_player->isYouTubePlayback() && calls("loadVideoById").contains(load); }, 15000)
-        && QTest::qWaitFor([&] { return evaluate(QStringLiteral("fakeYT.state")).toInt() == 1 && m_player->duration() == 200; },
-                           10000);
+    // The resolution's runs and the hand-over to the web player are events here, each followed at once.
+    settle([&] { return m_player->isYouTubePlayback(); }, 15000);
+    return tryFor([&] { return m_player->isYouTubePlayback() && calls("loadVideoById").contains(load); }, 15000)
+        && tryFor([&] { return evaluate(QStringLiteral("fakeYT.state")).toInt() == 1 && m_player->duration() == 200; },
+                  10000);
 }
 
 bool tst_MusicPlayerWebPlayer::awaitPolls(int count)
 {
     const QString reads = QStringLiteral("fakeYT.stateReads.length");
     const int before = evaluate(reads).toInt();
-    return QTest::qWaitFor([&] { return evaluate(reads).toInt() >= before + count; }, 10000);
+    return tryFor([&] { return evaluate(reads).toInt() >= before + count; }, 10000);
 }
 
 void tst_MusicPlayerWebPlayer::songWithoutAStreamPlaysOnTheWebPlayer_data()

@@ -568,7 +568,7 @@ void tst_YTDLPService::waitingDoesNotBlock()
 {
     // Installed ahead, so that only the run itself is left.
     awaitTask(m_engine->prepare());
-    useResponses({Response{goodOutput(), 0, {}, 0.5}});
+    useResponses({Response{goodOutput(), 0, {}, 0.25}});
 
     QElapsedTimer timer;
     timer.start();
@@ -578,13 +578,13 @@ void tst_YTDLPService::waitingDoesNotBlock()
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
-    ticker.start(20);
+    ticker.start(10);
 
     const ResolvedAudioStream stream = awaitTask(std::move(task));
 
-    QVERIFY2(returnedAfter < 250, qPrintable(QString::number(returnedAfter)));
+    QVERIFY2(returnedAfter < 125, qPrintable(QString::number(returnedAfter)));
     QVERIFY(!readyAtOnce);
-    QVERIFY(timer.elapsed() >= 450);
+    QVERIFY(timer.elapsed() >= 225);
     // The thread kept serving its events while yt-dlp ran.
     QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
     QCOMPARE(stream, goodStream());
@@ -655,7 +655,7 @@ void tst_YTDLPService::silentAttemptIsKilled()
     awaitTask(m_engine->prepare());
     // The first attempt hangs without a word (its shell waits on a child of its own); the second answers.
     useResponses({Response{goodOutput(), 0, {}, 40}, Response{goodOutput()}});
-    m_service->setSilenceLimit(std::chrono::milliseconds(400));
+    m_service->setSilenceLimit(std::chrono::milliseconds(200));
 
     QElapsedTimer timer;
     timer.start();
@@ -663,9 +663,10 @@ void tst_YTDLPService::silentAttemptIsKilled()
     QList<pid_t> children;
     QVERIFY(settle([&] { return (children = childProcesses()).size() == 1; }));
     const pid_t hanging = children.first();
+    // The group is changed between fork and exec: once the script has counted its run, the change is made.
+    QVERIFY(settle([&] { return m_fake.runCount() == 1; }));
     // The run leads a process group of its own, which holds its child too while it hangs.
     QCOMPARE(::getpgid(hanging), hanging);
-    QVERIFY(settle([&] { return m_fake.runCount() == 1; }));
 
     const ResolvedAudioStream stream = awaitTask(std::move(task));
     QCOMPARE(stream, goodStream());
@@ -681,8 +682,8 @@ void tst_YTDLPService::quietForLessThanTheLimitIsNotKilled()
 {
     awaitTask(m_engine->prepare());
     // Silent for less than the limit: the run ends on its own.
-    useResponses({Response{goodOutput(), 0, {}, 0.15}});
-    m_service->setSilenceLimit(std::chrono::milliseconds(1500));
+    useResponses({Response{goodOutput(), 0, {}, 0.05}});
+    m_service->setSilenceLimit(std::chrono::milliseconds(500));
     ResolvedAudioStream stream;
     QCOMPARE(describe(resolveError(&stream)), QStringLiteral("none"));
     QCOMPARE(m_fake.runCount(), 1);
