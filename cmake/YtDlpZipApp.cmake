@@ -23,6 +23,14 @@ foreach(name VARIANT UPDATE_HINT)
 endforeach()
 file(WRITE ${version_file} "${version}")
 
+# Compiled beside each module, so that no run compiles the whole package again (it halves a run's start).
+# Kept unchecked against their sources, which stay for an interpreter of another version to fall back to.
+execute_process(COMMAND ${PYTHON} -I -m compileall -q -b --invalidation-mode unchecked-hash ${STAGING}
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "compileall could not compile ${STAGING}")
+endif()
+
 get_filename_component(output_dir ${OUTPUT} DIRECTORY)
 file(MAKE_DIRECTORY ${output_dir})
 execute_process(COMMAND ${PYTHON} -I -m zipapp ${STAGING} --python ${PYTHON} --compress --output ${OUTPUT}.new
