@@ -9,6 +9,8 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -240,8 +242,14 @@ void tst_FileChooserPortal::portalLeavingRightAfterItsAnswer()
     m_portalBus.reset();
     ZZ_TRY_VERIFY(answer->has_value());
     QCOMPARE((*answer)->file, QUrl::fromLocalFile(QStringLiteral("/tmp/copia.json")));
-    // Nothing of the finished request may run again.
-    QTest::qWait(200);
+    // Nothing of the finished request may run again once the leaving is handled. The bus tells this
+    // connection of the name's end before it can answer that the name is gone, and a later reply comes
+    // after that news.
+    ZZ_TRY_VERIFY(!m_appBus->interface()->isServiceRegistered(FileChooserPortal::service));
+    QDBusPendingCallWatcher later(m_appBus->interface()->asyncCall(QStringLiteral("GetId")));
+    QSignalSpy answered(&later, &QDBusPendingCallWatcher::finished);
+    QVERIFY(answered.wait(5000));
+    QVERIFY(!later.isError());
 }
 
 ZZ_TEST_MAIN(tst_FileChooserPortal)
