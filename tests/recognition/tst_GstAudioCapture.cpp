@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <QProcess>
 #include <QSet>
 #include <QSignalSpy>
@@ -107,8 +108,39 @@ private slots:
     void storeStopsWhenTheInputEnds();
 
 private:
+    // The sweeps fixture of this length, at most 20 s; empty if it could not be written.
+    QString sweeps(int seconds);
+
     QTemporaryDir m_files;
 };
+
+QString tst_GstAudioCapture::sweeps(int seconds)
+{
+    // What the sweeps play at each moment does not depend on their length: a shorter file is the start of
+    // the longest, which is worked out once.
+    constexpr int longestSeconds = 20;
+    const QString longest = m_files.filePath(QStringLiteral("sweeps-%1.wav").arg(longestSeconds));
+    if (!QFileInfo::exists(longest) && !AudioFixtures::writeSweeps(longest, longestSeconds))
+        return {};
+    const QString path = m_files.filePath(QStringLiteral("sweeps-%1.wav").arg(seconds));
+    if (QFileInfo::exists(path) || seconds > longestSeconds)
+        return QFileInfo::exists(path) ? path : QString();
+    // The plain 44-byte header, its sizes made those of the shorter data.
+    QFile source(longest);
+    if (!source.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray header = source.read(44);
+    if (header.size() != 44 || !header.startsWith("RIFF") || header.mid(36, 4) != "data")
+        return {};
+    const quint32 size = qFromLittleEndian<quint32>(header.constData() + 28) * quint32(seconds);
+    qToLittleEndian<quint32>(36 + size, header.data() + 4);
+    qToLittleEndian<quint32>(size, header.data() + 40);
+    const QByteArray data = source.read(size);
+    QFile cut(path);
+    if (data.size() != qsizetype(size) || !cut.open(QIODevice::WriteOnly) || cut.write(header + data) != 44 + data.size())
+        return {};
+    return path;
+}
 
 void tst_GstAudioCapture::startOutcomes_data()
 {
@@ -175,9 +207,8 @@ void tst_GstAudioCapture::fingerprintMatchesFpcalc()
 {
     constexpr int rate = 44100;
     constexpr int seconds = 12;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("sweeps.wav"));
-    QVERIFY(AudioFixtures::writeSweeps(path, 20));
+    const QString path = sweeps(20);
+    QVERIFY(!path.isEmpty());
     EnvironmentOverride source(sourceVariable, "filesrc location=\"" + path.toUtf8() + "\" ! wavparse");
     // fpcalc works on the file while the capture layer reads it.
     const auto rawRun = startFpcalc(path, seconds, true);
@@ -375,10 +406,8 @@ void tst_GstAudioCapture::storeStopsWhenTheInputEnds()
     QFETCH(int, lookups);
     QFETCH(QString, title);
     QFETCH(QString, message);
-    // Rows of the same length share the file.
-    const QString song = m_files.filePath(QStringLiteral("song-%1.wav").arg(seconds));
-    if (!QFileInfo::exists(song))
-        QVERIFY(AudioFixtures::writeSweeps(song, seconds));
+    const QString song = sweeps(seconds);
+    QVERIFY(!song.isEmpty());
     EnvironmentOverride source(sourceVariable, "filesrc location=\"" + song.toUtf8() + "\" ! wavparse");
     FakeHttpServer service;
     service.route(QStringLiteral("/v2/lookup"), FakeReply::json(answer));
