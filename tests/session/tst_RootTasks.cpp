@@ -441,8 +441,10 @@ void tst_RootTasks::activationRunsInOrder()
     SETTLE_COMPARE(presenceReports(), reports + 3);
     QCOMPARE(m_sequence, QStringList{"POST /rest/v1/app_presence"});
     QCOMPARE(lastAppActive(), std::optional(false));
+    SETTLE_VERIFY(!requestsOut());
     m_tasks->setApplicationState(Qt::ApplicationInactive);
-    QTest::qWait(50);
+    // A report made now would still be out, or already counted.
+    QVERIFY(!requestsOut());
     QCOMPARE(presenceReports(), reports + 3);
 }
 
