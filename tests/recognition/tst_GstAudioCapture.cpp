@@ -108,7 +108,7 @@ private slots:
     void storeStopsWhenTheInputEnds();
 
 private:
-    // The sweeps fixture of this length, at most 20 s; empty if it could not be written.
+    // The sweeps fixture of this length, at most 14 s; empty if it could not be written.
     QString sweeps(int seconds);
 
     QTemporaryDir m_files;
@@ -118,7 +118,7 @@ QString tst_GstAudioCapture::sweeps(int seconds)
 {
     // What the sweeps play at each moment does not depend on their length: a shorter file is the start of
     // the longest, which is worked out once.
-    constexpr int longestSeconds = 20;
+    constexpr int longestSeconds = 14;
     const QString longest = m_files.filePath(QStringLiteral("sweeps-%1.wav").arg(longestSeconds));
     if (!QFileInfo::exists(longest) && !AudioFixtures::writeSweeps(longest, longestSeconds))
         return {};
@@ -207,7 +207,7 @@ void tst_GstAudioCapture::fingerprintMatchesFpcalc()
 {
     constexpr int rate = 44100;
     constexpr int seconds = 12;
-    const QString path = sweeps(20);
+    const QString path = sweeps(seconds + 2);
     QVERIFY(!path.isEmpty());
     EnvironmentOverride source(sourceVariable, "filesrc location=\"" + path.toUtf8() + "\" ! wavparse");
     // fpcalc works on the file while the capture layer reads it.
