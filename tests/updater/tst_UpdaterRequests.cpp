@@ -82,7 +82,7 @@ private slots:
     {
         QVERIFY(m_certificate.isValid());
         m_server = std::make_unique<FakeHttpServer>(m_certificate.serverConfiguration());
-        // Large enough to arrive in several pieces (three, here).
+        // Large enough to arrive in several pieces.
         m_archive.resize(1024 * 1024 + 17);
         QRandomGenerator generator(7);
         for (char &byte : m_archive)
