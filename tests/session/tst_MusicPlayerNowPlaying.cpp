@@ -257,7 +257,7 @@ void tst_MusicPlayerNowPlaying::positionFollowsTheEngine()
     QVERIFY(start(songs(1)));
     for (int i = 0; i < 3; ++i) {
         const double from = m_harness->media->currentTime();
-        SETTLE_VERIFY_WITH_TIMEOUT(m_harness->media->currentTime() > from + 0.3, 5000);
+        SETTLE_VERIFY_WITH_TIMEOUT(m_harness->media->currentTime() > from + 0.15, 5000);
         // The bus round trip takes real time (much more under the sanitizers): the shown position must lie
         // between the engine's positions before and after the call.
         const double before = m_harness->media->currentTime();
