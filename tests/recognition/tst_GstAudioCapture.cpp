@@ -137,7 +137,8 @@ QString tst_GstAudioCapture::sweeps(int seconds)
     qToLittleEndian<quint32>(size, header.data() + 40);
     const QByteArray data = source.read(size);
     QFile cut(path);
-    if (data.size() != qsizetype(size) || !cut.open(QIODevice::WriteOnly) || cut.write(header + data) != 44 + data.size())
+    if (data.size() != qsizetype(size) || !cut.open(QIODevice::WriteOnly)
+        || cut.write(header + data) != 44 + data.size())
         return {};
     return path;
 }

@@ -146,7 +146,8 @@ void tst_FavoriteToggle::localFileDoesNothing()
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
     const QList<QNetworkReply *> replies = m_harness->http.manager().findChildren<QNetworkReply *>();
-    QVERIFY(std::all_of(replies.cbegin(), replies.cend(), [](const QNetworkReply *reply) { return reply->isFinished(); }));
+    QVERIFY(std::all_of(replies.cbegin(), replies.cend(),
+                        [](const QNetworkReply *reply) { return reply->isFinished(); }));
     QCOMPARE(pending.size(), 0);
     QCOMPARE(int(m_harness->backend.requests().size()), requests);
     // Not even the store's sign-in message, which a signed-in user would find wrong.

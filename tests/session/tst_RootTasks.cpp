@@ -235,7 +235,8 @@ bool tst_RootTasks::requestsOut()
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
     const QList<QNetworkReply *> replies = m_account.http.manager().findChildren<QNetworkReply *>();
-    return std::any_of(replies.cbegin(), replies.cend(), [](const QNetworkReply *reply) { return !reply->isFinished(); });
+    return std::any_of(replies.cbegin(), replies.cend(),
+                       [](const QNetworkReply *reply) { return !reply->isFinished(); });
 }
 
 int tst_RootTasks::releaseChecks() const

@@ -147,7 +147,8 @@ bool tst_ShuffleController::requestsOut()
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
     const QList<QNetworkReply *> replies = m_harness->http.manager().findChildren<QNetworkReply *>();
-    return std::any_of(replies.cbegin(), replies.cend(), [](const QNetworkReply *reply) { return !reply->isFinished(); });
+    return std::any_of(replies.cbegin(), replies.cend(),
+                       [](const QNetworkReply *reply) { return !reply->isFinished(); });
 }
 
 // History "H1".."Hn" (H2 is the catalog song "cancion0002"); favourites "F1" (the same song as H2) and
