@@ -95,8 +95,13 @@ void tst_AccountKeychain::sessionAcrossRuns()
     qunsetenv("FENN_DISABLE_KEYCHAIN");
     QVERIFY(!ignoring->restoring());
     QVERIFY(!ignoring->session());
-    // The item must stay untouched: a short fixed wait gives a stray write the chance to show.
-    QTest::qWait(100);
+    // The item must stay untouched. The keychain library runs one job at a time, in the order they were
+    // started: once a read started after whatever the store set going has its answer, a stray write or
+    // removal of the store's has ended.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    SecretStore item(AccountStore::keychainService, AccountStore::keychainAccount);
+    QCOMPARE(QCoro::waitFor(item.read()).outcome, SecretStore::Outcome::Done);
     QCOMPARE(lookUp(), stored);
     ignoring.reset();
 

@@ -383,7 +383,7 @@ void tst_AccountSession::noResponse()
 
     FakeBackend backend;
     backend.reply(FakeBackend::profilesRead, reply);
-    const BackendClient client(m_http, backend.origin(), FakeBackend::key, std::chrono::milliseconds(100));
+    const BackendClient client(m_http, backend.origin(), FakeBackend::key, std::chrono::milliseconds(30));
     BackendRequest request{"GET",
                            QStringLiteral("/rest/v1/profiles"),
                            {{"select", "avatar_url,onboarded"}, {"id", "eq.0B7E5A3C-91D2-4F6E-8A1B-2C3D4E5F6A7B"}},

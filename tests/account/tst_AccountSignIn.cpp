@@ -180,7 +180,9 @@ void tst_AccountSignIn::failureLeavesEverythingAsItWas()
     QFETCH(QString, message);
 
     AccountHarness harness;
-    harness.timeout = std::chrono::milliseconds(400);
+    // Only the row that waits out the time-out pays for it; the fake answers the others within milliseconds.
+    if (reply.delayMs > 0)
+        harness.timeout = std::chrono::milliseconds(150);
     auto store = harness.makeStore();
     QVERIFY(harness.signIn(*store, AccountHarness::firstUser, "acc-A", "ref-A", "a@example.mx",
                            FakeBackend::profileRow(QStringLiteral("preset:1"), true)));

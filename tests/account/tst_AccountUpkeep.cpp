@@ -201,7 +201,9 @@ void tst_AccountUpkeep::refreshReplies()
     QFETCH(OptionalText, message);
 
     AccountHarness harness;
-    harness.timeout = 400ms;
+    // Only the row that waits out the time-out pays for it; the fake answers the others within milliseconds.
+    if (reply.delayMs > 0)
+        harness.timeout = 150ms;
     auto store = harness.makeStore();
     QVERIFY(harness.signIn(*store, AccountHarness::firstUser, "acc-A", "ref-A", "a@example.mx"));
     const QDateTime signedInAt = harness.now();
@@ -626,7 +628,7 @@ void tst_AccountUpkeep::restoreLetsTheThreadRun()
 {
     AccountHarness harness;
     harness.secrets->stored = storedText(restoredA);
-    harness.secrets->readDelayMs = 200;
+    harness.secrets->readDelayMs = 80;
     harness.backend.reply(FakeBackend::refreshGrant,
                           FakeBackend::session("acc-A2", "ref-A2", AccountHarness::firstUser, "a@example.mx"));
 
@@ -637,7 +639,7 @@ void tst_AccountUpkeep::restoreLetsTheThreadRun()
     // The GUI thread goes on with its events while the keychain answers.
     int ticksWhileRestoring = 0;
     QTimer ticker;
-    ticker.setInterval(20);
+    ticker.setInterval(5);
     connect(&ticker, &QTimer::timeout, this, [&] { ticksWhileRestoring += store->restoring() ? 1 : 0; });
     ticker.start();
     bool sessionWhenDone = false;

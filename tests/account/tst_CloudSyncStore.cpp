@@ -280,8 +280,8 @@ void tst_CloudSyncStore::syncFailures_data()
     QTest::addColumn<FakeReply>("favoritesReply");
     QTest::addColumn<FakeReply>("artistsReply");
 
-    // Well after the other table's immediate failure.
-    constexpr int slowMs = 100;
+    // Well after the other table's immediate failure, which the in-process fake gives within a millisecond or two.
+    constexpr int slowMs = 40;
     // Rows unlike those already on show, so that a half-applied sync shows.
     const FakeReply newFavorites = rows(R"([{"song_id":"nnnnnnnnnnn","title":"Nueva","artists":"N"}])");
     const FakeReply newArtists = rows(R"([{"artist_id":"UCnew","name":"Nuevo"}])");

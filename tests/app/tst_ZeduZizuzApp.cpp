@@ -22,6 +22,7 @@
 #include "platform/RecordFolder.h"
 #include "playback/MusicPlayer.h"
 #include "recognition/MusicRecognitionStore.h"
+#include "recognition/RecognitionSession.h"
 #include "together/VedozAzozuverStore.h"
 #include "updater/UpdateStore.h"
 
@@ -309,7 +310,9 @@ void tst_ZeduZizuzApp::recognitionStoreIsNewForEachPresentation()
     if (__builtin_cpu_supports("avx"))
         asm volatile("vzeroupper");
 #endif
-    QVERIFY(AudioFixtures::writeSweeps(sweeps, 20));
+    // Long enough for the first lookup, two seconds short of the next.
+    const auto length = RecognitionSession::firstLookupAfter + std::chrono::seconds(2);
+    QVERIFY(AudioFixtures::writeSweeps(sweeps, int(length.count())));
     m_recognition.route(QStringLiteral("/v2/lookup"),
                         FakeReply::json(R"({"status":"ok","results":[{"id":"r1","score":0.9,"recordings":[)"
                                         R"({"id":"c1","title":"Cielito lindo","artists":[{"name":"Ana"}]}]}]})"));

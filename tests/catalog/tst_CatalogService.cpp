@@ -565,8 +565,9 @@ void tst_CatalogService::songsAndArtistsShareOneCatalogRequest()
     QFETCH(QStringList, songs);
     QFETCH(bool, previewsAsked);
     QFETCH(Artists, artists);
-    // Slow enough that the second search is asked while the first is under way, as the search screen does.
-    catalogReply.delayMs = 30;
+    // Later than the second search, asked right after the first as the search screen does, so that both are
+    // under way together.
+    catalogReply.delayMs = 5;
     m_catalog.route(catalogPath, catalogReply);
     m_previews.route(previewPath, FakeReply::json(previewAnswer({previewResult("Clip", "https://audio.example/1.m4a")})));
 
@@ -621,7 +622,7 @@ void tst_CatalogService::otherSearchesAskAgain()
     QFETCH(bool, sameToken);
     QFETCH(bool, withTokens);
     FakeReply reply = FakeReply::json(answerWithRows(twoArtistsRows()));
-    reply.delayMs = 30;
+    reply.delayMs = 5;
     m_catalog.route(catalogPath, reply);
 
     const CatalogService service(m_http, m_config);

@@ -143,10 +143,15 @@ void tst_HistoryStore::record()
 void tst_HistoryStore::keepsTheNewestHundred()
 {
     const QUuid user = QUuid::createUuid();
+    // A full history of songs 100 down to 1, as a hundred plays left it; the next play goes past the bound.
+    QList<Track> full;
+    for (int i = 100; i >= 1; --i)
+        full.append(song(QString::number(i), QStringLiteral("https://audio.example/%1.m4a").arg(i)));
+    store(keyOf(user), full);
     HistoryStore history(testRecords());
     history.activate(user);
-    for (int i = 1; i <= 101; ++i)
-        history.record(song(QString::number(i), QStringLiteral("https://audio.example/%1.m4a").arg(i)));
+    QCOMPARE(history.tracks(), full);
+    history.record(song(QStringLiteral("101"), QStringLiteral("https://audio.example/101.m4a")));
 
     QCOMPARE(history.tracks().size(), 100);
     QCOMPARE(history.tracks().first().title, QStringLiteral("101"));

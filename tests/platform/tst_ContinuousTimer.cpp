@@ -22,13 +22,16 @@ void tst_ContinuousTimer::firesOnceAfterTheInterval()
     QSignalSpy spy(&timer, &ContinuousTimer::timeout);
     QElapsedTimer elapsed;
     elapsed.start();
-    timer.start(50ms);
+    timer.start(30ms);
     QVERIFY(timer.isActive());
     QVERIFY(spy.wait(2000));
-    QVERIFY(elapsed.elapsed() >= 45);
+    QVERIFY(elapsed.elapsed() >= 28);
     QVERIFY(!timer.isActive());
-    // A second firing must not come; only a fixed wait (twice the interval) can show that.
-    QTest::qWait(100);
+    // A second firing would come one interval later, before this one of twice the interval.
+    ContinuousTimer later;
+    QSignalSpy laterSpy(&later, &ContinuousTimer::timeout);
+    later.start(60ms);
+    QVERIFY(laterSpy.wait(2000));
     QCOMPARE(spy.count(), 1);
 
     timer.start(0ms);
@@ -42,18 +45,21 @@ void tst_ContinuousTimer::restartReplacesAndStopCancels()
     QSignalSpy spy(&timer, &ContinuousTimer::timeout);
     QElapsedTimer elapsed;
     elapsed.start();
-    timer.start(30ms);
-    timer.start(150ms);
-    // The replaced 30 ms interval must not fire: the first firing comes only with the new one.
+    timer.start(20ms);
+    timer.start(80ms);
+    // The replaced 20 ms interval must not fire: the first firing comes only with the new one.
     QVERIFY(spy.wait(2000));
-    QVERIFY2(elapsed.elapsed() >= 140, qPrintable(QString::number(elapsed.elapsed())));
+    QVERIFY2(elapsed.elapsed() >= 75, qPrintable(QString::number(elapsed.elapsed())));
     QCOMPARE(spy.count(), 1);
 
-    timer.start(30ms);
+    timer.start(20ms);
     timer.stop();
     QVERIFY(!timer.isActive());
-    // A stopped timer must not fire: a fixed wait past its interval shows that.
-    QTest::qWait(100);
+    // A stopped timer must not fire: it would have before this one of twice its interval.
+    ContinuousTimer later;
+    QSignalSpy laterSpy(&later, &ContinuousTimer::timeout);
+    later.start(40ms);
+    QVERIFY(laterSpy.wait(2000));
     QCOMPARE(spy.count(), 1);
 }
 

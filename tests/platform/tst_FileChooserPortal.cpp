@@ -9,6 +9,8 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -52,6 +54,8 @@ private slots:
 private:
     void startPortal();
     Choice ask(bool saving);
+    // Returns once the application has had the portal's reply to its last call and acted on it.
+    void replyHandled();
 
     PrivateSessionBus m_daemon;
     std::unique_ptr<QDBusConnection> m_portalBus;
@@ -89,6 +93,23 @@ void tst_FileChooserPortal::startPortal()
     QVERIFY(m_portalBus->isConnected());
     m_portal = std::make_unique<FakeFileChooser>(*m_portalBus);
     QVERIFY(m_portal->registered());
+}
+
+void tst_FileChooserPortal::replyHandled()
+{
+    // Each connection's messages keep their order at the bus and on arrival here.
+    const QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                             QStringLiteral("/org/freedesktop/DBus"),
+                                                             QStringLiteral("org.freedesktop.DBus"),
+                                                             QStringLiteral("GetId"));
+    // The portal's reply has reached the bus...
+    QCOMPARE(m_portalBus->call(ping).type(), QDBusMessage::ReplyMessage);
+    // ...and the application has read it, before this later reply...
+    QDBusPendingCallWatcher later(m_appBus->asyncCall(ping));
+    QSignalSpy answered(&later, &QDBusPendingCallWatcher::finished);
+    QVERIFY(answered.wait(5000));
+    // ...and what it asked of the bus on reading it, listening at the new path, has reached the bus too.
+    QCOMPARE(m_appBus->call(ping).type(), QDBusMessage::ReplyMessage);
 }
 
 Choice tst_FileChooserPortal::ask(bool saving)
@@ -180,8 +201,17 @@ void tst_FileChooserPortal::answers()
     m_portal->answerBeforeReply = answerBeforeReply;
     m_portal->ownHandle = ownHandle;
     m_portal->refuse = refuse;
+    // A path the caller learns only from the reply is answered once it listens there, as a person choosing
+    // a file takes far longer than that.
+    m_portal->hold = ownHandle;
     for (bool saving : {true, false}) {
-        const Choice choice = ask(saving);
+        auto asked = saving ? m_chooser->saveFile(backupRequest()) : m_chooser->openFile(backupRequest());
+        if (ownHandle) {
+            ZZ_TRY_COMPARE(m_portal->calls.size(), saving ? 1 : 2);
+            replyHandled();
+            m_portal->answerHeld();
+        }
+        const Choice choice = awaitTask(std::move(asked));
         QCOMPARE(int(choice.outcome), outcome);
         QCOMPARE(choice.file, file);
     }
@@ -240,8 +270,14 @@ void tst_FileChooserPortal::portalLeavingRightAfterItsAnswer()
     m_portalBus.reset();
     ZZ_TRY_VERIFY(answer->has_value());
     QCOMPARE((*answer)->file, QUrl::fromLocalFile(QStringLiteral("/tmp/copia.json")));
-    // Nothing of the finished request may run again.
-    QTest::qWait(200);
+    // Nothing of the finished request may run again once the leaving is handled. The bus tells this
+    // connection of the name's end before it can answer that the name is gone, and a later reply comes
+    // after that news.
+    ZZ_TRY_VERIFY(!m_appBus->interface()->isServiceRegistered(FileChooserPortal::service));
+    QDBusPendingCallWatcher later(m_appBus->interface()->asyncCall(QStringLiteral("GetId")));
+    QSignalSpy answered(&later, &QDBusPendingCallWatcher::finished);
+    QVERIFY(answered.wait(5000));
+    QVERIFY(!later.isError());
 }
 
 ZZ_TEST_MAIN(tst_FileChooserPortal)

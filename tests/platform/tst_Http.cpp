@@ -136,7 +136,7 @@ void tst_Http::noResponse_data()
     QTest::newRow("dropped connection") << FakeReply::dropped() << 5000;
     FakeReply slow = FakeReply::json("{}");
     slow.delayMs = 1500;
-    QTest::newRow("time-out") << slow << 100;
+    QTest::newRow("time-out") << slow << 30;
 }
 
 void tst_Http::noResponse()

@@ -264,10 +264,10 @@ void tst_Mpris::positionIsReadWhenAsked()
     QElapsedTimer sinceUpdate;
     sinceUpdate.start();
     m_mpris->update(info);
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(property(playerInterface, "Position").toLongLong() >= 10100000, 10000);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(property(playerInterface, "Position").toLongLong() >= 10020000, 10000);
     const qlonglong carried = property(playerInterface, "Position").toLongLong();
     const qlonglong latest = 10000000 + sinceUpdate.nsecsElapsed() / 1000;
-    QVERIFY2(carried >= 10100000 && carried <= latest, qPrintable(QStringLiteral("%1 up to %2").arg(carried).arg(latest)));
+    QVERIFY2(carried >= 10020000 && carried <= latest, qPrintable(QStringLiteral("%1 up to %2").arg(carried).arg(latest)));
 
     double engineTime = 42.5;
     m_mpris->setPositionProvider([&engineTime] { return engineTime; });

@@ -103,8 +103,9 @@ void tst_SingleInstance::laterStartMeetsTheRunningCopy()
         QVERIFY(socket.open(QIODevice::WriteOnly));
     }
 
-    // A copy that answers does so at once, so the full wait is spent only on one that never will.
-    const int patienceMs = role == SingleInstance::Role::Unreachable ? 300 : 5000;
+    // A copy that answers does so at once, so the full wait is spent only on one that never will: long
+    // enough to knock twice.
+    const int patienceMs = role == SingleInstance::Role::Unreachable ? 100 : 5000;
     SingleInstance later(folder.path());
     QElapsedTimer elapsed;
     elapsed.start();

@@ -26,13 +26,13 @@ void tst_SystemClock::wakesAtTheDeadline()
     const Clock::Instant start = clock.now();
     Clock::Instant woke{};
     int wakes = 0;
-    clock.wakeAt(start + 50ms, &context, [&] {
+    clock.wakeAt(start + 20ms, &context, [&] {
         woke = clock.now();
         ++wakes;
     });
     QVERIFY(QTest::qWaitFor([&] { return wakes > 0; }, 3000));
     QCOMPARE(wakes, 1);
-    QVERIFY(woke >= start + 50ms);
+    QVERIFY(woke >= start + 20ms);
     // The alarm's timer is gone once it rang.
     ZZ_TRY_VERIFY(context.children().isEmpty());
 
@@ -47,10 +47,13 @@ void tst_SystemClock::goneContextCallsItOff()
     SystemClock clock;
     int wakes = 0;
     auto context = std::make_unique<QObject>();
-    clock.wakeAt(clock.now() + 30ms, context.get(), [&] { ++wakes; });
+    clock.wakeAt(clock.now() + 20ms, context.get(), [&] { ++wakes; });
     context.reset();
-    // Only a wait longer than the alarm's can show that it did not ring.
-    QTest::qWait(120);
+    // It would have rung before an alarm of twice its time.
+    QObject later;
+    bool laterRang = false;
+    clock.wakeAt(clock.now() + 40ms, &later, [&] { laterRang = true; });
+    QVERIFY(QTest::qWaitFor([&] { return laterRang; }, 3000));
     QCOMPARE(wakes, 0);
 }
 
@@ -58,8 +61,8 @@ void tst_SystemClock::sleepForEndsAfterItsDuration()
 {
     SystemClock clock;
     const Clock::Instant start = clock.now();
-    QCoro::waitFor(clock.sleepFor(50ms));
-    QVERIFY(clock.now() >= start + 50ms);
+    QCoro::waitFor(clock.sleepFor(20ms));
+    QVERIFY(clock.now() >= start + 20ms);
 }
 
 ZZ_TEST_MAIN(tst_SystemClock)

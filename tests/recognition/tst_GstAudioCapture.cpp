@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <QProcess>
 #include <QSet>
 #include <QSignalSpy>
@@ -37,15 +38,24 @@ GstState stateOf(GstElement *element)
     return state;
 }
 
-// fpcalc's fingerprint of the file's first `seconds`: the raw values or the compressed text.
-std::optional<QByteArray> fpcalc(const QString &path, int seconds, bool raw)
+// fpcalc working out its fingerprint of the file's first `seconds`: the raw values or the compressed text.
+std::unique_ptr<QProcess> startFpcalc(const QString &path, int seconds, bool raw)
 {
     QStringList arguments{QStringLiteral("-length"), QString::number(seconds), path};
     if (raw)
         arguments.prepend(QStringLiteral("-raw"));
-    QProcess process;
-    process.start(QStringLiteral("fpcalc"), arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+    auto process = std::make_unique<QProcess>();
+    process->start(QStringLiteral("fpcalc"), arguments);
+    return process;
+}
+
+// What that fpcalc found.
+std::optional<QByteArray> fingerprintOf(QProcess &process)
+{
+    if (process.state() != QProcess::NotRunning)
+        process.waitForFinished(60000);
+    if (process.state() != QProcess::NotRunning || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
         return std::nullopt;
     for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
         if (line.startsWith("FINGERPRINT="))
@@ -98,8 +108,40 @@ private slots:
     void storeStopsWhenTheInputEnds();
 
 private:
+    // The sweeps fixture of this length, at most 14 s; empty if it could not be written.
+    QString sweeps(int seconds);
+
     QTemporaryDir m_files;
 };
+
+QString tst_GstAudioCapture::sweeps(int seconds)
+{
+    // What the sweeps play at each moment does not depend on their length: a shorter file is the start of
+    // the longest, which is worked out once.
+    constexpr int longestSeconds = 14;
+    const QString longest = m_files.filePath(QStringLiteral("sweeps-%1.wav").arg(longestSeconds));
+    if (!QFileInfo::exists(longest) && !AudioFixtures::writeSweeps(longest, longestSeconds))
+        return {};
+    const QString path = m_files.filePath(QStringLiteral("sweeps-%1.wav").arg(seconds));
+    if (QFileInfo::exists(path) || seconds > longestSeconds)
+        return QFileInfo::exists(path) ? path : QString();
+    // The plain 44-byte header, its sizes made those of the shorter data.
+    QFile source(longest);
+    if (!source.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray header = source.read(44);
+    if (header.size() != 44 || !header.startsWith("RIFF") || header.mid(36, 4) != "data")
+        return {};
+    const quint32 size = qFromLittleEndian<quint32>(header.constData() + 28) * quint32(seconds);
+    qToLittleEndian<quint32>(36 + size, header.data() + 4);
+    qToLittleEndian<quint32>(size, header.data() + 40);
+    const QByteArray data = source.read(size);
+    QFile cut(path);
+    if (data.size() != qsizetype(size) || !cut.open(QIODevice::WriteOnly)
+        || cut.write(header + data) != 44 + data.size())
+        return {};
+    return path;
+}
 
 void tst_GstAudioCapture::startOutcomes_data()
 {
@@ -166,10 +208,12 @@ void tst_GstAudioCapture::fingerprintMatchesFpcalc()
 {
     constexpr int rate = 44100;
     constexpr int seconds = 12;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("sweeps.wav"));
-    QVERIFY(AudioFixtures::writeSweeps(path, 20));
+    const QString path = sweeps(seconds + 2);
+    QVERIFY(!path.isEmpty());
     EnvironmentOverride source(sourceVariable, "filesrc location=\"" + path.toUtf8() + "\" ! wavparse");
+    // fpcalc works on the file while the capture layer reads it.
+    const auto rawRun = startFpcalc(path, seconds, true);
+    const auto encodedRun = startFpcalc(path, seconds, false);
 
     // The first 12 s, exactly, through the capture layer.
     KeptAudio heard;
@@ -196,26 +240,27 @@ void tst_GstAudioCapture::fingerprintMatchesFpcalc()
     const QSet<quint32> distinct(fingerprint->raw.cbegin(), fingerprint->raw.cend());
     QVERIFY2(distinct.size() > fingerprint->raw.size() * 3 / 4, qPrintable(QString::number(distinct.size())));
 
-    const std::optional<QByteArray> rawText = fpcalc(path, seconds, true);
+    const std::optional<QByteArray> rawText = fingerprintOf(*rawRun);
     QVERIFY(rawText);
     QList<quint32> expected;
     for (const QByteArray &value : rawText->split(','))
         expected.append(value.toUInt());
     QCOMPARE(fingerprint->raw, expected);
-    QCOMPARE(fpcalc(path, seconds, false), std::optional<QByteArray>(fingerprint->encoded));
+    QCOMPARE(fingerprintOf(*encodedRun), std::optional<QByteArray>(fingerprint->encoded));
 }
 
 void tst_GstAudioCapture::stopEndsTheBlocks()
 {
     std::optional<EnvironmentOverride> source;
-    source.emplace(sourceVariable, "audiotestsrc is-live=true samplesperbuffer=220 ! capsfilter caps=audio/x-raw,rate=22050");
+    source.emplace(sourceVariable, "audiotestsrc is-live=true samplesperbuffer=110 ! capsfilter caps=audio/x-raw,rate=22050");
     GstAudioCapture capture;
     QSignalSpy blocks(&capture, &AudioCapture::captured);
     QVERIFY(QCoro::waitFor(capture.start()));
     QVERIFY(settle([&] { return blocks.size() > 2; }));
     GstElement *pipeline = GST_ELEMENT(gst_object_ref(capture.pipeline()));
-    // Samples keep being handed on while this thread is busy: some are on their way when it stops.
-    QThread::msleep(50);
+    // Samples keep being handed on while this thread is busy, a block every 5 ms: some are on their way when
+    // it stops.
+    QThread::msleep(25);
 
     capture.stop();
     QCOMPARE(capture.pipeline(), nullptr);
@@ -231,9 +276,9 @@ void tst_GstAudioCapture::stopEndsTheBlocks()
     // A new start hears only its own input, even when samples of the one before are still on their way.
     QVERIFY(QCoro::waitFor(capture.start()));
     QVERIFY(settle([&] { return blocks.size() > seen + 2; }));
-    QThread::msleep(50);
+    QThread::msleep(25);
     capture.stop();
-    source.emplace(sourceVariable, "audiotestsrc is-live=true samplesperbuffer=160 ! capsfilter caps=audio/x-raw,rate=16000");
+    source.emplace(sourceVariable, "audiotestsrc is-live=true samplesperbuffer=80 ! capsfilter caps=audio/x-raw,rate=16000");
     const qsizetype before = blocks.size();
     QVERIFY(QCoro::waitFor(capture.start()));
     QVERIFY(settle([&] { return blocks.size() > before + 2; }));
@@ -362,10 +407,8 @@ void tst_GstAudioCapture::storeStopsWhenTheInputEnds()
     QFETCH(int, lookups);
     QFETCH(QString, title);
     QFETCH(QString, message);
-    // Rows of the same length share the file.
-    const QString song = m_files.filePath(QStringLiteral("song-%1.wav").arg(seconds));
-    if (!QFileInfo::exists(song))
-        QVERIFY(AudioFixtures::writeSweeps(song, seconds));
+    const QString song = sweeps(seconds);
+    QVERIFY(!song.isEmpty());
     EnvironmentOverride source(sourceVariable, "filesrc location=\"" + song.toUtf8() + "\" ! wavparse");
     FakeHttpServer service;
     service.route(QStringLiteral("/v2/lookup"), FakeReply::json(answer));

@@ -3,6 +3,7 @@
 #include "account/AccountStore.h"
 
 #include "AccountHarness.h"
+#include "Settle.h"
 #include "TestMain.h"
 
 #include <QSignalSpy>
@@ -63,7 +64,7 @@ void tst_AccountOverlay::followsTheAccountStore()
     AccountHarness harness;
     auto store = harness.makeStore();
     AccountOverlay overlay(*store, true);
-    QTRY_COMPARE(overlay.kind(), AccountOverlay::SignIn);
+    SETTLE_COMPARE(overlay.kind(), AccountOverlay::SignIn);
 
     QVERIFY(harness.signIn(*store, AccountHarness::firstUser, "acc-A", "ref-A", "a@example.mx",
                            FakeBackend::profileRow(std::nullopt, true)));

@@ -8,7 +8,11 @@
 #include "account/CloudSyncStore.h"
 #include "catalog/CatalogService.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -21,9 +25,10 @@ Track catalogSong(const QString &title, std::optional<QString> videoID)
                       .cloudID = std::move(videoID)});
 }
 
+// Answered a little later: the taps of a test come one after another, before the loop runs again.
 FakeReply slow(int status)
 {
-    return {status, {}, {}, 50, false};
+    return {status, {}, {}, 5, false};
 }
 
 } // namespace
@@ -137,7 +142,12 @@ void tst_FavoriteToggle::localFileDoesNothing()
     QSignalSpy pending(m_toggle.get(), &FavoriteToggle::pendingChanged);
     const int requests = int(m_harness->backend.requests().size());
     m_toggle->toggle(local);
-    QTest::qWait(100);
+    // Whatever the tap set going has run; a request would be out still, or counted below.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    const QList<QNetworkReply *> replies = m_harness->http.manager().findChildren<QNetworkReply *>();
+    QVERIFY(std::all_of(replies.cbegin(), replies.cend(),
+                        [](const QNetworkReply *reply) { return reply->isFinished(); }));
     QCOMPARE(pending.size(), 0);
     QCOMPARE(int(m_harness->backend.requests().size()), requests);
     // Not even the store's sign-in message, which a signed-in user would find wrong.

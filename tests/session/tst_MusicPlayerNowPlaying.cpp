@@ -31,8 +31,10 @@ constexpr double songLength = 30.0;
 constexpr double shorterLength = 12.0;
 // How many times as fast as real time the songs play.
 constexpr int clockRate = 8;
-// The period of the player's time reports, in seconds, as the harness asks for them.
-const double reportPeriod = std::chrono::duration<double>(PlayerHarness::Options().timeReportPeriod).count();
+// The player's time reports: often, so that each song's first comes soon.
+constexpr std::chrono::milliseconds reportInterval{5};
+// Their period in seconds.
+const double reportPeriod = std::chrono::duration<double>(reportInterval).count();
 
 // What a client of the bus sees of the player's property changes.
 class BusSignals : public QObject
@@ -127,7 +129,9 @@ void tst_MusicPlayerNowPlaying::init()
 {
     m_mpris = std::make_unique<Mpris>(*m_serviceBus);
     QCOMPARE(m_mpris->serviceName(), Mpris::busName);
-    m_harness = std::make_unique<PlayerHarness>();
+    PlayerHarness::Options options;
+    options.timeReportPeriod = reportInterval;
+    m_harness = std::make_unique<PlayerHarness>(options);
     m_player = m_harness->player.get();
     MediaControls::connect(*m_player, *m_mpris);
 }
@@ -253,7 +257,7 @@ void tst_MusicPlayerNowPlaying::positionFollowsTheEngine()
     QVERIFY(start(songs(1)));
     for (int i = 0; i < 3; ++i) {
         const double from = m_harness->media->currentTime();
-        SETTLE_VERIFY_WITH_TIMEOUT(m_harness->media->currentTime() > from + 0.3, 5000);
+        SETTLE_VERIFY_WITH_TIMEOUT(m_harness->media->currentTime() > from + 0.15, 5000);
         // The bus round trip takes real time (much more under the sanitizers): the shown position must lie
         // between the engine's positions before and after the call.
         const double before = m_harness->media->currentTime();

@@ -31,6 +31,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -103,6 +105,8 @@ private:
     int syncs() const { return m_account.backend.count(FakeBackend::favoritesRead); }
     int profileReads() const { return m_account.backend.count(FakeBackend::profilesRead); }
     int releaseChecks() const;
+    // Runs what is queued, then tells whether a request of the stores is still unanswered.
+    bool requestsOut();
     std::optional<bool> lastAppActive() const;
 
     QTemporaryDir m_files;
@@ -224,6 +228,15 @@ bool tst_RootTasks::settlesOn(const QList<qint64> &deadlines)
     if (!settled)
         qWarning() << "alarms" << m_clock->deadlines() << "expected" << deadlines;
     return settled;
+}
+
+bool tst_RootTasks::requestsOut()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    const QList<QNetworkReply *> replies = m_account.http.manager().findChildren<QNetworkReply *>();
+    return std::any_of(replies.cbegin(), replies.cend(),
+                       [](const QNetworkReply *reply) { return !reply->isFinished(); });
 }
 
 int tst_RootTasks::releaseChecks() const
@@ -429,8 +442,10 @@ void tst_RootTasks::activationRunsInOrder()
     SETTLE_COMPARE(presenceReports(), reports + 3);
     QCOMPARE(m_sequence, QStringList{"POST /rest/v1/app_presence"});
     QCOMPARE(lastAppActive(), std::optional(false));
+    SETTLE_VERIFY(!requestsOut());
     m_tasks->setApplicationState(Qt::ApplicationInactive);
-    QTest::qWait(50);
+    // A report made now would still be out, or already counted.
+    QVERIFY(!requestsOut());
     QCOMPARE(presenceReports(), reports + 3);
 }
 
@@ -501,12 +516,16 @@ void tst_RootTasks::stopLeavesTheSessionAndCallsOffEveryLoop()
     SETTLE_COMPARE(releaseChecks(), 1);
     SETTLE_COMPARE(syncs(), 1);
     SETTLE_VERIFY(!m_cloud->syncing());
-    QTest::qWait(100);
+    // Every answer is in and whatever the loops went on with has run: none may have set an alarm.
+    SETTLE_VERIFY(!requestsOut());
+    QVERIFY(!requestsOut());
     QCOMPARE(m_clock->deadlines(), QList<qint64>());
 
     m_clock->advance(20000s);
     m_tasks->setApplicationActive(true);
-    QTest::qWait(100);
+    // A request made now would still be out, or already counted below.
+    QVERIFY(!requestsOut());
+    QCOMPARE(m_clock->deadlines(), QList<qint64>());
     QCOMPARE(presenceReports(), 1);
     QCOMPARE(syncs(), 1);
     QCOMPARE(releaseChecks(), 1);

@@ -3,6 +3,7 @@
 #include "AccountHarness.h"
 #include "FakeBackend.h"
 #include "FakeHttpServer.h"
+#include "Settle.h"
 #include "TestMain.h"
 #include "TestTracks.h"
 #include "account/CloudSyncStore.h"
@@ -14,6 +15,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -87,6 +90,8 @@ private slots:
 private:
     std::unique_ptr<ShuffleController> makeController(ShuffleController::Random random);
     void fill(int history, bool favourites, bool local);
+    // Runs what is queued, then tells whether a request is still unanswered.
+    bool requestsOut();
 
     QTemporaryDir m_dir;
     std::unique_ptr<AccountHarness> m_harness;
@@ -135,6 +140,15 @@ std::unique_ptr<ShuffleController> tst_ShuffleController::makeController(Shuffle
     return std::make_unique<ShuffleController>(
         ShuffleController::Sources{*m_history, *m_cloud, *m_library}, CatalogService(m_harness->http, config),
         [this](const Track &track, const QList<Track> &queue) { m_played.append({track, queue}); }, std::move(random));
+}
+
+bool tst_ShuffleController::requestsOut()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    const QList<QNetworkReply *> replies = m_harness->http.manager().findChildren<QNetworkReply *>();
+    return std::any_of(replies.cbegin(), replies.cend(),
+                       [](const QNetworkReply *reply) { return !reply->isFinished(); });
 }
 
 // History "H1".."Hn" (H2 is the catalog song "cancion0002"); favourites "F1" (the same song as H2) and
@@ -265,16 +279,18 @@ void tst_ShuffleController::emptyPoolSearchesTheCatalog()
     QVERIFY(controller->pool().isEmpty());
 
     controller->shuffle();
-    QTRY_COMPARE(m_catalogServer->requests().size(), 1);
+    SETTLE_COMPARE(m_catalogServer->requests().size(), 1);
     const QJsonObject body = QJsonDocument::fromJson(m_catalogServer->requests().first().body).object();
     QCOMPARE(body.value(QStringLiteral("query")).toString(), QStringLiteral("Música México éxitos"));
-    QTRY_COMPARE(m_previewServer->requests().size(), 1);
+    SETTLE_COMPARE(m_previewServer->requests().size(), 1);
     if (results.isEmpty()) {
-        QTest::qWait(100);
+        // Once the search's answers are in and what they set going has run, nothing may have played.
+        SETTLE_VERIFY(!requestsOut());
+        QVERIFY(!requestsOut());
         QCOMPARE(m_played.size(), 0);
         return;
     }
-    QTRY_COMPARE(m_played.size(), 1);
+    SETTLE_COMPARE(m_played.size(), 1);
     QCOMPARE(m_played.first().track.title, results.at(1));
     QCOMPARE(sorted(titles(m_played.first().queue)), sorted(results));
     QCOMPARE(m_catalogServer->requests().size(), 1);

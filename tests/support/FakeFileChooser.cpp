@@ -51,9 +51,8 @@ QDBusObjectPath FakeFileChooser::request(const QString &method, const QString &p
         answer(handle);
         return QDBusObjectPath(handle);
     }
-    // After the reply has gone out; a path the caller learns only from the reply is answered once it can
-    // listen there, as a person choosing a file takes far longer than that.
-    QTimer::singleShot(ownHandle ? 100 : 0, this, [this, handle] { answer(handle); });
+    // After the reply has gone out.
+    QTimer::singleShot(0, this, [this, handle] { answer(handle); });
     return QDBusObjectPath(handle);
 }
 

@@ -37,7 +37,8 @@ public:
     QStringList uris;
     // The Response signal goes out before the call's reply, as a fast portal may do.
     bool answerBeforeReply = false;
-    // The request gets a path of the portal's own choosing, not the one the token gives.
+    // The request gets a path of the portal's own choosing, not the one the token gives; the caller can
+    // listen there only once it has the reply, so hold the answer until then.
     bool ownHandle = false;
     // The call fails, as on a portal without a file chooser.
     bool refuse = false;

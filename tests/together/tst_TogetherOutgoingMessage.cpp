@@ -104,9 +104,9 @@ void tst_TogetherOutgoingMessage::controlAction()
 void tst_TogetherOutgoingMessage::uptimeIsMonotonicMilliseconds()
 {
     const qint64 first = TogetherOutgoingMessage::uptimeMilliseconds();
-    QTest::qSleep(60);
+    QTest::qSleep(20);
     const qint64 second = TogetherOutgoingMessage::uptimeMilliseconds();
-    QVERIFY2(second - first >= 60 && second - first < 5000, qPrintable(QString::number(second - first)));
+    QVERIFY2(second - first >= 20 && second - first < 5000, qPrintable(QString::number(second - first)));
 
     // Time since the system started: never more than the boot-time clock, which also counts suspension.
     QFile uptime(QStringLiteral("/proc/uptime"));

@@ -42,8 +42,9 @@ void tst_TogetherSocket::framesWaitForTheHandshakeInOrder()
     socket.sendText(QStringLiteral("uno"));
     socket.open(hostURL(host));
     socket.sendText(QStringLiteral("dos"));
-    // Not a check: the opening gets under way against the paused host before the third frame is given.
-    QTest::qWait(150);
+    // Not a check: the opening gets under way against the paused host (on loopback, within a few
+    // milliseconds) before the third frame is given.
+    QTest::qWait(20);
     socket.sendText(QStringLiteral("tres ñ"));
     host.resume();
 
@@ -118,8 +119,9 @@ void tst_TogetherSocket::failedOpeningFailsEveryWaitingFrame()
         // The connection is given up, not left to the host.
         SETTLE_COMPARE(accepted.constFirst()->state(), QAbstractSocket::UnconnectedState);
     }
-    // No further failure may follow: a short fixed wait gives one the chance.
-    QTest::qWait(50);
+    // No further failure may follow: the socket's own later news and the queued reports are in by now.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(sendFailures.size(), 3);
     QCOMPARE(receiveFailures.size(), 1);
 }
@@ -136,7 +138,7 @@ void tst_TogetherSocket::handshakeWithinTheBoundOpens()
     socket.open(hostURL(host), 500ms);
     socket.sendText(QStringLiteral("uno"));
     // Not a check: the opening gets under way against the paused host, which answers late in the bound.
-    QTest::qWait(50);
+    QTest::qWait(20);
     clock->advance(499ms);
     host.resume();
     QVERIFY(host.waitForTexts(0, 1));

@@ -193,7 +193,8 @@ void tst_VedozAzozuverPlayer::songEndGoesToTheHost()
 {
     MusicPlayer &player = *m_harness->player;
     Room room;
-    room.positionMs = int(songLength - 1) * 1000;
+    // Near enough to the end that it comes soon, at eight times real time.
+    room.positionMs = qint64(songLength * 1000) - 200;
     QVERIFY(join(room));
     const quint64 item = m_harness->media->currentItem();
 

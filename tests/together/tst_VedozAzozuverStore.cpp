@@ -1097,8 +1097,9 @@ void tst_VedozAzozuverStore::oldConnectionFailuresChangeNothing()
     // The first connection still waits for its handshake, its greeting queued, when the next join drops it.
     stalled.pause();
     store.join(stalled.pipeLink(QStringLiteral("s1"), QStringLiteral("k1")), QStringLiteral("Ana"), &player);
-    // Not a check: the first opening gets under way against the paused host.
-    QTest::qWait(100);
+    // Not a check: the first opening gets under way against the paused host (on loopback, within a few
+    // milliseconds).
+    QTest::qWait(20);
     QVERIFY(joinHost(store, second, &player));
     stalled.resume();
     second.send(0, welcomeMessage());

@@ -24,9 +24,11 @@ namespace UpdaterFixture {
 
 namespace {
 
-std::unique_ptr<QProcess> start(const QString &program, const QStringList &arguments)
+std::unique_ptr<QProcess> start(const QString &program, const QStringList &arguments,
+                                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment);
     process->start(program, arguments);
     process->closeWriteChannel();
     return process;
@@ -96,12 +98,15 @@ QString makeProgramTree(const QString &folder, const QString &recordFile)
 namespace {
 
 std::unique_ptr<QProcess> startBundle(const QStringList &sourceOptions, const QString &version,
-                                      const QString &secretKey, const QString &outFolder)
+                                      const QString &secretKey, const QString &outFolder,
+                                      const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     const QString script = QStringLiteral(ZZ_SOURCE_DIR "/scripts/bundle");
-    return start(QStringLiteral("bash"), QStringList{script} + sourceOptions
-                                             + QStringList{QStringLiteral("--version"), version, QStringLiteral("--key"),
-                                                           secretKey, QStringLiteral("--out"), outFolder});
+    return start(QStringLiteral("bash"),
+                 QStringList{script} + sourceOptions
+                     + QStringList{QStringLiteral("--version"), version, QStringLiteral("--key"), secretKey,
+                                   QStringLiteral("--out"), outFolder},
+                 environment);
 }
 
 } // namespace
@@ -116,14 +121,23 @@ Archive finishRelease(QProcess &bundling)
 
 Archive makeRelease(const QString &root, const QString &version, const QString &secretKey, const QString &outFolder)
 {
-    return finishRelease(*startBundle({QStringLiteral("--root"), root}, version, secretKey, outFolder));
+    return finishRelease(*startRelease(root, version, secretKey, outFolder));
+}
+
+std::unique_ptr<QProcess> startRelease(const QString &root, const QString &version, const QString &secretKey,
+                                       const QString &outFolder)
+{
+    return startBundle({QStringLiteral("--root"), root}, version, secretKey, outFolder);
 }
 
 std::unique_ptr<QProcess> startReleaseFromBuild(const QString &buildFolder, const QString &version,
                                                 const QString &secretKey, const QString &outFolder)
 {
+    // tar's gzip reads its level from here (and says on standard error that the variable is old).
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("GZIP"), QStringLiteral("-1"));
     return startBundle({QStringLiteral("--build"), buildFolder, QStringLiteral("--strip")}, version, secretKey,
-                       outFolder);
+                       outFolder, environment);
 }
 
 QByteArray buildId(const QString &program)

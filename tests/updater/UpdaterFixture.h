@@ -35,9 +35,13 @@ struct Archive
 
 // Runs scripts/bundle --root root --version version --key secretKey --out outFolder.
 Archive makeRelease(const QString &root, const QString &version, const QString &secretKey, const QString &outFolder);
+// The same, started: several can be made side by side, each waited for with finishRelease().
+std::unique_ptr<QProcess> startRelease(const QString &root, const QString &version, const QString &secretKey,
+                                       const QString &outFolder);
 // Starts scripts/bundle --build buildFolder --strip: the real program of that build tree, without the debugging
 // information that would make it some 15 times larger (and bundling, downloading and checking it as much slower).
-// Bundling it takes about a second, which a test can spend on other work until finishRelease().
+// Packed at gzip's fastest level, which halves the packing and changes nothing a test looks at. Bundling it
+// takes about half a second, which a test can spend on other work until finishRelease().
 std::unique_ptr<QProcess> startReleaseFromBuild(const QString &buildFolder, const QString &version,
                                                 const QString &secretKey, const QString &outFolder);
 // Waits for a bundle started so.

@@ -192,10 +192,13 @@ private slots:
         m_now = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::time_point(1000h));
         m_key = UpdaterFixture::makeKeys(scratch, QStringLiteral("release"));
         const QString tree = UpdaterFixture::makeProgramTree(scratch + QStringLiteral("/tree"), scratch + QStringLiteral("/started"));
-        m_release = UpdaterFixture::makeRelease(tree, QStringLiteral("1.0.9"), m_key.secretKeyPath, scratch);
-        m_stale = UpdaterFixture::makeRelease(tree, QStringLiteral("1.0.8"), m_key.secretKeyPath, scratch);
-
+        // The two bundles are made side by side.
+        const auto release = UpdaterFixture::startRelease(tree, QStringLiteral("1.0.9"), m_key.secretKeyPath, scratch);
+        const auto stale = UpdaterFixture::startRelease(tree, QStringLiteral("1.0.8"), m_key.secretKeyPath, scratch);
         const UpdaterFixture::KeyPair otherKey = UpdaterFixture::makeKeys(scratch, QStringLiteral("other"));
+        m_release = UpdaterFixture::finishRelease(*release);
+        m_stale = UpdaterFixture::finishRelease(*stale);
+
         const QList<Entry> genuine = UpdaterFixture::readArchive(m_release.path);
         const auto tampered = [&](Update scenario, const std::function<void(QList<Entry> &)> &change) {
             QList<Entry> entries = genuine;

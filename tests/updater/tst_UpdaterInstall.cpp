@@ -95,7 +95,8 @@ class tst_UpdaterInstall : public QObject
     UpdaterFixture::Archive m_old;
     UpdaterFixture::Archive m_new;
     QList<Entry> m_newEntries;
-    QList<Entry> m_modeEntries; // the bundle of every bundleModes row, made by the first
+    QList<Entry> m_modeEntries; // the bundle of every bundleModes row, read by the first
+    std::unique_ptr<QProcess> m_modesBundling;
     // The bundle of this build's program, made while the other tests run.
     std::unique_ptr<QProcess> m_buildBundling;
 
@@ -186,8 +187,26 @@ private slots:
         }
         m_otherKey = UpdaterFixture::makeKeys(m_scratch, QStringLiteral("other"));
         const QString tree = UpdaterFixture::makeProgramTree(m_scratch + QStringLiteral("/tree"), m_record);
-        m_old = UpdaterFixture::makeRelease(tree, QStringLiteral("1.0.8"), m_key.secretKeyPath, m_scratch + QStringLiteral("/old"));
-        m_new = UpdaterFixture::makeRelease(tree, QStringLiteral("1.0.9"), m_key.secretKeyPath, m_scratch + QStringLiteral("/new"));
+        // The bundles are made side by side.
+        const auto old = UpdaterFixture::startRelease(tree, QStringLiteral("1.0.8"), m_key.secretKeyPath,
+                                                      m_scratch + QStringLiteral("/old"));
+        const auto fresh = UpdaterFixture::startRelease(tree, QStringLiteral("1.0.9"), m_key.secretKeyPath,
+                                                        m_scratch + QStringLiteral("/new"));
+        // The bundle of every bundleModes row: each row's file, given its mode.
+        const QString modesTree = m_scratch + QStringLiteral("/modes");
+        UpdaterFixture::makeProgramTree(modesTree, m_record);
+        for (const ModeCase &each : modeCases()) {
+            const QString path = modesTree + QStringLiteral("/share/zeduzizuz/") + QLatin1String(each.name);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(each.content), each.content.size());
+            file.close();
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(each.givenMode)) == 0);
+        }
+        m_modesBundling = UpdaterFixture::startRelease(modesTree, QStringLiteral("1.0.9"), m_key.secretKeyPath,
+                                                       m_scratch + QStringLiteral("/modes-out"));
+        m_old = UpdaterFixture::finishRelease(*old);
+        m_new = UpdaterFixture::finishRelease(*fresh);
         QCOMPARE(UpdaterFixture::sha256Of(m_new.path), m_new.sha256);
         m_newEntries = UpdaterFixture::readArchive(m_new.path);
     }
@@ -236,22 +255,8 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(int, bundledMode);
         // One bundle holds every row's file: each is judged on its own, and bundling takes its time.
-        if (m_modeEntries.isEmpty()) {
-            const QString tree = m_scratch + QStringLiteral("/modes");
-            QDir(tree).removeRecursively();
-            UpdaterFixture::makeProgramTree(tree, m_record);
-            for (const ModeCase &each : modeCases()) {
-                const QString path = tree + QStringLiteral("/share/zeduzizuz/") + QLatin1String(each.name);
-                QFile file(path);
-                QVERIFY(file.open(QIODevice::WriteOnly));
-                QCOMPARE(file.write(each.content), each.content.size());
-                file.close();
-                QVERIFY(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(each.givenMode)) == 0);
-            }
-            const auto made = UpdaterFixture::makeRelease(tree, QStringLiteral("1.0.9"), m_key.secretKeyPath,
-                                                          m_scratch + QStringLiteral("/modes-out"));
-            m_modeEntries = UpdaterFixture::readArchive(made.path);
-        }
+        if (m_modeEntries.isEmpty())
+            m_modeEntries = UpdaterFixture::readArchive(UpdaterFixture::finishRelease(*m_modesBundling).path);
 
         const QByteArray item = QByteArray("share/zeduzizuz/") + QTest::currentDataTag();
         const Entry *entry = UpdaterFixture::find(m_modeEntries, "ZeduZizuz.app/" + item);

@@ -82,8 +82,8 @@ private slots:
     {
         QVERIFY(m_certificate.isValid());
         m_server = std::make_unique<FakeHttpServer>(m_certificate.serverConfiguration());
-        // Large enough to arrive in many pieces.
-        m_archive.resize(3 * 1024 * 1024 + 17);
+        // Large enough to arrive in several pieces.
+        m_archive.resize(1024 * 1024 + 17);
         QRandomGenerator generator(7);
         for (char &byte : m_archive)
             byte = static_cast<char>(generator.bounded(256));
