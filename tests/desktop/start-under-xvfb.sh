@@ -18,7 +18,7 @@ unset QT_QPA_PLATFORM QT_QUICK_BACKEND
 exec xvfb-run -a -n 300 -s '-screen 0 1280x1024x24 -noreset' sh -c '
   "$1" >"$HOME/log" 2>&1 &
   player=$!
-  for attempt in $(seq 1 120); do
+  for attempt in $(seq 1 1500); do
     if xwininfo -root -tree | grep -q "(\"zeduzizuz\" \"ZeduZizuz\")  390x844"; then
       kill $player; wait $player || true
       exit 0
@@ -26,7 +26,7 @@ exec xvfb-run -a -n 300 -s '-screen 0 1280x1024x24 -noreset' sh -c '
     if ! kill -0 $player 2>/dev/null; then
       break
     fi
-    sleep 0.25
+    sleep 0.02
   done
   kill $player 2>/dev/null || true
   cat "$HOME/log"

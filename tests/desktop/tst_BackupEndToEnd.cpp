@@ -80,10 +80,13 @@ void tst_BackupEndToEnd::backupThroughTheDesktopsChooserThenThePagesOwn()
              QFile::encodeName(home.filePath(QStringLiteral("copias"))) + '\0');
 
     // Without a chooser on the desktop: the page's own dialog, where a whole typed path is honoured. The
-    // chooser leaves once the program has taken its answer to "Restaurar".
-    QVERIFY2(DesktopSession::settles(m_desktop.program().processId()), "the program kept busy after the answer");
+    // chooser leaves once its answer to "Restaurar" has gone out (it is queued here), and the next click
+    // waits for the program to have taken that answer: the bus passes each connection's messages on in
+    // order and the program handles its own in order, so its reply to a later call comes after.
+    QCoreApplication::processEvents();
     portal.reset();
     QDBusConnection::disconnectFromBus(portalBus.name());
+    QVERIFY2(!m_desktop.playerctl({QStringLiteral("status")}).isEmpty(), "the program did not answer on the bus");
     QVERIFY2(open(195, 113), "the page's own dialog did not open");
     DesktopSession::capture(window, QStringLiteral("EndToEnd-backupOwnDialog-dark"));
     QVERIFY2(open(195, 598), "the name field did not take the focus");

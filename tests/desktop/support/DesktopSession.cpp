@@ -229,7 +229,7 @@ QString DesktopSession::findWindow()
             return QString::number(found);
         if (deadline.hasExpired() || xcb_connection_has_error(connection.get()))
             return {};
-        QTest::qWait(20);
+        QTest::qWait(5);
     }
 }
 
@@ -310,19 +310,28 @@ bool drawn(const QByteArray &picture)
     return false;
 }
 
-// Still: the same picture over several frames (a text cursor blinks far slower). Its picture, or empty
-// when it kept changing or was never drawn until the deadline.
+// Still: the same picture in every look over several frames (a text cursor blinks far slower). Its picture,
+// or empty when it kept changing or was never drawn until the deadline. Looked at every few milliseconds:
+// the stillness is seen as soon as it has lasted, not at the next multiple of its length.
 QByteArray still(const QString &window, QByteArray last, const QDeadlineTimer &deadline)
 {
-    constexpr int stillMs = 60;
+    constexpr qint64 stillMs = 60;
+    QElapsedTimer clock;
+    clock.start();
+    // When the look that showed `last` had ended (the one before the call ended before it).
+    qint64 lastSeenMs = 0;
     for (;;) {
-        QTest::qWait(stillMs);
+        QTest::qWait(10);
+        const qint64 lookMs = clock.elapsed();
         QByteArray now = DesktopSession::picture(window);
-        if (now == last && drawn(now))
+        if (now != last) {
+            last = std::move(now);
+            lastSeenMs = clock.elapsed();
+        } else if (lookMs - lastSeenMs >= stillMs && drawn(now)) {
             return now;
+        }
         if (deadline.hasExpired())
             return {};
-        last = std::move(now);
     }
 }
 
