@@ -30,6 +30,8 @@ void tst_BackupEndToEnd::initTestCase()
 {
     if (!DesktopSession::hasDisplay())
         QSKIP("no X display (run under xvfb-run)");
+    // The pages' transitions, which each click waits out, are not what this test looks at.
+    m_desktop.setVariable(QStringLiteral("ZEDUZIZUZ_ANIMATION_RATE"), QStringLiteral("8"));
     QVERIFY(m_desktop.start());
 }
 
