@@ -183,11 +183,29 @@ QByteArray property(xcb_connection_t *connection, xcb_window_t window, xcb_atom_
                       xcb_get_property_value_length(reply.get()));
 }
 
+struct WindowQuery
+{
+    QByteArray name;
+    xcb_atom_t netName = XCB_ATOM_NONE;
+    // The process the window must belong to (_NET_WM_PID); 0 for any.
+    quint32 pid = 0;
+    xcb_atom_t netPid = XCB_ATOM_NONE;
+};
+
+bool matches(xcb_connection_t *connection, xcb_window_t window, const WindowQuery &query)
+{
+    if (property(connection, window, query.netName) != query.name && property(connection, window, XCB_ATOM_WM_NAME) != query.name)
+        return false;
+    if (query.pid == 0)
+        return true;
+    const QByteArray pid = property(connection, window, query.netPid);
+    return pid.size() == 4 && *reinterpret_cast<const quint32 *>(pid.constData()) == query.pid;
+}
+
 // As `xdotool search --onlyvisible --name`: a viewable window with that exact title, each level of the tree
 // looked through before the one below it; 0 when there is none. A window that goes while it is looked at
 // is passed over.
-xcb_window_t visibleWindowNamed(xcb_connection_t *connection, xcb_window_t parent, const QByteArray &name,
-                                xcb_atom_t netName)
+xcb_window_t visibleWindow(xcb_connection_t *connection, xcb_window_t parent, const WindowQuery &query)
 {
     const std::unique_ptr<xcb_query_tree_reply_t, void (*)(void *)> tree(
         xcb_query_tree_reply(connection, xcb_query_tree(connection, parent), nullptr), std::free);
@@ -201,18 +219,18 @@ xcb_window_t visibleWindowNamed(xcb_connection_t *connection, xcb_window_t paren
             std::free);
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
             continue;
-        if (property(connection, children[i], netName) == name || property(connection, children[i], XCB_ATOM_WM_NAME) == name)
+        if (matches(connection, children[i], query))
             return children[i];
     }
     for (int i = 0; i < count; ++i)
-        if (const xcb_window_t found = visibleWindowNamed(connection, children[i], name, netName))
+        if (const xcb_window_t found = visibleWindow(connection, children[i], query))
             return found;
     return 0;
 }
 
 } // namespace
 
-QString DesktopSession::findWindow()
+QString DesktopSession::findWindow(qint64 pid)
 {
     // Looked for in this process every few milliseconds over one connection: xdotool's own --sync waits half
     // a second between its tries. A cold start on a loaded machine has taken over 30 s to show its window.
@@ -223,9 +241,10 @@ QString DesktopSession::findWindow()
         return {};
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
-    const xcb_atom_t netName = atom(connection.get(), "_NET_WM_NAME");
+    const WindowQuery query{QByteArrayLiteral("ZeduZizuz"), atom(connection.get(), "_NET_WM_NAME"), quint32(pid),
+                            atom(connection.get(), "_NET_WM_PID")};
     for (;;) {
-        if (const xcb_window_t found = visibleWindowNamed(connection.get(), root, QByteArrayLiteral("ZeduZizuz"), netName))
+        if (const xcb_window_t found = visibleWindow(connection.get(), root, query))
             return QString::number(found);
         if (deadline.hasExpired() || xcb_connection_has_error(connection.get()))
             return {};
