@@ -95,7 +95,7 @@ void tst_BackupEndToEnd::backupThroughTheDesktopsChooserThenThePagesOwn()
     const QString typed = home.filePath(QStringLiteral("copias/propia.json"));
     const QByteArray untyped = DesktopSession::picture(window);
     DesktopSession::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
-    DesktopSession::run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("4"), typed});
+    DesktopSession::run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), typed});
     QVERIFY2(DesktopSession::waitForRedraw(window, untyped), "the typed path did not show");
     DesktopSession::capture(window, QStringLiteral("EndToEnd-backupOwnDialogTyped-dark"));
     DesktopSession::click(window, 281, 667);
