@@ -429,7 +429,7 @@ bool DesktopSession::settles(qint64 pid, int timeoutMs)
     // When each reading was taken (ms) and what it read.
     std::deque<std::pair<qint64, qint64>> readings{{0, cpuTicks(pid)}};
     while (!deadline.hasExpired()) {
-        QTest::qWait(25);
+        QTest::qWait(5);
         const qint64 now = cpuTicks(pid);
         if (now < 0)
             return false;
