@@ -23,12 +23,13 @@ namespace {
 QByteArray toneWav()
 {
     const int rate = 8000;
-    QByteArray samples;
-    for (int i = 0; i < rate * 30; ++i) {
-        char bytes[2];
-        qToLittleEndian(qint16(2000 * std::sin(2 * M_PI * 440 * i / rate)), bytes);
-        samples.append(bytes, 2);
-    }
+    const int seconds = 30;
+    // 200 samples hold eleven whole waves of 440 Hz: the rest repeats them.
+    const int period = 200;
+    QByteArray wave(period * 2, Qt::Uninitialized);
+    for (int i = 0; i < period; ++i)
+        qToLittleEndian(qint16(2000 * std::sin(2 * M_PI * 440 * i / rate)), wave.data() + 2 * i);
+    const QByteArray samples = wave.repeated(rate * seconds / period);
     const auto u32 = [](quint32 value) {
         char bytes[4];
         qToLittleEndian(value, bytes);
@@ -47,7 +48,7 @@ QByteArray toneWav()
 
 DesktopSession::DesktopSession()
 {
-    // Made once for all the sessions of a test: tens of milliseconds each time.
+    // Made once for all the sessions of a test.
     static const QByteArray tone = toneWav();
     m_media.route(QStringLiteral("/tone.wav"), {200, {{"Content-Type", "audio/wav"}}, tone, 0, false});
 }
