@@ -200,7 +200,7 @@ bool matches(xcb_connection_t *connection, xcb_window_t window, const WindowQuer
     if (query.pid == 0)
         return true;
     const QByteArray pid = property(connection, window, query.netPid);
-    return pid.size() == 4 && *reinterpret_cast<const quint32 *>(pid.constData()) == query.pid;
+    return pid.size() == 4 && qFromUnaligned<quint32>(pid.constData()) == query.pid;
 }
 
 // As `xdotool search --onlyvisible --name`: a viewable window with that exact title, each level of the tree
