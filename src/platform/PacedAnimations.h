@@ -6,7 +6,7 @@
 
 // Animations on a clock that runs `rate` times as fast as real time, ticking every 16 ms of real time: for
 // tests of the whole program, whose transitions are not what they look at. QTimers keep real time. Made for
-// the software renderer, which a virtual display gets: a threaded renderer keeps its own driver out.
+// the software renderer, which a virtual display gets: a threaded renderer could not install its own driver.
 class PacedAnimations : public QAnimationDriver
 {
 public:
