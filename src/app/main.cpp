@@ -1,4 +1,5 @@
 #include "ui/FennFont.h"
+#include "platform/PacedAnimations.h"
 #include "platform/QuitSignals.h"
 #include "ui/RendererChoice.h"
 #include "session/RootTasks.h"
@@ -127,6 +128,9 @@ int main(int argc, char *argv[])
 
     if (!softwareFromStart && RendererChoice::drawInSoftware())
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // Tests of the whole program may have its animations end sooner; unset, they keep real time.
+    if (const int rate = qEnvironmentVariableIntValue("ZEDUZIZUZ_ANIMATION_RATE"); rate > 1)
+        (new PacedAnimations(rate, &application))->install();
 
     ZeduZizuzApp zeduzizuz;
     // After every store exists.

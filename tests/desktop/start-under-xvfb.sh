@@ -13,12 +13,15 @@ for service in CATALOG_ORIGIN PREVIEWS_ORIGIN LYRICS_ORIGIN WEB_PLAYER_ORIGIN EM
   export "ZEDUZIZUZ_$service=http://127.0.0.1:9"
 done
 export ZEDUZIZUZ_AUDIO_SINK="fakesink sync=true" QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox FENN_DISABLE_KEYCHAIN=1
+# GStreamer's list of its plugins, which a fresh cache folder would have rebuilt (0.15 s), is the one the
+# other tests share.
+export GST_REGISTRY="${GST_REGISTRY:-${TMPDIR:-/tmp}/zeduzizuz-tests-gst-registry-$(id -u).bin}"
 unset QT_QPA_PLATFORM QT_QUICK_BACKEND
 
 exec xvfb-run -a -n 300 -s '-screen 0 1280x1024x24 -noreset' sh -c '
   "$1" >"$HOME/log" 2>&1 &
   player=$!
-  for attempt in $(seq 1 120); do
+  for attempt in $(seq 1 1500); do
     if xwininfo -root -tree | grep -q "(\"zeduzizuz\" \"ZeduZizuz\")  390x844"; then
       kill $player; wait $player || true
       exit 0
@@ -26,7 +29,7 @@ exec xvfb-run -a -n 300 -s '-screen 0 1280x1024x24 -noreset' sh -c '
     if ! kill -0 $player 2>/dev/null; then
       break
     fi
-    sleep 0.25
+    sleep 0.02
   done
   kill $player 2>/dev/null || true
   cat "$HOME/log"

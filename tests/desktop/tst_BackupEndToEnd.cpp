@@ -30,6 +30,8 @@ void tst_BackupEndToEnd::initTestCase()
 {
     if (!DesktopSession::hasDisplay())
         QSKIP("no X display (run under xvfb-run)");
+    // The pages' transitions, which each click waits out, are not what this test looks at.
+    m_desktop.setVariable(QStringLiteral("ZEDUZIZUZ_ANIMATION_RATE"), QStringLiteral("8"));
     QVERIFY(m_desktop.start());
 }
 
@@ -80,17 +82,20 @@ void tst_BackupEndToEnd::backupThroughTheDesktopsChooserThenThePagesOwn()
              QFile::encodeName(home.filePath(QStringLiteral("copias"))) + '\0');
 
     // Without a chooser on the desktop: the page's own dialog, where a whole typed path is honoured. The
-    // chooser leaves once the program has taken its answer to "Restaurar".
-    QVERIFY2(DesktopSession::settles(m_desktop.program().processId()), "the program kept busy after the answer");
+    // chooser leaves once its answer to "Restaurar" has gone out (it is queued here), and the next click
+    // waits for the program to have taken that answer: the bus passes each connection's messages on in
+    // order and the program handles its own in order, so its reply to a later call comes after.
+    QCoreApplication::processEvents();
     portal.reset();
     QDBusConnection::disconnectFromBus(portalBus.name());
+    QVERIFY2(!m_desktop.playerctl({QStringLiteral("status")}).isEmpty(), "the program did not answer on the bus");
     QVERIFY2(open(195, 113), "the page's own dialog did not open");
     DesktopSession::capture(window, QStringLiteral("EndToEnd-backupOwnDialog-dark"));
     QVERIFY2(open(195, 598), "the name field did not take the focus");
     const QString typed = home.filePath(QStringLiteral("copias/propia.json"));
     const QByteArray untyped = DesktopSession::picture(window);
     DesktopSession::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
-    DesktopSession::run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("4"), typed});
+    DesktopSession::run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), typed});
     QVERIFY2(DesktopSession::waitForRedraw(window, untyped), "the typed path did not show");
     DesktopSession::capture(window, QStringLiteral("EndToEnd-backupOwnDialogTyped-dark"));
     DesktopSession::click(window, 281, 667);

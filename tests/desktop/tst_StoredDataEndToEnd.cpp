@@ -35,37 +35,81 @@ QJsonValue bytes(const QByteArray &data)
     return QJsonObject{{QStringLiteral("bytes"), QString::fromLatin1(data.toBase64())}};
 }
 
+// Settings as an earlier version wrote them, the guest's playlists and history among them.
+QByteArray earlierSettings()
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("theme"), QStringLiteral("Oscuro")},
+                                     {QStringLiteral("zeduzizuz.playlists.guest"), bytes(playlists)},
+                                     {QStringLiteral("zeduzizuz.history.guest"), bytes(history)}})
+        .toJson();
+}
+
+// Cut to 60 % of their size.
+QByteArray cut(const QByteArray &settings)
+{
+    return settings.left(settings.size() * 6 / 10);
+}
+
+QString configOf(const DesktopSession &desktop)
+{
+    return desktop.home() + QStringLiteral("/config/ZeduZizuz/defaults.json");
+}
+
+QString dataOf(const DesktopSession &desktop)
+{
+    return desktop.home() + QStringLiteral("/data/ZeduZizuz/");
+}
+
 } // namespace
 
 // The real program over a home an earlier run left behind, started and closed as a user would: what it
-// finds damaged is kept, and nothing it can read is lost.
+// finds damaged is kept, and nothing it can read is lost. Each case has a program of its own, all started
+// together at first: each waits for its own window and bus, and ends, when its case comes.
 class tst_StoredDataEndToEnd : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void cutSettingsAreKeptAside();
     void recordsMoveOutOfTheSettings();
+    void cutSettingsAreKeptAside();
     void cutSettingsCostNoRecord();
 
 private:
     enum class Ending { Close, Kill };
-    // Starts the program, waits for its window, and closes it the way the desktop does or kills it.
-    bool startAndEnd(DesktopSession &desktop, Ending ending = Ending::Close);
+    // Waits for the program's window and for it to answer on its bus, then closes it the way the desktop
+    // does or kills it.
+    static bool upThenEnd(DesktopSession &desktop, Ending ending = Ending::Close);
+
+    DesktopSession m_recordsInSettings;
+    DesktopSession m_cutSettings;
+    DesktopSession m_cutSettingsWithRecords;
 };
 
 void tst_StoredDataEndToEnd::initTestCase()
 {
     if (!DesktopSession::hasDisplay())
         QSKIP("needs an X server (run under xvfb-run)");
+
+    // An earlier version's settings holding the guest's playlists and history.
+    QVERIFY(writeAll(configOf(m_recordsInSettings), earlierSettings()));
+    // The same, records and all, cut.
+    QVERIFY(writeAll(configOf(m_cutSettings), cut(earlierSettings())));
+    // Records in their files beside cut settings.
+    QVERIFY(writeAll(dataOf(m_cutSettingsWithRecords) + QStringLiteral("zeduzizuz.playlists.guest.json"), playlists));
+    QVERIFY(writeAll(dataOf(m_cutSettingsWithRecords) + QStringLiteral("zeduzizuz.history.guest.json"), history));
+    QVERIFY(writeAll(configOf(m_cutSettingsWithRecords),
+                     cut(QJsonDocument(QJsonObject{{QStringLiteral("theme"), QStringLiteral("Oscuro")},
+                                                   {QStringLiteral("audioQuality"), QStringLiteral("alta")}})
+                             .toJson())));
+
+    for (DesktopSession *desktop : {&m_recordsInSettings, &m_cutSettings, &m_cutSettingsWithRecords})
+        QVERIFY(desktop->start());
 }
 
-bool tst_StoredDataEndToEnd::startAndEnd(DesktopSession &desktop, Ending ending)
+bool tst_StoredDataEndToEnd::upThenEnd(DesktopSession &desktop, Ending ending)
 {
-    if (!desktop.start())
-        return false;
-    if (DesktopSession::findWindow().isEmpty()) {
+    if (DesktopSession::findWindow(desktop.program().processId()).isEmpty()) {
         qWarning("no window");
         return false;
     }
@@ -81,67 +125,41 @@ bool tst_StoredDataEndToEnd::startAndEnd(DesktopSession &desktop, Ending ending)
     return true;
 }
 
-void tst_StoredDataEndToEnd::cutSettingsAreKeptAside()
-{
-    // Settings as an earlier version wrote them, records and all, cut to 60 % of their size.
-    DesktopSession desktop;
-    const QString config = desktop.home() + QStringLiteral("/config/ZeduZizuz/defaults.json");
-    const QJsonObject earlier{{QStringLiteral("theme"), QStringLiteral("Oscuro")},
-                              {QStringLiteral("zeduzizuz.playlists.guest"), bytes(playlists)},
-                              {QStringLiteral("zeduzizuz.history.guest"), bytes(history)}};
-    const QByteArray whole = QJsonDocument(earlier).toJson();
-    const QByteArray cut = whole.left(whole.size() * 6 / 10);
-    QVERIFY(writeAll(config, cut));
-
-    QVERIFY(startAndEnd(desktop));
-
-    // Nothing was written over the damaged file: it lies beside the new one, byte for byte.
-    const QStringList aside = QDir(QFileInfo(config).absolutePath())
-                                  .entryList({QStringLiteral("defaults.json.unreadable-*")}, QDir::Files);
-    QCOMPARE(aside.size(), 1);
-    QCOMPARE(readAll(QFileInfo(config).absolutePath() + QLatin1Char('/') + aside.first()), cut);
-}
-
+// First, so that its program is killed as soon as it is up.
 void tst_StoredDataEndToEnd::recordsMoveOutOfTheSettings()
 {
-    // An earlier version's settings holding the guest's playlists and history: each becomes a file of its
-    // own, and the settings keep only settings.
-    DesktopSession desktop;
-    const QString config = desktop.home() + QStringLiteral("/config/ZeduZizuz/defaults.json");
-    const QString data = desktop.home() + QStringLiteral("/data/ZeduZizuz/");
-    const QJsonObject earlier{{QStringLiteral("theme"), QStringLiteral("Oscuro")},
-                              {QStringLiteral("zeduzizuz.playlists.guest"), bytes(playlists)},
-                              {QStringLiteral("zeduzizuz.history.guest"), bytes(history)}};
-    QVERIFY(writeAll(config, QJsonDocument(earlier).toJson()));
+    // Each record becomes a file of its own, and the settings keep only settings. Killed right after: the
+    // move is on disk already, nothing waits for a clean exit.
+    QVERIFY(upThenEnd(m_recordsInSettings, Ending::Kill));
 
-    // Killed right after: the move is on disk already, nothing waits for a clean exit.
-    QVERIFY(startAndEnd(desktop, Ending::Kill));
-
+    const QString data = dataOf(m_recordsInSettings);
     QCOMPARE(readAll(data + QStringLiteral("zeduzizuz.playlists.guest.json")), playlists);
     QCOMPARE(readAll(data + QStringLiteral("zeduzizuz.history.guest.json")), history);
-    const QJsonObject settings = QJsonDocument::fromJson(readAll(config)).object();
+    const QJsonObject settings = QJsonDocument::fromJson(readAll(configOf(m_recordsInSettings))).object();
     QCOMPARE(settings.value(QStringLiteral("theme")).toString(), QStringLiteral("Oscuro"));
     QVERIFY(!settings.contains(QStringLiteral("zeduzizuz.playlists.guest")));
     QVERIFY(!settings.contains(QStringLiteral("zeduzizuz.history.guest")));
 }
 
+void tst_StoredDataEndToEnd::cutSettingsAreKeptAside()
+{
+    QVERIFY(upThenEnd(m_cutSettings));
+
+    // Nothing was written over the damaged file: it lies beside the new one, byte for byte.
+    const QString folder = QFileInfo(configOf(m_cutSettings)).absolutePath();
+    const QStringList aside = QDir(folder).entryList({QStringLiteral("defaults.json.unreadable-*")}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(readAll(folder + QLatin1Char('/') + aside.first()), cut(earlierSettings()));
+}
+
 void tst_StoredDataEndToEnd::cutSettingsCostNoRecord()
 {
-    DesktopSession desktop;
-    const QString config = desktop.home() + QStringLiteral("/config/ZeduZizuz/defaults.json");
-    const QString data = desktop.home() + QStringLiteral("/data/ZeduZizuz/");
-    QVERIFY(writeAll(data + QStringLiteral("zeduzizuz.playlists.guest.json"), playlists));
-    QVERIFY(writeAll(data + QStringLiteral("zeduzizuz.history.guest.json"), history));
-    const QByteArray settings = QJsonDocument(QJsonObject{{QStringLiteral("theme"), QStringLiteral("Oscuro")},
-                                                          {QStringLiteral("audioQuality"), QStringLiteral("alta")}})
-                                    .toJson();
-    QVERIFY(writeAll(config, settings.left(settings.size() * 6 / 10)));
+    QVERIFY(upThenEnd(m_cutSettingsWithRecords));
 
-    QVERIFY(startAndEnd(desktop));
-
+    const QString data = dataOf(m_cutSettingsWithRecords);
     QCOMPARE(readAll(data + QStringLiteral("zeduzizuz.playlists.guest.json")), playlists);
     QCOMPARE(readAll(data + QStringLiteral("zeduzizuz.history.guest.json")), history);
-    QCOMPARE(QDir(QFileInfo(config).absolutePath())
+    QCOMPARE(QDir(QFileInfo(configOf(m_cutSettingsWithRecords)).absolutePath())
                  .entryList({QStringLiteral("defaults.json.unreadable-*")}, QDir::Files)
                  .size(),
              1);

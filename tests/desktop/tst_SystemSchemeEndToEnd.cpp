@@ -95,7 +95,7 @@ QColor tst_SystemSchemeEndToEnd::waitForBackground(const QColor &background, con
         corner = picture.isNull() ? QColor() : picture.pixelColor(2, 2);
         if (near(corner, background))
             break;
-        QTest::qWait(20);
+        QTest::qWait(5);
     } while (waited.elapsed() < 20000);
     DesktopSession::capture(m_window, name);
     return corner;

@@ -23,12 +23,13 @@ namespace {
 QByteArray toneWav()
 {
     const int rate = 8000;
-    QByteArray samples;
-    for (int i = 0; i < rate * 30; ++i) {
-        char bytes[2];
-        qToLittleEndian(qint16(2000 * std::sin(2 * M_PI * 440 * i / rate)), bytes);
-        samples.append(bytes, 2);
-    }
+    const int seconds = 30;
+    // 200 samples hold eleven whole waves of 440 Hz: the rest repeats them.
+    const int period = 200;
+    QByteArray wave(period * 2, Qt::Uninitialized);
+    for (int i = 0; i < period; ++i)
+        qToLittleEndian(qint16(2000 * std::sin(2 * M_PI * 440 * i / rate)), wave.data() + 2 * i);
+    const QByteArray samples = wave.repeated(rate * seconds / period);
     const auto u32 = [](quint32 value) {
         char bytes[4];
         qToLittleEndian(value, bytes);
@@ -47,7 +48,7 @@ QByteArray toneWav()
 
 DesktopSession::DesktopSession()
 {
-    // Made once for all the sessions of a test: tens of milliseconds each time.
+    // Made once for all the sessions of a test.
     static const QByteArray tone = toneWav();
     m_media.route(QStringLiteral("/tone.wav"), {200, {{"Content-Type", "audio/wav"}}, tone, 0, false});
 }
@@ -183,11 +184,29 @@ QByteArray property(xcb_connection_t *connection, xcb_window_t window, xcb_atom_
                       xcb_get_property_value_length(reply.get()));
 }
 
+struct WindowQuery
+{
+    QByteArray name;
+    xcb_atom_t netName = XCB_ATOM_NONE;
+    // The process the window must belong to (_NET_WM_PID); 0 for any.
+    quint32 pid = 0;
+    xcb_atom_t netPid = XCB_ATOM_NONE;
+};
+
+bool matches(xcb_connection_t *connection, xcb_window_t window, const WindowQuery &query)
+{
+    if (property(connection, window, query.netName) != query.name && property(connection, window, XCB_ATOM_WM_NAME) != query.name)
+        return false;
+    if (query.pid == 0)
+        return true;
+    const QByteArray pid = property(connection, window, query.netPid);
+    return pid.size() == 4 && qFromUnaligned<quint32>(pid.constData()) == query.pid;
+}
+
 // As `xdotool search --onlyvisible --name`: a viewable window with that exact title, each level of the tree
 // looked through before the one below it; 0 when there is none. A window that goes while it is looked at
 // is passed over.
-xcb_window_t visibleWindowNamed(xcb_connection_t *connection, xcb_window_t parent, const QByteArray &name,
-                                xcb_atom_t netName)
+xcb_window_t visibleWindow(xcb_connection_t *connection, xcb_window_t parent, const WindowQuery &query)
 {
     const std::unique_ptr<xcb_query_tree_reply_t, void (*)(void *)> tree(
         xcb_query_tree_reply(connection, xcb_query_tree(connection, parent), nullptr), std::free);
@@ -201,18 +220,18 @@ xcb_window_t visibleWindowNamed(xcb_connection_t *connection, xcb_window_t paren
             std::free);
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
             continue;
-        if (property(connection, children[i], netName) == name || property(connection, children[i], XCB_ATOM_WM_NAME) == name)
+        if (matches(connection, children[i], query))
             return children[i];
     }
     for (int i = 0; i < count; ++i)
-        if (const xcb_window_t found = visibleWindowNamed(connection, children[i], name, netName))
+        if (const xcb_window_t found = visibleWindow(connection, children[i], query))
             return found;
     return 0;
 }
 
 } // namespace
 
-QString DesktopSession::findWindow()
+QString DesktopSession::findWindow(qint64 pid)
 {
     // Looked for in this process every few milliseconds over one connection: xdotool's own --sync waits half
     // a second between its tries. A cold start on a loaded machine has taken over 30 s to show its window.
@@ -223,13 +242,14 @@ QString DesktopSession::findWindow()
         return {};
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
-    const xcb_atom_t netName = atom(connection.get(), "_NET_WM_NAME");
+    const WindowQuery query{QByteArrayLiteral("ZeduZizuz"), atom(connection.get(), "_NET_WM_NAME"), quint32(pid),
+                            atom(connection.get(), "_NET_WM_PID")};
     for (;;) {
-        if (const xcb_window_t found = visibleWindowNamed(connection.get(), root, QByteArrayLiteral("ZeduZizuz"), netName))
+        if (const xcb_window_t found = visibleWindow(connection.get(), root, query))
             return QString::number(found);
         if (deadline.hasExpired() || xcb_connection_has_error(connection.get()))
             return {};
-        QTest::qWait(20);
+        QTest::qWait(5);
     }
 }
 
@@ -310,19 +330,28 @@ bool drawn(const QByteArray &picture)
     return false;
 }
 
-// Still: the same picture over several frames (a text cursor blinks far slower). Its picture, or empty
-// when it kept changing or was never drawn until the deadline.
+// Still: the same picture in every look over several frames (a text cursor blinks far slower). Its picture,
+// or empty when it kept changing or was never drawn until the deadline. Looked at every few milliseconds:
+// the stillness is seen as soon as it has lasted, not at the next multiple of its length.
 QByteArray still(const QString &window, QByteArray last, const QDeadlineTimer &deadline)
 {
-    constexpr int stillMs = 60;
+    constexpr qint64 stillMs = 60;
+    QElapsedTimer clock;
+    clock.start();
+    // When the look that showed `last` had ended (the one before the call ended before it).
+    qint64 lastSeenMs = 0;
     for (;;) {
-        QTest::qWait(stillMs);
+        QTest::qWait(10);
+        const qint64 lookMs = clock.elapsed();
         QByteArray now = DesktopSession::picture(window);
-        if (now == last && drawn(now))
+        if (now != last) {
+            last = std::move(now);
+            lastSeenMs = clock.elapsed();
+        } else if (lookMs - lastSeenMs >= stillMs && drawn(now)) {
             return now;
+        }
         if (deadline.hasExpired())
             return {};
-        last = std::move(now);
     }
 }
 
@@ -401,7 +430,7 @@ bool DesktopSession::settles(qint64 pid, int timeoutMs)
     // When each reading was taken (ms) and what it read.
     std::deque<std::pair<qint64, qint64>> readings{{0, cpuTicks(pid)}};
     while (!deadline.hasExpired()) {
-        QTest::qWait(25);
+        QTest::qWait(5);
         const qint64 now = cpuTicks(pid);
         if (now < 0)
             return false;

@@ -51,8 +51,9 @@ public:
                        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
                        int timeoutMs = 30000);
     QString playerctl(const QStringList &arguments) const;
-    // The id of the program's visible window, waiting for it; empty when none came.
-    static QString findWindow();
+    // The id of the program's visible window, waiting for it; empty when none came. With `pid`, the window
+    // of that process among others.
+    static QString findWindow(qint64 pid = 0);
     // A left click at the point of the window.
     static void click(const QString &window, int x, int y);
     // The window's pixels as the X server holds them (empty when it cannot be read): cheap enough to poll.
