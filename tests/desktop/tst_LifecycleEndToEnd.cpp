@@ -2,6 +2,7 @@
 #include "DesktopSession.h"
 #include "PromptTry.h"
 #include "TestMain.h"
+#include "ui/RendererChoice.h"
 
 #include <QDir>
 #include <QFile>
@@ -249,6 +250,15 @@ void tst_LifecycleEndToEnd::startsTheWebEngineOnlyForASongThatNeedsIt()
     // with the window.
     QVERIFY2(DesktopSession::settles(pid), "the program kept busy after its start");
     QVERIFY(!engineRuns());
+    // Nor has OpenGL been loaded, where there is no graphics device to draw with: the engine's own start
+    // would load it, and the window is drawn in software.
+    if (!RendererChoice::hasGraphicsDevice(QStringLiteral("/dev"))) {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        for (const char *driver : {"libGLX_mesa", "_dri.so", "libLLVM", "libEGL_mesa"})
+            QVERIFY2(!mapped.contains(driver), driver);
+    }
 
     QVERIFY2(shuffle(window), "the home actions did not open");
     ZZ_TRY_VERIFY_WITH_TIMEOUT(engineRuns(), 30000);
