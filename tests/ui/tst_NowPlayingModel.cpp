@@ -18,7 +18,7 @@
 #include "TestDefaults.h"
 #include "TestMain.h"
 #include "TestRecords.h"
-#include "PromptTry.h"
+#include "Settle.h"
 
 #include <QDir>
 #include <QFile>
@@ -368,7 +368,7 @@ void tst_NowPlayingModel::trackFlags()
     // change of a flag is announced once.
     if (hasTrack && hasCloudID && (inFavorites || inDownloading)) {
         QSignalSpy changed(&model, &NowPlayingModel::trackStateChanged);
-        ZZ_TRY_VERIFY(stores.downloads.downloading().isEmpty());
+        SETTLE_VERIFY(stores.downloads.downloading().isEmpty());
         QVERIFY(!model.isDownloading());
         if (inFavorites)
             stores.setFavorite(false, current);
@@ -623,7 +623,7 @@ void tst_NowPlayingModel::sleepAlertButtons()
     stores.harness.clock->advance(std::chrono::minutes(4));
     QVERIFY(stores.player().isPlaying());
     stores.harness.clock->advance(std::chrono::minutes(1));
-    ZZ_TRY_VERIFY(!stores.player().isPlaying());
+    SETTLE_VERIFY(!stores.player().isPlaying());
 }
 
 void tst_NowPlayingModel::playQueueEntry()

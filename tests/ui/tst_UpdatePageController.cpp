@@ -9,7 +9,7 @@
 #include "IsolatedEnvironment.h"
 #include "TestCertificate.h"
 #include "TestMain.h"
-#include "PromptTry.h"
+#include "Settle.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -176,9 +176,9 @@ void tst_UpdatePageController::checkIsDisabledWhileItRuns()
     QVERIFY(changes.size() >= 1);
     // A second press while it runs asks nothing more.
     page.check();
-    ZZ_TRY_COMPARE(m_server->waiting(listPath), 1);
+    SETTLE_COMPARE(m_server->waiting(listPath), 1);
     m_server->release(listPath);
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(!store->checking(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(!store->checking(), 10000);
     QCOMPARE(m_server->requestsTo(listPath).size(), 1);
 
     shown = Shown::of(page);
@@ -215,10 +215,10 @@ void tst_UpdatePageController::updateIsDisabledWhileItRuns()
     QVERIFY(!shown.canUpdate);
     QVERIFY(shown.canCheck);
     page.downloadLatest();
-    ZZ_TRY_COMPARE(m_server->waiting(filePath), 1);
+    SETTLE_COMPARE(m_server->waiting(filePath), 1);
     m_server->release(filePath);
 
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(!store->downloading(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(!store->downloading(), 10000);
     QCOMPARE(m_server->requestsTo(filePath).size(), 1);
     shown = Shown::of(page);
     QCOMPARE(shown.update, QStringLiteral("Actualizar a ZeduZizuz 2.0.0"));
@@ -286,7 +286,7 @@ void tst_UpdatePageController::withoutAStore()
     offer(QStringLiteral("2.0.0"));
     changes.clear();
     store->check(true);
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(!store->checking(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(!store->checking(), 10000);
     QCOMPARE(changes.size(), 0);
 }
 
