@@ -240,7 +240,7 @@ void tst_LibraryScreens::click(QQuickWindow *window, QQuickItem *item)
 
 QQuickItem *tst_LibraryScreens::pageAt(QQuickItem *stack, int depth)
 {
-    if (!QTest::qWaitFor([&] { return stack->property("depth").toInt() == depth && !stack->property("busy").toBool(); }, 5000))
+    if (!settle([&] { return stack->property("depth").toInt() == depth && !stack->property("busy").toBool(); }, 5000))
         return nullptr;
     return stack->property("currentItem").value<QQuickItem *>();
 }

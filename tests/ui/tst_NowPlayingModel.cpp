@@ -79,7 +79,7 @@ struct Stores
     ~Stores()
     {
         // A download's failure comes back through the engine: it must not outlive it.
-        if (!QTest::qWaitFor([this] { return downloads.downloading().isEmpty(); }, 5000))
+        if (!settle([this] { return downloads.downloading().isEmpty(); }, 5000))
             qWarning("A download was still under way when its engine went");
     }
 
@@ -92,7 +92,7 @@ struct Stores
         const QString start = QStringLiteral("start ") + (track.cloudID ? *track.cloudID : track.url.toString());
         const qsizetype before = backend.calls.count(start);
         player().play(track, queue.isEmpty() ? QList<Track>{track} : queue);
-        return QTest::qWaitFor([&] { return backend.calls.count(start) > before; }, 5000);
+        return settle([&] { return backend.calls.count(start) > before; }, 5000);
     }
 
     // The guest's downloads as the store finds them on disk: each entry a file of its own.

@@ -10,6 +10,7 @@
 #include "FakeHttpServer.h"
 #include "FastAnimations.h"
 #include "TestCertificate.h"
+#include "PromptTry.h"
 #include "Settle.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
@@ -972,7 +973,7 @@ void tst_RootView::emojiDrawInColour()
     };
     // Pictured whatever the count, so that a failure can be seen.
     int count = 0;
-    const bool drawn = QTest::qWaitFor([&] { return (count = coloured()) > 20; }, 5000);
+    const bool drawn = tryFor([&] { return (count = coloured()) > 20; }, 5000);
     save(page.get(), QStringLiteral("Emoji-") + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("[^a-z]+")), QStringLiteral("_")));
     QVERIFY2(drawn, qPrintable(QStringLiteral("%1 coloured pixels").arg(count)));
 }

@@ -439,7 +439,6 @@ void tst_SearchScreens::menuAddsToAPlaylistOnce()
     QVERIFY(play && play->isVisible());
     QCOMPARE(play->property("label").toString(), QStringLiteral("Reproducir"));
     QCOMPARE(row->findChild<QQuickItem *>(QStringLiteral("trackRowRemove"))->height(), 0.0);
-    QTest::qWait(100);
     save(window.get(), QStringLiteral("TrackRow-menuPlayOnly") + ScreenFixture::schemeSuffix(dark));
     QMetaObject::invokeMethod(menu, "close");
     SETTLE_VERIFY(!menu->property("visible").toBool());
@@ -464,7 +463,6 @@ void tst_SearchScreens::menuAddsToAPlaylistOnce()
     QVERIFY(QMetaObject::invokeMethod(submenu, "itemAt", Q_RETURN_ARG(QQuickItem *, listed), Q_ARG(int, 0)));
     QVERIFY(listed && listed->isVisible());
     QCOMPARE(listed->property("label").toString(), QStringLiteral("Rock & Roll"));
-    QTest::qWait(100);
     save(window.get(), QStringLiteral("TrackRow-playlistSubmenu") + ScreenFixture::schemeSuffix(dark));
 
     QObject *entry = nullptr;

@@ -268,7 +268,7 @@ QQuickItem *tst_SettingsScreens::push(QQuickWindow *window, const QString &title
     ScreenFixture::withoutTransitions(stack);
     reveal(row);
     click(window, row);
-    if (!QTest::qWaitFor([&] { return stack->property("depth").toInt() == 2 && !stack->property("busy").toBool(); }, 5000))
+    if (!settle([&] { return stack->property("depth").toInt() == 2 && !stack->property("busy").toBool(); }, 5000))
         return nullptr;
     return stack->property("currentItem").value<QQuickItem *>();
 }

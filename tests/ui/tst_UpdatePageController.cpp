@@ -96,7 +96,7 @@ private:
     static bool checked(UpdatePageController &page, UpdateStore &store)
     {
         page.check();
-        return QTest::qWaitFor([&] { return !store.checking(); }, 10000);
+        return settle([&] { return !store.checking(); }, 10000);
     }
 
     Http m_http;
