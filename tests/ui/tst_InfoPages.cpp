@@ -10,7 +10,7 @@
 #include "FakeHttpServer.h"
 #include "FakeTogetherHost.h"
 #include "FastAnimations.h"
-#include "TestCertificate.h"
+#include "LoopbackTls.h"
 #include "TogetherRoomMessage.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
@@ -208,7 +208,6 @@ private:
     bool joinHost(FakeTogetherHost &host);
 
     FakeHttpServer m_service;
-    TestCertificate m_certificate;
     std::unique_ptr<FakeHttpServer> m_releases;
     Http m_updateHttp;
     std::shared_ptr<std::chrono::steady_clock::time_point> m_now
@@ -227,8 +226,8 @@ void tst_InfoPages::initTestCase()
     qputenv("ZEDUZIZUZ_CONTRIBUTORS_REPOSITORY", "dueno/proyecto");
     m_service.route(QStringLiteral("/avatars/ana.png"), {200, {{"Content-Type", "image/png"}}, png(Qt::darkCyan), 0, false});
 
-    QVERIFY(m_certificate.isValid());
-    m_releases = std::make_unique<FakeHttpServer>(m_certificate.serverConfiguration());
+    LoopbackTls::trustInClients();
+    m_releases = std::make_unique<FakeHttpServer>(LoopbackTls::serverConfiguration());
 
     m_app = &m_screens.start();
 
@@ -800,7 +799,7 @@ void tst_InfoPages::noticeIsClearedHoweverTheAlertCloses()
 std::unique_ptr<UpdateStore> tst_InfoPages::makeUpdateStore()
 {
     UpdaterSystem system = UpdaterSystem::real();
-    system.tls = m_certificate.clientConfiguration();
+    system.tls = QSslConfiguration::defaultConfiguration();
     system.startDetached = [](const QString &, const QStringList &, const QProcessEnvironment &) { return false; };
     system.quit = [] {};
     auto now = m_now;

@@ -9,7 +9,7 @@
 
 #include "FakeHttpServer.h"
 #include "FastAnimations.h"
-#include "TestCertificate.h"
+#include "LoopbackTls.h"
 #include "PromptTry.h"
 #include "Settle.h"
 #include "ScreenFixture.h"
@@ -324,7 +324,6 @@ private:
     static void save(QQuickWindow *window, const QString &name) { ScreenFixture::save(window, name); }
 
     FakeHttpServer m_artwork;
-    TestCertificate m_certificate;
     std::unique_ptr<FakeHttpServer> m_releases;
     ScreenFixture m_screens;
     ZeduZizuzApp *m_app = nullptr;
@@ -339,9 +338,8 @@ void tst_RootView::initTestCase()
     // No backend: the guest's window, with no account overlay.
     ScreenFixture::closeServices();
     // Releases come over TLS from a server this process alone trusts; none is offered until a test routes one.
-    QVERIFY(m_certificate.isValid());
-    m_releases = std::make_unique<FakeHttpServer>(m_certificate.serverConfiguration());
-    QSslConfiguration::setDefaultConfiguration(m_certificate.clientConfiguration());
+    m_releases = std::make_unique<FakeHttpServer>(LoopbackTls::serverConfiguration());
+    LoopbackTls::trustInClients();
     qputenv("ZEDUZIZUZ_RELEASES_URL", m_releases->origin().toUtf8());
     m_artwork.route(QStringLiteral("/art/600x600bb.png"), {200, {{"Content-Type", "image/png"}}, png(Qt::darkCyan), 0, false});
     m_artwork.route(QStringLiteral("/avatar.png"), {200, {{"Content-Type", "image/png"}}, png(Qt::darkMagenta), 0, false});

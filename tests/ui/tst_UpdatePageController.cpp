@@ -7,7 +7,7 @@
 
 #include "FakeHttpServer.h"
 #include "IsolatedEnvironment.h"
-#include "TestCertificate.h"
+#include "LoopbackTls.h"
 #include "TestMain.h"
 #include "Settle.h"
 
@@ -73,7 +73,7 @@ private:
     std::unique_ptr<UpdateStore> makeStore()
     {
         UpdaterSystem system = UpdaterSystem::real();
-        system.tls = m_certificate.clientConfiguration();
+        system.tls = QSslConfiguration::defaultConfiguration();
         system.startDetached = [](const QString &, const QStringList &, const QProcessEnvironment &) { return false; };
         system.quit = [] {};
         auto now = m_now;
@@ -100,7 +100,6 @@ private:
     }
 
     Http m_http;
-    TestCertificate m_certificate;
     std::unique_ptr<FakeHttpServer> m_server;
     std::unique_ptr<Defaults> m_defaults;
     std::shared_ptr<std::chrono::steady_clock::time_point> m_now
@@ -109,8 +108,8 @@ private:
 
 void tst_UpdatePageController::initTestCase()
 {
-    QVERIFY(m_certificate.isValid());
-    m_server = std::make_unique<FakeHttpServer>(m_certificate.serverConfiguration());
+    LoopbackTls::trustInClients();
+    m_server = std::make_unique<FakeHttpServer>(LoopbackTls::serverConfiguration());
     m_defaults = std::make_unique<Defaults>(IsolatedEnvironment::current().configHome() + QStringLiteral("/defaults.json"));
 }
 
