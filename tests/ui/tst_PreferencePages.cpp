@@ -323,7 +323,7 @@ void tst_PreferencePages::pages()
     }
     // A theme of the user's own applies at once; the desktop's change comes over the bus.
     if (followsDesktop)
-        ZZ_TRY_COMPARE_WITH_TIMEOUT(m_app->isDark(), dark, 10000);
+        SETTLE_COMPARE_WITH_TIMEOUT(m_app->isDark(), dark, 10000);
     else
         QCOMPARE(m_app->isDark(), dark);
 
@@ -536,7 +536,7 @@ void tst_PreferencePages::themeRowsSwitchTheWindowAtOnce()
     // The desktop prefers light.
     click(shown->window.get(), shown->item("themeRowSistema"));
     QCOMPARE(m_app->settings()->theme(), QStringLiteral("Sistema"));
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(!m_app->isDark(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(!m_app->isDark(), 10000);
     ZZ_TRY_COMPARE(shown->window->grabWindow().pixelColor(2, 2), themeColour(shown->window.get(), "background").rgba());
     QCOMPARE(itemNamed(shown->item("themeRowSistema"), QStringLiteral("themeMark"))->property("name").toString(),
              QStringLiteral("largecircle.fill.circle"));
