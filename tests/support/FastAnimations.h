@@ -13,8 +13,9 @@ class FastAnimations : public QAnimationDriver
 public:
     explicit FastAnimations(int rate, QObject *parent = nullptr);
 
-    // Makes a driver of this rate, owned by the application, the one all animations run on.
-    static FastAnimations *install(int rate = 20);
+    // Makes a driver of this rate, owned by the application, the one all animations run on. At the default
+    // a transition of up to about a second ends at the first tick.
+    static FastAnimations *install(int rate = 60);
 
     int rate() const { return m_rate; }
     qint64 elapsed() const override;

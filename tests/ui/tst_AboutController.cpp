@@ -3,7 +3,7 @@
 
 #include "FakeHttpServer.h"
 #include "TestMain.h"
-#include "PromptTry.h"
+#include "Settle.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -209,7 +209,7 @@ void tst_AboutController::aReplyAfterThePageClosedWritesNothing()
     auto closing = controller(server);
     QSignalSpy closedLoads(closing.get(), &AboutController::loaded);
     closing->componentComplete();
-    ZZ_TRY_COMPARE_WITH_TIMEOUT(server.waiting(path), 1, 10000);
+    SETTLE_COMPARE_WITH_TIMEOUT(server.waiting(path), 1, 10000);
     closing.reset();
     server.release(path);
 

@@ -12,7 +12,7 @@
 #include "FastAnimations.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
-#include "PromptTry.h"
+#include "Settle.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -155,7 +155,7 @@ void tst_AccountScreens::initTestCase()
     m_window->requestActivate();
     m_root = m_window->findChild<QObject *>(QStringLiteral("rootView"));
     QVERIFY(m_root);
-    ZZ_TRY_COMPARE(m_root->property("overlay").toInt(), int(AccountOverlay::SignIn));
+    SETTLE_COMPARE(m_root->property("overlay").toInt(), int(AccountOverlay::SignIn));
 }
 
 void tst_AccountScreens::cleanupTestCase()
@@ -181,16 +181,16 @@ void tst_AccountScreens::signInNotOnboarded()
                                          QStringLiteral("ana@x.mx")));
     m_backend.reply(FakeBackend::profilesRead, FakeBackend::profileRow(std::nullopt, false));
     QVERIFY(QCoro::waitFor(m_app->account()->signIn(QStringLiteral("ana@x.mx"), QStringLiteral("secreto"))));
-    ZZ_TRY_COMPARE(m_root->property("overlay").toInt(), int(AccountOverlay::Onboarding));
-    ZZ_TRY_COMPARE(item(QStringLiteral("onboardingLayer"))->opacity(), 1.0);
+    SETTLE_COMPARE(m_root->property("overlay").toInt(), int(AccountOverlay::Onboarding));
+    SETTLE_COMPARE(item(QStringLiteral("onboardingLayer"))->opacity(), 1.0);
 }
 
 void tst_AccountScreens::signOut()
 {
     m_app->account()->signOut();
-    ZZ_TRY_COMPARE(m_root->property("overlay").toInt(), int(AccountOverlay::SignIn));
+    SETTLE_COMPARE(m_root->property("overlay").toInt(), int(AccountOverlay::SignIn));
     // Gone, so that the next onboarding is a new presentation.
-    ZZ_TRY_VERIFY(!item(QStringLiteral("ArtistOnboardingScreen")));
+    SETTLE_VERIFY(!item(QStringLiteral("ArtistOnboardingScreen")));
     m_backend.reset();
 }
 
@@ -206,9 +206,9 @@ void tst_AccountScreens::signInScreen()
     m_backend.reset();
     // Each presentation starts from an empty form.
     m_root->setProperty("overlay", int(AccountOverlay::None));
-    ZZ_TRY_VERIFY(!item(QStringLiteral("AuthScreen")));
+    SETTLE_VERIFY(!item(QStringLiteral("AuthScreen")));
     m_root->setProperty("overlay", int(AccountOverlay::SignIn));
-    ZZ_TRY_COMPARE(item(QStringLiteral("signInLayer"))->opacity(), 1.0);
+    SETTLE_COMPARE(item(QStringLiteral("signInLayer"))->opacity(), 1.0);
     QQuickItem *screen = item(QStringLiteral("AuthScreen"));
     QVERIFY(screen);
     QCOMPARE(screen->size(), QSizeF(390, 560));
@@ -230,10 +230,10 @@ void tst_AccountScreens::signInScreen()
     QQuickItem *email = item(QStringLiteral("emailField"));
     QQuickItem *password = item(QStringLiteral("passwordField"));
     click(email);
-    ZZ_TRY_VERIFY(email->hasActiveFocus());
+    SETTLE_VERIFY(email->hasActiveFocus());
     type(QStringLiteral("ana@x.mx"));
     click(password);
-    ZZ_TRY_VERIFY(password->hasActiveFocus());
+    SETTLE_VERIFY(password->hasActiveFocus());
     type(QStringLiteral("secreto1"));
     QCOMPARE(email->property("text").toString(), QStringLiteral("ana@x.mx"));
     QCOMPARE(password->property("text").toString(), QStringLiteral("secreto1"));
@@ -247,7 +247,7 @@ void tst_AccountScreens::signInScreen()
         QVERIFY2(hints().testFlag(hint), qPrintable(QString::number(hint, 16)));
     QCOMPARE(item(QStringLiteral("eyeSymbol"))->property("text").toString(), SymbolTable::lookup(QStringLiteral("eye.fill")));
     click(item(QStringLiteral("eyeButton")));
-    ZZ_TRY_COMPARE(password->property("displayText").toString(), QStringLiteral("secreto1"));
+    SETTLE_COMPARE(password->property("displayText").toString(), QStringLiteral("secreto1"));
     QCOMPARE(password->property("text").toString(), QStringLiteral("secreto1"));
     QCOMPARE(item(QStringLiteral("eyeSymbol"))->property("text").toString(),
              SymbolTable::lookup(QStringLiteral("eye.slash.fill")));
@@ -255,13 +255,13 @@ void tst_AccountScreens::signInScreen()
         QVERIFY2(hints().testFlag(hint), qPrintable(QString::number(hint, 16)));
     save(QStringLiteral("AuthScreen-passwordShown") + ScreenFixture::schemeSuffix(dark));
     click(item(QStringLiteral("eyeButton")));
-    ZZ_TRY_VERIFY(password->property("displayText").toString() != QStringLiteral("secreto1"));
+    SETTLE_VERIFY(password->property("displayText").toString() != QStringLiteral("secreto1"));
     QCOMPARE(password->property("text").toString(), QStringLiteral("secreto1"));
 
     // Return in either field starts nothing; the button's press is the first request the backend sees.
     for (QQuickItem *field : {email, password}) {
         click(field);
-        ZZ_TRY_VERIFY(field->hasActiveFocus());
+        SETTLE_VERIFY(field->hasActiveFocus());
         QTest::keyClick(m_window, Qt::Key_Return);
         QTest::keyClick(m_window, Qt::Key_Enter);
     }
@@ -269,13 +269,13 @@ void tst_AccountScreens::signInScreen()
                                                                    QStringLiteral("Invalid login credentials")));
     m_backend.server().hold(FakeBackend::passwordGrant.path);
     click(item(QStringLiteral("submitButton")));
-    ZZ_TRY_VERIFY(m_app->account()->loading());
-    ZZ_TRY_VERIFY(!item(QStringLiteral("submitButton"))->isEnabled());
+    SETTLE_VERIFY(m_app->account()->loading());
+    SETTLE_VERIFY(!item(QStringLiteral("submitButton"))->isEnabled());
     // The rest of the form stays usable while the call runs.
     QVERIFY(email->isEnabled() && password->isEnabled() && item(QStringLiteral("modeSwitch"))->isEnabled());
     save(QStringLiteral("AuthScreen-loading") + ScreenFixture::schemeSuffix(dark));
     m_backend.server().release(FakeBackend::passwordGrant.path);
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("authMessage"))->isVisible(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(item(QStringLiteral("authMessage"))->isVisible(), 10000);
     QCOMPARE(text(QStringLiteral("authMessage")), QStringLiteral("Correo o contraseña incorrectos."));
     QCOMPARE(m_backend.requests().size(), 1);
     QCOMPARE(m_backend.count(FakeBackend::passwordGrant), 1);
@@ -286,7 +286,7 @@ void tst_AccountScreens::signInScreen()
 
     // The switch changes the words and clears the message; the fields stay.
     click(item(QStringLiteral("modeSwitch")));
-    ZZ_TRY_COMPARE(text(QStringLiteral("authTitle")), QStringLiteral("Crear cuenta"));
+    SETTLE_COMPARE(text(QStringLiteral("authTitle")), QStringLiteral("Crear cuenta"));
     QCOMPARE(item(QStringLiteral("submitButton"))->property("text").toString(), QStringLiteral("Crear cuenta"));
     QCOMPARE(item(QStringLiteral("modeSwitch"))->property("text").toString(), QStringLiteral("Ya tengo una cuenta"));
     QVERIFY(!item(QStringLiteral("authMessage"))->isVisible());
@@ -294,13 +294,13 @@ void tst_AccountScreens::signInScreen()
     QCOMPARE(password->property("text").toString(), QStringLiteral("secreto1"));
     save(QStringLiteral("AuthScreen-signUp") + ScreenFixture::schemeSuffix(dark));
     click(item(QStringLiteral("modeSwitch")));
-    ZZ_TRY_COMPARE(text(QStringLiteral("authTitle")), QStringLiteral("Iniciar sesión"));
+    SETTLE_COMPARE(text(QStringLiteral("authTitle")), QStringLiteral("Iniciar sesión"));
     QCOMPARE(m_backend.requests().size(), 1);
 }
 
 void tst_AccountScreens::overlayKeepsTheTabsOut()
 {
-    ZZ_TRY_COMPARE(item(QStringLiteral("signInLayer"))->opacity(), 1.0);
+    SETTLE_COMPARE(item(QStringLiteral("signInLayer"))->opacity(), 1.0);
     QCOMPARE(m_root->property("tab").toInt(), 0);
     // Every tab button of the navigation behind, and the recognition button, pressed through the overlay.
     QList<QQuickItem *> behind;
@@ -328,12 +328,12 @@ void tst_AccountScreens::overlayKeepsTheTabsOut()
 
     // Without the overlay the same press reaches the tab: the presses above were really taken.
     m_root->setProperty("overlay", int(AccountOverlay::None));
-    ZZ_TRY_VERIFY(!layer->isVisible());
+    SETTLE_VERIFY(!layer->isVisible());
     click(named(item(QStringLiteral("bottomNavigation")), QStringLiteral("tab-Buscar")).value(0));
-    ZZ_TRY_COMPARE(m_root->property("tab").toInt(), 1);
+    SETTLE_COMPARE(m_root->property("tab").toInt(), 1);
     m_root->setProperty("tab", 0);
     m_root->setProperty("overlay", int(AccountOverlay::SignIn));
-    ZZ_TRY_COMPARE(layer->opacity(), 1.0);
+    SETTLE_COMPARE(layer->opacity(), 1.0);
 }
 
 void tst_AccountScreens::onboardingScreen_data()
@@ -365,20 +365,20 @@ void tst_AccountScreens::onboardingScreen()
     }
     m_catalog.release(catalogPath);
 
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("artistGrid"))->isVisible(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(item(QStringLiteral("artistGrid"))->isVisible(), 10000);
     // The home feed behind the overlay searches too; the screen's own search is its start query, once.
     auto searches = m_catalog.requestsTo(catalogPath);
     searches.removeIf([](const auto &request) { return !request.body.contains("artistas populares"); });
     QCOMPARE(searches.size(), 1);
     QVERIFY(searches.first().body.contains("Música México artistas populares"));
     QList<QQuickItem *> cards;
-    ZZ_TRY_COMPARE((cards = named(screen, QStringLiteral("artistCard"))).size(), 9);
+    SETTLE_COMPARE((cards = named(screen, QStringLiteral("artistCard"))).size(), 9);
     QCOMPARE(named(cards.at(1), QStringLiteral("artistName")).value(0)->property("text").toString(),
              QStringLiteral("Los Cardenales del Norte de Sinaloa"));
     // The names in the scheme's own text colour, so that they read on either background.
     QCOMPARE(named(cards.at(0), QStringLiteral("artistName")).value(0)->property("color").value<QColor>(),
              dark ? QColor(Qt::white) : QColor(Qt::black));
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(pictureShown(cards.at(0)) && pictureShown(cards.at(8)), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(pictureShown(cards.at(0)) && pictureShown(cards.at(8)), 10000);
     QVERIFY(!pictureShown(cards.at(2)));
     QVERIFY(named(cards.at(2), QStringLiteral("artistPlaceholder")).value(0)->isVisible());
     save(QStringLiteral("ArtistOnboardingScreen-results") + ScreenFixture::schemeSuffix(dark));
@@ -386,7 +386,7 @@ void tst_AccountScreens::onboardingScreen()
     for (const int index : {0, 2, 4})
         click(cards.at(index));
     for (int index = 0; index < cards.size(); ++index)
-        ZZ_TRY_COMPARE(named(cards.at(index), QStringLiteral("selectedBadge")).value(0)->isVisible(),
+        SETTLE_COMPARE(named(cards.at(index), QStringLiteral("selectedBadge")).value(0)->isVisible(),
                      index == 0 || index == 2 || index == 4);
     QVERIFY(item(QStringLiteral("continueButton"))->isEnabled());
     save(QStringLiteral("ArtistOnboardingScreen-selected") + ScreenFixture::schemeSuffix(dark));
@@ -397,7 +397,7 @@ void tst_AccountScreens::onboardingScreen()
                     FakeBackend::error(500, QStringLiteral("message"), QStringLiteral("boom")));
     m_backend.server().hold(FakeBackend::preferredArtistsUpsert.path);
     click(item(QStringLiteral("continueButton")));
-    ZZ_TRY_COMPARE(item(QStringLiteral("continueButton"))->property("text").toString(), QStringLiteral("Guardando…"));
+    SETTLE_COMPARE(item(QStringLiteral("continueButton"))->property("text").toString(), QStringLiteral("Guardando…"));
     QVERIFY(!item(QStringLiteral("continueButton"))->isEnabled());
     QVERIFY(!item(QStringLiteral("onboardingMessage"))->isVisible());
     save(QStringLiteral("ArtistOnboardingScreen-saving") + ScreenFixture::schemeSuffix(dark));
@@ -406,9 +406,9 @@ void tst_AccountScreens::onboardingScreen()
         QVERIFY2(text >= 4.5, qPrintable(QString::number(text)));
     }
     m_backend.server().release(FakeBackend::preferredArtistsUpsert.path);
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("onboardingMessage"))->isVisible(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(item(QStringLiteral("onboardingMessage"))->isVisible(), 10000);
     QCOMPARE(text(QStringLiteral("onboardingMessage")), QStringLiteral("No se pudieron guardar los artistas."));
-    ZZ_TRY_VERIFY(item(QStringLiteral("continueButton"))->isEnabled());
+    SETTLE_VERIFY(item(QStringLiteral("continueButton"))->isEnabled());
     QCOMPARE(item(QStringLiteral("continueButton"))->property("text").toString(), QStringLiteral("Continuar"));
     QCOMPARE(m_root->property("overlay").toInt(), int(AccountOverlay::Onboarding));
     for (const int index : {0, 2, 4})
@@ -429,11 +429,11 @@ void tst_AccountScreens::onboardingScreen()
                 indexes.append(index);
         return indexes;
     };
-    ZZ_TRY_COMPARE(chosen(), (QList<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    SETTLE_COMPARE(chosen(), (QList<int>{0, 1, 2, 3, 4, 5, 6, 7}));
     save(QStringLiteral("ArtistOnboardingScreen-eightChosen") + ScreenFixture::schemeSuffix(dark));
     QVERIFY(QMetaObject::invokeMethod(grid, "positionViewAtBeginning"));
     click(cards.at(0));
-    ZZ_TRY_COMPARE(chosen(), (QList<int>{1, 2, 3, 4, 5, 6, 7}));
+    SETTLE_COMPARE(chosen(), (QList<int>{1, 2, 3, 4, 5, 6, 7}));
 
     signOut();
     m_catalog.route(catalogPath, catalogReply(m_catalog.origin()));
@@ -450,21 +450,21 @@ void tst_AccountScreens::avatarPickerSaving()
                                          QStringLiteral("ana@x.mx")));
     m_backend.reply(FakeBackend::profilesRead, FakeBackend::profileRow(std::nullopt, true));
     QVERIFY(QCoro::waitFor(m_app->account()->signIn(QStringLiteral("ana@x.mx"), QStringLiteral("secreto"))));
-    ZZ_TRY_COMPARE(m_root->property("overlay").toInt(), int(AccountOverlay::None));
-    ZZ_TRY_VERIFY(!item(QStringLiteral("signInLayer")) || !item(QStringLiteral("signInLayer"))->isVisible());
+    SETTLE_COMPARE(m_root->property("overlay").toInt(), int(AccountOverlay::None));
+    SETTLE_VERIFY(!item(QStringLiteral("signInLayer")) || !item(QStringLiteral("signInLayer"))->isVisible());
     m_root->setProperty("tab", 0);
     QQuickItem *button = nullptr;
-    ZZ_TRY_VERIFY((button = item(QStringLiteral("profileAvatarSlot"))) && button->isVisible());
+    SETTLE_VERIFY((button = item(QStringLiteral("profileAvatarSlot"))) && button->isVisible());
     click(button);
     QObject *sheet = nullptr;
-    ZZ_TRY_VERIFY((sheet = m_window->findChild<QObject *>(QStringLiteral("avatarPickerSheet"))) && sheet->property("opened").toBool());
+    SETTLE_VERIFY((sheet = m_window->findChild<QObject *>(QStringLiteral("avatarPickerSheet"))) && sheet->property("opened").toBool());
     QQuickItem *picker = nullptr;
-    ZZ_TRY_VERIFY(picker = item(QStringLiteral("AvatarPickerSheet")));
+    SETTLE_VERIFY(picker = item(QStringLiteral("AvatarPickerSheet")));
 
     m_backend.reply(FakeBackend::profilesUpdate, FakeReply::json("[]", 200));
     m_backend.server().hold(FakeBackend::profilesUpdate.path);
     // The sheet has settled in the middle of the window.
-    ZZ_TRY_COMPARE(picker->mapToScene(QPointF(picker->width() / 2, picker->height() / 2)),
+    SETTLE_COMPARE(picker->mapToScene(QPointF(picker->width() / 2, picker->height() / 2)),
                  QPointF(m_window->width() / 2.0, m_window->height() / 2.0));
     // A point of each circle beside its symbol, in the cell's colour until the saving dims every cell.
     QList<QPoint> circles;
@@ -474,7 +474,7 @@ void tst_AccountScreens::avatarPickerSaving()
     }
     const QImage before = m_window->grabWindow();
     click(named(picker, QStringLiteral("avatarCell3")).value(0));
-    ZZ_TRY_VERIFY(picker->property("saving").toBool());
+    SETTLE_VERIFY(picker->property("saving").toBool());
     for (int index = 0; index < 8; ++index)
         QVERIFY(!named(picker, QStringLiteral("avatarCell%1").arg(index)).value(0)->isEnabled());
     // The first circle still in its colour, by that colour; none once every cell is dimmed.
@@ -485,11 +485,11 @@ void tst_AccountScreens::avatarPickerSaving()
                 return before.pixelColor(point).name();
         return QString();
     };
-    ZZ_TRY_COMPARE(undimmed(), QString());
+    SETTLE_COMPARE(undimmed(), QString());
     save(QStringLiteral("AvatarPickerSheet-saving") + ScreenFixture::schemeSuffix(dark));
     m_backend.server().release(FakeBackend::profilesUpdate.path);
 
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(!sheet->property("visible").toBool(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(!sheet->property("visible").toBool(), 10000);
     // One update, carrying the chosen preset.
     QStringList bodies;
     for (const auto &request : m_backend.requests(FakeBackend::profilesUpdate))
@@ -515,18 +515,18 @@ void tst_AccountScreens::favouritesFilled()
         {"song_id":"favorita002","title":"Amanecer","artists":"Los Vientos","thumbnail_url":null},
         {"song_id":"favorita003","title":"Luz de luna","artists":"Carla","thumbnail_url":"%1"}])").arg(art).toUtf8()));
     QVERIFY(QCoro::waitFor(m_app->account()->signIn(QStringLiteral("ana@x.mx"), QStringLiteral("secreto"))));
-    ZZ_TRY_COMPARE(m_root->property("overlay").toInt(), int(AccountOverlay::None));
+    SETTLE_COMPARE(m_root->property("overlay").toInt(), int(AccountOverlay::None));
     QCoro::waitFor(m_app->cloudSync()->sync(m_app->account()->session()));
     QCOMPARE(m_app->cloudSync()->favorites().size(), 3);
-    ZZ_TRY_VERIFY(!item(QStringLiteral("signInLayer")) || !item(QStringLiteral("signInLayer"))->isVisible());
+    SETTLE_VERIFY(!item(QStringLiteral("signInLayer")) || !item(QStringLiteral("signInLayer"))->isVisible());
 
     click(named(item(QStringLiteral("bottomNavigation")), QStringLiteral("tab-Biblioteca")).value(0));
-    ZZ_TRY_COMPARE(m_root->property("tab").toInt(), 2);
+    SETTLE_COMPARE(m_root->property("tab").toInt(), 2);
     QQuickItem *card = nullptr;
-    ZZ_TRY_VERIFY((card = item(QStringLiteral("favoritesCard"))) && card->isVisible());
+    SETTLE_VERIFY((card = item(QStringLiteral("favoritesCard"))) && card->isVisible());
     click(card);
     QQuickItem *page = nullptr;
-    ZZ_TRY_VERIFY((page = item(QStringLiteral("TrackCollectionPage"))) && page->isVisible());
+    SETTLE_VERIFY((page = item(QStringLiteral("TrackCollectionPage"))) && page->isVisible());
     QCOMPARE(named(page, QStringLiteral("collectionTitle")).value(0)->property("text").toString(), QStringLiteral("Favoritos"));
     QVERIFY(!named(page, QStringLiteral("collectionEmpty")).value(0)->isVisible());
     QVERIFY(!named(page, QStringLiteral("collectionDelete")).value(0)->isVisible());
@@ -537,11 +537,11 @@ void tst_AccountScreens::favouritesFilled()
                 titles.append(named(row, QStringLiteral("trackRowTitle")).value(0)->property("text").toString());
         return titles;
     };
-    ZZ_TRY_COMPARE(shownTitles(), (QStringList{QStringLiteral("Amanecer"), QStringLiteral("Luz de luna"), QStringLiteral("Volver a empezar")}));
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(ScreenFixture::pictureShown(named(page, QStringLiteral("trackRow")).value(1)), 10000);
+    SETTLE_COMPARE(shownTitles(), (QStringList{QStringLiteral("Amanecer"), QStringLiteral("Luz de luna"), QStringLiteral("Volver a empezar")}));
+    SETTLE_VERIFY_WITH_TIMEOUT(ScreenFixture::pictureShown(named(page, QStringLiteral("trackRow")).value(1)), 10000);
     // The page has slid in.
-    ZZ_TRY_VERIFY(!item(QStringLiteral("LibraryScreen"))->property("busy").toBool());
-    ZZ_TRY_COMPARE(page->mapToScene(QPointF(0, 0)).x(), 0.0);
+    SETTLE_VERIFY(!item(QStringLiteral("LibraryScreen"))->property("busy").toBool());
+    SETTLE_COMPARE(page->mapToScene(QPointF(0, 0)).x(), 0.0);
     save(QStringLiteral("TrackCollectionPage-favorites") + ScreenFixture::schemeSuffix(dark));
 
     m_root->setProperty("tab", 0);
@@ -554,7 +554,7 @@ void tst_AccountScreens::favouritesFilled()
 // arrives at the home tab, and the application syncs what it chose.
 void tst_AccountScreens::newAccountSignsUpOnboardsAndLandsHome()
 {
-    ZZ_TRY_COMPARE(m_root->property("overlay").toInt(), int(AccountOverlay::SignIn));
+    SETTLE_COMPARE(m_root->property("overlay").toInt(), int(AccountOverlay::SignIn));
     m_backend.reset();
     m_catalog.route(catalogPath, catalogReply(m_catalog.origin()));
     const QUuid user = QUuid::createUuid();
@@ -564,20 +564,20 @@ void tst_AccountScreens::newAccountSignsUpOnboardsAndLandsHome()
     m_backend.reply(FakeBackend::profilesRead, FakeBackend::profileRow(std::nullopt, false));
 
     m_root->setProperty("overlay", int(AccountOverlay::None));
-    ZZ_TRY_VERIFY(!item(QStringLiteral("AuthScreen")));
+    SETTLE_VERIFY(!item(QStringLiteral("AuthScreen")));
     m_root->setProperty("overlay", int(AccountOverlay::SignIn));
-    ZZ_TRY_VERIFY(item(QStringLiteral("AuthScreen")));
+    SETTLE_VERIFY(item(QStringLiteral("AuthScreen")));
     // The window's background work, as the application starts it once the window is up.
     m_app->rootTasks()->start();
     click(item(QStringLiteral("modeSwitch")));
-    ZZ_TRY_COMPARE(text(QStringLiteral("authTitle")), QStringLiteral("Crear cuenta"));
+    SETTLE_COMPARE(text(QStringLiteral("authTitle")), QStringLiteral("Crear cuenta"));
     click(item(QStringLiteral("emailField")));
     type(QStringLiteral("nueva@x.mx"));
     click(item(QStringLiteral("passwordField")));
     type(QStringLiteral("clave123"));
     click(item(QStringLiteral("submitButton")));
 
-    ZZ_TRY_COMPARE_WITH_TIMEOUT(m_root->property("overlay").toInt(), int(AccountOverlay::Onboarding), 10000);
+    SETTLE_COMPARE_WITH_TIMEOUT(m_root->property("overlay").toInt(), int(AccountOverlay::Onboarding), 10000);
     QCOMPARE(m_backend.count(FakeBackend::signUp), 1);
     QCOMPARE(m_backend.count(FakeBackend::passwordGrant), 0);
     const QJsonObject signUpBody = QJsonDocument::fromJson(m_backend.requests(FakeBackend::signUp).first().body).object();
@@ -585,11 +585,11 @@ void tst_AccountScreens::newAccountSignsUpOnboardsAndLandsHome()
     QCOMPARE(signUpBody.value(QStringLiteral("password")).toString(), QStringLiteral("clave123"));
 
     QQuickItem *screen = nullptr;
-    ZZ_TRY_VERIFY(screen = item(QStringLiteral("ArtistOnboardingScreen")));
+    SETTLE_VERIFY(screen = item(QStringLiteral("ArtistOnboardingScreen")));
     QList<QQuickItem *> cards;
-    ZZ_TRY_COMPARE_WITH_TIMEOUT((cards = named(screen, QStringLiteral("artistCard"))).size(), 9, 10000);
+    SETTLE_COMPARE_WITH_TIMEOUT((cards = named(screen, QStringLiteral("artistCard"))).size(), 9, 10000);
     // The sign-in's own sync has run; the one after onboarding comes on top of it.
-    ZZ_TRY_VERIFY(m_backend.count(FakeBackend::preferredArtistsRead) >= 1 && !m_app->cloudSync()->syncing());
+    SETTLE_VERIFY(m_backend.count(FakeBackend::preferredArtistsRead) >= 1 && !m_app->cloudSync()->syncing());
     const int readsBefore = m_backend.count(FakeBackend::preferredArtistsRead);
     m_backend.reply(FakeBackend::preferredArtistsRead,
                     FakeReply::json(R"([{"artist_id":"UCpaco000000000000000004","name":"Paco Músico"},)"
@@ -597,12 +597,12 @@ void tst_AccountScreens::newAccountSignsUpOnboardsAndLandsHome()
 
     click(cards.at(3));
     click(cards.at(0));
-    ZZ_TRY_VERIFY(item(QStringLiteral("continueButton"))->isEnabled());
+    SETTLE_VERIFY(item(QStringLiteral("continueButton"))->isEnabled());
     click(item(QStringLiteral("continueButton")));
 
-    ZZ_TRY_COMPARE_WITH_TIMEOUT(m_root->property("overlay").toInt(), int(AccountOverlay::None), 10000);
+    SETTLE_COMPARE_WITH_TIMEOUT(m_root->property("overlay").toInt(), int(AccountOverlay::None), 10000);
     QVERIFY(m_app->account()->onboarded());
-    ZZ_TRY_VERIFY(!item(QStringLiteral("onboardingLayer"))->isVisible());
+    SETTLE_VERIFY(!item(QStringLiteral("onboardingLayer"))->isVisible());
     QCOMPARE(m_root->property("tab").toInt(), 0);
     QVERIFY(item(QStringLiteral("HomeScreen")));
     QVERIFY(item(QStringLiteral("HomeScreen"))->isVisible());
@@ -617,8 +617,8 @@ void tst_AccountScreens::newAccountSignsUpOnboardsAndLandsHome()
     QCOMPARE(chosen, (QStringList{QStringLiteral("UCmarea00000000000000001"), QStringLiteral("UCpaco000000000000000004")}));
     QCOMPARE(m_backend.count(FakeBackend::profilesUpdate), 1);
     // The application, not the screen (gone by now), fetched the chosen artists again.
-    ZZ_TRY_COMPARE(m_backend.count(FakeBackend::preferredArtistsRead), readsBefore + 1);
-    ZZ_TRY_COMPARE(m_app->cloudSync()->preferredArtists().size(), 2);
+    SETTLE_COMPARE(m_backend.count(FakeBackend::preferredArtistsRead), readsBefore + 1);
+    SETTLE_COMPARE(m_app->cloudSync()->preferredArtists().size(), 2);
     QCOMPARE(m_backend.violations(), QStringList());
     save(QStringLiteral("FennRootView-afterOnboarding-dark"));
     m_app->rootTasks()->stop();

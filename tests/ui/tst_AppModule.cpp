@@ -18,7 +18,7 @@
 #include "ScreenFixture.h"
 #include "TestTracks.h"
 #include "WebEngineTestMain.h"
-#include "PromptTry.h"
+#include "Settle.h"
 
 #include <QDir>
 #include <QPointer>
@@ -239,18 +239,18 @@ void tst_AppModule::listViewFollowsAPlaylist()
     const Track second = song(QStringLiteral("Dos"));
     playlists.add(first, playlist);
     playlists.add(second, playlist);
-    ZZ_TRY_COMPARE(list->property("count").toInt(), 2);
-    ZZ_TRY_VERIFY(row(window.get(), QStringLiteral("Dos")));
+    SETTLE_COMPARE(list->property("count").toInt(), 2);
+    SETTLE_VERIFY(row(window.get(), QStringLiteral("Dos")));
     QPointer<QQuickItem> kept = row(window.get(), QStringLiteral("Dos"));
     QVERIFY(row(window.get(), QStringLiteral("Uno")));
 
     // One row removed; the other keeps its delegate, so the view was not rebuilt.
     playlists.remove(first, playlist);
-    ZZ_TRY_COMPARE(list->property("count").toInt(), 1);
+    SETTLE_COMPARE(list->property("count").toInt(), 1);
     QVERIFY(kept);
     QCOMPARE(row(window.get(), QStringLiteral("Dos")), kept.data());
-    ZZ_TRY_COMPARE(kept->y(), 0.0);
-    ZZ_TRY_VERIFY(!row(window.get(), QStringLiteral("Uno")));
+    SETTLE_COMPARE(kept->y(), 0.0);
+    SETTLE_VERIFY(!row(window.get(), QStringLiteral("Uno")));
     playlists.deletePlaylist(playlist);
 }
 
@@ -267,11 +267,11 @@ void tst_AppModule::listViewKeepsItsPlace()
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(qobject_cast<QQuickWindow *>(window.get())));
     auto *list = window->findChild<QQuickItem *>(QStringLiteral("list"));
-    ZZ_TRY_COMPARE(list->property("count").toInt(), 40);
+    SETTLE_COMPARE(list->property("count").toInt(), 40);
     QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 20), Q_ARG(int, 1 /* ListView.Beginning */));
     const qreal place = list->property("contentY").toReal();
     QVERIFY(place > 0);
-    ZZ_TRY_VERIFY(row(window.get(), QStringLiteral("Canción 20")));
+    SETTLE_VERIFY(row(window.get(), QStringLiteral("Canción 20")));
     QPointer<QQuickItem> shown = row(window.get(), QStringLiteral("Canción 20"));
 
     // A song added at the end and one removed below the shown rows, as a store assigns a whole new list.
@@ -287,7 +287,7 @@ void tst_AppModule::listViewKeepsItsPlace()
     // Where a song repeats the model resets, and the view starts over from the top.
     next.append(next.first());
     model.setTracks(next);
-    ZZ_TRY_COMPARE(list->property("contentY").toReal(), 0.0);
+    SETTLE_COMPARE(list->property("contentY").toReal(), 0.0);
 }
 
 void tst_AppModule::accountFormsHearTheStoresAnswer()
@@ -318,20 +318,20 @@ QtObject {
     m_backend->reply(FakeBackend::passwordGrant, FakeBackend::error(400, QStringLiteral("message"),
                                                                     QStringLiteral("Invalid login credentials")));
     form->submit();
-    ZZ_TRY_COMPARE_WITH_TIMEOUT(account.property("message").toString(), QStringLiteral("Correo o contraseña incorrectos."),
+    SETTLE_COMPARE_WITH_TIMEOUT(account.property("message").toString(), QStringLiteral("Correo o contraseña incorrectos."),
                               10000);
-    ZZ_TRY_VERIFY(form->canSubmit());
+    SETTLE_VERIFY(form->canSubmit());
     QCOMPARE(succeeded.size(), 0);
 
     m_backend->reply(FakeBackend::passwordGrant, FakeBackend::session(QStringLiteral("acc-A"), QStringLiteral("ref-A"),
                                                                       user, QStringLiteral("ana@example.mx")));
     m_backend->reply(FakeBackend::profilesRead, FakeBackend::profileRow(std::nullopt, true));
     form->submit();
-    ZZ_TRY_COMPARE_WITH_TIMEOUT(succeeded.size(), 1, 10000);
+    SETTLE_COMPARE_WITH_TIMEOUT(succeeded.size(), 1, 10000);
     QVERIFY(account.property("hasSession").toBool());
 
     picker->choose(3);
-    ZZ_TRY_COMPARE_WITH_TIMEOUT(saved.size(), 1, 10000);
+    SETTLE_COMPARE_WITH_TIMEOUT(saved.size(), 1, 10000);
     QCOMPARE(account.property("avatarURL").toString(), QStringLiteral("preset:3"));
 
     account.signOut();
@@ -384,7 +384,7 @@ QtObject {
     auto *page = root->property("page").value<QObject *>();
     QVERIFY(page);
     QVERIFY(page->property("loading").toBool());
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(!page->property("loading").toBool(), 20000);
+    SETTLE_VERIFY_WITH_TIMEOUT(!page->property("loading").toBool(), 20000);
 }
 
 ZZ_WEBENGINE_TEST_MAIN(tst_AppModule)

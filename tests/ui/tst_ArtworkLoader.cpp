@@ -6,7 +6,7 @@
 
 #include "FakeHttpServer.h"
 #include "TestMain.h"
-#include "PromptTry.h"
+#include "Settle.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -64,14 +64,14 @@ void tst_ArtworkLoader::loadsAndSharesThroughTheCache()
     m_server.route(QStringLiteral("/a/600x600bb.jpg"), pngReply(Qt::red));
     ArtworkLoader first(*m_service);
     first.setAddress(at(QStringLiteral("/a/100x100bb.jpg")));
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(first.hasImage(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(first.hasImage(), 10000);
     QCOMPARE(first.image().pixelColor(2, 2), QColor(Qt::red));
     QCOMPARE(m_server.requests().size(), 1);
 
     // A second view of the same song finds it in the cache and sends nothing.
     ArtworkLoader second(*m_service);
     second.setAddress(at(QStringLiteral("/a/100x100bb.jpg")));
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(second.hasImage(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(second.hasImage(), 10000);
     QCOMPARE(m_server.requests().size(), 1);
 }
 
@@ -82,16 +82,16 @@ void tst_ArtworkLoader::changedAddressClearsAtOnceAndDropsTheLatePicture()
     m_server.route(QStringLiteral("/slow.png"), pngReply(Qt::red, FakeReply::untilReleased));
     ArtworkLoader loader(*m_service);
     loader.setAddress(at(QStringLiteral("/shown.png")));
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(loader.hasImage(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(loader.hasImage(), 10000);
 
     // The old picture goes the moment the address changes.
     loader.setAddress(at(QStringLiteral("/slow.png")));
     QVERIFY(!loader.hasImage());
-    ZZ_TRY_COMPARE_WITH_TIMEOUT(m_server.requestsTo(QStringLiteral("/slow.png")).size(), 1, 10000);
+    SETTLE_COMPARE_WITH_TIMEOUT(m_server.requestsTo(QStringLiteral("/slow.png")).size(), 1, 10000);
     // Gone to a song without artwork before the slow answer came: it must not show.
     loader.setAddress(QUrl());
     m_server.release(QStringLiteral("/slow.png"));
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(m_cache->find(at(QStringLiteral("/slow.png"))).has_value(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(m_cache->find(at(QStringLiteral("/slow.png"))).has_value(), 10000);
     QVERIFY(!loader.hasImage());
 }
 

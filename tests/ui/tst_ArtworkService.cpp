@@ -275,9 +275,11 @@ void tst_ArtworkService::serviceGoneWhileDecoding()
 {
     // Large enough that decoding outlasts one turn of the event loop.
     QImage large(1600, 1600, QImage::Format_RGB32);
-    for (int y = 0; y < large.height(); ++y)
+    for (int y = 0; y < large.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(large.scanLine(y));
         for (int x = 0; x < large.width(); ++x)
-            large.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+            line[x] = qRgb(x % 256, y % 256, (x * y) % 256);
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

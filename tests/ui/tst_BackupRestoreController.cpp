@@ -15,6 +15,8 @@
 #include "PromptTry.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -334,8 +336,16 @@ void tst_BackupRestoreController::oneChooserAtATime()
     // Pressed again, or restore pressed, while the chooser is open: no second chooser.
     m_page->chooseBackupFile();
     m_page->chooseRestoreFile();
-    QTest::qWait(200);
-    QCOMPARE(portal.calls.size(), 1);
+    // A request of the test's own on the application's connection, which the bus delivers after any the page
+    // sent: once it is answered, a second chooser would have been asked for.
+    QDBusMessage probe = QDBusMessage::createMethodCall(FileChooserPortal::service, FileChooserPortal::path,
+                                                        FileChooserPortal::interface, QStringLiteral("OpenFile"));
+    probe << QString() << QStringLiteral("sonda") << QVariantMap{{QStringLiteral("handle_token"), QStringLiteral("sonda")}};
+    const QDBusPendingCall probed = appBus.asyncCall(probe);
+    ZZ_TRY_VERIFY_WITH_TIMEOUT(probed.isFinished(), 10000);
+    QVERIFY(!probed.isError());
+    QCOMPARE(portal.calls.size(), 2);
+    QCOMPARE(portal.calls.last().title, QStringLiteral("sonda"));
     QVERIFY(m_page->choosing());
 
     portal.answerHeld();

@@ -7,7 +7,7 @@
 #include "BackendHarness.h"
 #include "TestDefaults.h"
 #include "TestMain.h"
-#include "PromptTry.h"
+#include "Settle.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -314,7 +314,7 @@ void tst_EqualizerModel::givenTheStoresAsItsSheetGivesThem()
     testDefaults().setString(presetKey, QStringLiteral("Pop"));
     BackendHarness harness;
     harness.player->play(BackendHarness::addressTrack(QStringLiteral("Canción")), {});
-    ZZ_TRY_VERIFY(!harness.platform->calls.isEmpty());
+    SETTLE_VERIFY(!harness.platform->calls.isEmpty());
     auto model = std::make_unique<EqualizerModel>();
     QSignalSpy settingsChanged(model.get(), &EqualizerModel::settingsChanged);
     model->setSettings(&m_settings);

@@ -1,4 +1,5 @@
 #include "ScreenFixture.h"
+#include "Settle.h"
 #include "WebEngineTestMain.h"
 
 #include <QDirIterator>
@@ -57,11 +58,14 @@ Window {
     connect(window.get(), &QQuickWindow::frameSwapped, this, [&frames] { ++frames; });
     QElapsedTimer clock;
     clock.start();
-    QTest::qWait(600);
+    // How long a dozen frames take: paced, a dozen ticks; a loaded machine only takes longer. Unpaced, the
+    // dozen is drawn in a few milliseconds.
+    const int enough = 12;
+    const bool turned = settle([&frames] { return frames >= enough; }, 5000);
     const qint64 elapsed = clock.elapsed();
-    // The animation timer ticks every 16 ms; a loaded machine only draws fewer frames.
+    QVERIFY2(turned, qPrintable(QStringLiteral("the spinner turned only %1 times").arg(frames)));
+    // The animation timer ticks every 16 ms.
     QVERIFY2(frames <= elapsed / 16 + 3, qPrintable(QStringLiteral("%1 frames in %2 ms").arg(frames).arg(elapsed)));
-    QVERIFY2(frames >= 5, qPrintable(QStringLiteral("the spinner turned only %1 times").arg(frames)));
 }
 
 void tst_FramePacing::noFrameDrivenAnimations_data()

@@ -19,6 +19,7 @@
 #include "TestTracks.h"
 #include "WebEngineTestMain.h"
 #include "PromptTry.h"
+#include "Settle.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,7 +161,7 @@ void tst_FullPlayerScreen::initTestCase()
                                                                      QStringLiteral("ana@example.mx")));
     m_backend.reply(FakeBackend::profilesRead, FakeBackend::profileRow(std::nullopt, true));
     QVERIFY(QCoro::waitFor(m_app->account()->signIn(QStringLiteral("ana@example.mx"), QStringLiteral("secreto-1"))));
-    ZZ_TRY_COMPARE_WITH_TIMEOUT(m_app->downloads()->tracks(), QList<Track>{m_kept}, 10000);
+    SETTLE_COMPARE_WITH_TIMEOUT(m_app->downloads()->tracks(), QList<Track>{m_kept}, 10000);
 
     m_queue = {catalogSong(songA, QStringLiteral("Cielito lindo")), catalogSong(songB, QStringLiteral("Bésame mucho")),
                catalogSong(songC, QStringLiteral("La bamba"))};
@@ -183,7 +184,7 @@ void tst_FullPlayerScreen::cleanup()
     m_app->player()->setRepeatMode(0);
     // Closing the player takes whatever a test left open over it along.
     m_root->setProperty("showPlayer", false);
-    ZZ_TRY_VERIFY(!m_window->findChild<QQuickItem *>(QStringLiteral("FullPlayerScreen")));
+    SETTLE_VERIFY(!m_window->findChild<QQuickItem *>(QStringLiteral("FullPlayerScreen")));
 }
 
 Track tst_FullPlayerScreen::catalogSong(const QString &videoID, const QString &title) const
@@ -200,16 +201,16 @@ void tst_FullPlayerScreen::playAndWait(const Track &track)
 {
     MusicPlayer &player = *m_app->player();
     player.play(track, m_queue);
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(player.isPlaying() && player.duration() > 0, 20000);
+    SETTLE_VERIFY_WITH_TIMEOUT(player.isPlaying() && player.duration() > 0, 20000);
 }
 
 QQuickItem *tst_FullPlayerScreen::openPlayer()
 {
     m_root->setProperty("showPlayer", true);
     QQuickItem *screen = nullptr;
-    [&] { ZZ_TRY_VERIFY(screen = m_window->findChild<QQuickItem *>(QStringLiteral("FullPlayerScreen"))); }();
+    [&] { SETTLE_VERIFY(screen = m_window->findChild<QQuickItem *>(QStringLiteral("FullPlayerScreen"))); }();
     // The sheet has settled where the window is.
-    [&] { ZZ_TRY_COMPARE(screen->mapToScene(QPointF(0, 0)), QPointF(0, 0)); }();
+    [&] { SETTLE_COMPARE(screen->mapToScene(QPointF(0, 0)), QPointF(0, 0)); }();
     return screen;
 }
 
@@ -258,14 +259,14 @@ void tst_FullPlayerScreen::states()
     // No song starts as a favourite.
     if (cloud.isFavorite(songA)) {
         m_app->favoriteToggle()->toggle(m_queue.first());
-        ZZ_TRY_VERIFY(!cloud.isFavorite(songA));
+        SETTLE_VERIFY(!cloud.isFavorite(songA));
     }
 
     if (state == QLatin1String("empty")) {
         player.stop();
     } else if (state == QLatin1String("loading")) {
         player.play(catalogSong(slowSong, QStringLiteral("Cargando despacio")), m_queue);
-        ZZ_TRY_VERIFY(player.loading());
+        SETTLE_VERIFY(player.loading());
     } else if (state == QLatin1String("downloaded")) {
         playAndWait(m_kept);
     } else if (state == QLatin1String("downloading")) {
@@ -278,12 +279,12 @@ void tst_FullPlayerScreen::states()
                          QStringLiteral("Canción perdida"), QStringLiteral("Trío Local"), QStringLiteral("Disco"),
                          std::nullopt, false, std::nullopt};
         player.play(lost, {lost});
-        ZZ_TRY_VERIFY_WITH_TIMEOUT(player.playbackError().has_value(), 10000);
+        SETTLE_VERIFY_WITH_TIMEOUT(player.playbackError().has_value(), 10000);
     } else {
         playAndWait(m_queue.first());
         // A third of the song, so that the ring shows.
         player.seek(toneSeconds / 3);
-        ZZ_TRY_VERIFY(player.position() >= toneSeconds / 3);
+        SETTLE_VERIFY(player.position() >= toneSeconds / 3);
     }
     QQuickItem *screen = openPlayer();
     QVERIFY(screen);
@@ -291,19 +292,19 @@ void tst_FullPlayerScreen::states()
     if (state == QLatin1String("favorite")) {
         QVERIFY(item(QStringLiteral("favoriteButton"))->isEnabled());
         click(item(QStringLiteral("favoriteButton")));
-        ZZ_TRY_VERIFY(cloud.isFavorite(songA));
+        SETTLE_VERIFY(cloud.isFavorite(songA));
         QVERIFY(m_backend.count(FakeBackend::favoritesUpsert) > 0);
     }
     if (state == QLatin1String("shuffleRepeat") || state == QLatin1String("repeatOne")) {
         click(item(QStringLiteral("shuffleButton")));
-        ZZ_TRY_VERIFY(player.shuffleEnabled());
+        SETTLE_VERIFY(player.shuffleEnabled());
         for (int taps = state == QLatin1String("repeatOne") ? 2 : 1; taps > 0; --taps)
             click(item(QStringLiteral("repeatButton")));
-        ZZ_TRY_COMPARE(player.repeatMode(), state == QLatin1String("repeatOne") ? 2 : 1);
+        SETTLE_COMPARE(player.repeatMode(), state == QLatin1String("repeatOne") ? 2 : 1);
     }
     if (state == QLatin1String("downloading")) {
         click(item(QStringLiteral("downloadButton")));
-        ZZ_TRY_VERIFY(m_app->downloads()->downloading().contains(fetchedSong));
+        SETTLE_VERIFY(m_app->downloads()->downloading().contains(fetchedSong));
     }
     if (state == QLatin1String("playing") || state == QLatin1String("favorite") || state == QLatin1String("shuffleRepeat")
         || state == QLatin1String("repeatOne")) {
@@ -455,36 +456,36 @@ void tst_FullPlayerScreen::trackMenuOpensTheInformationSheet()
         QQuickItem *screen = openPlayer();
         QVERIFY(screen);
         click(item(QStringLiteral("trackMenuButton")));
-        ZZ_TRY_VERIFY(screen->property("showTrackMenu").toBool());
+        SETTLE_VERIFY(screen->property("showTrackMenu").toBool());
         QQuickItem *entry = nullptr;
-        ZZ_TRY_VERIFY((entry = item(QStringLiteral("trackInfoEntry"))) && entry->isVisible());
+        SETTLE_VERIFY((entry = item(QStringLiteral("trackInfoEntry"))) && entry->isVisible());
         QQuickItem *equalizerEntry = item(QStringLiteral("equalizerEntry"));
         QQuickItem *menuButton = item(QStringLiteral("trackMenuButton"));
         // Below the button, the first row spanning the popover.
         QVERIFY(equalizerEntry->mapToScene(QPointF(0, 0)).y() > menuButton->mapToScene(QPointF(0, 44)).y());
         QVERIFY(equalizerEntry->width() > entry->width());
-        ZZ_TRY_VERIFY(popupOpen(QStringLiteral("trackMenu")));
+        SETTLE_VERIFY(popupOpen(QStringLiteral("trackMenu")));
         save(QStringLiteral("popover-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
 
         click(entry);
-        ZZ_TRY_VERIFY(!screen->property("showTrackMenu").toBool());
+        SETTLE_VERIFY(!screen->property("showTrackMenu").toBool());
         QVERIFY(screen->property("showTrackInfo").toBool());
         QTest::keyClick(m_window, Qt::Key_Escape);
-        ZZ_TRY_VERIFY(!screen->property("showTrackInfo").toBool());
+        SETTLE_VERIFY(!screen->property("showTrackInfo").toBool());
         QVERIFY(m_root->property("showPlayer").toBool());
 
         // "Ecualizador" likewise.
         click(item(QStringLiteral("trackMenuButton")));
-        ZZ_TRY_VERIFY((equalizerEntry = item(QStringLiteral("equalizerEntry"))) && equalizerEntry->isVisible());
+        SETTLE_VERIFY((equalizerEntry = item(QStringLiteral("equalizerEntry"))) && equalizerEntry->isVisible());
         click(equalizerEntry);
-        ZZ_TRY_VERIFY(!screen->property("showTrackMenu").toBool());
+        SETTLE_VERIFY(!screen->property("showTrackMenu").toBool());
         QVERIFY(screen->property("showEqualizer").toBool());
         QTest::keyClick(m_window, Qt::Key_Escape);
-        ZZ_TRY_VERIFY(!screen->property("showEqualizer").toBool());
+        SETTLE_VERIFY(!screen->property("showEqualizer").toBool());
         QVERIFY(m_root->property("showPlayer").toBool());
         QTest::keyClick(m_window, Qt::Key_Escape);
-        ZZ_TRY_VERIFY(!m_root->property("showPlayer").toBool());
-        ZZ_TRY_VERIFY(!m_window->findChild<QQuickItem *>(QStringLiteral("FullPlayerScreen")));
+        SETTLE_VERIFY(!m_root->property("showPlayer").toBool());
+        SETTLE_VERIFY(!m_window->findChild<QQuickItem *>(QStringLiteral("FullPlayerScreen")));
     }
 }
 
@@ -499,31 +500,31 @@ void tst_FullPlayerScreen::sleepTimerAlert()
         setDark(dark);
         QQuickItem *screen = openPlayer();
         click(item(QStringLiteral("sleepTimerButton")));
-        ZZ_TRY_VERIFY(screen->property("showTimer").toBool());
+        SETTLE_VERIFY(screen->property("showTimer").toBool());
         QQuickItem *alert = nullptr;
-        ZZ_TRY_VERIFY((alert = item(QStringLiteral("alertButton7"))) && alert->isVisible());
+        SETTLE_VERIFY((alert = item(QStringLiteral("alertButton7"))) && alert->isVisible());
         QStringList texts;
         for (int i = 0; i < 8; ++i)
             texts << item(QStringLiteral("alertButton%1").arg(i))->property("text").toString();
         QCOMPARE(texts, (QStringList{"En 5 minutos", "En 10 minutos", "En 15 minutos", "En 30 minutos", "En 45 minutos",
                                      "En 60 minutos", "Cancelar temporizador", "Cerrar"}));
-        ZZ_TRY_VERIFY(popupOpen(QStringLiteral("sleepTimerAlert")));
+        SETTLE_VERIFY(popupOpen(QStringLiteral("sleepTimerAlert")));
         save(QStringLiteral("sleepTimer-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
 
         click(item(QStringLiteral("alertButton0")));
-        ZZ_TRY_VERIFY(!screen->property("showTimer").toBool());
+        SETTLE_VERIFY(!screen->property("showTimer").toBool());
         QVERIFY(player.sleepTimerPending());
 
         click(item(QStringLiteral("sleepTimerButton")));
-        ZZ_TRY_VERIFY((alert = item(QStringLiteral("alertButton7"))) && alert->isVisible());
+        SETTLE_VERIFY((alert = item(QStringLiteral("alertButton7"))) && alert->isVisible());
         click(alert);
-        ZZ_TRY_VERIFY(!screen->property("showTimer").toBool());
+        SETTLE_VERIFY(!screen->property("showTimer").toBool());
         QVERIFY(player.sleepTimerPending());
 
         click(item(QStringLiteral("sleepTimerButton")));
-        ZZ_TRY_VERIFY((alert = item(QStringLiteral("alertButton6"))) && alert->isVisible());
+        SETTLE_VERIFY((alert = item(QStringLiteral("alertButton6"))) && alert->isVisible());
         click(alert);
-        ZZ_TRY_VERIFY(!screen->property("showTimer").toBool());
+        SETTLE_VERIFY(!screen->property("showTimer").toBool());
         QVERIFY(!player.sleepTimerPending());
         QVERIFY(player.isPlaying());
         cleanup();
@@ -540,29 +541,29 @@ void tst_FullPlayerScreen::queueSheetPlaysAnEntry()
         playAndWait(m_queue.first());
         QQuickItem *screen = openPlayer();
         click(item(QStringLiteral("queueButton")));
-        ZZ_TRY_VERIFY(screen->property("showQueue").toBool());
+        SETTLE_VERIFY(screen->property("showQueue").toBool());
         QQuickItem *sheet = nullptr;
-        ZZ_TRY_VERIFY((sheet = item(QStringLiteral("QueueSheet"))) && sheet->isVisible());
+        SETTLE_VERIFY((sheet = item(QStringLiteral("QueueSheet"))) && sheet->isVisible());
         QCOMPARE(sheet->size(), QSizeF(390, 560));
-        ZZ_TRY_COMPARE(named(sheet, QStringLiteral("trackRow")).size(), 3);
+        SETTLE_COMPARE(named(sheet, QStringLiteral("trackRow")).size(), 3);
         QCOMPARE(item(QStringLiteral("queueTitle"))->property("text").toString(), QStringLiteral("Cola"));
-        ZZ_TRY_VERIFY(popupOpen(QStringLiteral("queueSheet")));
+        SETTLE_VERIFY(popupOpen(QStringLiteral("queueSheet")));
         // The picture shows the rows' covers.
         for (QQuickItem *row : named(sheet, QStringLiteral("trackRow")))
-            ZZ_TRY_VERIFY_WITH_TIMEOUT(pictureShown(row), 10000);
+            SETTLE_VERIFY_WITH_TIMEOUT(pictureShown(row), 10000);
         save(QStringLiteral("queue-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
 
         click(named(sheet, QStringLiteral("trackRow")).value(2));
-        ZZ_TRY_COMPARE(player.trackOrEmpty(), m_queue.at(2));
+        SETTLE_COMPARE(player.trackOrEmpty(), m_queue.at(2));
         QCOMPARE(player.queue(), m_queue);
         QVERIFY(screen->property("showQueue").toBool());
-        ZZ_TRY_COMPARE(item(QStringLiteral("fullPlayerTitle"))->property("text").toString(), QStringLiteral("La bamba"));
+        SETTLE_COMPARE(item(QStringLiteral("fullPlayerTitle"))->property("text").toString(), QStringLiteral("La bamba"));
 
         QTest::keyClick(m_window, Qt::Key_Escape);
-        ZZ_TRY_VERIFY(!screen->property("showQueue").toBool());
+        SETTLE_VERIFY(!screen->property("showQueue").toBool());
         QVERIFY(m_root->property("showPlayer").toBool());
         QTest::keyClick(m_window, Qt::Key_Escape);
-        ZZ_TRY_VERIFY(!m_root->property("showPlayer").toBool());
+        SETTLE_VERIFY(!m_root->property("showPlayer").toBool());
     }
 }
 
@@ -577,25 +578,25 @@ void tst_FullPlayerScreen::longQueueScrollsInTheSheet()
     for (const bool dark : {true, false}) {
         setDark(dark);
         player.play(queue.first(), queue);
-        ZZ_TRY_VERIFY_WITH_TIMEOUT(player.isPlaying(), 20000);
+        SETTLE_VERIFY_WITH_TIMEOUT(player.isPlaying(), 20000);
         QQuickItem *screen = openPlayer();
         click(item(QStringLiteral("queueButton")));
         QQuickItem *sheet = nullptr;
-        ZZ_TRY_VERIFY((sheet = item(QStringLiteral("QueueSheet"))) && sheet->isVisible());
+        SETTLE_VERIFY((sheet = item(QStringLiteral("QueueSheet"))) && sheet->isVisible());
         QCOMPARE(sheet->size(), QSizeF(390, 560));
         QQuickItem *rows = item(QStringLiteral("queueRows"));
         QVERIFY(rows->property("clip").toBool());
-        ZZ_TRY_VERIFY(rows->property("contentHeight").toDouble() > rows->height());
+        SETTLE_VERIFY(rows->property("contentHeight").toDouble() > rows->height());
         // The rows start under the title and end inside the sheet.
         const QRectF area = rows->mapRectToScene(QRectF(0, 0, rows->width(), rows->height()));
         QVERIFY(area.top() > item(QStringLiteral("queueTitle"))->mapRectToScene(QRectF(0, 0, 1, 1)).bottom());
         QVERIFY(area.bottom() <= sheet->mapRectToScene(QRectF(0, 0, 390, 560)).bottom());
-        ZZ_TRY_VERIFY(popupOpen(QStringLiteral("queueSheet")));
-        ZZ_TRY_VERIFY_WITH_TIMEOUT(pictureShown(named(sheet, QStringLiteral("trackRow")).value(0)), 10000);
+        SETTLE_VERIFY(popupOpen(QStringLiteral("queueSheet")));
+        SETTLE_VERIFY_WITH_TIMEOUT(pictureShown(named(sheet, QStringLiteral("trackRow")).value(0)), 10000);
         save(QStringLiteral("longQueue-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
 
         QMetaObject::invokeMethod(rows, "positionViewAtEnd");
-        ZZ_TRY_VERIFY(rows->property("atYEnd").toBool());
+        SETTLE_VERIFY(rows->property("atYEnd").toBool());
         // The last row is laid out inside the sheet once the view has placed its delegates.
         const auto lastShown = [&] {
             const QList<QQuickItem *> shown = named(sheet, QStringLiteral("trackRow"));
@@ -606,10 +607,10 @@ void tst_FullPlayerScreen::longQueueScrollsInTheSheet()
                        && title->property("text").toString() == QStringLiteral("Canción 14");
             });
         };
-        ZZ_TRY_VERIFY(lastShown());
+        SETTLE_VERIFY(lastShown());
 
         QTest::keyClick(m_window, Qt::Key_Escape);
-        ZZ_TRY_VERIFY(!screen->property("showQueue").toBool());
+        SETTLE_VERIFY(!screen->property("showQueue").toBool());
         cleanup();
     }
 }
@@ -624,16 +625,16 @@ void tst_FullPlayerScreen::controlsDrivePlayback()
     QQuickItem *screen = openPlayer();
 
     click(item(QStringLiteral("playPauseButton")));
-    ZZ_TRY_VERIFY(!player.isPlaying());
+    SETTLE_VERIFY(!player.isPlaying());
     QCOMPARE(item(QStringLiteral("playSymbol"))->property("name").toString(), QStringLiteral("play.fill"));
     click(item(QStringLiteral("playPauseButton")));
-    ZZ_TRY_VERIFY(player.isPlaying());
+    SETTLE_VERIFY(player.isPlaying());
 
     click(item(QStringLiteral("nextButton")));
-    ZZ_TRY_COMPARE(player.trackOrEmpty(), m_queue.at(1));
+    SETTLE_COMPARE(player.trackOrEmpty(), m_queue.at(1));
     click(item(QStringLiteral("previousButton")));
-    ZZ_TRY_COMPARE(player.trackOrEmpty(), m_queue.at(0));
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(player.isPlaying() && player.duration() > 0, 20000);
+    SETTLE_COMPARE(player.trackOrEmpty(), m_queue.at(0));
+    SETTLE_VERIFY_WITH_TIMEOUT(player.isPlaying() && player.duration() > 0, 20000);
 
     QStringList repeatSymbols;
     QList<int> modes;
@@ -653,12 +654,12 @@ void tst_FullPlayerScreen::controlsDrivePlayback()
     // A click three quarters along the bar seeks there.
     QQuickItem *seekBar = item(QStringLiteral("seekBar"));
     QTest::mouseClick(m_window, Qt::LeftButton, {}, seekBar->mapToScene(QPointF(seekBar->width() * 0.75, seekBar->height() / 2)).toPoint());
-    ZZ_TRY_VERIFY(player.position() > toneSeconds * 0.7);
+    SETTLE_VERIFY(player.position() > toneSeconds * 0.7);
     QVERIFY(player.position() < toneSeconds * 0.8);
 
     click(item(QStringLiteral("closePlayerButton")));
-    ZZ_TRY_VERIFY(!m_root->property("showPlayer").toBool());
-    ZZ_TRY_VERIFY(!m_window->findChild<QQuickItem *>(QStringLiteral("FullPlayerScreen")));
+    SETTLE_VERIFY(!m_root->property("showPlayer").toBool());
+    SETTLE_VERIFY(!m_window->findChild<QQuickItem *>(QStringLiteral("FullPlayerScreen")));
     QVERIFY(screen);
 }
 
@@ -670,28 +671,28 @@ void tst_FullPlayerScreen::miniPlayerDrivesPlayback()
     playAndWait(m_queue.first());
     if (cloud.isFavorite(songA)) {
         m_app->favoriteToggle()->toggle(m_queue.first());
-        ZZ_TRY_VERIFY(!cloud.isFavorite(songA));
+        SETTLE_VERIFY(!cloud.isFavorite(songA));
     }
     QQuickItem *mini = nullptr;
-    ZZ_TRY_VERIFY((mini = m_window->findChild<QQuickItem *>(QStringLiteral("MiniPlayer"))) && mini->isVisible());
+    SETTLE_VERIFY((mini = m_window->findChild<QQuickItem *>(QStringLiteral("MiniPlayer"))) && mini->isVisible());
     const auto button = [mini](const char *name) { return named(mini, QLatin1String(name)).value(0); };
 
     click(button("playPauseButton"));
-    ZZ_TRY_VERIFY(!player.isPlaying());
+    SETTLE_VERIFY(!player.isPlaying());
     click(button("playPauseButton"));
-    ZZ_TRY_VERIFY(player.isPlaying());
+    SETTLE_VERIFY(player.isPlaying());
     click(button("nextButton"));
-    ZZ_TRY_COMPARE(player.trackOrEmpty(), m_queue.at(1));
+    SETTLE_COMPARE(player.trackOrEmpty(), m_queue.at(1));
     click(button("previousButton"));
-    ZZ_TRY_COMPARE(player.trackOrEmpty(), m_queue.at(0));
+    SETTLE_COMPARE(player.trackOrEmpty(), m_queue.at(0));
 
-    ZZ_TRY_VERIFY(button("favoriteButton")->isEnabled());
+    SETTLE_VERIFY(button("favoriteButton")->isEnabled());
     click(button("favoriteButton"));
-    ZZ_TRY_VERIFY(cloud.isFavorite(songA));
-    ZZ_TRY_COMPARE(button("favoriteButton")->property("symbol").toString(), QStringLiteral("heart.fill"));
+    SETTLE_VERIFY(cloud.isFavorite(songA));
+    SETTLE_COMPARE(button("favoriteButton")->property("symbol").toString(), QStringLiteral("heart.fill"));
     click(button("favoriteButton"));
-    ZZ_TRY_VERIFY(!cloud.isFavorite(songA));
-    ZZ_TRY_COMPARE(button("favoriteButton")->property("symbol").toString(), QStringLiteral("heart"));
+    SETTLE_VERIFY(!cloud.isFavorite(songA));
+    SETTLE_COMPARE(button("favoriteButton")->property("symbol").toString(), QStringLiteral("heart"));
 }
 
 // The time labels lay every digit in a cell of one width: "1:11" is as wide as "0:00".

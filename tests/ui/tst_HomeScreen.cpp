@@ -2,6 +2,7 @@
 #include "account/CloudSyncStore.h"
 #include "library/HistoryStore.h"
 #include "app/ZeduZizuzApp.h"
+#include "catalog/CatalogSearch.h"
 #include "catalog/Track.h"
 #include "catalog/TrackListModel.h"
 #include "playback/MusicPlayer.h"
@@ -17,7 +18,7 @@
 #include "ScreenFixture.h"
 #include "TestTracks.h"
 #include "WebEngineTestMain.h"
-#include "PromptTry.h"
+#include "Settle.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -267,8 +268,8 @@ void tst_HomeScreen::greetings()
     QQuickItem *shown = named(window->contentItem(), QStringLiteral("homeGreeting")).value(0);
     QCOMPARE(shown->property("text").toString(), greeting);
     QVERIFY(shown->isVisible());
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(!feed->loading(), 20000);
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(pictureShown(named(window->contentItem(), QStringLiteral("featuredCarouselCard")).value(0)), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(!feed->loading(), 20000);
+    SETTLE_VERIFY_WITH_TIMEOUT(pictureShown(named(window->contentItem(), QStringLiteral("featuredCarouselCard")).value(0)), 10000);
     save(window.get(), QStringLiteral("HomeScreen-") + state + ScreenFixture::schemeSuffix(dark));
 }
 
@@ -315,7 +316,7 @@ void tst_HomeScreen::feedStates()
     m_catalog.release(catalogPath);
 
     // Loaded, with no history: "Continuar escuchando" takes the first twelve quick picks.
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(!feed->loading(), 20000);
+    SETTLE_VERIFY_WITH_TIMEOUT(!feed->loading(), 20000);
     QStringList queries = askedQueries();
     QCOMPARE(queries.size(), 7); // quick picks, new releases, playlists, four picked artists
     QVERIFY(queries.contains(HomeFeedController::newReleasesQuery));
@@ -337,7 +338,7 @@ void tst_HomeScreen::feedStates()
     }
     expected += QStringList{QStringLiteral("Continuar escuchando"), QStringLiteral("Recomendado para ti"),
                             QStringLiteral("Nuevos lanzamientos"), QStringLiteral("Playlists populares")};
-    ZZ_TRY_COMPARE(sectionTitles(content), expected);
+    SETTLE_COMPARE(sectionTitles(content), expected);
 
     QVERIFY(!named(root, QStringLiteral("featuredCarouselPlaceholder")).value(0)->isVisible());
     QVERIFY(named(root, QStringLiteral("featuredCarousel")).value(0)->isVisible());
@@ -355,24 +356,24 @@ void tst_HomeScreen::feedStates()
         QVERIFY(entry != artistSongs.end());
         QCOMPARE(cardCount(named(section, QStringLiteral("androidArtRow")).value(0)), std::min(entry->second, 10));
     }
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(pictureShown(named(root, QStringLiteral("featuredCarouselCard")).value(0)), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(pictureShown(named(root, QStringLiteral("featuredCarouselCard")).value(0)), 10000);
     save(window.get(), QStringLiteral("HomeScreen-emptyHistory") + scheme);
 
     // With a history, "Continuar escuchando" shows it, the last played first.
     m_app->history()->record(played(QStringLiteral("Primera"), QUrl(m_catalog.origin() + QStringLiteral("/art/2.png"))));
     m_app->history()->record(played(QStringLiteral("Segunda"), QUrl(m_catalog.origin() + QStringLiteral("/art/3.png"))));
-    ZZ_TRY_COMPARE(cardCount(continueRow), 2);
+    SETTLE_COMPARE(cardCount(continueRow), 2);
     QCOMPARE(feed->continueListeningModel()->at(0).title, QStringLiteral("Segunda"));
     save(window.get(), QStringLiteral("HomeScreen-loaded") + scheme);
     // Scrolled to the history's row, and then to the last rows.
     auto *scroller = named(root, QStringLiteral("homeFeedScroll")).value(0);
     QVERIFY(scroller);
     scroller->setProperty("contentY", continueRow->mapToItem(content, QPointF()).y() - 200);
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(pictureShown(named(continueRow, QStringLiteral("androidArtCard")).value(0)), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(pictureShown(named(continueRow, QStringLiteral("androidArtCard")).value(0)), 10000);
     save(window.get(), QStringLiteral("HomeScreen-loadedHistory") + scheme);
     QQuickItem *releases = named(root, QStringLiteral("homeNewReleases")).value(0);
     scroller->setProperty("contentY", releases->mapToItem(content, QPointF()).y() - 300);
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(pictureShown(named(releases, QStringLiteral("androidArtCard")).value(0)), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(pictureShown(named(releases, QStringLiteral("androidArtCard")).value(0)), 10000);
     save(window.get(), QStringLiteral("HomeScreen-loadedEnd") + scheme);
 
     // A card plays its song with its row as the queue.
@@ -380,7 +381,7 @@ void tst_HomeScreen::feedStates()
     QVERIFY(card);
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, card->mapToScene(QPointF(75, 75)).toPoint());
     MusicPlayer &player = *m_app->player();
-    ZZ_TRY_VERIFY(player.track());
+    SETTLE_VERIFY(player.track());
     QCOMPARE(player.track()->title, QStringLiteral("Estreno 2"));
     QCOMPARE(player.queue(), feed->newReleaseModel()->tracks());
     player.stop();
@@ -398,7 +399,7 @@ void tst_HomeScreen::feedStates()
     QVERIFY(named(root, QStringLiteral("featuredCarousel")).value(0)->isVisible());
     QVERIFY(!named(root, QStringLiteral("featuredCarouselPlaceholder")).value(0)->isVisible());
     m_catalog.release(catalogPath);
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(!feed->loading(), 20000);
+    SETTLE_VERIFY_WITH_TIMEOUT(!feed->loading(), 20000);
     QCOMPARE(askedQueries().size(), 7);
 
     // Back on the tab later: the screen is made again and shows what the session found, asking nothing.
@@ -414,8 +415,11 @@ void tst_HomeScreen::feedStates()
     QCOMPARE(feed->quickPickModel()->tracks(), found);
     QCOMPARE(feed->newReleaseModel()->count(), HomeFeedController::releaseLimit);
     QVERIFY(named(window->contentItem(), QStringLiteral("featuredCarousel")).value(0)->isVisible());
-    QTest::qWait(300);
-    QCOMPARE(askedQueries(), QStringList());
+    // A search of the test's own, made after the screen: had the screen asked again, its searches would have
+    // reached the server before this one's answer came back.
+    const QString probe = QStringLiteral("Sonda");
+    QVERIFY(!QCoro::waitFor(m_app->catalogSearch()->search(probe, {})).isEmpty());
+    QCOMPARE(askedQueries(), QStringList{probe});
     window.reset();
 
     // The artists' first order again, so that the next row's screen loads: no screen is open, nothing loads.

@@ -10,11 +10,11 @@
 #include "FakeHttpServer.h"
 #include "FakeTogetherHost.h"
 #include "FastAnimations.h"
-#include "TestCertificate.h"
+#include "LoopbackTls.h"
 #include "TogetherRoomMessage.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
-#include "PromptTry.h"
+#include "Settle.h"
 
 #include <QDesktopServices>
 #include <QJsonArray>
@@ -208,7 +208,6 @@ private:
     bool joinHost(FakeTogetherHost &host);
 
     FakeHttpServer m_service;
-    TestCertificate m_certificate;
     std::unique_ptr<FakeHttpServer> m_releases;
     Http m_updateHttp;
     std::shared_ptr<std::chrono::steady_clock::time_point> m_now
@@ -227,8 +226,8 @@ void tst_InfoPages::initTestCase()
     qputenv("ZEDUZIZUZ_CONTRIBUTORS_REPOSITORY", "dueno/proyecto");
     m_service.route(QStringLiteral("/avatars/ana.png"), {200, {{"Content-Type", "image/png"}}, png(Qt::darkCyan), 0, false});
 
-    QVERIFY(m_certificate.isValid());
-    m_releases = std::make_unique<FakeHttpServer>(m_certificate.serverConfiguration());
+    LoopbackTls::trustInClients();
+    m_releases = std::make_unique<FakeHttpServer>(LoopbackTls::serverConfiguration());
 
     m_app = &m_screens.start();
 
@@ -312,18 +311,18 @@ void tst_InfoPages::aboutStates()
     QVERIFY(shown->page);
     QObject *about = shown->page->findChild<QObject *>(QStringLiteral("aboutController"));
     QVERIFY(about);
-    ZZ_TRY_COMPARE(m_service.requestsTo(contributorsPath).size(), 1);
+    SETTLE_COMPARE(m_service.requestsTo(contributorsPath).size(), 1);
     QCOMPARE(m_service.requestsTo(contributorsPath).first().rawQuery, QByteArray("per_page=100"));
 
     const int rows = state == QLatin1String("list") ? 3 : state == QLatin1String("single") ? 1 : 0;
     if (state == QLatin1String("loading")) {
         QVERIFY(about->property("loading").toBool());
     } else {
-        ZZ_TRY_VERIFY_WITH_TIMEOUT(!about->property("loading").toBool(), 10000);
-        ZZ_TRY_COMPARE(shown->items(QStringLiteral("contributorLogin")).size(), rows);
+        SETTLE_VERIFY_WITH_TIMEOUT(!about->property("loading").toBool(), 10000);
+        SETTLE_COMPARE(shown->items(QStringLiteral("contributorLogin")).size(), rows);
     }
     if (rows > 0)
-        ZZ_TRY_VERIFY_WITH_TIMEOUT(shown->item(QStringLiteral("contributorAvatar"))->isVisible(), 10000);
+        SETTLE_VERIFY_WITH_TIMEOUT(shown->item(QStringLiteral("contributorAvatar"))->isVisible(), 10000);
     save(shown->window.get(), QStringLiteral("AboutPage-%1-%2").arg(state, dark ? "dark" : "light"));
 
     // The name card, the credits and the licences.
@@ -394,9 +393,9 @@ void tst_InfoPages::onlyWebProfilesOpen()
                                     + "]"));
     const auto shown = show(QStringLiteral("AboutPage"));
     QVERIFY(shown->page);
-    ZZ_TRY_COMPARE_WITH_TIMEOUT(shown->items(QStringLiteral("contributorLogin")).size(), 3, 10000);
+    SETTLE_COMPARE_WITH_TIMEOUT(shown->items(QStringLiteral("contributorLogin")).size(), 3, 10000);
     // Laid out one under another before any is clicked.
-    ZZ_TRY_VERIFY(shown->item(QStringLiteral("contributor-web"))->mapToScene({}).y()
+    SETTLE_VERIFY(shown->item(QStringLiteral("contributor-web"))->mapToScene({}).y()
                 > shown->item(QStringLiteral("contributor-red"))->mapToScene({}).y() + 40);
 
     click(shown->window.get(), shown->item(QStringLiteral("contributor-archivo")));
@@ -404,7 +403,7 @@ void tst_InfoPages::onlyWebProfilesOpen()
     QCoreApplication::processEvents();
     QVERIFY2(m_opened.isEmpty(), qPrintable(m_opened.value(0).toString()));
     click(shown->window.get(), shown->item(QStringLiteral("contributor-web")));
-    ZZ_TRY_COMPARE(m_opened, QList<QUrl>({QUrl(QStringLiteral("https://perfiles.test/web"))}));
+    SETTLE_COMPARE(m_opened, QList<QUrl>({QUrl(QStringLiteral("https://perfiles.test/web"))}));
     // The page stays open.
     QCOMPARE(shown->window->property("depth").toInt(), 2);
     QVERIFY(shown->page->isVisible());
@@ -477,12 +476,12 @@ void tst_InfoPages::togetherStates()
                                  .message());
         if (state.startsWith(QLatin1String("error"))) {
             if (roomShown)
-                ZZ_TRY_VERIFY(together().hasRoom());
+                SETTLE_VERIFY(together().hasRoom());
             host.send(0, QJsonObject{{QStringLiteral("type"), QStringLiteral("kick")}});
         }
     }
-    ZZ_TRY_COMPARE(together().statusKind(), kind);
-    ZZ_TRY_COMPARE(together().hasRoom(), roomShown);
+    SETTLE_COMPARE(together().statusKind(), kind);
+    SETTLE_COMPARE(together().hasRoom(), roomShown);
 
     const auto shown = show(QStringLiteral("VedozAzozuverPage"));
     QVERIFY(shown->page);
@@ -556,17 +555,17 @@ void tst_InfoPages::togetherStates()
     if (state == QLatin1String("connecting")) {
         // A host that never answers does not hold the user: leaving gives the opening up.
         click(shown->window.get(), shown->item(QStringLiteral("leaveButton")));
-        ZZ_TRY_COMPARE(together().statusKind(), StatusKind::Idle);
-        ZZ_TRY_VERIFY(!shown->visible(QStringLiteral("leaveButton")));
+        SETTLE_COMPARE(together().statusKind(), StatusKind::Idle);
+        SETTLE_VERIFY(!shown->visible(QStringLiteral("leaveButton")));
         QCOMPARE(shown->text(QStringLiteral("statusTitle")), QStringLiteral("Sin sesión"));
         QCOMPARE(shown->text(QStringLiteral("joinButton")), QStringLiteral("Unirse"));
     }
     if (state == QLatin1String("joined")) {
         // Leaving ends the session and brings the form back.
         click(shown->window.get(), shown->item(QStringLiteral("leaveButton")));
-        ZZ_TRY_COMPARE(together().statusKind(), StatusKind::Idle);
+        SETTLE_COMPARE(together().statusKind(), StatusKind::Idle);
         QVERIFY(host.waitForEnd(0));
-        ZZ_TRY_VERIFY(shown->visible(QStringLiteral("joinGroup")));
+        SETTLE_VERIFY(shown->visible(QStringLiteral("joinGroup")));
         QVERIFY(!shown->visible(QStringLiteral("participantGroup")));
         QCOMPARE(shown->text(QStringLiteral("statusTitle")), QStringLiteral("Sin sesión"));
     }
@@ -606,7 +605,7 @@ void tst_InfoPages::participantsAndDividers()
     message.allowControl = !control;
     message.allowAddTracks = !addTracks;
     host.send(0, message.message());
-    ZZ_TRY_VERIFY(together().hasRoom());
+    SETTLE_VERIFY(together().hasRoom());
 
     const auto shown = show(QStringLiteral("VedozAzozuverPage"));
     QVERIFY(shown->page);
@@ -614,7 +613,7 @@ void tst_InfoPages::participantsAndDividers()
     message.allowControl = control;
     message.allowAddTracks = addTracks;
     host.send(0, message.message());
-    ZZ_TRY_COMPARE(together().allowGuestsToAddTracks(), addTracks);
+    SETTLE_COMPARE(together().allowGuestsToAddTracks(), addTracks);
 
     QStringList shownRoles;
     QStringList shownImages;
@@ -707,7 +706,7 @@ void tst_InfoPages::typedLinkAndNameJoin()
     click(window, shown->item(QStringLiteral("displayNameField")));
     QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
     typeText(window, QStringLiteral(" Mesa de Ana "));
-    ZZ_TRY_COMPARE(m_app->defaults().stringValue(QStringLiteral("togetherDisplayName")), QStringLiteral(" Mesa de Ana "));
+    SETTLE_COMPARE(m_app->defaults().stringValue(QStringLiteral("togetherDisplayName")), QStringLiteral(" Mesa de Ana "));
 
     // Half a link is not enough; the whole one enables joining at once.
     const QString link = host.pipeLink(QStringLiteral("s1"), QStringLiteral("k1"));
@@ -725,7 +724,7 @@ void tst_InfoPages::typedLinkAndNameJoin()
     QCOMPARE(hello.value(QStringLiteral("type")).toString(), QStringLiteral("client_hello"));
     QCOMPARE(hello.value(QStringLiteral("sessionKey")).toString(), QStringLiteral("k1"));
     QCOMPARE(hello.value(QStringLiteral("displayName")).toString(), QStringLiteral(" Mesa de Ana "));
-    ZZ_TRY_COMPARE(shown->text(QStringLiteral("joinButton")), QStringLiteral("Conectando\u2026"));
+    SETTLE_COMPARE(shown->text(QStringLiteral("joinButton")), QStringLiteral("Conectando\u2026"));
     QVERIFY(!join->isEnabled());
 
     // The application's player is the one that follows: the host's refusal of its commands reaches the page.
@@ -733,13 +732,13 @@ void tst_InfoPages::typedLinkAndNameJoin()
     TogetherRoomMessage message = room();
     message.allowControl = false;
     host.send(0, message.message());
-    ZZ_TRY_COMPARE(together().statusKind(), StatusKind::Joined);
-    ZZ_TRY_VERIFY(!shown->visible(QStringLiteral("joinGroup")));
+    SETTLE_COMPARE(together().statusKind(), StatusKind::Joined);
+    SETTLE_VERIFY(!shown->visible(QStringLiteral("joinGroup")));
     m_app->player()->next();
-    ZZ_TRY_COMPARE(together().noticeText(), refusedControlText);
+    SETTLE_COMPARE(together().noticeText(), refusedControlText);
     QObject *alert = shown->page->findChild<QObject *>(QStringLiteral("noticeAlert"));
     QVERIFY(alert);
-    ZZ_TRY_VERIFY(alert->property("opened").toBool());
+    SETTLE_VERIFY(alert->property("opened").toBool());
 }
 
 void tst_InfoPages::noticeIsClearedHoweverTheAlertCloses_data()
@@ -759,7 +758,7 @@ void tst_InfoPages::noticeIsClearedHoweverTheAlertCloses()
     TogetherRoomMessage message = room();
     message.allowControl = false;
     host.send(0, message.message());
-    ZZ_TRY_VERIFY(together().hasRoom());
+    SETTLE_VERIFY(together().hasRoom());
 
     auto shown = show(QStringLiteral("VedozAzozuverPage"));
     QVERIFY(shown->page);
@@ -768,7 +767,7 @@ void tst_InfoPages::noticeIsClearedHoweverTheAlertCloses()
     QVERIFY(!alert->property("visible").toBool());
 
     QVERIFY(together().handleControl(TransportCommand::seek(30)));
-    ZZ_TRY_VERIFY(alert->property("opened").toBool());
+    SETTLE_VERIFY(alert->property("opened").toBool());
     QCOMPARE(alert->property("title").toString(), QStringLiteral("Vedoz Azozuver"));
     QCOMPARE(alert->property("message").toString(), refusedControlText);
     if (how == QLatin1String("button"))
@@ -786,12 +785,12 @@ void tst_InfoPages::noticeIsClearedHoweverTheAlertCloses()
     } else {
         shown.reset();
     }
-    ZZ_TRY_VERIFY(!together().hasNotice());
+    SETTLE_VERIFY(!together().hasNotice());
     if (shown) {
-        ZZ_TRY_VERIFY(!alert->property("visible").toBool());
+        SETTLE_VERIFY(!alert->property("visible").toBool());
         // A later notice shows again, once.
         QVERIFY(together().handleControl(TransportCommand::seek(40)));
-        ZZ_TRY_VERIFY(alert->property("opened").toBool());
+        SETTLE_VERIFY(alert->property("opened").toBool());
     }
 }
 
@@ -800,7 +799,7 @@ void tst_InfoPages::noticeIsClearedHoweverTheAlertCloses()
 std::unique_ptr<UpdateStore> tst_InfoPages::makeUpdateStore()
 {
     UpdaterSystem system = UpdaterSystem::real();
-    system.tls = m_certificate.clientConfiguration();
+    system.tls = QSslConfiguration::defaultConfiguration();
     system.startDetached = [](const QString &, const QStringList &, const QProcessEnvironment &) { return false; };
     system.quit = [] {};
     auto now = m_now;
@@ -845,27 +844,27 @@ void tst_InfoPages::updateStates()
     if (state == QLatin1String("checking")) {
         offer(QStringLiteral("v2.0.0"), 60000);
         click(shown->window.get(), check);
-        ZZ_TRY_VERIFY(store->checking());
-        ZZ_TRY_COMPARE(m_releases->requestsTo(releasesPath).size(), 1);
+        SETTLE_VERIFY(store->checking());
+        SETTLE_COMPARE(m_releases->requestsTo(releasesPath).size(), 1);
     } else if (state == QLatin1String("checkFailed")) {
         m_releases->route(releasesPath, {500, {}, QByteArray(), 0, false});
         click(shown->window.get(), check);
-        ZZ_TRY_VERIFY_WITH_TIMEOUT(!store->checking() && m_releases->requestsTo(releasesPath).size() == 1, 10000);
+        SETTLE_VERIFY_WITH_TIMEOUT(!store->checking() && m_releases->requestsTo(releasesPath).size() == 1, 10000);
     } else if (state != QLatin1String("initial")) {
         offer(state == QLatin1String("upToDate") ? m_app->appVersion() : QStringLiteral("v2.0.0"));
         click(shown->window.get(), check);
-        ZZ_TRY_VERIFY_WITH_TIMEOUT(!store->checking() && m_releases->requestsTo(releasesPath).size() == 1, 10000);
+        SETTLE_VERIFY_WITH_TIMEOUT(!store->checking() && m_releases->requestsTo(releasesPath).size() == 1, 10000);
         if (state == QLatin1String("downloading")) {
             m_releases->route(releaseFilePath, {200, {}, QByteArray(4096, 'x'), 60000, false});
             click(shown->window.get(), update);
-            ZZ_TRY_VERIFY(store->downloading());
+            SETTLE_VERIFY(store->downloading());
         }
         // A download the server refuses, and one whose digest is not the release's.
         if (state == QLatin1String("downloadFailed") || state == QLatin1String("unverified")) {
             m_releases->route(releaseFilePath, state == QLatin1String("unverified") ? FakeReply{200, {}, QByteArray(4096, 'x'), 0, false}
                                                                                     : FakeReply{500, {}, QByteArray(), 0, false});
             click(shown->window.get(), update);
-            ZZ_TRY_VERIFY_WITH_TIMEOUT(m_releases->requestsTo(releaseFilePath).size() == 1 && !store->downloading(), 10000);
+            SETTLE_VERIFY_WITH_TIMEOUT(m_releases->requestsTo(releaseFilePath).size() == 1 && !store->downloading(), 10000);
         }
     }
     save(shown->window.get(), QStringLiteral("UpdatePage-%1-%2").arg(state, dark ? "dark" : "light"));
@@ -920,7 +919,7 @@ void tst_InfoPages::backPops()
         QVERIFY2(shown->page, type);
         QCOMPARE(shown->window->property("depth").toInt(), 2);
         click(shown->window.get(), shown->item(QStringLiteral("backButton")));
-        ZZ_TRY_COMPARE(shown->window->property("depth").toInt(), 1);
+        SETTLE_COMPARE(shown->window->property("depth").toInt(), 1);
     }
     // Leaving the together page leaves the session as it was: here, none.
     QCOMPARE(together().statusKind(), StatusKind::Idle);

@@ -16,7 +16,7 @@
 #include "ScreenFixture.h"
 #include "TestTracks.h"
 #include "WebEngineTestMain.h"
-#include "PromptTry.h"
+#include "Settle.h"
 
 #include <QDir>
 #include <QFile>
@@ -240,7 +240,7 @@ void tst_LibraryScreens::click(QQuickWindow *window, QQuickItem *item)
 
 QQuickItem *tst_LibraryScreens::pageAt(QQuickItem *stack, int depth)
 {
-    if (!QTest::qWaitFor([&] { return stack->property("depth").toInt() == depth && !stack->property("busy").toBool(); }, 5000))
+    if (!settle([&] { return stack->property("depth").toInt() == depth && !stack->property("busy").toBool(); }, 5000))
         return nullptr;
     return stack->property("currentItem").value<QQuickItem *>();
 }
@@ -289,12 +289,12 @@ void tst_LibraryScreens::libraryScreen()
     QCOMPARE(named(root, QStringLiteral("addPlaylistButton")).value(0)->size(), QSizeF(58, 58));
     // Counts follow their stores.
     m_app->history()->record(song(QStringLiteral("Cuarta"), QStringLiteral("Gil")));
-    ZZ_TRY_COMPARE(texts(named(history, QStringLiteral("pinnedSubtitle"))), QStringList{QStringLiteral("4 canciones")});
+    SETTLE_COMPARE(texts(named(history, QStringLiteral("pinnedSubtitle"))), QStringList{QStringLiteral("4 canciones")});
     save(window.get(), QStringLiteral("LibraryScreen-collections") + ScreenFixture::schemeSuffix(dark));
     // One song reads in the singular.
     m_app->history()->clear();
     m_app->history()->record(song(QStringLiteral("Sola"), QStringLiteral("Gil")));
-    ZZ_TRY_COMPARE(texts(named(history, QStringLiteral("pinnedSubtitle"))), QStringList{QStringLiteral("1 canción")});
+    SETTLE_COMPARE(texts(named(history, QStringLiteral("pinnedSubtitle"))), QStringList{QStringLiteral("1 canción")});
 
     QQuickItem *scroll = named(root, QStringLiteral("libraryScroll")).value(0);
     scroll->setProperty("contentY", std::max(0.0, scroll->property("contentHeight").toReal() - scroll->height()));
@@ -302,7 +302,7 @@ void tst_LibraryScreens::libraryScreen()
 
     m_app->playlists()->replaceAll({});
     scroll->setProperty("contentY", 0);
-    ZZ_TRY_VERIFY(named(root, QStringLiteral("noPlaylists")).value(0)->isVisible());
+    SETTLE_VERIFY(named(root, QStringLiteral("noPlaylists")).value(0)->isVisible());
     QCOMPARE(texts(named(root, QStringLiteral("noPlaylists"))), QStringList{QStringLiteral("Aún no tienes playlists")});
     QVERIFY(named(root, QStringLiteral("playlistRowCard")).isEmpty());
     QVERIFY(named(root, QStringLiteral("downloadsCard")).value(0)->isVisible());
@@ -326,17 +326,17 @@ void tst_LibraryScreens::creatingAPlaylist()
         QQuickItem *item = visibleNamed(window->contentItem(), button).value(0);
         QVERIFY(item);
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-        ZZ_TRY_VERIFY(!alert->property("opened").toBool());
+        SETTLE_VERIFY(!alert->property("opened").toBool());
     };
     PlaylistStore *playlists = m_app->playlists();
     const qsizetype before = playlists->playlists().size();
 
     click(window.get(), named(root, QStringLiteral("newPlaylistCard")).value(0));
-    ZZ_TRY_VERIFY(alert->property("opened").toBool());
+    SETTLE_VERIFY(alert->property("opened").toBool());
     QCOMPARE(alert->property("title").toString(), QStringLiteral("Nueva playlist"));
     QVERIFY(field());
     QCOMPARE(field()->property("placeholderText").toString(), QStringLiteral("Nombre"));
-    ZZ_TRY_VERIFY(field()->hasActiveFocus());
+    SETTLE_VERIFY(field()->hasActiveFocus());
     save(window.get(), QStringLiteral("LibraryScreen-createAlertEmpty") + ScreenFixture::schemeSuffix(dark));
     typeText(window.get(), QStringLiteral("  Viaje  "));
     QCOMPARE(screen->property("createName").toString(), QStringLiteral("  Viaje  "));
@@ -344,15 +344,15 @@ void tst_LibraryScreens::creatingAPlaylist()
     press(QStringLiteral("alertButton0"));
     QCOMPARE(playlists->playlists().size(), before + 1);
     QCOMPARE(playlists->playlists().first().name, QStringLiteral("Viaje"));
-    ZZ_TRY_COMPARE(texts(named(root, QStringLiteral("playlistName"))).value(0), QStringLiteral("Viaje"));
+    SETTLE_COMPARE(texts(named(root, QStringLiteral("playlistName"))).value(0), QStringLiteral("Viaje"));
     QCOMPARE(screen->property("createName").toString(), QString());
     QCOMPARE(screen->property("depth").toInt(), 1); // the screen does not open the new playlist
 
     // The round button, a typed name and "Cancelar": nothing added, the name forgotten.
     click(window.get(), named(root, QStringLiteral("addPlaylistButton")).value(0));
-    ZZ_TRY_VERIFY(alert->property("opened").toBool());
+    SETTLE_VERIFY(alert->property("opened").toBool());
     QCOMPARE(field()->property("text").toString(), QString());
-    ZZ_TRY_VERIFY(field()->hasActiveFocus());
+    SETTLE_VERIFY(field()->hasActiveFocus());
     typeText(window.get(), QStringLiteral("Otra"));
     QCOMPARE(screen->property("createName").toString(), QStringLiteral("Otra"));
     press(QStringLiteral("alertButton1"));
@@ -361,9 +361,9 @@ void tst_LibraryScreens::creatingAPlaylist()
 
     // Spaces only: nothing added.
     click(window.get(), named(root, QStringLiteral("addPlaylistButton")).value(0));
-    ZZ_TRY_VERIFY(alert->property("opened").toBool());
+    SETTLE_VERIFY(alert->property("opened").toBool());
     QCOMPARE(field()->property("text").toString(), QString());
-    ZZ_TRY_VERIFY(field()->hasActiveFocus());
+    SETTLE_VERIFY(field()->hasActiveFocus());
     typeText(window.get(), QStringLiteral("   "));
     QCOMPARE(screen->property("createName").toString(), QStringLiteral("   "));
     press(QStringLiteral("alertButton0"));
@@ -399,11 +399,11 @@ void tst_LibraryScreens::enterConfirmsTheCreateAlert()
     const qsizetype before = playlists->playlists().size();
 
     click(window.get(), named(root, QStringLiteral("addPlaylistButton")).value(0));
-    ZZ_TRY_VERIFY(alert->property("opened").toBool());
-    ZZ_TRY_VERIFY(window->findChild<QQuickItem *>(QStringLiteral("createPlaylistName"))->hasActiveFocus());
+    SETTLE_VERIFY(alert->property("opened").toBool());
+    SETTLE_VERIFY(window->findChild<QQuickItem *>(QStringLiteral("createPlaylistName"))->hasActiveFocus());
     typeText(window.get(), typed);
     QTest::keyClick(window.get(), Qt::Key(key));
-    ZZ_TRY_VERIFY(!alert->property("visible").toBool());
+    SETTLE_VERIFY(!alert->property("visible").toBool());
     QCOMPARE(playlists->playlists().size(), before + (created.isEmpty() ? 0 : 1));
     if (!created.isEmpty())
         QCOMPARE(playlists->playlists().first().name, created);
@@ -442,17 +442,20 @@ void tst_LibraryScreens::keysGoBackOnePage()
     QVERIFY(page);
     QTest::keyClick(window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(pageAt(stack, 1));
-    ZZ_TRY_VERIFY(!page);
+    SETTLE_VERIFY(!page);
 
+    // On the library itself the key changes nothing, as a frame drawn after it shows.
+    QSignalSpy drawn(window.get(), &QQuickWindow::frameSwapped);
     QTest::keyClick(window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QTest::qWait(100);
+    window->update();
+    SETTLE_VERIFY(!drawn.isEmpty());
     QCOMPARE(stack->property("depth").toInt(), 1);
 
     auto *alert = stack->findChild<QObject *>(QStringLiteral("createPlaylistAlert"));
     click(window.get(), named(root, QStringLiteral("addPlaylistButton")).value(0));
-    ZZ_TRY_VERIFY(alert->property("opened").toBool());
+    SETTLE_VERIFY(alert->property("opened").toBool());
     QTest::keyClick(window.get(), Qt::Key_Escape);
-    ZZ_TRY_VERIFY(!alert->property("visible").toBool());
+    SETTLE_VERIFY(!alert->property("visible").toBool());
     QCOMPARE(stack->property("depth").toInt(), 1);
 }
 
@@ -499,7 +502,7 @@ void tst_LibraryScreens::collectionPages()
     page = pageAt(stack, 2);
     QVERIFY(page);
     QCOMPARE(texts(named(page, QStringLiteral("collectionTitle"))), QStringList{QStringLiteral("Más escuchadas")});
-    ZZ_TRY_COMPARE(rowTitles(page), (QStringList{QStringLiteral("Tercera"), QStringLiteral("Segunda"), QStringLiteral("Primera")}));
+    SETTLE_COMPARE(rowTitles(page), (QStringList{QStringLiteral("Tercera"), QStringLiteral("Segunda"), QStringLiteral("Primera")}));
     m_app->history()->record(song(QStringLiteral("Después"), QStringLiteral("Gil")));
     QCOMPARE(page->property("tracks").value<TrackListModel *>()->count(), 3);
     QVERIFY(!named(page, QStringLiteral("trackRowRemoveButton")).value(0)->isVisible());
@@ -512,19 +515,19 @@ void tst_LibraryScreens::collectionPages()
     QVERIFY(page);
     QCOMPARE(page->objectName(), QStringLiteral("HistoryPage"));
     QCOMPARE(texts(named(page, QStringLiteral("collectionTitle"))), QStringList{QStringLiteral("Escuchadas recientemente")});
-    ZZ_TRY_COMPARE(rowTitles(page).size(), 4);
+    SETTLE_COMPARE(rowTitles(page).size(), 4);
     QQuickItem *clear = named(page, QStringLiteral("collectionDelete")).value(0);
     QVERIFY(clear->isVisible());
     save(window.get(), QStringLiteral("HistoryPage-list") + ScreenFixture::schemeSuffix(dark));
     click(window.get(), clear);
-    ZZ_TRY_VERIFY(m_app->history()->tracks().isEmpty());
+    SETTLE_VERIFY(m_app->history()->tracks().isEmpty());
     QCOMPARE(stack->property("depth").toInt(), 2);
-    ZZ_TRY_VERIFY(named(page, QStringLiteral("collectionEmpty")).value(0)->isVisible());
+    SETTLE_VERIFY(named(page, QStringLiteral("collectionEmpty")).value(0)->isVisible());
     QCOMPARE(named(page, QStringLiteral("collectionEmpty")).value(0)->property("title").toString(), QStringLiteral("Sin historial"));
     QVERIFY(named(page, QStringLiteral("collectionDelete")).value(0)->isVisible());
     save(window.get(), QStringLiteral("HistoryPage-cleared") + ScreenFixture::schemeSuffix(dark));
     back(page);
-    ZZ_TRY_COMPARE(texts(named(named(root, QStringLiteral("historyCard")).value(0), QStringLiteral("pinnedSubtitle"))),
+    SETTLE_COMPARE(texts(named(named(root, QStringLiteral("historyCard")).value(0), QStringLiteral("pinnedSubtitle"))),
                  QStringList{QStringLiteral("0 canciones")});
 
     // Downloads: each row removes its own entry and file; the last one leaves the empty state.
@@ -533,7 +536,7 @@ void tst_LibraryScreens::collectionPages()
     QVERIFY(page);
     QCOMPARE(page->objectName(), QStringLiteral("DownloadsPage"));
     QCOMPARE(texts(named(page, QStringLiteral("collectionTitle"))), QStringList{QStringLiteral("Descargas")});
-    ZZ_TRY_COMPARE(rowTitles(page), (QStringList{QStringLiteral("Bajada uno"), QStringLiteral("Bajada dos"), QStringLiteral("Bajada tres")}));
+    SETTLE_COMPARE(rowTitles(page), (QStringList{QStringLiteral("Bajada uno"), QStringLiteral("Bajada dos"), QStringLiteral("Bajada tres")}));
     QVERIFY(!named(page, QStringLiteral("collectionDelete")).value(0)->isVisible());
     const auto removeButtons = [&] { return visibleNamed(page, QStringLiteral("trackRowRemoveButton")); };
     QCOMPARE(removeButtons().size(), 3);
@@ -542,20 +545,20 @@ void tst_LibraryScreens::collectionPages()
     // A tap plays the song with the page's list as the queue.
     MusicPlayer &player = *m_app->player();
     click(window.get(), visibleNamed(page, QStringLiteral("trackRow")).at(2));
-    ZZ_TRY_COMPARE(player.trackOrEmpty().title, QStringLiteral("Bajada tres"));
+    SETTLE_COMPARE(player.trackOrEmpty().title, QStringLiteral("Bajada tres"));
     QCOMPARE(player.queue(), m_app->downloads()->tracks());
     player.stop();
     const QString second = m_app->downloads()->tracks().at(1).url.toLocalFile();
     QVERIFY(QFile::exists(second));
     click(window.get(), removeButtons().at(1));
-    ZZ_TRY_COMPARE(rowTitles(page), (QStringList{QStringLiteral("Bajada uno"), QStringLiteral("Bajada tres")}));
+    SETTLE_COMPARE(rowTitles(page), (QStringList{QStringLiteral("Bajada uno"), QStringLiteral("Bajada tres")}));
     QVERIFY(!QFile::exists(second));
     for (int left = 2; left > 0; --left) {
-        ZZ_TRY_COMPARE(removeButtons().size(), left);
+        SETTLE_COMPARE(removeButtons().size(), left);
         click(window.get(), removeButtons().first());
-        ZZ_TRY_COMPARE(int(m_app->downloads()->tracks().size()), left - 1);
+        SETTLE_COMPARE(int(m_app->downloads()->tracks().size()), left - 1);
     }
-    ZZ_TRY_VERIFY(named(page, QStringLiteral("collectionEmpty")).value(0)->isVisible());
+    SETTLE_VERIFY(named(page, QStringLiteral("collectionEmpty")).value(0)->isVisible());
     QCOMPARE(named(page, QStringLiteral("collectionEmpty")).value(0)->property("description").toString(),
              QStringLiteral("Las canciones descargadas aparecerán aquí."));
     save(window.get(), QStringLiteral("DownloadsPage-empty") + ScreenFixture::schemeSuffix(dark));
@@ -585,7 +588,7 @@ void tst_LibraryScreens::playlistPage()
     QVERIFY(page);
     QCOMPARE(page->objectName(), QStringLiteral("PlaylistDetailPage"));
     QCOMPARE(texts(named(page, QStringLiteral("collectionTitle"))), QStringList{QStringLiteral("Rock & Roll <en vivo>")});
-    ZZ_TRY_COMPARE(visibleNamed(page, QStringLiteral("trackRow")).size(), 3);
+    SETTLE_COMPARE(visibleNamed(page, QStringLiteral("trackRow")).size(), 3);
     const auto removeButtons = visibleNamed(page, QStringLiteral("trackRowRemoveButton"));
     QCOMPARE(removeButtons.size(), 3);
     QCOMPARE(accessibleName(removeButtons.at(0)), QStringLiteral("Quitar Sol de la playlist"));
@@ -595,18 +598,18 @@ void tst_LibraryScreens::playlistPage()
     // The second song plays with the playlist as the queue.
     QQuickItem *secondRow = visibleNamed(page, QStringLiteral("trackRow")).at(1);
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, secondRow->mapToScene(QPointF(100, secondRow->height() / 2)).toPoint());
-    ZZ_TRY_VERIFY(m_app->player()->hasTrack());
+    SETTLE_VERIFY(m_app->player()->hasTrack());
     QCOMPARE(m_app->player()->trackOrEmpty().title, QStringLiteral("Luna llena de un título que no cabe en una línea"));
     QCOMPARE(m_app->player()->queueModel()->count(), 3);
     m_app->player()->stop();
 
     // Removing every song leaves the page open on its empty state under the playlist's name.
     for (int left = 3; left > 0; --left) {
-        ZZ_TRY_COMPARE(int(visibleNamed(page, QStringLiteral("trackRowRemoveButton")).size()), left);
+        SETTLE_COMPARE(int(visibleNamed(page, QStringLiteral("trackRowRemoveButton")).size()), left);
         click(window.get(), visibleNamed(page, QStringLiteral("trackRowRemoveButton")).first());
-        ZZ_TRY_COMPARE(int(playlists->tracksOf(rock)->count()), left - 1);
+        SETTLE_COMPARE(int(playlists->tracksOf(rock)->count()), left - 1);
     }
-    ZZ_TRY_VERIFY(named(page, QStringLiteral("collectionEmpty")).value(0)->isVisible());
+    SETTLE_VERIFY(named(page, QStringLiteral("collectionEmpty")).value(0)->isVisible());
     QCOMPARE(named(page, QStringLiteral("collectionEmpty")).value(0)->property("title").toString(), QStringLiteral("Playlist vacía"));
     QCOMPARE(texts(named(page, QStringLiteral("collectionTitle"))), QStringList{QStringLiteral("Rock & Roll <en vivo>")});
     QCOMPARE(stack->property("depth").toInt(), 2);
@@ -617,7 +620,7 @@ void tst_LibraryScreens::playlistPage()
     QVERIFY(pageAt(stack, 1));
     QCOMPARE(playlists->playlists().size(), 2);
     QVERIFY(!playlists->tracksOf(rock));
-    ZZ_TRY_COMPARE(texts(named(root, QStringLiteral("playlistName"))), (QStringList{QStringLiteral("Vacía"), QStringLiteral("Para correr")}));
+    SETTLE_COMPARE(texts(named(root, QStringLiteral("playlistName"))), (QStringList{QStringLiteral("Vacía"), QStringLiteral("Para correr")}));
 }
 
 void tst_LibraryScreens::backupPage_data()
@@ -660,7 +663,7 @@ void tst_LibraryScreens::backupPage()
     click(window.get(), named(page, QStringLiteral("backupButton")).value(0));
     auto *dialog = page->findChild<QObject *>(QStringLiteral("backupPickerDialog"));
     QVERIFY(dialog);
-    ZZ_TRY_VERIFY(dialog->property("opened").toBool());
+    SETTLE_VERIFY(dialog->property("opened").toBool());
     QQuickItem *overlay = window->contentItem();
     QCOMPARE(texts(visibleNamed(overlay, QStringLiteral("pickerTitle"))), QStringList{QStringLiteral("Crear copia de seguridad")});
     QCOMPARE(texts(visibleNamed(overlay, QStringLiteral("pickerFolder"))), QStringList{QDir::homePath()});
@@ -673,7 +676,7 @@ void tst_LibraryScreens::backupPage()
         QQuickItem *entry = visibleNamed(overlay, QStringLiteral("pickerEntry")).value(0);
         return entry ? entry->property("fileName").toString() : QString();
     };
-    ZZ_TRY_COMPARE(firstEntry(), QStringLiteral("Música"));
+    SETTLE_COMPARE(firstEntry(), QStringLiteral("Música"));
     QCOMPARE(texts(visibleNamed(overlay, QStringLiteral("pickerFilter"))), QStringList{QStringLiteral("Archivos JSON (*.json)")});
     QCOMPARE(visibleNamed(overlay, QStringLiteral("pickerAccept")).value(0)->property("text").toString(), QStringLiteral("Guardar"));
     QCOMPARE(visibleNamed(overlay, QStringLiteral("pickerCancel")).value(0)->property("text").toString(), QStringLiteral("Cancelar"));
@@ -695,39 +698,39 @@ void tst_LibraryScreens::backupPage()
     QCOMPARE(field->property("text").toString(), path);
     const int before = finished.count();
     click(window.get(), visibleNamed(overlay, QStringLiteral("pickerAccept")).value(0));
-    ZZ_TRY_COMPARE_WITH_TIMEOUT(finished.count(), before + 1, 10000);
-    ZZ_TRY_VERIFY(!dialog->property("visible").toBool());
+    SETTLE_COMPARE_WITH_TIMEOUT(finished.count(), before + 1, 10000);
+    SETTLE_VERIFY(!dialog->property("visible").toBool());
     QVERIFY(QFileInfo::exists(path));
-    ZZ_TRY_VERIFY(named(page, QStringLiteral("backupMessage")).value(0)->isVisible());
+    SETTLE_VERIFY(named(page, QStringLiteral("backupMessage")).value(0)->isVisible());
     QCOMPARE(texts(named(page, QStringLiteral("backupMessage"))), QStringList{QStringLiteral("Copia creada correctamente.")});
     save(window.get(), QStringLiteral("BackupRestorePage-written") + ScreenFixture::schemeSuffix(dark));
 
     // Restoring starts where that backup went, and lists it.
     click(window.get(), named(page, QStringLiteral("restoreButton")).value(0));
-    ZZ_TRY_VERIFY(dialog->property("opened").toBool());
+    SETTLE_VERIFY(dialog->property("opened").toBool());
     QCOMPARE(texts(visibleNamed(overlay, QStringLiteral("pickerTitle"))), QStringList{QStringLiteral("Restaurar")});
     QCOMPARE(texts(visibleNamed(overlay, QStringLiteral("pickerFolder"))), QStringList{m_files.path()});
     QCOMPARE(visibleNamed(overlay, QStringLiteral("pickerAccept")).value(0)->property("text").toString(), QStringLiteral("Abrir"));
-    ZZ_TRY_VERIFY(visibleNamed(overlay, QStringLiteral("pickerEntry")).size() >= 1);
+    SETTLE_VERIFY(visibleNamed(overlay, QStringLiteral("pickerEntry")).size() >= 1);
     QStringList listed;
     for (QQuickItem *entry : visibleNamed(overlay, QStringLiteral("pickerEntry")))
         listed.append(entry->property("fileName").toString());
     QVERIFY2(listed.contains(QFileInfo(path).fileName()), qPrintable(listed.join(QLatin1Char(','))));
     save(window.get(), QStringLiteral("BackupRestorePage-openDialog") + ScreenFixture::schemeSuffix(dark));
     click(window.get(), visibleNamed(overlay, QStringLiteral("pickerCancel")).value(0));
-    ZZ_TRY_VERIFY(!dialog->property("visible").toBool());
+    SETTLE_VERIFY(!dialog->property("visible").toBool());
     QCOMPARE(texts(named(page, QStringLiteral("backupMessage"))), QStringList{QStringLiteral("Archivo no válido.")});
     save(window.get(), QStringLiteral("BackupRestorePage-invalid") + ScreenFixture::schemeSuffix(dark));
 
     // The backup just written restores; a backup into a folder that is not there fails.
     backup->beginRestore();
     backup->restore(QUrl::fromLocalFile(path));
-    ZZ_TRY_COMPARE_WITH_TIMEOUT(texts(named(page, QStringLiteral("backupMessage"))),
+    SETTLE_COMPARE_WITH_TIMEOUT(texts(named(page, QStringLiteral("backupMessage"))),
                               QStringList{QStringLiteral("Copia restaurada correctamente.")}, 5000);
     QVERIFY(named(page, QStringLiteral("backupMessage")).value(0)->isVisible());
     save(window.get(), QStringLiteral("BackupRestorePage-restored") + ScreenFixture::schemeSuffix(dark));
     backup->backup(QUrl::fromLocalFile(m_files.filePath(QStringLiteral("no-existe/copia.json"))));
-    ZZ_TRY_COMPARE_WITH_TIMEOUT(texts(named(page, QStringLiteral("backupMessage"))),
+    SETTLE_COMPARE_WITH_TIMEOUT(texts(named(page, QStringLiteral("backupMessage"))),
                               QStringList{QStringLiteral("No se pudo crear la copia.")}, 5000);
     save(window.get(), QStringLiteral("BackupRestorePage-failed") + ScreenFixture::schemeSuffix(dark));
 
@@ -736,7 +739,7 @@ void tst_LibraryScreens::backupPage()
     backup->backup(QUrl::fromLocalFile(path));
     auto *alert = page->findChild<QObject *>(QStringLiteral("replaceAlert"));
     QVERIFY(alert);
-    ZZ_TRY_VERIFY(alert->property("opened").toBool());
+    SETTLE_VERIFY(alert->property("opened").toBool());
     QCOMPARE(alert->property("title").toString(), QStringLiteral("¿Reemplazar «copia%1.json»?").arg(ScreenFixture::schemeSuffix(dark)));
     QCOMPARE(alert->property("buttons").toStringList(), (QStringList{QStringLiteral("Cancelar"), QStringLiteral("Reemplazar")}));
     save(window.get(), QStringLiteral("BackupRestorePage-replace") + ScreenFixture::schemeSuffix(dark));
@@ -745,8 +748,8 @@ void tst_LibraryScreens::backupPage()
     // The click's own event processing may already see the write end.
     const int beforeReplace = finished.count();
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, replace->mapToScene(QPointF(replace->width() / 2, replace->height() / 2)).toPoint());
-    ZZ_TRY_COMPARE_WITH_TIMEOUT(finished.count(), beforeReplace + 1, 10000);
-    ZZ_TRY_VERIFY(!alert->property("opened").toBool());
+    SETTLE_COMPARE_WITH_TIMEOUT(finished.count(), beforeReplace + 1, 10000);
+    SETTLE_VERIFY(!alert->property("opened").toBool());
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(std::optional(written.readAll()), m_app->records().read(PlaylistStore::recordPrefix + QStringLiteral("guest")));
@@ -754,11 +757,11 @@ void tst_LibraryScreens::backupPage()
     // "Cancelar" keeps the file.
     m_app->playlists()->createPlaylist(QStringLiteral("Otra más"));
     backup->backup(QUrl::fromLocalFile(path));
-    ZZ_TRY_VERIFY(alert->property("opened").toBool());
+    SETTLE_VERIFY(alert->property("opened").toBool());
     QQuickItem *cancel = visibleNamed(window->contentItem(), QStringLiteral("alertButton0")).value(0);
     QVERIFY(cancel);
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, cancel->mapToScene(QPointF(cancel->width() / 2, cancel->height() / 2)).toPoint());
-    ZZ_TRY_VERIFY(!alert->property("opened").toBool());
+    SETTLE_VERIFY(!alert->property("opened").toBool());
     QVERIFY(!backup->confirmingReplace());
     QVERIFY(written.seek(0));
     QVERIFY(!written.readAll().contains("Otra m"));
@@ -776,17 +779,17 @@ void tst_LibraryScreens::backupRestoresThroughTheWindow()
     QQuickItem *library = named(window->contentItem(), QStringLiteral("tab-Biblioteca")).value(0);
     QVERIFY(library);
     QTest::mouseClick(window, Qt::LeftButton, {}, library->mapToScene(QPointF(library->width() / 2, library->height() / 2)).toPoint());
-    ZZ_TRY_COMPARE(rootView->property("tab").toInt(), 2);
+    SETTLE_COMPARE(rootView->property("tab").toInt(), 2);
     QQuickItem *screen = nullptr;
-    ZZ_TRY_VERIFY(screen = named(window->contentItem(), QStringLiteral("LibraryScreen")).value(0));
+    SETTLE_VERIFY(screen = named(window->contentItem(), QStringLiteral("LibraryScreen")).value(0));
 
-    ZZ_TRY_COMPARE(texts(named(screen, QStringLiteral("playlistName"))),
+    SETTLE_COMPARE(texts(named(screen, QStringLiteral("playlistName"))),
                  (QStringList{QStringLiteral("Rock & Roll <en vivo>"), QStringLiteral("Vacía"), QStringLiteral("Para correr")}));
     click(window, named(screen, QStringLiteral("historyCard")).value(0));
     QQuickItem *page = pageAt(screen, 2);
     QVERIFY(page);
     QStringList history;
-    ZZ_TRY_COMPARE((history = [&] {
+    SETTLE_COMPARE((history = [&] {
                      QStringList titles;
                      for (QQuickItem *row : visibleNamed(page, QStringLiteral("trackRow")))
                          titles.append(row->property("track").value<Track>().title);
@@ -819,9 +822,9 @@ void tst_LibraryScreens::backupRestoresThroughTheWindow()
     click(window, named(page, QStringLiteral("restoreButton")).value(0));
     auto *dialog = page->findChild<QObject *>(QStringLiteral("backupPickerDialog"));
     QVERIFY(dialog);
-    ZZ_TRY_VERIFY(dialog->property("opened").toBool());
+    SETTLE_VERIFY(dialog->property("opened").toBool());
     QQuickItem *row = nullptr;
-    ZZ_TRY_VERIFY(row = [&]() -> QQuickItem * {
+    SETTLE_VERIFY(row = [&]() -> QQuickItem * {
         for (QQuickItem *entry : visibleNamed(window->contentItem(), QStringLiteral("pickerEntry")))
             if (entry->property("fileName").toString() == QStringLiteral("ventana.json"))
                 return entry;
@@ -831,14 +834,14 @@ void tst_LibraryScreens::backupRestoresThroughTheWindow()
     // The click's own event processing may already see the read end.
     const int before = finished.count();
     click(window, visibleNamed(window->contentItem(), QStringLiteral("pickerAccept")).value(0));
-    ZZ_TRY_COMPARE_WITH_TIMEOUT(finished.count(), before + 1, 10000);
-    ZZ_TRY_VERIFY(!dialog->property("visible").toBool());
+    SETTLE_COMPARE_WITH_TIMEOUT(finished.count(), before + 1, 10000);
+    SETTLE_VERIFY(!dialog->property("visible").toBool());
     QCOMPARE(backup->messageText(), QStringLiteral("Copia restaurada correctamente."));
     QCOMPARE(playlists->playlists(), original);
 
     click(window, named(page, QStringLiteral("collectionBack")).value(0));
     QVERIFY(pageAt(screen, 1));
-    ZZ_TRY_COMPARE(texts(named(screen, QStringLiteral("playlistName"))),
+    SETTLE_COMPARE(texts(named(screen, QStringLiteral("playlistName"))),
                  (QStringList{QStringLiteral("Rock & Roll <en vivo>"), QStringLiteral("Vacía"), QStringLiteral("Para correr")}));
     QCOMPARE(texts(named(screen, QStringLiteral("playlistCount"))).value(0), QStringLiteral("3 canciones"));
     save(window, QStringLiteral("FennRootView-library-dark"));

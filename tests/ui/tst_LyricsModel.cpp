@@ -8,7 +8,7 @@
 #include "FakeHttpServer.h"
 #include "TestMain.h"
 #include "TestTracks.h"
-#include "PromptTry.h"
+#include "Settle.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -155,7 +155,7 @@ void tst_LyricsModel::throughTheService()
     QVERIFY(model.loading());
     QSignalSpy finished(&model, &LyricsModel::finished);
     model.componentComplete();
-    ZZ_TRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    SETTLE_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
     QTEST(model.state(), "state");
     QTEST(model.text(), "text");
     QVERIFY(!model.loading());

@@ -18,7 +18,7 @@
 #include "TestDefaults.h"
 #include "TestMain.h"
 #include "TestRecords.h"
-#include "PromptTry.h"
+#include "Settle.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,7 +79,7 @@ struct Stores
     ~Stores()
     {
         // A download's failure comes back through the engine: it must not outlive it.
-        if (!QTest::qWaitFor([this] { return downloads.downloading().isEmpty(); }, 5000))
+        if (!settle([this] { return downloads.downloading().isEmpty(); }, 5000))
             qWarning("A download was still under way when its engine went");
     }
 
@@ -92,7 +92,7 @@ struct Stores
         const QString start = QStringLiteral("start ") + (track.cloudID ? *track.cloudID : track.url.toString());
         const qsizetype before = backend.calls.count(start);
         player().play(track, queue.isEmpty() ? QList<Track>{track} : queue);
-        return QTest::qWaitFor([&] { return backend.calls.count(start) > before; }, 5000);
+        return settle([&] { return backend.calls.count(start) > before; }, 5000);
     }
 
     // The guest's downloads as the store finds them on disk: each entry a file of its own.
@@ -368,7 +368,7 @@ void tst_NowPlayingModel::trackFlags()
     // change of a flag is announced once.
     if (hasTrack && hasCloudID && (inFavorites || inDownloading)) {
         QSignalSpy changed(&model, &NowPlayingModel::trackStateChanged);
-        ZZ_TRY_VERIFY(stores.downloads.downloading().isEmpty());
+        SETTLE_VERIFY(stores.downloads.downloading().isEmpty());
         QVERIFY(!model.isDownloading());
         if (inFavorites)
             stores.setFavorite(false, current);
@@ -623,7 +623,7 @@ void tst_NowPlayingModel::sleepAlertButtons()
     stores.harness.clock->advance(std::chrono::minutes(4));
     QVERIFY(stores.player().isPlaying());
     stores.harness.clock->advance(std::chrono::minutes(1));
-    ZZ_TRY_VERIFY(!stores.player().isPlaying());
+    SETTLE_VERIFY(!stores.player().isPlaying());
 }
 
 void tst_NowPlayingModel::playQueueEntry()

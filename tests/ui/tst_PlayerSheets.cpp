@@ -9,7 +9,7 @@
 #include "ScreenFixture.h"
 #include "TestTracks.h"
 #include "WebEngineTestMain.h"
-#include "PromptTry.h"
+#include "Settle.h"
 
 #include <QFontInfo>
 #include <QJsonDocument>
@@ -269,16 +269,16 @@ void tst_PlayerSheets::lyrics()
     QQuickItem *notFound = item(window.get(), QStringLiteral("lyricsNotFound"));
     QVERIFY(loading && scroll && notFound);
     if (!title.isEmpty())
-        ZZ_TRY_VERIFY_WITH_TIMEOUT(!m_lyrics.requests().isEmpty(), 10000);
+        SETTLE_VERIFY_WITH_TIMEOUT(!m_lyrics.requests().isEmpty(), 10000);
     if (state == QLatin1String("loading")) {
         QVERIFY(loading->isVisible());
         QVERIFY(!scroll->isVisible());
         QVERIFY(!notFound->isVisible());
     } else if (state == QLatin1String("longText")) {
-        ZZ_TRY_VERIFY_WITH_TIMEOUT(scroll->isVisible(), 10000);
+        SETTLE_VERIFY_WITH_TIMEOUT(scroll->isVisible(), 10000);
         QVERIFY(!loading->isVisible());
     } else {
-        ZZ_TRY_VERIFY_WITH_TIMEOUT(notFound->isVisible(), 10000);
+        SETTLE_VERIFY_WITH_TIMEOUT(notFound->isVisible(), 10000);
         QVERIFY(!loading->isVisible());
         QVERIFY(!scroll->isVisible());
     }
@@ -332,7 +332,7 @@ void tst_PlayerSheets::lyrics()
         QVERIFY(view->property("contentHeight").toReal() > scroll->height() * 2);
         const QPointF textBefore = text->mapToScene(QPointF(0, 0));
         view->setProperty("contentY", 400);
-        ZZ_TRY_COMPARE(text->mapToScene(QPointF(0, 0)).y(), textBefore.y() - 400);
+        SETTLE_COMPARE(text->mapToScene(QPointF(0, 0)).y(), textBefore.y() - 400);
         QCOMPARE(close->mapToScene(QPointF(0, 0)), headerBefore);
         save(window.get(), QStringLiteral("LyricsSheet-longTextScrolled-%1").arg(dark ? "dark" : "light"));
     }
@@ -351,14 +351,14 @@ void tst_PlayerSheets::lyricsFollowTheTrack()
                                   {{QStringLiteral("song"), QVariant::fromValue(song(QStringLiteral("Desconocida")))}});
     QVERIFY(window);
     QQuickItem *notFound = item(window.get(), QStringLiteral("lyricsNotFound"));
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(notFound->isVisible(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(notFound->isVisible(), 10000);
 
     // The full player hands over the next song: the spinner, then its lyrics.
     window->setProperty("song", QVariant::fromValue(song(QStringLiteral("Corta"))));
     QVERIFY(item(window.get(), QStringLiteral("lyricsLoading"))->isVisible());
     QVERIFY(!notFound->isVisible());
     QQuickItem *text = item(window.get(), QStringLiteral("lyricsText"));
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(item(window.get(), QStringLiteral("lyricsScroll"))->isVisible(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(item(window.get(), QStringLiteral("lyricsScroll"))->isVisible(), 10000);
     QCOMPARE(text->property("text").toString(), QStringLiteral("Una línea sola"));
     QTextDocument *document = text->property("textDocument").value<QQuickTextDocument *>()->textDocument();
     QCOMPARE(document->begin().blockFormat().lineHeight(), 8.0);
@@ -437,7 +437,7 @@ void tst_PlayerSheets::trackInfo()
         QVERIFY(rowBottom() > bottom);
         const QPointF artworkBefore = artwork->mapToScene({});
         rowsView->setProperty("contentY", rowsView->property("contentHeight").toReal() - rowsView->height());
-        ZZ_TRY_VERIFY(rowBottom() <= bottom);
+        SETTLE_VERIFY(rowBottom() <= bottom);
         QCOMPARE(artwork->mapToScene({}), artworkBefore);
         save(window.get(), QStringLiteral("TrackInfoSheet-%1Scrolled-%2").arg(state, dark ? "dark" : "light"));
     }
@@ -648,7 +648,7 @@ void tst_PlayerSheets::reloadsOncePerClose()
     const auto window = show(nestedPage);
     QVERIFY(window);
     QPointer<EqualizerModel> model;
-    ZZ_TRY_VERIFY(model = window->findChild<EqualizerModel *>(QStringLiteral("equalizerModel")));
+    SETTLE_VERIFY(model = window->findChild<EqualizerModel *>(QStringLiteral("equalizerModel")));
     int reloads = 0;
     connect(model.data(), &EqualizerModel::equalizerReloaded, this, [&reloads] { ++reloads; });
     click(window.get(), item(window.get(), QStringLiteral("presetSegment_Voz")));
@@ -663,14 +663,14 @@ void tst_PlayerSheets::reloadsOncePerClose()
     } else {
         window->setProperty("showPlayer", false);
     }
-    ZZ_TRY_VERIFY(!model);
+    SETTLE_VERIFY(!model);
     QCOMPARE(reloads, 1);
     QVERIFY(!window->property("showEqualizer").toBool() || how == QLatin1String("player"));
     // Escape took only the topmost sheet; the full player is still there.
     QCOMPARE(window->property("showPlayer").toBool(), how != QLatin1String("player"));
     if (how == QLatin1String("escape")) {
         QTest::keyClick(window.get(), Qt::Key_Escape);
-        ZZ_TRY_VERIFY(!window->property("showPlayer").toBool());
+        SETTLE_VERIFY(!window->property("showPlayer").toBool());
     }
     QCOMPARE(reloads, 1);
 }

@@ -16,6 +16,7 @@
 #include "SettingsPortalProcess.h"
 #include "WebEngineTestMain.h"
 #include "PromptTry.h"
+#include "Settle.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -322,7 +323,7 @@ void tst_PreferencePages::pages()
     }
     // A theme of the user's own applies at once; the desktop's change comes over the bus.
     if (followsDesktop)
-        ZZ_TRY_COMPARE_WITH_TIMEOUT(m_app->isDark(), dark, 10000);
+        SETTLE_COMPARE_WITH_TIMEOUT(m_app->isDark(), dark, 10000);
     else
         QCOMPARE(m_app->isDark(), dark);
 
@@ -365,12 +366,12 @@ void tst_PreferencePages::pages()
     QVERIFY(window->window);
     QVERIFY(window->page);
     QVERIFY(QTest::qWaitForWindowExposed(window->window.get()));
-    ZZ_TRY_VERIFY(!window->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
+    SETTLE_VERIFY(!window->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
 
     if (state == QLatin1String("menu")) {
         QQuickItem *menu = window->item("pickerMenu");
         click(window->window.get(), menu);
-        ZZ_TRY_VERIFY(menu->property("popup").value<QObject *>()->property("opened").toBool());
+        SETTLE_VERIFY(menu->property("popup").value<QObject *>()->property("opened").toBool());
         // The menu's rows are drawn in the window's overlay, beside the page.
         QQuickItem *root = window->window->contentItem();
         while (root->parentItem())
@@ -391,8 +392,8 @@ void tst_PreferencePages::pages()
                                     "Automática · Recomendada"}));
         save(window->window.get(), QStringLiteral("%1-%2-%3").arg(page, state, dark ? "dark" : "light"));
         click(window->window.get(), normal);
-        ZZ_TRY_COMPARE(m_app->settings()->audioQuality(), QStringLiteral("Normal"));
-        ZZ_TRY_VERIFY(!menu->property("popup").value<QObject *>()->property("visible").toBool());
+        SETTLE_COMPARE(m_app->settings()->audioQuality(), QStringLiteral("Normal"));
+        SETTLE_VERIFY(!menu->property("popup").value<QObject *>()->property("visible").toBool());
     }
 
     if (state != QLatin1String("menu"))
@@ -459,7 +460,7 @@ void tst_PreferencePages::openingTheAudioPageWritesNothing()
 
     const auto shown = show(QStringLiteral("AudioPage"));
     QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
-    ZZ_TRY_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
+    SETTLE_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
     // The slider shows the nearest value it can; the stored one stays, and the label tells it.
     QCOMPARE(shown->item("crossfadeSlider")->property("value").toDouble(), std::clamp(crossfade, 0.0, 12.0));
     QCOMPARE(shown->item("crossfadeValue")->property("text").toString(), label);
@@ -477,7 +478,7 @@ void tst_PreferencePages::audioControlsStoreTheUsersChange()
 {
     const auto shown = show(QStringLiteral("AudioPage"));
     QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
-    ZZ_TRY_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
+    SETTLE_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
     Settings &settings = *m_app->settings();
 
     // Defaults shown: both Wi-Fi rules, normalization on, downloads anywhere.
@@ -517,7 +518,7 @@ void tst_PreferencePages::themeRowsSwitchTheWindowAtOnce()
     setDesktopDark(false);
     const auto shown = show(QStringLiteral("AppearancePage"));
     QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
-    ZZ_TRY_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
+    SETTLE_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
     QVERIFY(m_app->isDark());
     QSignalSpy writes(&m_app->defaults(), &Defaults::changed);
     QCOMPARE(writes.size(), 0);
@@ -535,7 +536,7 @@ void tst_PreferencePages::themeRowsSwitchTheWindowAtOnce()
     // The desktop prefers light.
     click(shown->window.get(), shown->item("themeRowSistema"));
     QCOMPARE(m_app->settings()->theme(), QStringLiteral("Sistema"));
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(!m_app->isDark(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(!m_app->isDark(), 10000);
     ZZ_TRY_COMPARE(shown->window->grabWindow().pixelColor(2, 2), themeColour(shown->window.get(), "background").rgba());
     QCOMPARE(itemNamed(shown->item("themeRowSistema"), QStringLiteral("themeMark"))->property("name").toString(),
              QStringLiteral("largecircle.fill.circle"));
@@ -546,7 +547,7 @@ void tst_PreferencePages::captureSwitchUnavailableOnLinux()
 {
     const auto shown = show(QStringLiteral("PrivacyPage"));
     QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
-    ZZ_TRY_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
+    SETTLE_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
     QQuickItem *capture = shown->item("captureSwitch");
     QVERIFY(!capture->isEnabled());
     QSignalSpy writes(&m_app->defaults(), &Defaults::changed);
@@ -567,7 +568,7 @@ void tst_PreferencePages::privacyButtonsClear()
 
     const auto shown = show(QStringLiteral("PrivacyPage"));
     QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
-    ZZ_TRY_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
+    SETTLE_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
 
     click(shown->window.get(), shown->item("clearSearchButton"));
     QVERIFY(!m_app->defaults().contains(Settings::searchHistoryKey));
@@ -609,13 +610,13 @@ void tst_PreferencePages::systemSettingsButton()
 
     const auto shown = show(QStringLiteral("NotificationsPage"));
     QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
-    ZZ_TRY_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
+    SETTLE_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
     QQuickItem *button = shown->item("systemSettingsButton");
     QCOMPARE(button->isVisible(), installed);
     if (!installed)
         return;
     click(shown->window.get(), button);
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
     QFile written(record);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), QByteArray("notifications\n"));
@@ -638,7 +639,7 @@ void tst_PreferencePages::freeingTheArtworkCache()
 
     const auto shown = show(QStringLiteral("StoragePage"));
     QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
-    ZZ_TRY_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
+    SETTLE_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
     // The count row opens nothing: no chevron.
     QQuickItem *chevron = shown->item("localSongsRow")->findChild<QQuickItem *>(QStringLiteral("rowChevron"));
     QVERIFY(chevron);

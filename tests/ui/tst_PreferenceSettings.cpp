@@ -16,7 +16,7 @@
 #include "FakeHttpServer.h"
 #include "TestMain.h"
 #include "TestTracks.h"
-#include "PromptTry.h"
+#include "Settle.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -93,7 +93,7 @@ void tst_PreferenceSettings::launcherFoundOnThePath()
     const NotificationSettingsLauncher launcher;
     QVERIFY(launcher.available());
     QVERIFY(launcher.open());
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
     QFile written(record);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), QByteArray("1|notifications|"));

@@ -5,7 +5,7 @@
 #include "AccountHarness.h"
 #include "FakeBackend.h"
 #include "TestMain.h"
-#include "PromptTry.h"
+#include "Settle.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -137,9 +137,9 @@ void tst_ProfileAvatar::savingClosesOnlyOnSuccess()
     QVERIFY(picker.saving());
     // A second click while saving does nothing.
     picker.choose(6);
-    ZZ_TRY_COMPARE(harness.backend.server().waiting(FakeBackend::profilesUpdate.path), 1);
+    SETTLE_COMPARE(harness.backend.server().waiting(FakeBackend::profilesUpdate.path), 1);
     harness.backend.server().release(FakeBackend::profilesUpdate.path);
-    ZZ_TRY_VERIFY(!picker.saving());
+    SETTLE_VERIFY(!picker.saving());
     QCOMPARE(saving.size(), 2);
     QCOMPARE(harness.backend.count(FakeBackend::profilesUpdate), 1);
     const QJsonObject body = QJsonDocument::fromJson(harness.backend.requests(FakeBackend::profilesUpdate).first().body).object();

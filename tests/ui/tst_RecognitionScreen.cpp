@@ -12,6 +12,7 @@
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 #include "PromptTry.h"
+#include "Settle.h"
 
 #include <QPointer>
 #include <QQmlApplicationEngine>
@@ -238,12 +239,12 @@ void tst_RecognitionScreen::states()
     if (state.startsWith(QLatin1String("microphone"))) {
         shown->capture->fails = state == QLatin1String("microphoneFailed");
         click(shown->window.get(), shown->item("listenButton"));
-        ZZ_TRY_COMPARE(shown->store->message(), message);
+        SETTLE_COMPARE(shown->store->message(), message);
         QVERIFY(!shown->store->listening());
         QVERIFY(!shown->capture->running);
     } else if (state != QLatin1String("new")) {
         click(shown->window.get(), shown->item("listenButton"));
-        ZZ_TRY_VERIFY(shown->store->listening());
+        SETTLE_VERIFY(shown->store->listening());
         QVERIFY(shown->capture->running);
     }
     std::optional<SongMatch> match;
@@ -259,13 +260,13 @@ void tst_RecognitionScreen::states()
         match = SongMatch{MatchedSong{std::nullopt, QStringLiteral("Ana"), std::nullopt}};
     if (match || state == QLatin1String("stillListening")) {
         shown->capture->hear(12);
-        ZZ_TRY_COMPARE_WITH_TIMEOUT(shown->script->waiting.size(), 1, 10000);
+        SETTLE_COMPARE_WITH_TIMEOUT(shown->script->waiting.size(), 1, 10000);
         shown->script->answer(state == QLatin1String("stillListening") ? std::nullopt : match);
-        ZZ_TRY_COMPARE(shown->store->message(), message);
+        SETTLE_COMPARE(shown->store->message(), message);
     }
 
     if (state == QLatin1String("resultArtwork"))
-        ZZ_TRY_VERIFY_WITH_TIMEOUT(shown->item("recognitionArtwork")->findChild<QObject *>(QStringLiteral("recognitionArtworkLoader"))->property("hasImage").toBool(), 10000);
+        SETTLE_VERIFY_WITH_TIMEOUT(shown->item("recognitionArtwork")->findChild<QObject *>(QStringLiteral("recognitionArtworkLoader"))->property("hasImage").toBool(), 10000);
     save(shown->window.get(), QStringLiteral("MusicRecognitionScreen-%1-%2").arg(state, dark ? "dark" : "light"));
 
     QQuickItem *listen = shown->item("listenButton");
@@ -310,14 +311,14 @@ void tst_RecognitionScreen::tappingWhileListeningStops()
     const std::unique_ptr<Shown> shown = show();
     QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
     click(shown->window.get(), shown->item("listenButton"));
-    ZZ_TRY_VERIFY(shown->store->listening());
+    SETTLE_VERIFY(shown->store->listening());
     shown->capture->hear(12);
-    ZZ_TRY_COMPARE_WITH_TIMEOUT(shown->script->waiting.size(), 1, 10000);
+    SETTLE_COMPARE_WITH_TIMEOUT(shown->script->waiting.size(), 1, 10000);
     shown->script->answer(std::nullopt);
-    ZZ_TRY_COMPARE(shown->store->message(), QStringLiteral("Sigo escuchando\u2026"));
+    SETTLE_COMPARE(shown->store->message(), QStringLiteral("Sigo escuchando\u2026"));
 
     click(shown->window.get(), shown->item("listenButton"));
-    ZZ_TRY_VERIFY(!shown->store->listening());
+    SETTLE_VERIFY(!shown->store->listening());
     QVERIFY(!shown->capture->running);
     QCOMPARE(shown->item("listenSymbol")->property("name").toString(), QStringLiteral("shazam.logo.fill"));
     QCOMPARE(shown->item("recognitionMessage")->property("text").toString(), QStringLiteral("Sigo escuchando\u2026"));
@@ -333,7 +334,7 @@ void tst_RecognitionScreen::backStopsAndDismisses()
     QCOMPARE(shown->window->property("dismissals").toInt(), 1);
 
     click(shown->window.get(), shown->item("listenButton"));
-    ZZ_TRY_VERIFY(shown->store->listening());
+    SETTLE_VERIFY(shown->store->listening());
     click(shown->window.get(), back);
     QVERIFY(!shown->store->listening());
     QVERIFY(!shown->capture->running);
@@ -365,17 +366,17 @@ void tst_RecognitionScreen::listensInTheRootViewsSheet()
 
     root->setProperty("showRecognition", true);
     QQuickItem *screen = nullptr;
-    ZZ_TRY_VERIFY(screen = window->findChild<QQuickItem *>(QStringLiteral("MusicRecognitionScreen")));
+    SETTLE_VERIFY(screen = window->findChild<QQuickItem *>(QStringLiteral("MusicRecognitionScreen")));
     QPointer<MusicRecognitionStore> store = screen->property("recognition").value<MusicRecognitionStore *>();
     QVERIFY(store);
-    ZZ_TRY_VERIFY(screen->findChild<QQuickItem *>(QStringLiteral("listenButton"))->isVisible());
+    SETTLE_VERIFY(screen->findChild<QQuickItem *>(QStringLiteral("listenButton"))->isVisible());
     // The file plays faster than time: 12 s of it reach the service at once, which names the song, so that
     // listening may end before a poll would see it. The file is over before the answer comes, which ends
     // listening first; the answer is still shown.
     QStringList messages;
     connect(store.data(), &MusicRecognitionStore::messageChanged, this, [&messages, &store] { messages << store->message(); });
     click(window, screen->findChild<QQuickItem *>(QStringLiteral("listenButton")));
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(store->hasTitle(), 20000);
+    SETTLE_VERIFY_WITH_TIMEOUT(store->hasTitle(), 20000);
     QCOMPARE(messages.first(), QStringLiteral("Escuchando\u2026"));
     QCOMPARE(messages.last(), QStringLiteral("Canción identificada"));
     QVERIFY2(messages.size() == 2 || (messages.size() == 3 && messages.at(1) == QStringLiteral("No se pudo iniciar el micrófono.")),
@@ -386,32 +387,32 @@ void tst_RecognitionScreen::listensInTheRootViewsSheet()
     const QList<RecordedRequest> lookups = m_service.requestsTo(lookupPath);
     QCOMPARE(lookups.size(), 1);
     QVERIFY(lookups.first().body.contains("client=clave-de-prueba"));
-    ZZ_TRY_VERIFY(!screen->findChild<QQuickItem *>(QStringLiteral("listenButton"))->isVisible());
+    SETTLE_VERIFY(!screen->findChild<QQuickItem *>(QStringLiteral("listenButton"))->isVisible());
     save(window, QStringLiteral("FennRootView-recognitionMatched-dark"));
 
     // The back button closes the sheet; a new one starts over, and closing it while listening stops listening
     // before the store goes.
     click(window, screen->findChild<QQuickItem *>(QStringLiteral("recognitionBackButton")));
-    ZZ_TRY_VERIFY(!root->property("showRecognition").toBool());
-    ZZ_TRY_VERIFY(!store);
+    SETTLE_VERIFY(!root->property("showRecognition").toBool());
+    SETTLE_VERIFY(!store);
     m_service.route(lookupPath, FakeReply::json(lookupAnswer({})));
     // An input that does not run out, as a microphone.
     source.emplace("ZEDUZIZUZ_AUDIO_SOURCE", "audiotestsrc is-live=true");
     root->setProperty("showRecognition", true);
-    ZZ_TRY_VERIFY(screen = window->findChild<QQuickItem *>(QStringLiteral("MusicRecognitionScreen")));
+    SETTLE_VERIFY(screen = window->findChild<QQuickItem *>(QStringLiteral("MusicRecognitionScreen")));
     store = screen->property("recognition").value<MusicRecognitionStore *>();
     QVERIFY(store);
     QCOMPARE(store->message(), QStringLiteral("Toca el botón y acerca el equipo a la música."));
     QList<bool> listening;
     connect(store.data(), &MusicRecognitionStore::listeningChanged, this, [&listening, &store] { listening << store->listening(); });
-    ZZ_TRY_VERIFY(screen->findChild<QQuickItem *>(QStringLiteral("listenButton"))->isVisible());
+    SETTLE_VERIFY(screen->findChild<QQuickItem *>(QStringLiteral("listenButton"))->isVisible());
     click(window, screen->findChild<QQuickItem *>(QStringLiteral("listenButton")));
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(!listening.isEmpty(), 20000);
+    SETTLE_VERIFY_WITH_TIMEOUT(!listening.isEmpty(), 20000);
     QVERIFY(store->listening());
     QCOMPARE(store->message(), QStringLiteral("Escuchando\u2026"));
     QTest::keyClick(window, Qt::Key_Escape);
-    ZZ_TRY_VERIFY(!root->property("showRecognition").toBool());
-    ZZ_TRY_VERIFY(!store);
+    SETTLE_VERIFY(!root->property("showRecognition").toBool());
+    SETTLE_VERIFY(!store);
     QCOMPARE(listening, QList<bool>({true, false}));
 }
 

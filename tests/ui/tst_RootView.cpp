@@ -9,8 +9,9 @@
 
 #include "FakeHttpServer.h"
 #include "FastAnimations.h"
-#include "TestCertificate.h"
+#include "LoopbackTls.h"
 #include "PromptTry.h"
+#include "Settle.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 
@@ -23,6 +24,7 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <QCoro/QCoroTask>
@@ -322,7 +324,6 @@ private:
     static void save(QQuickWindow *window, const QString &name) { ScreenFixture::save(window, name); }
 
     FakeHttpServer m_artwork;
-    TestCertificate m_certificate;
     std::unique_ptr<FakeHttpServer> m_releases;
     ScreenFixture m_screens;
     ZeduZizuzApp *m_app = nullptr;
@@ -337,9 +338,8 @@ void tst_RootView::initTestCase()
     // No backend: the guest's window, with no account overlay.
     ScreenFixture::closeServices();
     // Releases come over TLS from a server this process alone trusts; none is offered until a test routes one.
-    QVERIFY(m_certificate.isValid());
-    m_releases = std::make_unique<FakeHttpServer>(m_certificate.serverConfiguration());
-    QSslConfiguration::setDefaultConfiguration(m_certificate.clientConfiguration());
+    m_releases = std::make_unique<FakeHttpServer>(LoopbackTls::serverConfiguration());
+    LoopbackTls::trustInClients();
     qputenv("ZEDUZIZUZ_RELEASES_URL", m_releases->origin().toUtf8());
     m_artwork.route(QStringLiteral("/art/600x600bb.png"), {200, {{"Content-Type", "image/png"}}, png(Qt::darkCyan), 0, false});
     m_artwork.route(QStringLiteral("/avatar.png"), {200, {{"Content-Type", "image/png"}}, png(Qt::darkMagenta), 0, false});
@@ -424,10 +424,10 @@ void tst_RootView::screenshots()
     m_screens.setScheme(dark);
     m_root->setProperty("overlay", overlay);
     if (!layer.isEmpty())
-        ZZ_TRY_COMPARE(item(layer)->opacity(), 1.0);
+        SETTLE_COMPARE(item(layer)->opacity(), 1.0);
     for (const char *other : {"signInLayer", "syncingLayer", "onboardingLayer"}) {
         if (QLatin1String(other) != layer)
-            ZZ_TRY_VERIFY(!item(QLatin1String(other))->isVisible());
+            SETTLE_VERIFY(!item(QLatin1String(other))->isVisible());
     }
     if (overlay == 2)
         QVERIFY(item(QStringLiteral("syncingLayer"))->findChild<QQuickItem *>());
@@ -446,14 +446,14 @@ void tst_RootView::onlyTheSelectedTabExists()
     QPointer<QQuickItem> home = item(QStringLiteral("HomeScreen"));
     QVERIFY(home);
     m_root->setProperty("tab", 1);
-    ZZ_TRY_VERIFY(!home);
+    SETTLE_VERIFY(!home);
     QVERIFY(item(QStringLiteral("SearchScreen")));
     QVERIFY(!item(QStringLiteral("LibraryScreen")));
     // Returning builds the screen anew.
     QPointer<QQuickItem> search = item(QStringLiteral("SearchScreen"));
     m_root->setProperty("tab", 0);
     QVERIFY(item(QStringLiteral("HomeScreen")));
-    ZZ_TRY_VERIFY(!search);
+    SETTLE_VERIFY(!search);
 }
 
 void tst_RootView::usingTheTabsLeavesNothingBehind()
@@ -462,9 +462,12 @@ void tst_RootView::usingTheTabsLeavesNothingBehind()
     // (screens, their view-models, popups moved to the overlay) must go with the screen, so that the second
     // round ends with the very objects the first one ended with, in the window and in the application.
     const auto round = [this] {
+        // Each tab drawn in turn.
+        QSignalSpy drawn(m_window, &QQuickWindow::frameSwapped);
         for (int tab : {1, 2, 3, 0, 1, 2, 3}) {
+            drawn.clear();
             m_root->setProperty("tab", tab);
-            QTest::qWait(20);
+            SETTLE_VERIFY(!drawn.isEmpty());
         }
         QQuickItem *stack = item(QStringLiteral("SettingsScreen"));
         QVERIFY(stack);
@@ -473,14 +476,15 @@ void tst_RootView::usingTheTabsLeavesNothingBehind()
         QVERIFY(list);
         for (int route = 0; route < 9; ++route) {
             QVERIFY(QMetaObject::invokeMethod(list, "open", Q_ARG(int, route)));
-            ZZ_TRY_COMPARE(stack->property("depth").toInt(), 2);
-            ZZ_TRY_VERIFY(!stack->property("busy").toBool());
+            SETTLE_COMPARE(stack->property("depth").toInt(), 2);
+            SETTLE_VERIFY(!stack->property("busy").toBool());
             QQmlExpression(qmlContext(stack), stack, QStringLiteral("pop()")).evaluate();
-            ZZ_TRY_VERIFY(!stack->property("busy").toBool());
+            SETTLE_VERIFY(!stack->property("busy").toBool());
             QCOMPARE(stack->property("depth").toInt(), 1);
         }
+        drawn.clear();
         m_root->setProperty("tab", 0);
-        QTest::qWait(50);
+        SETTLE_VERIFY(!drawn.isEmpty());
     };
     // What was there before the rounds may go on its own meanwhile (the session's restore alarm rings three
     // seconds after the start): it leaves the reference as it goes, so that the rounds answer for what they built.
@@ -493,8 +497,8 @@ void tst_RootView::usingTheTabsLeavesNothingBehind()
     const Watched stillInApp = alive(earlierInApp);
     round();
     // A request still on its way may hold a helper object for a moment; what a screen left behind stays.
-    ZZ_TRY_COMPARE(census(m_window), without(window, stillInWindow));
-    ZZ_TRY_COMPARE(census(m_app), without(app, stillInApp));
+    SETTLE_COMPARE(census(m_window), without(window, stillInWindow));
+    SETTLE_COMPARE(census(m_app), without(app, stillInApp));
 }
 
 void tst_RootView::eachRecognitionSheetIsNew()
@@ -502,23 +506,23 @@ void tst_RootView::eachRecognitionSheetIsNew()
     QObject *first = nullptr;
     QPointer<QObject> firstStore;
     m_root->setProperty("showRecognition", true);
-    ZZ_TRY_VERIFY(first = m_window->findChild<QObject *>(QStringLiteral("MusicRecognitionScreen")));
+    SETTLE_VERIFY(first = m_window->findChild<QObject *>(QStringLiteral("MusicRecognitionScreen")));
     auto *screen = qobject_cast<QQuickItem *>(first);
     QCOMPARE(screen->size(), QSizeF(390, 650));
     firstStore = first->property("recognition").value<QObject *>();
     QVERIFY(firstStore);
     // The bar under the sheet has settled on the home tab.
-    ZZ_TRY_COMPARE(item(QStringLiteral("homeActionsButton"))->scale(), 1.0);
+    SETTLE_COMPARE(item(QStringLiteral("homeActionsButton"))->scale(), 1.0);
     save(m_window, QStringLiteral("FennRootView-recognitionSheet-dark"));
 
     // Escape dismisses it and the root view's flag follows.
     QTest::keyClick(m_window, Qt::Key_Escape);
-    ZZ_TRY_VERIFY(!m_root->property("showRecognition").toBool());
-    ZZ_TRY_VERIFY(!firstStore);
+    SETTLE_VERIFY(!m_root->property("showRecognition").toBool());
+    SETTLE_VERIFY(!firstStore);
 
     m_root->setProperty("showRecognition", true);
     QObject *second = nullptr;
-    ZZ_TRY_VERIFY(second = m_window->findChild<QObject *>(QStringLiteral("MusicRecognitionScreen")));
+    SETTLE_VERIFY(second = m_window->findChild<QObject *>(QStringLiteral("MusicRecognitionScreen")));
     QVERIFY(second->property("recognition").value<QObject *>());
     m_root->setProperty("showRecognition", false);
 }
@@ -543,7 +547,7 @@ void tst_RootView::components()
     QQuickWindow *window = page.get();
     auto *loaded = window->findChild<QQuickItem *>(QStringLiteral("loadedArtwork"));
     QVERIFY(loaded);
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(loaded->findChild<QObject *>()->property("hasImage").toBool(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(loaded->findChild<QObject *>()->property("hasImage").toBool(), 10000);
     save(window, QStringLiteral("ShellComponents-artworkLoaded-") + (dark ? "dark" : "light"));
 
     // The loaded picture fills its square; the placeholder beside it is the orange tint.
@@ -652,7 +656,7 @@ void tst_RootView::miniPlayer()
     if (loading) {
         // The wheel is drawn whole from its first frame.
         auto *spinner = find("playLoading")->property("contentItem").value<QQuickItem *>();
-        ZZ_TRY_COMPARE(spinner->opacity(), 1.0);
+        SETTLE_COMPARE(spinner->opacity(), 1.0);
     }
     QCOMPARE(find("playSymbol")->isVisible(), !loading);
     QCOMPARE(find("playSymbol")->property("name").toString(),
@@ -717,7 +721,7 @@ void tst_RootView::bottomNavigation()
     m_root->setProperty("tab", tab == 0 ? 3 : 0);
     // The bar settles (the home-actions button comes or goes, which moves the capsule) before the click.
     auto *slot = item(QStringLiteral("homeActionsSlot"));
-    ZZ_TRY_COMPARE(slot->width(), tab == 0 ? 0.0 : 64.0);
+    SETTLE_COMPARE(slot->width(), tab == 0 ? 0.0 : 64.0);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     auto *button = findItem(m_window->contentItem(), names[tab]);
     QVERIFY(button);
@@ -725,8 +729,8 @@ void tst_RootView::bottomNavigation()
     QCOMPARE(m_root->property("tab").toInt(), tab);
 
     auto *pill = item(QStringLiteral("selectedPill"));
-    ZZ_TRY_VERIFY(qAbs(pill->mapToScene(QPointF()).x() - button->mapToScene(QPointF()).x()) < 0.5);
-    ZZ_TRY_VERIFY(qAbs(pill->width() - button->width()) < 0.5);
+    SETTLE_VERIFY(qAbs(pill->mapToScene(QPointF()).x() - button->mapToScene(QPointF()).x()) < 0.5);
+    SETTLE_VERIFY(qAbs(pill->width() - button->width()) < 0.5);
     for (int other = 0; other < names.size(); ++other) {
         auto *candidate = findItem(m_window->contentItem(), names[other]);
         const bool titled = other == tab && !title.isEmpty();
@@ -741,10 +745,10 @@ void tst_RootView::bottomNavigation()
     }
     auto *homeActions = item(QStringLiteral("homeActionsButton"));
     if (tab == 0) {
-        ZZ_TRY_COMPARE(homeActions->scale(), 1.0);
+        SETTLE_COMPARE(homeActions->scale(), 1.0);
         QCOMPARE(homeActions->size(), QSizeF(56, 56));
     } else {
-        ZZ_TRY_VERIFY(!homeActions->isVisible());
+        SETTLE_VERIFY(!homeActions->isVisible());
     }
     save(m_window, "BottomNavigation-" + names[tab].mid(4) + (dark ? "-dark" : "-light"));
 
@@ -778,11 +782,11 @@ void tst_RootView::homeActions()
     else
         QVERIFY(!bar->property("recognitionAvailable").toBool());
     auto *button = item(QStringLiteral("homeActionsButton"));
-    ZZ_TRY_COMPARE(button->scale(), 1.0);
+    SETTLE_COMPARE(button->scale(), 1.0);
     const QPoint centre = button->mapToScene(QPointF(28, 28)).toPoint();
     QTest::mouseClick(m_window, Qt::LeftButton, {}, centre);
     auto *popover = m_window->findChild<QObject *>(QStringLiteral("homeActionsPopover"));
-    ZZ_TRY_VERIFY(popover->property("opened").toBool());
+    SETTLE_VERIFY(popover->property("opened").toBool());
     auto *identify = item(QStringLiteral("identifySongAction"));
     auto *shuffle = item(QStringLiteral("shuffleAction"));
     QCOMPARE(shuffle->property("text").toString(), QStringLiteral("Aleatorio"));
@@ -791,10 +795,10 @@ void tst_RootView::homeActions()
     if (!recognitionKey) {
         // The panel holds the one row left, and no room for the other.
         QVERIFY(!identify->isVisible());
-        ZZ_TRY_COMPARE(shuffle->parentItem()->height(), shuffle->height() + 16);
+        SETTLE_COMPARE(shuffle->parentItem()->height(), shuffle->height() + 16);
         save(m_window, QStringLiteral("BottomNavigation-popoverWithoutRecognition") + ScreenFixture::schemeSuffix(dark));
         bar->setProperty("showHomeActions", false);
-        ZZ_TRY_VERIFY(!popover->property("visible").toBool());
+        SETTLE_VERIFY(!popover->property("visible").toBool());
         return;
     }
     QVERIFY(identify->isVisible());
@@ -808,8 +812,8 @@ void tst_RootView::homeActions()
     save(m_window, QStringLiteral("BottomNavigation-popover") + ScreenFixture::schemeSuffix(dark));
 
     QTest::mouseClick(m_window, Qt::LeftButton, {}, identify->mapToScene(QPointF(40, identify->height() / 2)).toPoint());
-    ZZ_TRY_VERIFY(m_root->property("showRecognition").toBool());
-    ZZ_TRY_VERIFY(!popover->property("visible").toBool());
+    SETTLE_VERIFY(m_root->property("showRecognition").toBool());
+    SETTLE_VERIFY(!popover->property("visible").toBool());
     m_root->setProperty("showRecognition", false);
     bar->setProperty("recognitionAvailable", false);
 }
@@ -836,7 +840,7 @@ void tst_RootView::updatePrompt()
 
     auto *prompt = m_window->findChild<QObject *>(QStringLiteral("updatePrompt"));
     QVERIFY(prompt);
-    ZZ_TRY_VERIFY(prompt->property("opened").toBool());
+    SETTLE_VERIFY(prompt->property("opened").toBool());
     QCOMPARE(prompt->property("title").toString(), QStringLiteral("Actualización disponible"));
     QCOMPARE(prompt->property("message").toString(),
              QStringLiteral("ZeduZizuz 99.1.0 está disponible. Se instalará y reiniciará automáticamente."));
@@ -854,11 +858,11 @@ void tst_RootView::updatePrompt()
     // "Después" stands above "Actualizar", inside the window.
     QVERIFY(later->mapToScene(QPointF()).y() < update->mapToScene(QPointF()).y());
     // The bar under the alert has settled on the home tab.
-    ZZ_TRY_COMPARE(item(QStringLiteral("homeActionsButton"))->scale(), 1.0);
+    SETTLE_COMPARE(item(QStringLiteral("homeActionsButton"))->scale(), 1.0);
     save(m_window, QStringLiteral("FennRootView-updatePrompt") + ScreenFixture::schemeSuffix(dark));
 
     ScreenFixture::click(m_window, later);
-    ZZ_TRY_VERIFY(!prompt->property("visible").toBool());
+    SETTLE_VERIFY(!prompt->property("visible").toBool());
     QVERIFY(!updates.shouldPrompt());
     QCOMPARE(m_app->defaults().stringValue(UpdateStore::dismissedKey), QStringLiteral("99.1.0"));
     m_releases->clearRoutes();
@@ -885,7 +889,7 @@ void tst_RootView::avatars()
     preset->setProperty("picture", QVariant::fromValue(AvatarPicture::from(QStringLiteral("preset:4"))));
     remote->setProperty("picture", QVariant::fromValue(AvatarPicture::from(m_artwork.origin() + QStringLiteral("/avatar.png"))));
     placeholder->setProperty("picture", QVariant::fromValue(AvatarPicture::from(std::nullopt)));
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(remote->findChild<QQuickItem *>(QStringLiteral("avatarImage"))->isVisible(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(remote->findChild<QQuickItem *>(QStringLiteral("avatarImage"))->isVisible(), 10000);
     save(window, "ProfileAvatar-forms-" + scheme);
 
     const QImage shot = window->grabWindow();
@@ -920,15 +924,15 @@ void tst_RootView::avatars()
     auto *button = find("avatarButton");
     QTest::mouseClick(window, Qt::LeftButton, {}, button->mapToScene(QPointF(18, 18)).toPoint());
     auto *sheet = window->findChild<QObject *>(QStringLiteral("avatarPickerSheet"));
-    ZZ_TRY_VERIFY(sheet->property("opened").toBool());
+    SETTLE_VERIFY(sheet->property("opened").toBool());
     QVERIFY(button->property("showPicker").toBool());
     // Centred in the window.
     auto *shown = qobject_cast<QQuickItem *>(sheet->property("contentItem").value<QObject *>());
     QCOMPARE(shown->size(), QSizeF(360, 330));
-    ZZ_TRY_COMPARE(shown->mapToScene(QPointF(180, 165)), QPointF(195, 240));
+    SETTLE_COMPARE(shown->mapToScene(QPointF(180, 165)), QPointF(195, 240));
     save(window, "ProfileAvatarButton-pickerShown-" + scheme);
     QTest::keyClick(window, Qt::Key_Escape);
-    ZZ_TRY_VERIFY(!button->property("showPicker").toBool());
+    SETTLE_VERIFY(!button->property("showPicker").toBool());
 }
 
 void tst_RootView::emojiDrawInColour_data()
@@ -967,7 +971,7 @@ void tst_RootView::emojiDrawInColour()
     };
     // Pictured whatever the count, so that a failure can be seen.
     int count = 0;
-    const bool drawn = QTest::qWaitFor([&] { return (count = coloured()) > 20; }, 5000);
+    const bool drawn = tryFor([&] { return (count = coloured()) > 20; }, 5000);
     save(page.get(), QStringLiteral("Emoji-") + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("[^a-z]+")), QStringLiteral("_")));
     QVERIFY2(drawn, qPrintable(QStringLiteral("%1 coloured pixels").arg(count)));
 }

@@ -17,7 +17,7 @@
 #include "TestDefaults.h"
 #include "TestMain.h"
 #include "TestTracks.h"
-#include "PromptTry.h"
+#include "Settle.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -599,7 +599,7 @@ void tst_SearchController::oneCatalogRequestPerSearch()
     controller.setQuery(QStringLiteral("ana"));
     clock->advance(SearchController::quietTime);
     QVERIFY(controller.loading());
-    ZZ_TRY_VERIFY(!controller.loading());
+    SETTLE_VERIFY(!controller.loading());
 
     QCOMPARE(titles(controller.results()), songs);
     QCOMPARE(names(controller.artists()), artists);

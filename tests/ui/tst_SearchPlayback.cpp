@@ -14,7 +14,7 @@
 #include "ManualClock.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
-#include "PromptTry.h"
+#include "Settle.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -108,9 +108,9 @@ void tst_SearchPlayback::searchOpensAnArtistAndPlaysASong()
     QQuickItem *root = m_window->contentItem();
     click(named(root, QStringLiteral("tab-Buscar")).value(0));
     QQuickItem *field = nullptr;
-    ZZ_TRY_VERIFY(field = named(root, QStringLiteral("searchField")).value(0));
+    SETTLE_VERIFY(field = named(root, QStringLiteral("searchField")).value(0));
     click(field);
-    ZZ_TRY_VERIFY(field->hasActiveFocus());
+    SETTLE_VERIFY(field->hasActiveFocus());
     // The search's quiet time passes on a clock the test moves, once the whole word is typed.
     auto *search = m_window->findChild<SearchController *>(QStringLiteral("searchController"));
     QVERIFY(search);
@@ -121,8 +121,8 @@ void tst_SearchPlayback::searchOpensAnArtistAndPlaysASong()
     QCOMPARE(search->query(), QStringLiteral("luna"));
     clock->advance(SearchController::quietTime);
 
-    ZZ_TRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
-    ZZ_TRY_COMPARE(named(root, QStringLiteral("trackRow")).size(), 3);
+    SETTLE_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
+    SETTLE_COMPARE(named(root, QStringLiteral("trackRow")).size(), 3);
     // One catalog search for the whole text, not one per keystroke, read by both the songs and the artists;
     // the home feed's searches aside.
     QList<RecordedRequest> searches;
@@ -136,20 +136,20 @@ void tst_SearchPlayback::searchOpensAnArtistAndPlaysASong()
 
     // The first artist found opens its page in the search tab's stack.
     QQuickItem *artist = nullptr;
-    ZZ_TRY_VERIFY(artist = named(root, QStringLiteral("searchArtist")).value(0));
+    SETTLE_VERIFY(artist = named(root, QStringLiteral("searchArtist")).value(0));
     click(artist);
     QQuickItem *stack = named(root, QStringLiteral("SearchScreen")).value(0);
     QVERIFY(stack);
-    ZZ_TRY_COMPARE(stack->property("depth").toInt(), 2);
-    ZZ_TRY_VERIFY(!stack->property("busy").toBool());
+    SETTLE_COMPARE(stack->property("depth").toInt(), 2);
+    SETTLE_VERIFY(!stack->property("busy").toBool());
     auto *page = stack->property("currentItem").value<QQuickItem *>();
     QVERIFY(page);
     QCOMPARE(page->objectName(), QStringLiteral("CatalogDetailPage"));
     QVERIFY(page->property("albumFilter").toString().isEmpty());
     auto *detail = page->findChild<CatalogDetailModel *>();
     QVERIFY(detail);
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(!detail->loading() && detail->tracks()->rowCount() > 1, 10000);
-    ZZ_TRY_COMPARE(named(page, QStringLiteral("trackRow")).size(), int(detail->tracks()->rowCount()));
+    SETTLE_VERIFY_WITH_TIMEOUT(!detail->loading() && detail->tracks()->rowCount() > 1, 10000);
+    SETTLE_COMPARE(named(page, QStringLiteral("trackRow")).size(), int(detail->tracks()->rowCount()));
 
     // The second song on the page plays, with the page's songs as the queue.
     QQuickItem *row = named(page, QStringLiteral("trackRow")).value(1);
@@ -157,14 +157,14 @@ void tst_SearchPlayback::searchOpensAnArtistAndPlaysASong()
     QCOMPARE(title, detail->tracks()->at(1).title);
     click(row);
     MusicPlayer &player = *m_app->player();
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(player.isPlaying(), 20000);
+    SETTLE_VERIFY_WITH_TIMEOUT(player.isPlaying(), 20000);
     QCOMPARE(player.trackOrEmpty(), detail->tracks()->at(1));
     QCOMPARE(player.queue(), detail->tracks()->tracks());
     QCOMPARE(m_ytdlp.runs().value(0), player.trackOrEmpty().cloudIDOrEmpty());
 
     // "Reproducir" plays the page's songs from the first.
     click(named(page, QStringLiteral("detailPlay")).value(0));
-    ZZ_TRY_COMPARE_WITH_TIMEOUT(player.trackOrEmpty(), detail->tracks()->at(0), 20000);
+    SETTLE_COMPARE_WITH_TIMEOUT(player.trackOrEmpty(), detail->tracks()->at(0), 20000);
     QCOMPARE(player.queue(), detail->tracks()->tracks());
 }
 

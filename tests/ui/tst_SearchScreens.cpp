@@ -13,7 +13,7 @@
 #include "ScreenFixture.h"
 #include "TestTracks.h"
 #include "WebEngineTestMain.h"
-#include "PromptTry.h"
+#include "Settle.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -231,7 +231,7 @@ void tst_SearchScreens::searchStates()
     m_catalog.hold(catalogPath);
     search->setQuery(QStringLiteral("luna"));
     clock->advance(SearchController::quietTime);
-    ZZ_TRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Searching, 5000);
+    SETTLE_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Searching, 5000);
     save(window.get(), QStringLiteral("SearchScreen-searching") + ScreenFixture::schemeSuffix(dark));
     // The spinner is drawn in the brand orange as soon as the search starts, in either scheme.
     QQuickItem *spinner = named(window->contentItem(), QStringLiteral("fennSpinner")).value(0);
@@ -244,13 +244,13 @@ void tst_SearchScreens::searchStates()
             orangePixels += searching.pixelColor(x, y) == ScreenFixture::themeColour(window.get(), "orange") ? 1 : 0;
     QVERIFY2(orangePixels >= 12, qPrintable(QString::number(orangePixels)));
     m_catalog.release(catalogPath);
-    ZZ_TRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
+    SETTLE_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
     QVERIFY(search->results()->count() > 0);
-    ZZ_TRY_VERIFY(!named(window->contentItem(), QStringLiteral("trackRow")).isEmpty());
+    SETTLE_VERIFY(!named(window->contentItem(), QStringLiteral("trackRow")).isEmpty());
     // The two artists' and albums' pictures the server has are in.
     for (const QString &kind : {QStringLiteral("searchArtist"), QStringLiteral("searchAlbum")}) {
         for (int index : {0, 1})
-            ZZ_TRY_VERIFY_WITH_TIMEOUT(pictureShown(named(window->contentItem(), kind).value(index)), 10000);
+            SETTLE_VERIFY_WITH_TIMEOUT(pictureShown(named(window->contentItem(), kind).value(index)), 10000);
     }
     save(window.get(), QStringLiteral("SearchScreen-results") + ScreenFixture::schemeSuffix(dark));
     // Names of one line leave no room for a second: the row ends under the names.
@@ -265,13 +265,13 @@ void tst_SearchScreens::searchStates()
     m_catalog.route(previewPath, FakeReply::json("{}", 500));
     search->setQuery(QStringLiteral("sol"));
     clock->advance(SearchController::quietTime);
-    ZZ_TRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Failure, 10000);
+    SETTLE_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Failure, 10000);
     QCOMPARE(search->errorText(), QStringLiteral("Comprueba tu conexión e inténtalo de nuevo."));
     save(window.get(), QStringLiteral("SearchScreen-failure") + ScreenFixture::schemeSuffix(dark));
 
     // The library holds no song with that text.
     search->toggleSource();
-    ZZ_TRY_COMPARE(search->contentState(), SearchController::ContentState::NoResults);
+    SETTLE_COMPARE(search->contentState(), SearchController::ContentState::NoResults);
     save(window.get(), QStringLiteral("SearchScreen-noResults") + ScreenFixture::schemeSuffix(dark));
 
     // Two of the library's three songs have "sol" in their names: only they are listed, as song rows.
@@ -285,9 +285,9 @@ void tst_SearchScreens::searchStates()
     m_app->library()->restore();
     search->setQuery(QStringLiteral("sol "));
     search->setQuery(QStringLiteral("sol"));
-    ZZ_TRY_COMPARE(search->contentState(), SearchController::ContentState::Results);
+    SETTLE_COMPARE(search->contentState(), SearchController::ContentState::Results);
     QStringList titles;
-    ZZ_TRY_COMPARE((titles = [&] {
+    SETTLE_COMPARE((titles = [&] {
                      QStringList shown;
                      for (QQuickItem *row : named(window->contentItem(), QStringLiteral("trackRow")))
                          if (row->isVisible())
@@ -318,46 +318,46 @@ void tst_SearchScreens::detailPages()
     QVERIFY(search);
     search->setQuery(QStringLiteral("luna"));
     clock->advance(SearchController::quietTime);
-    ZZ_TRY_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
+    SETTLE_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
 
     QQuickItem *stack = named(window->contentItem(), QStringLiteral("SearchScreen")).value(0);
     QVERIFY(stack);
     ScreenFixture::withoutTransitions(stack);
     for (const QString &kind : {QStringLiteral("searchArtist"), QStringLiteral("searchAlbum")}) {
         QQuickItem *entry = nullptr;
-        ZZ_TRY_VERIFY(entry = named(window->contentItem(), kind).value(0));
+        SETTLE_VERIFY(entry = named(window->contentItem(), kind).value(0));
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, entry->mapToScene(QPointF(40, 40)).toPoint());
-        ZZ_TRY_COMPARE(stack->property("depth").toInt(), 2);
-        ZZ_TRY_VERIFY(!stack->property("busy").toBool());
+        SETTLE_COMPARE(stack->property("depth").toInt(), 2);
+        SETTLE_VERIFY(!stack->property("busy").toBool());
         auto *page = stack->property("currentItem").value<QQuickItem *>();
         QCOMPARE(page->objectName(), QStringLiteral("CatalogDetailPage"));
         const bool artist = kind == QLatin1String("searchArtist");
         QCOMPARE(page->property("albumFilter").toString().isEmpty(), artist);
-        ZZ_TRY_VERIFY_WITH_TIMEOUT(!named(page, QStringLiteral("detailLoading")).value(0)->isVisible(), 10000);
-        ZZ_TRY_VERIFY(!named(page, QStringLiteral("trackRow")).isEmpty());
+        SETTLE_VERIFY_WITH_TIMEOUT(!named(page, QStringLiteral("detailLoading")).value(0)->isVisible(), 10000);
+        SETTLE_VERIFY(!named(page, QStringLiteral("trackRow")).isEmpty());
         QVERIFY(named(page, QStringLiteral("detailPlay")).value(0)->isVisible());
         save(window.get(), artist ? QStringLiteral("CatalogDetailPage-artist") + ScreenFixture::schemeSuffix(dark)
                                   : QStringLiteral("CatalogDetailPage-album") + ScreenFixture::schemeSuffix(dark));
         QQuickItem *back = named(page, QStringLiteral("detailBack")).value(0);
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, back->mapToScene(QPointF(18, 18)).toPoint());
-        ZZ_TRY_COMPARE(stack->property("depth").toInt(), 1);
-        ZZ_TRY_VERIFY(!stack->property("busy").toBool());
+        SETTLE_COMPARE(stack->property("depth").toInt(), 1);
+        SETTLE_VERIFY(!stack->property("busy").toBool());
 
         // Again, while the catalog takes its time: the spinner alone under the header, no play button; then
         // nothing found: the header alone.
         m_catalog.route(catalogPath, FakeReply::json(CatalogReplies::answerWithRows({})));
         m_catalog.hold(catalogPath);
-        ZZ_TRY_VERIFY(entry = named(window->contentItem(), kind).value(0));
+        SETTLE_VERIFY(entry = named(window->contentItem(), kind).value(0));
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, entry->mapToScene(QPointF(40, 40)).toPoint());
-        ZZ_TRY_COMPARE(stack->property("depth").toInt(), 2);
-        ZZ_TRY_VERIFY(!stack->property("busy").toBool());
+        SETTLE_COMPARE(stack->property("depth").toInt(), 2);
+        SETTLE_VERIFY(!stack->property("busy").toBool());
         page = stack->property("currentItem").value<QQuickItem *>();
         QVERIFY(named(page, QStringLiteral("detailLoading")).value(0)->isVisible());
         QVERIFY(!named(page, QStringLiteral("detailPlay")).value(0)->isVisible());
         QVERIFY(named(page, QStringLiteral("detailTitle")).value(0)->isVisible());
         save(window.get(), QStringLiteral("CatalogDetailPage-%1Loading%2").arg(artist ? "artist" : "album", ScreenFixture::schemeSuffix(dark)));
         m_catalog.release(catalogPath);
-        ZZ_TRY_VERIFY_WITH_TIMEOUT(!named(page, QStringLiteral("detailLoading")).value(0)->isVisible(), 10000);
+        SETTLE_VERIFY_WITH_TIMEOUT(!named(page, QStringLiteral("detailLoading")).value(0)->isVisible(), 10000);
         QVERIFY(!named(page, QStringLiteral("detailPlay")).value(0)->isVisible());
         QCOMPARE(named(page, QStringLiteral("detailTracks")).value(0)->property("count").toInt(), 0);
         save(window.get(), QStringLiteral("CatalogDetailPage-%1Empty%2").arg(artist ? "artist" : "album", ScreenFixture::schemeSuffix(dark)));
@@ -365,8 +365,8 @@ void tst_SearchScreens::detailPages()
         back = named(page, QStringLiteral("detailBack")).value(0);
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, back->mapToScene(QPointF(18, 18)).toPoint());
         // Back on the results, as they were.
-        ZZ_TRY_COMPARE(stack->property("depth").toInt(), 1);
-        ZZ_TRY_VERIFY(!stack->property("busy").toBool());
+        SETTLE_COMPARE(stack->property("depth").toInt(), 1);
+        SETTLE_VERIFY(!stack->property("busy").toBool());
         QCOMPARE(search->contentState(), SearchController::ContentState::Results);
     }
 }
@@ -398,7 +398,7 @@ void tst_SearchScreens::rowsAndCarousel()
     QQuickItem *pager = named(window->contentItem(), QStringLiteral("featuredCarouselPager")).value(0);
     QVERIFY(pager);
     QCOMPARE(pager->property("currentIndex").toInt(), 0);
-    ZZ_TRY_COMPARE(pager->property("contentX").toDouble(), -20.0);
+    SETTLE_COMPARE(pager->property("contentX").toDouble(), -20.0);
     save(window.get(), QStringLiteral("TrackRows-removeAndCarousel") + ScreenFixture::schemeSuffix(dark));
     // A card without artwork shows the orange-tinted placeholder, not the plain card colour.
     QQuickItem *card = named(window->contentItem(), QStringLiteral("featuredCarouselCard")).value(0);
@@ -408,10 +408,10 @@ void tst_SearchScreens::rowsAndCarousel()
 
     // Tapping the third dot brings the third card.
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, dots.at(2)->mapToScene(QPointF(3, 3)).toPoint());
-    ZZ_TRY_COMPARE(pager->property("currentIndex").toInt(), 2);
-    ZZ_TRY_COMPARE(pager->property("contentX").toDouble(), -20.0 + 2 * (350 + 12));
-    ZZ_TRY_COMPARE(dots.at(2)->width(), 18.0);
-    ZZ_TRY_COMPARE(dots.at(0)->width(), 6.0);
+    SETTLE_COMPARE(pager->property("currentIndex").toInt(), 2);
+    SETTLE_COMPARE(pager->property("contentX").toDouble(), -20.0 + 2 * (350 + 12));
+    SETTLE_COMPARE(dots.at(2)->width(), 18.0);
+    SETTLE_COMPARE(dots.at(0)->width(), 6.0);
 }
 
 void tst_SearchScreens::menuAddsToAPlaylistOnce()
@@ -432,24 +432,23 @@ void tst_SearchScreens::menuAddsToAPlaylistOnce()
 
     // Without playlists the menu offers no submenu; the first playlist shows at the next opening.
     QTest::mouseClick(window.get(), Qt::RightButton, {}, centre);
-    ZZ_TRY_VERIFY(menu->property("opened").toBool());
+    SETTLE_VERIFY(menu->property("opened").toBool());
     QCOMPARE(menu->property("count").toInt(), 2);
     // "Reproducir" alone: the hidden removal takes no room.
     QQuickItem *play = row->findChild<QQuickItem *>(QStringLiteral("trackRowPlay"));
     QVERIFY(play && play->isVisible());
     QCOMPARE(play->property("label").toString(), QStringLiteral("Reproducir"));
     QCOMPARE(row->findChild<QQuickItem *>(QStringLiteral("trackRowRemove"))->height(), 0.0);
-    QTest::qWait(100);
     save(window.get(), QStringLiteral("TrackRow-menuPlayOnly") + ScreenFixture::schemeSuffix(dark));
     QMetaObject::invokeMethod(menu, "close");
-    ZZ_TRY_VERIFY(!menu->property("visible").toBool());
+    SETTLE_VERIFY(!menu->property("visible").toBool());
 
     PlaylistStore *playlists = m_app->playlists();
     playlists->createPlaylist(QStringLiteral("Rock & Roll"));
     QCOMPARE(playlists->playlists().size(), 1);
     const QUuid playlistID = playlists->playlists().first().id;
     QTest::mouseClick(window.get(), Qt::RightButton, {}, centre);
-    ZZ_TRY_VERIFY(menu->property("opened").toBool());
+    SETTLE_VERIFY(menu->property("opened").toBool());
     QCOMPARE(menu->property("count").toInt(), 3);
     save(window.get(), QStringLiteral("TrackRow-menu") + ScreenFixture::schemeSuffix(dark));
     // The submenu's entry opens the playlists beside the menu.
@@ -459,12 +458,11 @@ void tst_SearchScreens::menuAddsToAPlaylistOnce()
     QCOMPARE(submenuEntry->property("text").toString(), QStringLiteral("Agregar a playlist"));
     ScreenFixture::click(window.get(), submenuEntry);
     QObject *submenu = nullptr;
-    ZZ_TRY_VERIFY((submenu = row->findChild<QObject *>(QStringLiteral("trackRowPlaylists"))) && submenu->property("opened").toBool());
+    SETTLE_VERIFY((submenu = row->findChild<QObject *>(QStringLiteral("trackRowPlaylists"))) && submenu->property("opened").toBool());
     QQuickItem *listed = nullptr;
     QVERIFY(QMetaObject::invokeMethod(submenu, "itemAt", Q_RETURN_ARG(QQuickItem *, listed), Q_ARG(int, 0)));
     QVERIFY(listed && listed->isVisible());
     QCOMPARE(listed->property("label").toString(), QStringLiteral("Rock & Roll"));
-    QTest::qWait(100);
     save(window.get(), QStringLiteral("TrackRow-playlistSubmenu") + ScreenFixture::schemeSuffix(dark));
 
     QObject *entry = nullptr;

@@ -6,13 +6,14 @@
 #include "AwaitTask.h"
 #include "FakeBackend.h"
 #include "FastAnimations.h"
-#include "PromptTry.h"
+#include "Settle.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
@@ -267,7 +268,7 @@ QQuickItem *tst_SettingsScreens::push(QQuickWindow *window, const QString &title
     ScreenFixture::withoutTransitions(stack);
     reveal(row);
     click(window, row);
-    if (!QTest::qWaitFor([&] { return stack->property("depth").toInt() == 2 && !stack->property("busy").toBool(); }, 5000))
+    if (!settle([&] { return stack->property("depth").toInt() == 2 && !stack->property("busy").toBool(); }, 5000))
         return nullptr;
     return stack->property("currentItem").value<QQuickItem *>();
 }
@@ -353,7 +354,7 @@ void tst_SettingsScreens::list()
     QCOMPARE(one(header, QStringLiteral("headerTitle"))->property("text").toString(), QStringLiteral("Ajustes"));
     QVERIFY(!one(header, QStringLiteral("backButton"))->isVisible());
     QVERIFY(one(header, QStringLiteral("actionButton"))->isVisible());
-    ZZ_TRY_COMPARE(groups(), allGroups);
+    SETTLE_COMPARE(groups(), allGroups);
     QCOMPARE(rows().size(), 9);
     QCOMPARE(shown(content, QStringLiteral("settingsDivider")).size(), 3);
     save(window.get(), QStringLiteral("SettingsScreen-plain") + ScreenFixture::schemeSuffix(dark));
@@ -361,9 +362,9 @@ void tst_SettingsScreens::list()
     // The magnifying glass opens the bar with one space, the cursor in the field, every group still there.
     click(window.get(), one(header, QStringLiteral("actionButton")));
     QCOMPARE(list->search(), QStringLiteral(" "));
-    ZZ_TRY_VERIFY(bar->isVisible());
+    SETTLE_VERIFY(bar->isVisible());
     QVERIFY(!header->isVisible());
-    ZZ_TRY_VERIFY(field->hasActiveFocus());
+    SETTLE_VERIFY(field->hasActiveFocus());
     QCOMPARE(field->property("text").toString(), QStringLiteral(" "));
     QCOMPARE(field->property("placeholderText").toString(), QStringLiteral("Buscar en ajustes"));
     QVERIFY(!clear->isVisible());
@@ -373,7 +374,7 @@ void tst_SettingsScreens::list()
     // Typing goes after the opening space; the query matches two rows of two groups, without dividers.
     type(window.get(), "cion");
     QCOMPARE(list->search(), QStringLiteral(" cion"));
-    ZZ_TRY_COMPARE(groups(), (QStringList{QStringLiteral("NOTIFICACIONES Y PRIVACIDAD"), QStringLiteral("INFORMACIÓN")}));
+    SETTLE_COMPARE(groups(), (QStringList{QStringLiteral("NOTIFICACIONES Y PRIVACIDAD"), QStringLiteral("INFORMACIÓN")}));
     QCOMPARE(rows(), (QStringList{QStringLiteral("Notificaciones"), QStringLiteral("Actualizaciones")}));
     QCOMPARE(shown(content, QStringLiteral("settingsDivider")).size(), 0);
     QVERIFY(clear->isVisible());
@@ -382,29 +383,29 @@ void tst_SettingsScreens::list()
     // The clear button: one space again, the bar stays, every group returns.
     click(window.get(), clear);
     QCOMPARE(list->search(), QStringLiteral(" "));
-    ZZ_TRY_COMPARE(groups(), allGroups);
+    SETTLE_COMPARE(groups(), allGroups);
     QVERIFY(bar->isVisible());
     QVERIFY(!clear->isVisible());
 
     // Erasing the opening space closes the bar.
-    ZZ_TRY_VERIFY(field->hasActiveFocus());
+    SETTLE_VERIFY(field->hasActiveFocus());
     QTest::keyClick(window.get(), Qt::Key_End);
     QTest::keyClick(window.get(), Qt::Key_Backspace);
     QCOMPARE(list->search(), QString());
-    ZZ_TRY_VERIFY(header->isVisible());
+    SETTLE_VERIFY(header->isVisible());
     QVERIFY(!bar->isVisible());
 
     // A query that matches nothing leaves only the empty list; the back arrow brings the header back.
     click(window.get(), one(header, QStringLiteral("actionButton")));
-    ZZ_TRY_VERIFY(field->hasActiveFocus());
+    SETTLE_VERIFY(field->hasActiveFocus());
     type(window.get(), "zzz");
     QCOMPARE(list->search(), QStringLiteral(" zzz"));
-    ZZ_TRY_COMPARE(groups(), QStringList());
+    SETTLE_COMPARE(groups(), QStringList());
     QCOMPARE(rows(), QStringList());
     save(window.get(), QStringLiteral("SettingsScreen-noMatches") + ScreenFixture::schemeSuffix(dark));
     click(window.get(), one(content, QStringLiteral("settingsSearchClose")));
     QCOMPARE(list->search(), QString());
-    ZZ_TRY_VERIFY(header->isVisible());
+    SETTLE_VERIFY(header->isVisible());
     QCOMPARE(groups(), allGroups);
 }
 
@@ -445,10 +446,10 @@ void tst_SettingsScreens::rowsPushTheirPages()
     QQuickItem *back = one(first, QStringLiteral("backButton"));
     QVERIFY(back);
     click(window.get(), back);
-    ZZ_TRY_COMPARE(stack->property("depth").toInt(), 1);
-    ZZ_TRY_VERIFY(!stack->property("busy").toBool());
+    SETTLE_COMPARE(stack->property("depth").toInt(), 1);
+    SETTLE_VERIFY(!stack->property("busy").toBool());
     // The page goes with its dismissal; the list is as it was.
-    ZZ_TRY_VERIFY(!first);
+    SETTLE_VERIFY(!first);
     QCOMPARE(list->search(), QStringLiteral(" "));
 
     // Opening it again builds a new page.
@@ -483,18 +484,23 @@ void tst_SettingsScreens::keysGoBackOnePage()
     QVERIFY(page);
     QTest::keyClick(window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     if (goesBack) {
-        ZZ_TRY_COMPARE(stack->property("depth").toInt(), 1);
-        ZZ_TRY_VERIFY(!page);
+        SETTLE_COMPARE(stack->property("depth").toInt(), 1);
+        SETTLE_VERIFY(!page);
     } else {
-        QTest::qWait(100);
+        // A frame drawn after the key still has the page.
+        QSignalSpy drawn(window.get(), &QQuickWindow::frameSwapped);
+        window->update();
+        SETTLE_VERIFY(!drawn.isEmpty());
         QCOMPARE(stack->property("depth").toInt(), 2);
         QVERIFY(page);
         return;
     }
     // On the list itself the key leaves everything as it is.
-    ZZ_TRY_VERIFY(!stack->property("busy").toBool());
+    SETTLE_VERIFY(!stack->property("busy").toBool());
+    QSignalSpy drawn(window.get(), &QQuickWindow::frameSwapped);
     QTest::keyClick(window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QTest::qWait(100);
+    window->update();
+    SETTLE_VERIFY(!drawn.isEmpty());
     QCOMPARE(stack->property("depth").toInt(), 1);
     QVERIFY(one(window->contentItem(), QStringLiteral("SettingsRoot"))->isVisible());
 }
@@ -510,15 +516,15 @@ void tst_SettingsScreens::escapeClosesASheetBeforeThePage()
     auto *authSheet = page->findChild<QObject *>(QStringLiteral("accountAuthSheet"));
     QVERIFY(authSheet);
     click(window.get(), one(page, QStringLiteral("accountSignIn")));
-    ZZ_TRY_VERIFY(authSheet->property("opened").toBool());
+    SETTLE_VERIFY(authSheet->property("opened").toBool());
 
     QTest::keyClick(window.get(), Qt::Key_Escape);
-    ZZ_TRY_VERIFY(!authSheet->property("visible").toBool());
+    SETTLE_VERIFY(!authSheet->property("visible").toBool());
     QCOMPARE(stack->property("depth").toInt(), 2);
-    ZZ_TRY_VERIFY(!page->property("showAuth").toBool());
+    SETTLE_VERIFY(!page->property("showAuth").toBool());
 
     QTest::keyClick(window.get(), Qt::Key_Escape);
-    ZZ_TRY_COMPARE(stack->property("depth").toInt(), 1);
+    SETTLE_COMPARE(stack->property("depth").toInt(), 1);
 }
 
 void tst_SettingsScreens::accountPage()
@@ -545,13 +551,13 @@ void tst_SettingsScreens::accountPage()
     QVERIFY(signOutButton->isVisible());
     QVERIFY(!signInButton->isVisible());
     QCOMPARE(signOutButton->property("text").toString(), QStringLiteral("Cerrar sesión"));
-    ZZ_TRY_VERIFY(one(page, QStringLiteral("avatarPreset"))->isVisible());
+    SETTLE_VERIFY(one(page, QStringLiteral("avatarPreset"))->isVisible());
     save(window.get(), QStringLiteral("AccountPage-signedIn") + ScreenFixture::schemeSuffix(dark));
 
     // "Cerrar sesión" signs out at once; the page turns into its signed-out form.
     click(window.get(), signOutButton);
     QVERIFY(!m_app->account()->hasSession());
-    ZZ_TRY_COMPARE(text(QStringLiteral("accountTitle")), QStringLiteral("ZeduZizuz"));
+    SETTLE_COMPARE(text(QStringLiteral("accountTitle")), QStringLiteral("ZeduZizuz"));
     QCOMPARE(text(QStringLiteral("accountSubtitle")), QStringLiteral("No has iniciado sesión"));
     QVERIFY(!signOutButton->isVisible());
     QVERIFY(signInButton->isVisible());
@@ -562,11 +568,11 @@ void tst_SettingsScreens::accountPage()
     auto *authSheet = page->findChild<QObject *>(QStringLiteral("accountAuthSheet"));
     QVERIFY(authSheet);
     click(window.get(), signInButton);
-    ZZ_TRY_VERIFY(authSheet->property("opened").toBool());
+    SETTLE_VERIFY(authSheet->property("opened").toBool());
     QVERIFY(window->findChild<QQuickItem *>(QStringLiteral("AuthScreen")));
     save(window.get(), QStringLiteral("AccountPage-signInSheet") + ScreenFixture::schemeSuffix(dark));
     signIn(QStringLiteral("ana@x.mx"));
-    ZZ_TRY_VERIFY(!authSheet->property("visible").toBool());
+    SETTLE_VERIFY(!authSheet->property("visible").toBool());
     QVERIFY(!page->property("showAuth").toBool());
     QCOMPARE(text(QStringLiteral("accountTitle")), QStringLiteral("ana"));
 
@@ -574,11 +580,11 @@ void tst_SettingsScreens::accountPage()
     auto *picker = page->findChild<QObject *>(QStringLiteral("accountAvatarPicker"));
     QVERIFY(picker);
     click(window.get(), one(page, QStringLiteral("accountAvatarButton")));
-    ZZ_TRY_VERIFY(picker->property("opened").toBool());
+    SETTLE_VERIFY(picker->property("opened").toBool());
     QQuickItem *cancel = nullptr;
-    ZZ_TRY_VERIFY((cancel = window->findChild<QQuickItem *>(QStringLiteral("avatarPickerCancel"))));
+    SETTLE_VERIFY((cancel = window->findChild<QQuickItem *>(QStringLiteral("avatarPickerCancel"))));
     click(window.get(), cancel);
-    ZZ_TRY_VERIFY(!picker->property("visible").toBool());
+    SETTLE_VERIFY(!picker->property("visible").toBool());
     QVERIFY(!page->property("showAvatarPicker").toBool());
 }
 
@@ -603,7 +609,7 @@ void tst_SettingsScreens::accountPageOfAGuest()
     save(window.get(), QStringLiteral("AccountPage-guest") + ScreenFixture::schemeSuffix(dark));
     auto *picker = page->findChild<QObject *>(QStringLiteral("accountAvatarPicker"));
     click(window.get(), one(page, QStringLiteral("accountAvatarButton")));
-    ZZ_TRY_VERIFY(picker->property("opened").toBool());
+    SETTLE_VERIFY(picker->property("opened").toBool());
 }
 
 ZZ_WEBENGINE_TEST_MAIN(tst_SettingsScreens)

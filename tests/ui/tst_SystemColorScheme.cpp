@@ -11,6 +11,7 @@
 #include "SettingsPortalProcess.h"
 #include "WebEngineTestMain.h"
 #include "PromptTry.h"
+#include "Settle.h"
 
 #include <QDBusConnection>
 #include <QJsonDocument>
@@ -71,7 +72,7 @@ private:
     // the listeners of a connection in one go and in order, so once this one has it, the application has it.
     QQuickWindow *start(const QString &theme);
     // The application has its first answer.
-    void settle();
+    void heard();
     // The window's background has been repainted in the scheme's colour.
     void expectScheme(bool dark);
 
@@ -128,16 +129,16 @@ QQuickWindow *tst_SystemColorScheme::start(const QString &theme)
     return m_window;
 }
 
-void tst_SystemColorScheme::settle()
+void tst_SystemColorScheme::heard()
 {
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(m_heard->isReady(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(m_heard->isReady(), 10000);
     // What was handed to the application with it is delivered.
     QCoreApplication::processEvents();
 }
 
 void tst_SystemColorScheme::expectScheme(bool dark)
 {
-    ZZ_TRY_COMPARE_WITH_TIMEOUT(m_screens.app().isDark(), dark, 10000);
+    SETTLE_COMPARE_WITH_TIMEOUT(m_screens.app().isDark(), dark, 10000);
     const QColor background = ScreenFixture::themeColour(m_window, "background");
     QCOMPARE(background.lightness() > 128, !dark);
     ZZ_TRY_COMPARE(m_window->grabWindow().pixelColor(2, 2), background);
@@ -168,7 +169,7 @@ void tst_SystemColorScheme::followsTheDesktopFromTheStart()
     m_portal = std::make_unique<SettingsPortalProcess>(m_bus.address(), desktop);
     QVERIFY(m_portal->isRunning());
     QVERIFY(start(theme));
-    settle();
+    heard();
     QCOMPARE(m_screens.app().isDark(), dark);
     // The application asked once (the listener the other time), whatever its theme: "Sistema" may come later.
     ZZ_TRY_COMPARE(m_portal->reads(), 2);
@@ -201,7 +202,7 @@ void tst_SystemColorScheme::followsTheDesktopWhileRunning()
     m_portal = std::make_unique<SettingsPortalProcess>(m_bus.address(), before);
     QVERIFY(m_portal->isRunning());
     QVERIFY(start(theme));
-    settle();
+    heard();
     expectScheme(darkBefore);
     ZeduZizuzApp &app = m_screens.app();
     QSignalSpy changes(&app, &ZeduZizuzApp::darkChanged);
@@ -214,7 +215,7 @@ void tst_SystemColorScheme::followsTheDesktopWhileRunning()
     QVERIFY(m_portal->announce(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("contrast"),
                                QStringLiteral("1")));
     QVERIFY(m_portal->change(after));
-    ZZ_TRY_COMPARE_WITH_TIMEOUT(m_heard->isDark(), desktopDark, 10000);
+    SETTLE_COMPARE_WITH_TIMEOUT(m_heard->isDark(), desktopDark, 10000);
     QCoreApplication::processEvents();
     QCOMPARE(app.isDark(), darkAfter);
     QCOMPARE(changes.size(), darkBefore == darkAfter ? 0 : 1);
@@ -234,7 +235,7 @@ void tst_SystemColorScheme::portalThatComesLaterIsFollowed()
 {
     // The desktop's portal starts after the application asked (it is started on demand, or restarted).
     QVERIFY(start(QStringLiteral("Sistema")));
-    settle();
+    heard();
     expectScheme(false);
     m_portal = std::make_unique<SettingsPortalProcess>(m_bus.address(), QStringLiteral("2"));
     QVERIFY(m_portal->isRunning());
@@ -253,13 +254,13 @@ void tst_SystemColorScheme::homeScreenPictures()
     m_portal = std::make_unique<SettingsPortalProcess>(m_bus.address(), QStringLiteral("1"));
     QVERIFY(m_portal->isRunning());
     QVERIFY(start(QStringLiteral("Sistema")));
-    settle();
+    heard();
     expectScheme(true);
     // The home tab, loaded, with its pictures.
     auto *feed = m_window->findChild<HomeFeedController *>(QStringLiteral("homeFeed"));
     QVERIFY(feed);
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(!feed->loading(), 20000);
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(
+    SETTLE_VERIFY_WITH_TIMEOUT(!feed->loading(), 20000);
+    SETTLE_VERIFY_WITH_TIMEOUT(
         ScreenFixture::pictureShown(named(m_window->contentItem(), QStringLiteral("featuredCarouselCard")).value(0)),
         10000);
     ScreenFixture::save(m_window, QStringLiteral("HomeScreen-Sistema-dark"));

@@ -7,9 +7,9 @@
 
 #include "FakeHttpServer.h"
 #include "IsolatedEnvironment.h"
-#include "TestCertificate.h"
+#include "LoopbackTls.h"
 #include "TestMain.h"
-#include "PromptTry.h"
+#include "Settle.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -73,7 +73,7 @@ private:
     std::unique_ptr<UpdateStore> makeStore()
     {
         UpdaterSystem system = UpdaterSystem::real();
-        system.tls = m_certificate.clientConfiguration();
+        system.tls = QSslConfiguration::defaultConfiguration();
         system.startDetached = [](const QString &, const QStringList &, const QProcessEnvironment &) { return false; };
         system.quit = [] {};
         auto now = m_now;
@@ -96,11 +96,10 @@ private:
     static bool checked(UpdatePageController &page, UpdateStore &store)
     {
         page.check();
-        return QTest::qWaitFor([&] { return !store.checking(); }, 10000);
+        return settle([&] { return !store.checking(); }, 10000);
     }
 
     Http m_http;
-    TestCertificate m_certificate;
     std::unique_ptr<FakeHttpServer> m_server;
     std::unique_ptr<Defaults> m_defaults;
     std::shared_ptr<std::chrono::steady_clock::time_point> m_now
@@ -109,8 +108,8 @@ private:
 
 void tst_UpdatePageController::initTestCase()
 {
-    QVERIFY(m_certificate.isValid());
-    m_server = std::make_unique<FakeHttpServer>(m_certificate.serverConfiguration());
+    LoopbackTls::trustInClients();
+    m_server = std::make_unique<FakeHttpServer>(LoopbackTls::serverConfiguration());
     m_defaults = std::make_unique<Defaults>(IsolatedEnvironment::current().configHome() + QStringLiteral("/defaults.json"));
 }
 
@@ -176,9 +175,9 @@ void tst_UpdatePageController::checkIsDisabledWhileItRuns()
     QVERIFY(changes.size() >= 1);
     // A second press while it runs asks nothing more.
     page.check();
-    ZZ_TRY_COMPARE(m_server->waiting(listPath), 1);
+    SETTLE_COMPARE(m_server->waiting(listPath), 1);
     m_server->release(listPath);
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(!store->checking(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(!store->checking(), 10000);
     QCOMPARE(m_server->requestsTo(listPath).size(), 1);
 
     shown = Shown::of(page);
@@ -215,10 +214,10 @@ void tst_UpdatePageController::updateIsDisabledWhileItRuns()
     QVERIFY(!shown.canUpdate);
     QVERIFY(shown.canCheck);
     page.downloadLatest();
-    ZZ_TRY_COMPARE(m_server->waiting(filePath), 1);
+    SETTLE_COMPARE(m_server->waiting(filePath), 1);
     m_server->release(filePath);
 
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(!store->downloading(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(!store->downloading(), 10000);
     QCOMPARE(m_server->requestsTo(filePath).size(), 1);
     shown = Shown::of(page);
     QCOMPARE(shown.update, QStringLiteral("Actualizar a ZeduZizuz 2.0.0"));
@@ -286,7 +285,7 @@ void tst_UpdatePageController::withoutAStore()
     offer(QStringLiteral("2.0.0"));
     changes.clear();
     store->check(true);
-    ZZ_TRY_VERIFY_WITH_TIMEOUT(!store->checking(), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(!store->checking(), 10000);
     QCOMPARE(changes.size(), 0);
 }
 

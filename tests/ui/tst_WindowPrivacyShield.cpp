@@ -4,7 +4,7 @@
 #include "platform/Defaults.h"
 
 #include "TestMain.h"
-#include "PromptTry.h"
+#include "Settle.h"
 
 #include <QTimer>
 #include <QWindow>
@@ -45,7 +45,7 @@ void letPostedEventsRun()
 {
     bool turned = false;
     QTimer::singleShot(0, [&turned] { turned = true; });
-    ZZ_TRY_VERIFY(turned);
+    SETTLE_VERIFY(turned);
 }
 
 } // namespace
@@ -106,7 +106,7 @@ void tst_WindowPrivacyShield::firstUpdateAppliesTheStoredChoice()
     QWindow window;
     WindowPrivacyShield shield(*m_defaults, m_guard);
     shield.setWindow(&window);
-    ZZ_TRY_COMPARE(m_guard.applied.size(), 1);
+    SETTLE_COMPARE(m_guard.applied.size(), 1);
     QCOMPARE(m_guard.applied.first().window, &window);
     QCOMPARE(m_guard.applied.first().excluded, excluded);
 }
@@ -116,18 +116,18 @@ void tst_WindowPrivacyShield::everyChangeAppliesAgain()
     QWindow window;
     WindowPrivacyShield shield(*m_defaults, m_guard);
     shield.setWindow(&window);
-    ZZ_TRY_COMPARE(m_guard.applied.size(), 1);
+    SETTLE_COMPARE(m_guard.applied.size(), 1);
 
     m_defaults->setBool(WindowPrivacyShield::settingKey, true);
-    ZZ_TRY_COMPARE(m_guard.excludedValues(), QList<bool>({false, true}));
+    SETTLE_COMPARE(m_guard.excludedValues(), QList<bool>({false, true}));
     m_defaults->setBool(WindowPrivacyShield::settingKey, true);
-    ZZ_TRY_COMPARE(m_guard.excludedValues(), QList<bool>({false, true, true}));
+    SETTLE_COMPARE(m_guard.excludedValues(), QList<bool>({false, true, true}));
     // Other settings do not touch the window; the next change of this one still does.
     m_defaults->setBool(QStringLiteral("disableHistory"), true);
     m_defaults->setBool(WindowPrivacyShield::settingKey, false);
-    ZZ_TRY_COMPARE(m_guard.excludedValues(), QList<bool>({false, true, true, false}));
+    SETTLE_COMPARE(m_guard.excludedValues(), QList<bool>({false, true, true, false}));
     m_defaults->remove(WindowPrivacyShield::settingKey);
-    ZZ_TRY_COMPARE(m_guard.excludedValues(), QList<bool>({false, true, true, false, false}));
+    SETTLE_COMPARE(m_guard.excludedValues(), QList<bool>({false, true, true, false, false}));
     for (const Applied &entry : m_guard.applied)
         QCOMPARE(entry.window, &window);
 }
@@ -137,13 +137,13 @@ void tst_WindowPrivacyShield::readsTheSettingWhenApplying()
     QWindow window;
     WindowPrivacyShield shield(*m_defaults, m_guard);
     shield.setWindow(&window);
-    ZZ_TRY_COMPARE(m_guard.applied.size(), 1);
+    SETTLE_COMPARE(m_guard.applied.size(), 1);
 
     // Two changes before the application gets to either: both applications see the latest value.
     m_defaults->setBool(WindowPrivacyShield::settingKey, true);
     m_defaults->setBool(WindowPrivacyShield::settingKey, false);
     QVERIFY(m_guard.applied.size() == 1);
-    ZZ_TRY_COMPARE(m_guard.excludedValues(), QList<bool>({false, false, false}));
+    SETTLE_COMPARE(m_guard.excludedValues(), QList<bool>({false, false, false}));
 }
 
 void tst_WindowPrivacyShield::nothingBeforeTheWindowExists()
@@ -159,7 +159,7 @@ void tst_WindowPrivacyShield::nothingBeforeTheWindowExists()
     letPostedEventsRun();
     QVERIFY(m_guard.applied.isEmpty());
     m_defaults->setBool(WindowPrivacyShield::settingKey, true);
-    ZZ_TRY_COMPARE(m_guard.applied.size(), 1);
+    SETTLE_COMPARE(m_guard.applied.size(), 1);
     QCOMPARE(m_guard.applied.first().window, &window);
     QCOMPARE(m_guard.applied.first().excluded, true);
 }
