@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QQuickPaintedItem>
 #include <QtQml/qqml.h>
 
@@ -31,6 +32,10 @@ public:
 
     // The share of the full opacity at `distance` outside a straight edge of the shape (negative inside).
     static double coverage(double distance, double blurRadius);
+
+    // The shadow as drawn in an item of `size` points, at `pixelRatio` pixels a point.
+    static QImage render(const QSizeF &size, qreal pixelRatio, const QColor &color, double blurRadius,
+                         double cornerRadius);
 
     void paint(QPainter *painter) override;
 
