@@ -1,32 +1,21 @@
 #pragma once
 
-#include <QAnimationDriver>
-#include <QBasicTimer>
-#include <QElapsedTimer>
+#include "platform/PacedAnimations.h"
 
-// An animation driver on which every Qt animation runs `rate` times as fast as real time: animations,
-// Behaviors, transitions and Flickable motion end sooner, while QML Timers and QTimers keep real time. It
-// ticks every 16 ms of real time, as a display would. Installed after the application object exists; a test
-// that measures an animation's own duration keeps the default driver.
-class FastAnimations : public QAnimationDriver
+#include <QCoreApplication>
+
+// Screen tests wait for where slides and fades end, not for how long they take: every Qt animation
+// (Behaviors, transitions, Flickable motion) runs `rate` times as fast, while QML Timers and QTimers keep
+// real time. At the default a transition of up to about a second ends at the first tick. Installed after
+// the application object exists; a test that measures an animation's own duration keeps the default driver.
+namespace FastAnimations {
+
+inline PacedAnimations *install(int rate = 60)
 {
-public:
-    explicit FastAnimations(int rate, QObject *parent = nullptr);
+    Q_ASSERT(QCoreApplication::instance());
+    auto *driver = new PacedAnimations(rate, QCoreApplication::instance());
+    driver->install();
+    return driver;
+}
 
-    // Makes a driver of this rate, owned by the application, the one all animations run on. At the default
-    // a transition of up to about a second ends at the first tick.
-    static FastAnimations *install(int rate = 60);
-
-    int rate() const { return m_rate; }
-    qint64 elapsed() const override;
-
-protected:
-    void start() override;
-    void stop() override;
-    void timerEvent(QTimerEvent *event) override;
-
-private:
-    int m_rate;
-    QElapsedTimer m_clock;
-    QBasicTimer m_tick;
-};
+} // namespace FastAnimations
