@@ -402,13 +402,9 @@ int main(int argc, char *argv[])
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --no-sandbox").trimmed());
     }
     // Started as the program starts, so that the figures are the program's.
-    const bool softwareFromStart = RendererChoice::softwareBeforeStart();
-    if (softwareFromStart) {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        RendererChoice::holdOffOpenGL();
-    } else {
+    const bool softwareFromStart = RendererChoice::chooseBeforeStart();
+    if (!softwareFromStart)
         QtWebEngineQuick::initialize();
-    }
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("ZeduZizuz"));
     const bool scrolling = argc > 1 && std::strcmp(argv[1], "--scroll") == 0;
@@ -423,8 +419,8 @@ int main(int argc, char *argv[])
         qputenv("ZEDUZIZUZ_PREVIEWS_ORIGIN", catalog->origin.toUtf8());
     }
 
-    if (!softwareFromStart && RendererChoice::drawInSoftware())
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    if (!softwareFromStart)
+        RendererChoice::chooseAfterStart();
 
     ZeduZizuzApp zeduzizuz;
     FennFont::registerBrandFont();

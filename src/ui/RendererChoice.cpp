@@ -5,6 +5,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QQuickWindow>
 #include <QtGlobal>
 
 #include <optional>
@@ -27,7 +28,31 @@ std::optional<bool> namedBackendIsSoftware()
     return std::nullopt;
 }
 
+// The web engine makes an OpenGL context as the application starts, which loads the OpenGL driver (with a
+// software rasteriser, tens of milliseconds and a large library) although a window drawn in software never
+// uses it. A shared context that is never created stands in for it, for the whole run, as Qt keeps the one
+// it would have made; the web page creates it when the engine's first page needs it.
+void holdOffOpenGL()
+{
+    qt_gl_set_global_share_context(new QOpenGLContext);
+}
+
 } // namespace
+
+bool RendererChoice::chooseBeforeStart()
+{
+    if (!softwareBeforeStart())
+        return false;
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    holdOffOpenGL();
+    return true;
+}
+
+void RendererChoice::chooseAfterStart()
+{
+    if (drawInSoftware())
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
 
 bool RendererChoice::softwareBeforeStart(const QString &devices)
 {
@@ -76,10 +101,4 @@ bool RendererChoice::hasGraphicsDevice(const QString &devices)
             return true;
     }
     return false;
-}
-
-void RendererChoice::holdOffOpenGL()
-{
-    // Never created, so it loads nothing; kept to the end, as Qt keeps the one it would have made.
-    qt_gl_set_global_share_context(new QOpenGLContext);
 }

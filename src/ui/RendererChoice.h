@@ -9,9 +9,15 @@
 class RendererChoice
 {
 public:
-    // Before the application object exists: true when the window is surely drawn in software, because the
-    // user names that backend or the machine has no graphics device under `devices` for OpenGL to run on.
-    // Then nothing need load OpenGL at all (holdOffOpenGL).
+    // Before the application object exists. Where the window is surely drawn in software (softwareBeforeStart)
+    // sets that backend and keeps OpenGL from loading at all; true then. Otherwise the caller readies the web
+    // engine for OpenGL and calls chooseAfterStart once the application object exists.
+    static bool chooseBeforeStart();
+    // The software backend when OpenGL turns out to be missing or a software rasteriser (drawInSoftware).
+    static void chooseAfterStart();
+
+    // True when the window is surely drawn in software, because the user names that backend or the machine
+    // has no graphics device under `devices` for OpenGL to run on.
     static bool softwareBeforeStart(const QString &devices = QStringLiteral("/dev"));
 
     // The backend the user named, or else asks the windowing system for an OpenGL context and reads who
@@ -24,10 +30,4 @@ public:
     // A device node a GPU driver opens: the DRM nodes, or the vendor and hypervisor nodes some drivers
     // open instead.
     static bool hasGraphicsDevice(const QString &devices);
-
-    // The web engine makes an OpenGL context as the application starts, which loads the OpenGL driver
-    // (with a software rasteriser, tens of milliseconds and a large library) although a window drawn in
-    // software never uses it. A shared context that is never created stands in for it. Call before the
-    // application object exists; the stand-in lives for the whole run.
-    static void holdOffOpenGL();
 };
