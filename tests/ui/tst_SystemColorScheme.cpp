@@ -14,6 +14,7 @@
 #include "Settle.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
@@ -68,11 +69,13 @@ private slots:
 
 private:
     // The stored theme, then the application with its window; the portal (if the test started one) first.
-    // With it, a second listener on the application's connection (`m_heard`): a signal or an answer reaches
-    // the listeners of a connection in one go and in order, so once this one has it, the application has it.
+    // With it, a second listener on the application's connection (`m_heard`): answers come in the order asked
+    // and the application asked first, so once this one has its answer, the application has its own.
     QQuickWindow *start(const QString &theme);
     // The application has its first answer.
     void heard();
+    // What the listener heard has been handed to the application too.
+    void delivered();
     // The window's background has been repainted in the scheme's colour.
     void expectScheme(bool dark);
 
@@ -133,6 +136,15 @@ void tst_SystemColorScheme::heard()
 {
     SETTLE_VERIFY_WITH_TIMEOUT(m_heard->isReady(), 10000);
     // What was handed to the application with it is delivered.
+    QCoreApplication::processEvents();
+}
+
+void tst_SystemColorScheme::delivered()
+{
+    // QtDBus hands a signal to one listener after the other from its own thread, and the test may run between
+    // the two. It reads the messages in order, so once an answer that came after the signal is read, the
+    // signal is with every listener.
+    QVERIFY(QDBusConnection(m_connection).interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus")));
     QCoreApplication::processEvents();
 }
 
@@ -216,7 +228,7 @@ void tst_SystemColorScheme::followsTheDesktopWhileRunning()
                                QStringLiteral("1")));
     QVERIFY(m_portal->change(after));
     SETTLE_COMPARE_WITH_TIMEOUT(m_heard->isDark(), desktopDark, 10000);
-    QCoreApplication::processEvents();
+    delivered();
     QCOMPARE(app.isDark(), darkAfter);
     QCOMPARE(changes.size(), darkBefore == darkAfter ? 0 : 1);
     expectScheme(darkAfter);
