@@ -81,10 +81,12 @@ void tst_ColorSchemePortal::firstAnswer()
 
     startPortal(colorScheme);
     ColorSchemePortal scheme(*m_appBus);
+    // The answer may be in before the constructor awaits it; the change it made then was not heard here.
+    const bool darkAtOnce = scheme.isDark();
     QSignalSpy changes(&scheme, &ColorSchemePortal::darkChanged);
     ZZ_TRY_VERIFY_WITH_TIMEOUT(scheme.isReady(), 10000);
     QCOMPARE(scheme.isDark(), dark);
-    QCOMPARE(changes.size(), dark ? 1 : 0);
+    QCOMPARE(changes.size() + (darkAtOnce ? 1 : 0), dark ? 1 : 0);
     ZZ_TRY_COMPARE(m_portal->reads(), 1);
 }
 
