@@ -48,6 +48,13 @@ if [ "$1" = "--update-to" ]; then
 fi
 n=0
 if [ -e "$state/count" ]; then read -r n < "$state/count"; fi
+n=${n:-0}
+# Runs may overlap, and the count then is only where to start looking: a run takes its number by creating
+# that number's file, which fails for a number already taken (with `true`: a failed redirection of `:` would
+# end the script).
+set -C
+until { true > "$state/args-$n"; } 2>/dev/null; do n=$(( n + 1 )); done
+set +C
 echo $(( n + 1 )) > "$state/count"
 printf '%s\n' "$@" > "$state/args-$n"
 printf '%s' "${PYTHONIOENCODING-<unset>}" > "$state/env-$n"
@@ -110,7 +117,7 @@ void FakeYtDlp::clearRuns()
 
 int FakeYtDlp::runCount() const
 {
-    return readState(QStringLiteral("count")).trimmed().toInt();
+    return static_cast<int>(QDir(statePath({})).entryList({QStringLiteral("args-*")}, QDir::Files).size());
 }
 
 QStringList FakeYtDlp::arguments(int run) const
