@@ -303,8 +303,9 @@ void tst_GstAudioCapture::storeReleasedWhileListening()
     store.reset();
 
     // Stopped before the store is gone, not later: nothing of the capture runs on.
-    QCOMPARE(GST_OBJECT_REFCOUNT_VALUE(pipeline), 1);
     QCOMPARE(stateOf(pipeline), GST_STATE_NULL);
+    // Nothing of ours keeps it; GStreamer's own threads may hold it for a moment after the stop.
+    SETTLE_COMPARE(GST_OBJECT_REFCOUNT_VALUE(pipeline), 1);
     gst_object_unref(pipeline);
 }
 
