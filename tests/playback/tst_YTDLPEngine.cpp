@@ -59,6 +59,13 @@ void writeFile(const QString &path, const QByteArray &data, int mode)
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
 }
 
+// The update may have ended while the test was still awaiting the preparation: a spy's wait() would then
+// wait for a second end.
+bool updateEnded(QSignalSpy &ended)
+{
+    return !ended.isEmpty() || ended.wait(10000);
+}
+
 } // namespace
 
 class tst_YTDLPEngine : public QObject
@@ -129,7 +136,7 @@ void tst_YTDLPEngine::firstRunInstallsCopyAndStartsUpdate()
     QVERIFY(engine->hasStartedUpdate());
     QCOMPARE(m_defaults.doubleValue(YTDLPEngine::updateKey), std::optional(now));
 
-    QVERIFY(ended.wait(10000));
+    QVERIFY(updateEnded(ended));
     QCOMPARE(m_fake.updateCount(), 1);
     QCOMPARE(m_fake.updateArguments(), (QStringList{QStringLiteral("--update-to"), QStringLiteral("stable@latest")}));
     QCOMPARE(m_fake.updateProgram(), engineDirectory + QStringLiteral("/.yt-dlp-update"));
@@ -160,7 +167,7 @@ void tst_YTDLPEngine::updateOutcome()
     QSignalSpy ended(engine.get(), &YTDLPEngine::backgroundUpdateEnded);
 
     const QString executable = prepare(*engine);
-    QVERIFY(ended.wait(10000));
+    QVERIFY(updateEnded(ended));
 
     const QString scratch = engineDirectory + QStringLiteral("/.yt-dlp-update");
     QCOMPARE(m_fake.updateProgram(), scratch);
@@ -207,7 +214,7 @@ void tst_YTDLPEngine::updateInterval()
     QCOMPARE(engine->hasStartedUpdate(), updates);
     if (updates) {
         QCOMPARE(m_defaults.doubleValue(YTDLPEngine::updateKey), std::optional(now));
-        QVERIFY(ended.wait(10000));
+        QVERIFY(updateEnded(ended));
         QCOMPARE(m_fake.updateCount(), 1);
     } else {
         QCOMPARE(m_defaults.doubleValue(YTDLPEngine::updateKey), lastAttempt);
@@ -226,7 +233,7 @@ void tst_YTDLPEngine::atMostOneUpdatePerEngine()
     auto engine = makeEngine(engineDirectory, {m_fake.program()});
     QSignalSpy ended(engine.get(), &YTDLPEngine::backgroundUpdateEnded);
     prepare(*engine);
-    QVERIFY(ended.wait(10000));
+    QVERIFY(updateEnded(ended));
 
     // A day later, in the same process: no second update.
     m_now += 2 * 86400;
@@ -242,7 +249,7 @@ void tst_YTDLPEngine::atMostOneUpdatePerEngine()
     auto next = makeEngine(engineDirectory, {m_fake.program()});
     QSignalSpy nextEnded(next.get(), &YTDLPEngine::backgroundUpdateEnded);
     prepare(*next);
-    QVERIFY(nextEnded.wait(10000));
+    QVERIFY(updateEnded(nextEnded));
     QCOMPARE(m_fake.updateCount(), 2);
     QCOMPARE(m_defaults.doubleValue(YTDLPEngine::updateKey), std::optional(m_now));
 }
@@ -262,7 +269,7 @@ void tst_YTDLPEngine::concurrentPreparesStartOneUpdate()
     QCOMPARE(awaitTask(std::move(second)), executable);
     QCOMPARE(awaitTask(std::move(third)), executable);
 
-    QVERIFY(ended.wait(10000));
+    QVERIFY(updateEnded(ended));
     // No second update may follow.
     settleWorkers();
     QCOMPARE(entriesOf(engineDirectory), QStringList{QStringLiteral("yt-dlp")});
