@@ -665,7 +665,8 @@ void tst_MediaEngine::audioSinkFactoryWrapsEachItemsSink()
     QCOMPARE(engine.audioSink(), taps[1]->bin);
     QVERIFY(awaitReleased(firstReleased));
     const int firstCount = taps[0]->buffers;
-    QVERIFY(ended.wait(5000));
+    // The short item may have ended while the first pipeline was awaited.
+    QVERIFY(!ended.isEmpty() || ended.wait(5000));
     QCOMPARE(taps[0]->buffers.load(), firstCount);
     QVERIFY(taps[1]->buffers > 5);
 
