@@ -195,7 +195,6 @@ void tst_MediaEngine::init()
 {
     m_server.clearRequests();
     m_server.setRate(0);
-    m_server.setHeldFrom(0);
     glibCriticals = 0;
 }
 
@@ -348,16 +347,15 @@ void tst_MediaEngine::seeksOverHttpWithTheHeaders_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("rangeForTheSeek");
     QTest::addColumn<int>("downloadSeconds"); // how long the whole file takes to come
-    QTest::addColumn<double>("heldFrom");     // share of the file after which downloads from before it wait
 
-    // Downloads stop short of the seek's target, so that the seek takes a range request however slow a busy
-    // machine is to start playing.
-    QTest::newRow("wav") << "/long.wav" << true << 8 << 0.4;
-    QTest::newRow("webm opus") << "/long.webm" << true << 2 << 0.0;
+    // Slow enough that the seek lands beyond what has arrived, so that it takes a range request, even when a
+    // busy machine is slow to start playing.
+    QTest::newRow("wav") << "/long.wav" << true << 8;
+    QTest::newRow("webm opus") << "/long.webm" << true << 2;
     // The demuxer reads the index at the end of the file with range requests before it plays. Now and then
     // GStreamer's download buffer (1.22) then fills the gap at the start and lets that read wait for the
     // whole download, after which the seek needs no request of its own; that wait is kept short.
-    QTest::newRow("fragmented m4a") << "/long.m4a" << false << 1 << 0.0;
+    QTest::newRow("fragmented m4a") << "/long.m4a" << false << 1;
 }
 
 void tst_MediaEngine::seeksOverHttpWithTheHeaders()
@@ -365,14 +363,11 @@ void tst_MediaEngine::seeksOverHttpWithTheHeaders()
     QFETCH(QString, path);
     QFETCH(bool, rangeForTheSeek);
     QFETCH(int, downloadSeconds);
-    QFETCH(double, heldFrom);
     awaitLongEncodings();
     if (QTest::currentTestFailed())
         return;
 
-    const qint64 size = QFileInfo(fixture(path.mid(1))).size();
-    m_server.setRate(size / downloadSeconds);
-    m_server.setHeldFrom(qint64(double(size) * heldFrom));
+    m_server.setRate(QFileInfo(fixture(path.mid(1))).size() / downloadSeconds);
     EnvironmentOverride clocked("ZEDUZIZUZ_AUDIO_SINK", clockedSink);
     MediaEngine engine;
     QSignalSpy seeked(&engine, &MediaEngine::seekCompleted);

@@ -35,8 +35,7 @@ struct MediaFileServer::Transfer : QObject
 {
     QByteArray data; // the whole file, shared
     qint64 next = 0;
-    qint64 end = 0;   // one past the last byte to send
-    qint64 limit = 0; // one past the last byte sent for now
+    qint64 end = 0; // one past the last byte to send
     QTimer timer;
 };
 
@@ -138,7 +137,6 @@ void MediaFileServer::readRequest(QTcpSocket *socket)
                 transfer->data = *file;
                 transfer->next = start;
                 transfer->end = last + 1;
-                transfer->limit = m_heldFrom > 0 && start < m_heldFrom ? qMin(m_heldFrom, last + 1) : last + 1;
             }
         }
     }
@@ -169,8 +167,8 @@ void MediaFileServer::pump(QTcpSocket *socket)
         return;
     // Keep little in the socket's buffer, so that the rate is the rate the client sees.
     const qint64 chunk = m_rate > 0 ? qMax<qint64>(1, m_rate * tickMs / 1000) : 64 * 1024;
-    if (socket->bytesToWrite() < chunk && body->next < body->limit) {
-        const qint64 count = qMin(chunk, body->limit - body->next);
+    if (socket->bytesToWrite() < chunk && body->next < body->end) {
+        const qint64 count = qMin(chunk, body->end - body->next);
         socket->write(body->data.constData() + body->next, count);
         body->next += count;
     }

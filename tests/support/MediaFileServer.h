@@ -44,9 +44,6 @@ public:
     void requireHeaders(Headers headers) { m_required = std::move(headers); }
     // Bytes per second for response bodies; 0 sends them as fast as the socket takes them.
     void setRate(qint64 bytesPerSecond) { m_rate = bytesPerSecond; }
-    // A response that starts before this offset stops there and waits, as a download whose next bytes have
-    // not come; a range from the offset on is answered as usual. 0 holds nothing back.
-    void setHeldFrom(qint64 offset) { m_heldFrom = offset; }
     // Off: the server ignores "Range" and answers every request with the whole file, without announcing
     // byte ranges, as a server that cannot seek does.
     void setRangesAccepted(bool accepted) { m_rangesAccepted = accepted; }
@@ -65,7 +62,6 @@ private:
     QHash<QString, QByteArray> m_files;
     Headers m_required;
     qint64 m_rate = 0;
-    qint64 m_heldFrom = 0;
     bool m_rangesAccepted = true;
     QList<Request> m_requests;
 };
