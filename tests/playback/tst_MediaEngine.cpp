@@ -18,6 +18,7 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <future>
@@ -380,6 +381,13 @@ void tst_MediaEngine::seeksOverHttpWithTheHeaders()
 
     const qsizetype requestsBeforeSeek = m_server.requests().size();
     const double target = longLength - 10;
+    // GStreamer's download buffer (1.22) now and then lets the first read wait for much of the download; when
+    // the target has arrived by the seek, the seek needs no request of its own.
+    const qint64 targetOffset = qint64(double(QFileInfo(fixture(path.mid(1))).size()) * target / longLength);
+    const bool targetArrived = std::any_of(m_server.requests().begin(), m_server.requests().end(), [&](const auto &r) {
+        const qint64 start = r.rangeStart.value_or(0);
+        return start <= targetOffset && start + r.bodySent() > targetOffset;
+    });
     engine.seek(target);
     QCOMPARE(engine.currentTime(), target);
     QVERIFY(seeked.wait(10000));
@@ -401,7 +409,7 @@ void tst_MediaEngine::seeksOverHttpWithTheHeaders()
         rangesAfterSeek += range && i >= requestsBeforeSeek ? 1 : 0;
     }
     QVERIFY(ranges > 0);
-    if (rangeForTheSeek)
+    if (rangeForTheSeek && !targetArrived)
         QVERIFY(rangesAfterSeek > 0);
 
     // The rest of the file may come at once: the download would otherwise take a while to reach the end.

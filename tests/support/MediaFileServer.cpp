@@ -36,6 +36,7 @@ struct MediaFileServer::Transfer : QObject
     QByteArray data; // the whole file, shared
     qint64 next = 0;
     qint64 end = 0; // one past the last byte to send
+    std::shared_ptr<qint64> sent; // the request's record of it
     QTimer timer;
 };
 
@@ -137,6 +138,7 @@ void MediaFileServer::readRequest(QTcpSocket *socket)
                 transfer->data = *file;
                 transfer->next = start;
                 transfer->end = last + 1;
+                transfer->sent = request.sentCounter;
             }
         }
     }
@@ -171,6 +173,7 @@ void MediaFileServer::pump(QTcpSocket *socket)
         const qint64 count = qMin(chunk, body->end - body->next);
         socket->write(body->data.constData() + body->next, count);
         body->next += count;
+        *body->sent += count;
     }
     if (body->next >= body->end && socket->bytesToWrite() == 0) {
         body->timer.stop();

@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -29,6 +30,9 @@ public:
         Headers headers;
         std::optional<qint64> rangeStart; // from "Range: bytes=N-" or "bytes=N-M"
         int status = 0;                   // the status answered
+        // Bytes of the body sent so far; it grows while the answer is under way.
+        qint64 bodySent() const { return *sentCounter; }
+        std::shared_ptr<qint64> sentCounter = std::make_shared<qint64>(0); // shared with the answer
 
         QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
         int headerCount(const QByteArray &name) const;
