@@ -368,7 +368,8 @@ void tst_MediaEngine::seeksOverHttpWithTheHeaders()
     if (QTest::currentTestFailed())
         return;
 
-    m_server.setRate(QFileInfo(fixture(path.mid(1))).size() / downloadSeconds);
+    const qint64 size = QFileInfo(fixture(path.mid(1))).size();
+    m_server.setRate(size / downloadSeconds);
     EnvironmentOverride clocked("ZEDUZIZUZ_AUDIO_SINK", clockedSink);
     MediaEngine engine;
     QSignalSpy seeked(&engine, &MediaEngine::seekCompleted);
@@ -383,7 +384,7 @@ void tst_MediaEngine::seeksOverHttpWithTheHeaders()
     const double target = longLength - 10;
     // GStreamer's download buffer (1.22) now and then lets the first read wait for much of the download; when
     // the target has arrived by the seek, the seek needs no request of its own.
-    const qint64 targetOffset = qint64(double(QFileInfo(fixture(path.mid(1))).size()) * target / longLength);
+    const qint64 targetOffset = qint64(double(size) * target / longLength);
     const bool targetArrived = std::any_of(m_server.requests().begin(), m_server.requests().end(), [&](const auto &r) {
         const qint64 start = r.rangeStart.value_or(0);
         return start <= targetOffset && start + r.bodySent() > targetOffset;
