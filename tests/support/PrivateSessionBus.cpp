@@ -5,7 +5,7 @@
 PrivateSessionBus::PrivateSessionBus()
 {
     m_daemon.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                   {QStringLiteral("--config-file=" ZZ_TEST_BUS_CONFIG), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
                     QStringLiteral("--address=unix:tmpdir=") + IsolatedEnvironment::current().runtimeDir()});
     if (!m_daemon.waitForStarted(5000))
         return;
