@@ -447,6 +447,8 @@ void tst_Mpris::seekedOnlyWhenThePositionJumps_data()
     QTest::newRow("playing on for a while") << true << 1500 << same << 11.5 << QList<qlonglong>{};
     QTest::newRow("forward") << true << 0 << same << 60.0 << QList<qlonglong>{60000000};
     QTest::newRow("back to the start") << true << 0 << same << 0.0 << QList<qlonglong>{0};
+    // Stuck for a while as it played (a slow seek, a stalled stream): the desktop's clock ran ahead.
+    QTest::newRow("playing on after a stall") << true << 1500 << same << 10.25 << QList<qlonglong>{10250000};
     QTest::newRow("paused, still") << false << 1500 << same << 10.0 << QList<qlonglong>{};
     QTest::newRow("paused, moved") << false << 1500 << same << 11.5 << QList<qlonglong>{11500000};
     QTest::newRow("another song") << true << 0 << QStringLiteral("other") << 0.0 << QList<qlonglong>{};

@@ -447,7 +447,13 @@ void tst_MusicPlayerNowPlaying::lengthFollowsTheNewSong()
     m_player->seek(20);
     SETTLE_VERIFY(m_player->position() > 20.2);
     property("PlaybackStatus"); // every signal sent before this answer has arrived
-    QCOMPARE(recorder.seeks.size(), 1);
+    // The seek announces itself. On a loaded machine the pipeline can stay at the target while the player
+    // plays on for longer than the tolerance; the desktop is then told again where playback resumed, never a
+    // position from before the seek.
+    QVERIFY(!recorder.seeks.isEmpty());
+    for (const qlonglong seek : std::as_const(recorder.seeks))
+        QVERIFY2(seek >= qlonglong(20e6) && seek <= qlonglong(m_player->position() * 1e6), qPrintable(QString::number(seek)));
+    const qsizetype seeksBeforeNext = recorder.seeks.size();
     recorder.changes.clear();
 
     m_player->next();
@@ -464,7 +470,7 @@ void tst_MusicPlayerNowPlaying::lengthFollowsTheNewSong()
         QVERIFY(map.value("mpris:length", qlonglong(shorterLength * 1e6)).toLongLong() == qlonglong(shorterLength * 1e6));
     }
     // A new song is no seek within one.
-    QCOMPARE(recorder.seeks.size(), 1);
+    QCOMPARE(recorder.seeks.size(), seeksBeforeNext);
 }
 
 ZZ_TEST_MAIN(tst_MusicPlayerNowPlaying)
