@@ -81,8 +81,6 @@ private:
 
     void sessionChanged();
     void trackChanged();
-    void startTokenTasks();
-    void startUserTasks();
     void switchOwner();
     static void callOff(Token &token);
 

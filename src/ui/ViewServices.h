@@ -23,7 +23,7 @@ class ViewServices : public QObject
     Q_OBJECT
     Q_PROPERTY(ArtworkService *artwork READ artwork CONSTANT)
     Q_PROPERTY(HomeFeedMemory *homeFeed READ homeFeed CONSTANT)
-    Q_PROPERTY(WindowPrivacyShield *privacyShield READ shield CONSTANT)
+    Q_PROPERTY(WindowPrivacyShield *privacyShield READ privacyShield CONSTANT)
     Q_PROPERTY(ContributorsReader *contributors READ contributors CONSTANT)
 
 public:
@@ -31,11 +31,9 @@ public:
     ~ViewServices() override;
 
     ArtworkCache &artworkCache() { return m_artworkCache; }
-    ArtworkService &artworkService() const { return *m_artwork; }
     ArtworkService *artwork() const { return m_artwork.get(); }
     HomeFeedMemory *homeFeed() { return &m_homeFeed; }
-    WindowPrivacyShield &privacyShield() const { return *m_shield; }
-    WindowPrivacyShield *shield() const { return m_shield.get(); }
+    WindowPrivacyShield *privacyShield() const { return m_shield.get(); }
     ContributorsReader *contributors() const { return m_contributors.get(); }
 
 private:

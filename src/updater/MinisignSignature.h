@@ -21,7 +21,6 @@ public:
     bool verify(const QByteArray &message, const MinisignPublicKey &key) const;
 
     bool isPrehashed() const { return m_prehashed; }
-    const QByteArray &trustedComment() const { return m_trustedComment; }
 
 private:
     bool m_prehashed = false;

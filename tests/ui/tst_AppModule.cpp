@@ -207,7 +207,7 @@ QtObject {
         QVERIFY(object);
         QCOMPARE(object->property("views").value<QObject *>(), m_views.get());
         QCOMPARE(object->property("artwork").value<QObject *>(), m_views->artwork());
-        QCOMPARE(object->property("shield").value<QObject *>(), m_views->shield());
+        QCOMPARE(object->property("shield").value<QObject *>(), m_views->privacyShield());
         QCOMPARE(object->property("contributors").value<QObject *>(), m_views->contributors());
     }
 }
@@ -370,7 +370,7 @@ QtObject {
     // The singletons hand over what main made, not copies.
     QCOMPARE(search->property("catalog").value<QObject *>(), static_cast<QObject *>(m_app->catalogSearch()));
     QCOMPARE(root->property("artwork").value<QObject *>()->property("service").value<QObject *>(),
-             static_cast<QObject *>(&m_views->artworkService()));
+             static_cast<QObject *>(m_views->artwork()));
     QCOMPARE(root->property("homeFeed").value<QObject *>(), static_cast<QObject *>(m_views->homeFeed()));
     QCOMPARE(search->property("online").toBool(), true);
     QCOMPARE(search->property("contentState").value<SearchController::ContentState>(),

@@ -633,7 +633,7 @@ void tst_PreferencePages::freeingTheArtworkCache()
     m_service.route(QStringLiteral("/art/600x600bb.png"),
                     {200, {{"Content-Type", "image/png"}, {"Cache-Control", "max-age=3600"}}, bytes, 0, false});
     const QUrl address(m_service.origin() + QStringLiteral("/art/600x600bb.png"));
-    QVERIFY(awaitTask(m_screens.views().artworkService().load(address)));
+    QVERIFY(awaitTask(m_screens.views().artwork()->load(address)));
     const QString folder = Paths::cacheFolder(QStringLiteral("artwork"));
     QVERIFY(filesUnder(folder) > 0);
 

@@ -392,7 +392,7 @@ void tst_RootView::theWindow()
     QCOMPARE(host->size(), QSizeF(1, 1));
     QCOMPARE(host->opacity(), 0.01);
     // The privacy shield was handed the window it keeps out of capture.
-    QCOMPARE(m_screens.views().privacyShield().window(), m_window);
+    QCOMPARE(m_screens.views().privacyShield()->window(), m_window);
 }
 
 void tst_RootView::screenshots_data()
