@@ -175,13 +175,13 @@ void tst_MusicPlayer::resolvedStreamPlaysWithItsHeaders_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<double>("printedDuration"); // negative: yt-dlp printed none
-    QTest::addColumn<bool>("downloaded");       // the song's address is a local file
+    QTest::addColumn<bool>("downloaded");       // the song's address is a local file that is gone
 
     QTest::newRow("wav") << "/long.wav" << 213.5 << false;
     QTest::newRow("webm opus") << "/long.webm" << longLength << false;
     QTest::newRow("m4a, no duration printed") << "/long.m4a" << -1.0 << false;
-    // A downloaded song keeps its video identifier, and so it streams like any catalog song.
-    QTest::newRow("downloaded song with its identifier") << "/long.m4a" << longLength << true;
+    // A downloaded song keeps its video identifier: without its file, it streams like any catalog song.
+    QTest::newRow("downloaded song whose file is gone") << "/long.m4a" << longLength << true;
 }
 
 void tst_MusicPlayer::resolvedStreamPlaysWithItsHeaders()
@@ -196,7 +196,7 @@ void tst_MusicPlayer::resolvedStreamPlaysWithItsHeaders()
     const QString videoID = QStringLiteral("aB3_dE5-gH7");
     const std::optional<double> duration = printedDuration < 0 ? std::nullopt : std::optional(printedDuration);
     harness.ytdlp().setStream(videoID, m_streams.url(path), duration, printedHeaders(), 0.02);
-    const Track song = downloaded ? PlayerHarness::addressTrack(localFile("long.wav"), "Descargada", videoID)
+    const Track song = downloaded ? PlayerHarness::addressTrack(localFile("gone.m4a"), "Descargada", videoID)
                                   : PlayerHarness::catalogTrack(videoID, "Canción");
 
     struct Moment
