@@ -106,6 +106,7 @@ private slots:
     void addressPathPlaysWithoutHeaders();
     void addressPathFailureShowsTheMessage_data();
     void addressPathFailureShowsTheMessage();
+    void stalledPreviewShowsTheMessage();
     void prefetchesTheNextSong_data();
     void prefetchesTheNextSong();
     void equalizerShapesThePlatformItem();
@@ -452,6 +453,24 @@ void tst_MusicPlayer::addressPathFailureShowsTheMessage()
     QCOMPARE(player.track(), std::optional(other));
     QCOMPARE(player.playbackError(), std::nullopt);
     QVERIFY(player.isPlaying());
+}
+
+// A sink that never takes a buffer: the whole clip arrives, and the item never starts, rebuilt or not.
+void tst_MusicPlayer::stalledPreviewShowsTheMessage()
+{
+    EnvironmentOverride sink("ZEDUZIZUZ_AUDIO_SINK", "valve drop=true ! fakesink sync=true");
+    PlayerHarness harness;
+    harness.media->setStallTimeout(std::chrono::milliseconds(200));
+    MusicPlayer &player = *harness.player;
+    const Track clip = PlayerHarness::addressTrack(m_open.url("/long.webm"), "Atorada");
+
+    player.play(clip, {clip});
+    QVERIFY(player.isPlaying());
+    SETTLE_COMPARE_WITH_TIMEOUT(player.playbackError(), std::optional(MusicPlayer::failureText), 5000);
+    QVERIFY(!player.isPlaying());
+    QCOMPARE(player.position(), 0.0);
+    // Built twice, each time for the whole clip.
+    QCOMPARE(requestsTo(m_open, "/long.webm").size(), 2);
 }
 
 void tst_MusicPlayer::prefetchesTheNextSong_data()
