@@ -1,5 +1,6 @@
 #include "playback/MediaEngine.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMetaObject>
@@ -7,6 +8,8 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -53,10 +56,15 @@ bool isSendableHeader(const QString &name, const QByteArray &value)
     return !value.contains('\r') && !value.contains('\n') && !value.contains('\0');
 }
 
+// Set while the source has read to the end of its file, cleared when it starts over somewhere (a flush);
+// shared by a pipeline's source (on its streaming thread) and its item.
+using WholeFile = std::shared_ptr<std::atomic<bool>>;
+
 struct SourceHeaders
 {
     QByteArray userAgent;
     GstStructure *extra = nullptr; // owned
+    WholeFile wholeFile = std::make_shared<std::atomic<bool>>(false);
 
     ~SourceHeaders()
     {
@@ -64,6 +72,16 @@ struct SourceHeaders
             gst_structure_free(extra);
     }
 };
+
+GstPadProbeReturn watchSourceEnd(GstPad *, GstPadProbeInfo *info, gpointer data)
+{
+    const GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) == GST_EVENT_EOS)
+        static_cast<WholeFile *>(data)->get()->store(true);
+    else if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP)
+        static_cast<WholeFile *>(data)->get()->store(false);
+    return GST_PAD_PROBE_OK;
+}
 
 void onSourceSetup(GstElement *, GstElement *source, gpointer data)
 {
@@ -74,6 +92,11 @@ void onSourceSetup(GstElement *, GstElement *source, gpointer data)
         g_object_set(source, "user-agent", headers->userAgent.constData(), nullptr);
     if (headers->extra && g_object_class_find_property(klass, "extra-headers"))
         g_object_set(source, "extra-headers", headers->extra, nullptr);
+    if (GstPad *pad = gst_element_get_static_pad(source, "src")) {
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, watchSourceEnd, new WholeFile(headers->wholeFile),
+                          [](gpointer flag) { delete static_cast<WholeFile *>(flag); });
+        gst_object_unref(pad);
+    }
 }
 
 void freeSourceHeaders(gpointer data, GClosure *)
@@ -163,6 +186,13 @@ struct MediaEngine::Item
     std::optional<double> seekInFlight; // made, not yet completed
     double lastPosition = 0;
     std::optional<double> knownDuration;
+    // The current pipeline's source has all of the file; null for an item that is no HTTP stream.
+    WholeFile wholeFile;
+    // Since when the position has stood at `watchedPosition` while the item should play with its whole
+    // file; invalid while it need not progress.
+    QElapsedTimer standingSince;
+    double watchedPosition = 0;
+    bool rebuiltAfterStall = false;
 };
 
 // The bus handler runs on streaming threads; it reaches the engine only through this, under the lock, so
@@ -186,6 +216,8 @@ MediaEngine::MediaEngine(QObject *parent)
     , m_relay(std::make_shared<Relay>())
 {
     m_relay->engine = this;
+    connect(&m_progressWatch, &QTimer::timeout, this, &MediaEngine::checkProgress);
+    setStallTimeout(m_stallTimeout);
     // gst_init_check is safe from any thread and once done returns at once.
     m_gstInit = QtConcurrent::run([] {
         GError *error = nullptr;
@@ -231,6 +263,13 @@ void MediaEngine::markTakesAnyRawAudio(GstElement *sink)
 void MediaEngine::setAudioSinkRefresher(AudioSinkRefresher refresher)
 {
     m_sinkRefresher = std::move(refresher);
+}
+
+void MediaEngine::setStallTimeout(std::chrono::milliseconds timeout)
+{
+    m_stallTimeout = std::max(timeout, std::chrono::milliseconds(1));
+    // A stall is seen within a fifth of the timeout of its end.
+    m_progressWatch.setInterval(std::max(m_stallTimeout / 5, std::chrono::milliseconds(1)));
 }
 
 quint64 MediaEngine::start(const PlaybackItem &item)
@@ -314,9 +353,15 @@ void MediaEngine::buildPipeline()
     if (g_object_get_qdata(G_OBJECT(sink), takesAnyRawAudioQuark()) != nullptr)
         flags |= playFlagNativeAudio;
     g_object_set(pipeline, "uri", item.uri.toUtf8().constData(), "flags", flags, "audio-sink", sink, nullptr);
-    if (!item.headers.isEmpty())
-        g_signal_connect_data(pipeline, "source-setup", G_CALLBACK(onSourceSetup), sourceHeaders(item.headers),
-                              freeSourceHeaders, GConnectFlags(0));
+    item.wholeFile.reset();
+    item.standingSince.invalidate();
+    if (item.http) {
+        SourceHeaders *setup = sourceHeaders(item.headers);
+        item.wholeFile = setup->wholeFile;
+        g_signal_connect_data(pipeline, "source-setup", G_CALLBACK(onSourceSetup), setup, freeSourceHeaders,
+                              GConnectFlags(0));
+        m_progressWatch.start();
+    }
 
     GstBus *bus = gst_element_get_bus(pipeline);
     gst_bus_set_sync_handler(
@@ -369,10 +414,55 @@ void MediaEngine::restartWithoutSeeking()
     buildPipeline();
 }
 
+// With the download buffer, a WebM or MP4 whose demuxer jumps to its index can now and then never preroll
+// although the whole file has arrived. Such an item is rebuilt once; a second stall is a failure.
+void MediaEngine::checkProgress()
+{
+    if (!m_item || m_item->failed || !m_item->pipeline || !m_item->wholeFile) {
+        m_progressWatch.stop();
+        return;
+    }
+    Item &item = *m_item;
+    if (!item.wantPlaying || !item.wholeFile->load()) {
+        item.standingSince.invalidate();
+        return;
+    }
+    const double position = currentTime();
+    if (!item.standingSince.isValid() || position != item.watchedPosition) {
+        item.watchedPosition = position;
+        item.standingSince.start();
+        return;
+    }
+    if (item.standingSince.elapsed() < m_stallTimeout.count())
+        return;
+    if (item.rebuiltAfterStall)
+        fail(QStringLiteral("no progress at %1 s although the whole file has arrived").arg(position));
+    else
+        rebuildAfterStall();
+}
+
+void MediaEngine::rebuildAfterStall()
+{
+    Item &item = *m_item;
+    const double position = currentTime();
+    qCWarning(lcMediaEngine) << "item" << item.id << "makes no progress at" << position
+                             << "s with its whole file; rebuilt from there";
+    releasePipeline();
+    item.rebuiltAfterStall = true;
+    item.prerolled = false;
+    item.seekInFlight.reset();
+    item.pendingSeek.reset();
+    if (item.seekable && position > 0)
+        item.pendingSeek = position;
+    item.knownDuration.reset();
+    buildPipeline();
+}
+
 void MediaEngine::unload()
 {
     releasePipeline();
     m_item.reset();
+    m_progressWatch.stop();
 }
 
 void MediaEngine::play()

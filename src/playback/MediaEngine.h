@@ -7,8 +7,10 @@
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,7 +20,9 @@ typedef struct _GstMessage GstMessage;
 
 // The platform media player: one GStreamer playbin per item. Loading an item releases the previous
 // pipeline; every item has its own id, and the signals carry it so that callers can drop what belongs to
-// an item that is no longer theirs. Lives on the GUI thread.
+// an item that is no longer theirs. An HTTP item that is asked to play and has its whole file, yet makes
+// no progress for the stall timeout, is rebuilt once from its position; stalled again, it fails. Lives on
+// the GUI thread.
 class MediaEngine : public PlaybackBackend
 {
     Q_OBJECT
@@ -41,6 +45,8 @@ public:
     static void markTakesAnyRawAudio(GstElement *sink);
     // Called by reloadAudioEffects() with the current item's sink.
     void setAudioSinkRefresher(AudioSinkRefresher refresher);
+    // How long a playing HTTP item with its whole file may stand still; five seconds unless a test says.
+    void setStallTimeout(std::chrono::milliseconds timeout);
 
     // Makes a new paused item for a local file or an http(s) address and returns its id (never 0). Every
     // HTTP request of the item, range requests after a seek included, carries the header fields (name →
@@ -91,6 +97,8 @@ private:
     // Builds the current item's pipeline and sets it going as the item wants.
     void buildPipeline();
     void restartWithoutSeeking();
+    void checkProgress();
+    void rebuildAfterStall();
     void handleMessage(quint64 item, quint64 pipeline, GstMessage *message);
     void fail(const QString &detail);
     void failLater(quint64 item, const QString &detail);
@@ -103,6 +111,8 @@ private:
     std::shared_ptr<Relay> m_relay;
     AudioSinkFactory m_sinkFactory;
     AudioSinkRefresher m_sinkRefresher;
+    std::chrono::milliseconds m_stallTimeout{5000};
+    QTimer m_progressWatch;
     quint64 m_nextId = 1;
     // GStreamer starts on a worker (its registry check takes tens of milliseconds, which the window's first
     // frame need not wait for); the first item waits for it.

@@ -193,7 +193,7 @@ void MusicPlayer::play(const Track &track, const QList<Track> &queue)
     m_web->pause();
     m_webItem = 0;
 
-    if (PlaybackQueue::isCatalogVideo(song.cloudID)) {
+    if (PlaybackQueue::resolvesStream(song)) {
         setLoading(true);
         setPlaying(false);
         const QString videoID = *song.cloudID;

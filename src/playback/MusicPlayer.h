@@ -31,7 +31,8 @@ class MediaEngine;
 // The one player of the application: the current song, its queue and the playback state the screens
 // show. A catalog song plays as a resolved audio stream on the platform backend (the media engine, through
 // the equalizer), and falls back to the web backend (the hidden web player) when its stream cannot be
-// resolved or fails; every other song plays from its own address. The player coordinates: the queue's
+// resolved or fails; every other song, a downloaded one whose file is still readable among them, plays
+// from its own address. The player coordinates: the queue's
 // decisions are PlaybackQueue's, the sound is the backends'. Announces what the desktop's media controls
 // should show (nowPlayingChanged); whoever publishes it drives the player through its transport commands.
 // Lives on the GUI thread.

@@ -2,6 +2,8 @@
 
 #include "catalog/VideoID.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 std::optional<qsizetype> PlaybackQueue::position(const QList<Track> &queue, const std::optional<Track> &track)
@@ -35,7 +37,7 @@ std::optional<QString> PlaybackQueue::prefetchVideo(const QList<Track> &queue, c
     if (!current || queue.size() < 2)
         return std::nullopt;
     const Track &following = queue.at((*current + 1) % queue.size());
-    if (!isCatalogVideo(following.cloudID) || following.cloudID == track->cloudID)
+    if (!resolvesStream(following) || following.cloudID == track->cloudID)
         return std::nullopt;
     return *following.cloudID;
 }
@@ -48,4 +50,14 @@ PlaybackQueue::EndAction PlaybackQueue::endOfItem(int repeatMode)
 bool PlaybackQueue::isCatalogVideo(const std::optional<QString> &cloudID)
 {
     return cloudID && cloudID->size() == VideoID::length;
+}
+
+bool PlaybackQueue::resolvesStream(const Track &track)
+{
+    if (!isCatalogVideo(track.cloudID))
+        return false;
+    if (!track.url.isLocalFile())
+        return true;
+    const QFileInfo file(track.url.toLocalFile());
+    return !file.isFile() || !file.isReadable();
 }

@@ -34,11 +34,15 @@ public:
                                          bool shuffle, const Random &random);
 
     // The video identifier of the song after the current one (in queue order, also under shuffle), when it
-    // is a catalog video other than the current song's; none otherwise, or for a queue of one.
+    // resolves its stream and is a video other than the current song's; none otherwise, or for a queue of one.
     static std::optional<QString> prefetchVideo(const QList<Track> &queue, const std::optional<Track> &track);
 
     static EndAction endOfItem(int repeatMode);
 
-    // Whether the song's audio is resolved as a catalog video stream: an 11-character cloud identifier.
+    // Whether the identifier names a catalog video: 11 characters.
     static bool isCatalogVideo(const std::optional<QString> &cloudID);
+
+    // Whether the song's audio is resolved as a catalog video stream: a catalog video without a readable
+    // file of its own. A downloaded song keeps its identifier, and plays from its file while that is there.
+    static bool resolvesStream(const Track &track);
 };

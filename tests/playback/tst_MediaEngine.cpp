@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <future>
 #include <memory>
@@ -80,6 +81,21 @@ bool watchPipelineOf(GstElement *element)
         g_object_weak_ref(G_OBJECT(top), [](gpointer, GObject *) { ++finalizedPipelines; }, nullptr);
     gst_object_unref(top);
     return inPipeline;
+}
+
+// Wraps the sink in a bin whose valve lets nothing through, not even the end: the item never prerolls,
+// as one whose demuxer is lost does.
+GstElement *stallingSink(GstElement *sink)
+{
+    GstElement *bin = gst_bin_new(nullptr);
+    GstElement *valve = gst_element_factory_make("valve", nullptr);
+    g_object_set(valve, "drop", TRUE, nullptr);
+    gst_bin_add_many(GST_BIN(bin), valve, sink, nullptr);
+    gst_element_link(valve, sink);
+    GstPad *pad = gst_element_get_static_pad(valve, "sink");
+    gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad));
+    gst_object_unref(pad);
+    return bin;
 }
 
 // Set once the element is finalized. For an item's audio sink that means its pipeline has stopped: every
@@ -143,6 +159,8 @@ private slots:
     void playsThroughTheEqualizer();
     void audioSinkFromTheEnvironment_data();
     void audioSinkFromTheEnvironment();
+    void stalledItemIsRebuiltOnce_data();
+    void stalledItemIsRebuiltOnce();
 
 private:
     QString fixture(const QString &name) const { return m_dir.filePath(name); }
@@ -750,6 +768,68 @@ void tst_MediaEngine::audioSinkFromTheEnvironment()
         QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
     }
     QVERIFY(failed.isEmpty());
+}
+
+void tst_MediaEngine::stalledItemIsRebuiltOnce_data()
+{
+    QTest::addColumn<QString>("address"); // a path on the server, or "local"
+    QTest::addColumn<qint64>("rate");     // the server's bytes per second; 0: at once
+    QTest::addColumn<int>("stalls");      // how many pipelines in a row never preroll
+    QTest::addColumn<int>("pipelines");   // built for the item in the end
+    QTest::addColumn<bool>("fails");
+
+    QTest::newRow("stalls once, then plays") << "/long.webm" << qint64(0) << 1 << 2 << false;
+    QTest::newRow("stalls for good") << "/long.webm" << qint64(0) << 100 << 2 << true;
+    QTest::newRow("plays at once") << "/long.webm" << qint64(0) << 0 << 1 << false;
+    // Still downloading: it waits for its data, which is no stall.
+    QTest::newRow("file not whole yet") << "/long.webm" << qint64(40'000) << 100 << 1 << false;
+    QTest::newRow("local file") << "local" << qint64(0) << 100 << 1 << false;
+}
+
+void tst_MediaEngine::stalledItemIsRebuiltOnce()
+{
+    QFETCH(QString, address);
+    QFETCH(qint64, rate);
+    QFETCH(int, stalls);
+    QFETCH(int, pipelines);
+    QFETCH(bool, fails);
+    awaitLongEncodings();
+    m_server.setRate(rate);
+
+    constexpr auto timeout = std::chrono::milliseconds(300);
+    EnvironmentOverride clocked("ZEDUZIZUZ_AUDIO_SINK", clockedSink);
+    MediaEngine engine;
+    engine.setStallTimeout(timeout);
+    int built = 0;
+    engine.setAudioSinkFactory([&built, stalls](GstElement *sink) {
+        return ++built <= stalls ? stallingSink(sink) : sink;
+    });
+    QSignalSpy failed(&engine, &MediaEngine::itemFailed);
+    QSignalSpy seeked(&engine, &MediaEngine::seekCompleted);
+    const QUrl url = address == "local" ? QUrl::fromLocalFile(fixture("long.webm")) : m_server.url(address);
+    const quint64 id = engine.load(url, streamHeaders());
+    engine.play();
+    // Where the user left it before it could start: the rebuilt item starts there.
+    engine.seek(2.0);
+
+    if (fails) {
+        QVERIFY(failed.wait(20 * int(timeout.count())));
+        QCOMPARE(failed.first().first().toULongLong(), id);
+        QVERIFY(!engine.isPlaying());
+    } else if (stalls < pipelines) {
+        SETTLE_VERIFY_WITH_TIMEOUT(engine.currentTime() > 3.0, 20 * int(timeout.count()));
+        QCOMPARE(seeked.size(), 1);
+        QCOMPARE(seeked.first(), (QVariantList{QVariant::fromValue(id), 2.0}));
+        QCOMPARE(engine.currentItem(), id);
+    } else {
+        // Left alone for four times the timeout.
+        QTest::qWait(4 * int(timeout.count()));
+        QVERIFY(engine.isPlaying());
+    }
+    QCOMPARE(built, pipelines);
+    QVERIFY2(failed.size() == int(fails), qPrintable(failed.value(0).value(1).toString()));
+    if (rate > 0)
+        QVERIFY2(m_server.requests().first().bodySent() < QFileInfo(fixture("long.webm")).size(), "the file was whole");
 }
 
 ZZ_TEST_MAIN(tst_MediaEngine)

@@ -106,6 +106,7 @@ private slots:
     void addressPathPlaysWithoutHeaders();
     void addressPathFailureShowsTheMessage_data();
     void addressPathFailureShowsTheMessage();
+    void stalledPreviewShowsTheMessage();
     void prefetchesTheNextSong_data();
     void prefetchesTheNextSong();
     void equalizerShapesThePlatformItem();
@@ -175,13 +176,13 @@ void tst_MusicPlayer::resolvedStreamPlaysWithItsHeaders_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<double>("printedDuration"); // negative: yt-dlp printed none
-    QTest::addColumn<bool>("downloaded");       // the song's address is a local file
+    QTest::addColumn<bool>("downloaded");       // the song's address is a local file that is gone
 
     QTest::newRow("wav") << "/long.wav" << 213.5 << false;
     QTest::newRow("webm opus") << "/long.webm" << longLength << false;
     QTest::newRow("m4a, no duration printed") << "/long.m4a" << -1.0 << false;
-    // A downloaded song keeps its video identifier, and so it streams like any catalog song.
-    QTest::newRow("downloaded song with its identifier") << "/long.m4a" << longLength << true;
+    // A downloaded song keeps its video identifier: without its file, it streams like any catalog song.
+    QTest::newRow("downloaded song whose file is gone") << "/long.m4a" << longLength << true;
 }
 
 void tst_MusicPlayer::resolvedStreamPlaysWithItsHeaders()
@@ -196,7 +197,7 @@ void tst_MusicPlayer::resolvedStreamPlaysWithItsHeaders()
     const QString videoID = QStringLiteral("aB3_dE5-gH7");
     const std::optional<double> duration = printedDuration < 0 ? std::nullopt : std::optional(printedDuration);
     harness.ytdlp().setStream(videoID, m_streams.url(path), duration, printedHeaders(), 0.02);
-    const Track song = downloaded ? PlayerHarness::addressTrack(localFile("long.wav"), "Descargada", videoID)
+    const Track song = downloaded ? PlayerHarness::addressTrack(localFile("gone.m4a"), "Descargada", videoID)
                                   : PlayerHarness::catalogTrack(videoID, "Canción");
 
     struct Moment
@@ -452,6 +453,24 @@ void tst_MusicPlayer::addressPathFailureShowsTheMessage()
     QCOMPARE(player.track(), std::optional(other));
     QCOMPARE(player.playbackError(), std::nullopt);
     QVERIFY(player.isPlaying());
+}
+
+// A sink that never takes a buffer: the whole clip arrives, and the item never starts, rebuilt or not.
+void tst_MusicPlayer::stalledPreviewShowsTheMessage()
+{
+    EnvironmentOverride sink("ZEDUZIZUZ_AUDIO_SINK", "valve drop=true ! fakesink sync=true");
+    PlayerHarness harness;
+    harness.media->setStallTimeout(std::chrono::milliseconds(200));
+    MusicPlayer &player = *harness.player;
+    const Track clip = PlayerHarness::addressTrack(m_open.url("/long.webm"), "Atorada");
+
+    player.play(clip, {clip});
+    QVERIFY(player.isPlaying());
+    SETTLE_COMPARE_WITH_TIMEOUT(player.playbackError(), std::optional(MusicPlayer::failureText), 5000);
+    QVERIFY(!player.isPlaying());
+    QCOMPARE(player.position(), 0.0);
+    // Built twice, each time for the whole clip.
+    QCOMPARE(requestsTo(m_open, "/long.webm").size(), 2);
 }
 
 void tst_MusicPlayer::prefetchesTheNextSong_data()

@@ -3,7 +3,9 @@
 #include "TestTracks.h"
 
 #include <QRandomGenerator>
+#include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
@@ -43,6 +45,12 @@ private slots:
     void endOfItem();
     void catalogVideo_data();
     void catalogVideo();
+    void resolvesStream_data();
+    void resolvesStream();
+    void downloadedNextSongIsNotPrefetched();
+
+private:
+    QTemporaryDir m_dir;
 };
 
 void tst_PlaybackQueue::positionIsTheFirstEqualEntry()
@@ -204,6 +212,57 @@ void tst_PlaybackQueue::catalogVideo()
     QFETCH(std::optional<QString>, cloudID);
     QFETCH(bool, video);
     QCOMPARE(PlaybackQueue::isCatalogVideo(cloudID), video);
+}
+
+void tst_PlaybackQueue::resolvesStream_data()
+{
+    QTest::addColumn<QString>("address"); // "FILE": a file that exists; "DIR": a folder
+    QTest::addColumn<std::optional<QString>>("cloudID");
+    QTest::addColumn<bool>("resolves");
+
+    const std::optional<QString> video(QStringLiteral("abcdefghijk"));
+    QTest::newRow("downloaded, file there") << "FILE" << video << false;
+    QTest::newRow("downloaded, file gone") << "file:///nowhere/abcdefghijk.webm" << video << true;
+    QTest::newRow("downloaded, a folder in its place") << "DIR" << video << true;
+    QTest::newRow("catalog page") << "https://music.example/watch?v=abcdefghijk" << video << true;
+    QTest::newRow("local file, 10-character identifier") << "FILE" << std::optional<QString>("abcdefghij") << false;
+    QTest::newRow("missing file, 10-character identifier") << "file:///nowhere/x.wav"
+                                                           << std::optional<QString>("abcdefghij") << false;
+    QTest::newRow("local file, no identifier") << "FILE" << std::optional<QString>() << false;
+}
+
+void tst_PlaybackQueue::resolvesStream()
+{
+    QFETCH(QString, address);
+    QFETCH(std::optional<QString>, cloudID);
+    QFETCH(bool, resolves);
+
+    QVERIFY(m_dir.isValid());
+    QUrl url(address);
+    if (address == QLatin1String("FILE")) {
+        QFile file(m_dir.filePath(QStringLiteral("abcdefghijk.webm")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        url = QUrl::fromLocalFile(file.fileName());
+    } else if (address == QLatin1String("DIR")) {
+        url = QUrl::fromLocalFile(m_dir.path());
+    }
+    Track track = song(QStringLiteral("d"), cloudID);
+    track.url = url;
+    QCOMPARE(PlaybackQueue::resolvesStream(track), resolves);
+}
+
+// A downloaded song next in the queue plays from its file: nothing to resolve ahead.
+void tst_PlaybackQueue::downloadedNextSongIsNotPrefetched()
+{
+    QVERIFY(m_dir.isValid());
+    QFile file(m_dir.filePath(QStringLiteral("videoBxxxxx.webm")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QList<Track> queue{song("a", QStringLiteral("videoAxxxxx")), song("b", QStringLiteral("videoBxxxxx")),
+                       song("c", QStringLiteral("videoCxxxxx"))};
+    QCOMPARE(PlaybackQueue::prefetchVideo(queue, queue.at(0)), std::optional<QString>("videoBxxxxx"));
+    queue[1].url = QUrl::fromLocalFile(file.fileName());
+    QCOMPARE(PlaybackQueue::prefetchVideo(queue, queue.at(0)), std::nullopt);
+    QCOMPARE(PlaybackQueue::prefetchVideo(queue, queue.at(1)), std::optional<QString>("videoCxxxxx"));
 }
 
 QTEST_APPLESS_MAIN(tst_PlaybackQueue)

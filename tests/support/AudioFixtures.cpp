@@ -34,7 +34,7 @@ QStringList AudioFixtures::toneArguments(const Tone &tone)
     QStringList arguments{QStringLiteral("-q"),
                           QStringLiteral("audiotestsrc"),
                           QStringLiteral("wave=sine"),
-                          QStringLiteral("freq=440"),
+                          QStringLiteral("freq=%1").arg(tone.frequency),
                           QStringLiteral("volume=0.3"),
                           QStringLiteral("samplesperbuffer=4800"),
                           QStringLiteral("num-buffers=%1").arg(buffers),

@@ -25,6 +25,7 @@ public:
         QString path;
         Format format;
         double seconds;
+        double frequency = 440; // Hz
     };
     // Writes them all side by side, which takes about as long as the longest alone; false when one fails.
     static bool write(const QList<Tone> &tones);

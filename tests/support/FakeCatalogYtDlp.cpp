@@ -14,13 +14,29 @@ if [ "$1" = "--update-to" ]; then
     echo update >> "$state/updates"
     exit 1
 fi
-for last; do :; done
+out=
+prev=
+for last; do
+    if [ "$prev" = "-o" ]; then out=$last; fi
+    prev=$last
+done
 id=${last##*v=}
 echo "$id" >> "$state/runs"
 case "$id" in
     *[!A-Za-z0-9_-]*|'') echo "ERROR: bad identifier"; exit 1 ;;
 esac
 if [ -e "$state/$id.delay" ]; then sleep "$(cat "$state/$id.delay")"; fi
+if [ -n "$out" ]; then
+    if [ -e "$state/$id.file" ]; then
+        source=$(cat "$state/$id.file")
+        file="${out%".%(ext)s"}.${source##*.}"
+        cp "$source" "$file" || exit 1
+        printf '%s\n' "$file"
+        exit 0
+    fi
+    echo "ERROR: [youtube] $id: Video unavailable"
+    exit 1
+fi
 if [ -e "$state/$id.out" ]; then
     cat "$state/$id.out"
     exit 0
@@ -66,6 +82,11 @@ void FakeCatalogYtDlp::setStream(const QString &videoID, const QUrl &url, std::o
         + QJsonDocument(fields).toJson(QJsonDocument::Compact) + '\n';
     writeState(videoID + QStringLiteral(".out"), output);
     writeState(videoID + QStringLiteral(".delay"), QByteArray::number(delaySeconds));
+}
+
+void FakeCatalogYtDlp::setDownload(const QString &videoID, const QString &filePath)
+{
+    writeState(videoID + QStringLiteral(".file"), QFile::encodeName(filePath));
 }
 
 void FakeCatalogYtDlp::setFailure(const QString &videoID, double delaySeconds)

@@ -8,9 +8,9 @@
 
 #include <optional>
 
-// A stand-in for the yt-dlp program that answers stream resolutions per video identifier (read from the
-// watch-page address, its last argument): a stream the test described, or a failure for any other
-// identifier. Every resolution run is recorded by identifier; a self-update is refused and counted.
+// A stand-in for the yt-dlp program that answers stream resolutions and downloads per video identifier
+// (read from the watch-page address, its last argument): a stream or a file the test described, or a
+// failure for any other identifier. Every run is recorded by identifier; a self-update is refused and counted.
 class FakeCatalogYtDlp
 {
 public:
@@ -23,6 +23,9 @@ public:
     // header fields as one JSON line, after waiting `delaySeconds`.
     void setStream(const QString &videoID, const QUrl &url, std::optional<double> duration,
                    const QMap<QString, QString> &headers, double delaySeconds = 0);
+    // Downloads of this identifier ("-o" with a template ending in ".%(ext)s") copy the file there, with the
+    // file's own extension, and print its path.
+    void setDownload(const QString &videoID, const QString &filePath);
     // Runs for this identifier fail (also the default for identifiers never described).
     void setFailure(const QString &videoID, double delaySeconds = 0);
 

@@ -5,9 +5,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import ZeduZizuz
 
-// The ten-band equalizer: the switch, the presets and a slider per band. Every change is stored at once;
-// the playing song takes the settings when the sheet goes, however it goes (its model reloads once, on
-// "Cerrar" or when it is destroyed). Built fresh for each presentation.
+// The ten-band equalizer: the switch, the presets and a slider per band. Every change is stored at once
+// and heard at once on the playing song, which takes the settings again when the sheet goes, however it
+// goes (on "Cerrar" or when it is destroyed). Built fresh for each presentation.
 Rectangle {
     id: sheet
 

@@ -160,8 +160,10 @@ void EqualizerModel::restore()
 
 void EqualizerModel::setEnabledByUser(bool enabled)
 {
-    if (m_settings)
-        m_settings->setEqualizerEnabled(enabled);
+    if (!m_settings)
+        return;
+    m_settings->setEqualizerEnabled(enabled);
+    reload();
 }
 
 void EqualizerModel::choosePreset(const QString &name)
@@ -170,6 +172,7 @@ void EqualizerModel::choosePreset(const QString &name)
         return;
     m_settings->setEqualizerPreset(name);
     setGains(presetGains(name));
+    reload();
 }
 
 void EqualizerModel::moveGain(int band, double gain)
@@ -179,6 +182,7 @@ void EqualizerModel::moveGain(int band, double gain)
     QList<double> gains = m_gains;
     gains[band] = gain;
     setGains(gains);
+    reload();
 }
 
 void EqualizerModel::close()
@@ -186,9 +190,16 @@ void EqualizerModel::close()
     if (m_closed)
         return;
     m_closed = true;
+    reload();
+    emit equalizerReloaded();
+}
+
+// The equalizer swaps its filters in at the next buffer with a crossfade, so a change is heard at once and
+// without a click; a handover it has not taken yet is replaced, so a slider's many moves cost nothing.
+void EqualizerModel::reload()
+{
     if (m_reloadEqualizer)
         m_reloadEqualizer();
-    emit equalizerReloaded();
 }
 
 void EqualizerModel::setGains(const QList<double> &gains)

@@ -17,7 +17,8 @@ class Settings;
 // The equalizer sheet: `EqualizerModel { settings: App.settings; player: App.player }`, made fresh for each
 // opening. The switch and the preset live in Settings; the gains live here and are written whole to Settings
 // whenever they change. Settings are written only from the user's own actions (and from restore()'s
-// correction of what is stored). The playing song picks the settings up once, when the sheet closes.
+// correction of what is stored). The playing song is handed the settings after each of the user's changes,
+// so that the sound follows the controls while the sheet is open, and once more when the sheet closes.
 class EqualizerModel : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -26,7 +27,7 @@ class EqualizerModel : public QObject, public QQmlParserStatus
     Q_MOC_INCLUDE("platform/Settings.h")
     Q_MOC_INCLUDE("playback/MusicPlayer.h")
     Q_PROPERTY(Settings *settings READ settings WRITE setSettings NOTIFY settingsChanged)
-    // Takes the stored settings when the sheet goes.
+    // Takes the stored settings after each change and when the sheet goes.
     Q_PROPERTY(MusicPlayer *player READ player WRITE setPlayer NOTIFY playerChanged)
     Q_PROPERTY(bool enabled READ enabled NOTIFY enabledChanged)
     Q_PROPERTY(QString preset READ preset NOTIFY presetChanged)
@@ -70,7 +71,7 @@ public:
 
     // Loads the stored gains when they are exactly ten numbers, else the stored preset's row.
     Q_INVOKABLE void restore();
-    // The switch's onToggled.
+    // The switch's onToggled. Each of these three hands the stored settings to the playing song.
     Q_INVOKABLE void setEnabledByUser(bool enabled);
     // A segment's tap: a preset other than the stored one is stored and its row replaces the gains.
     Q_INVOKABLE void choosePreset(const QString &name);
@@ -89,11 +90,12 @@ signals:
     void enabledChanged();
     void presetChanged();
     void gainsChanged();
-    // The playing song was handed the stored settings (once per sheet, on its close or destruction).
+    // The playing song was handed the stored settings on the sheet's close or destruction (once per sheet).
     void equalizerReloaded();
 
 private:
     void setGains(const QList<double> &gains);
+    void reload();
 
     QPointer<MusicPlayer> m_player;
     QPointer<Settings> m_settings;
