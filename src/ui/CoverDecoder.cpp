@@ -7,8 +7,9 @@
 namespace {
 
 const QByteArray pngSignature = QByteArrayLiteral("\x89PNG\r\n\x1a\n");
-// Length, type and CRC around each chunk's data.
-constexpr qsizetype chunkFrameBytes = 12;
+// Length and type before each chunk's data, and its CRC after.
+constexpr qsizetype chunkHeaderBytes = 8;
+constexpr qsizetype chunkCrcBytes = 4;
 // The largest chunk length the format allows.
 constexpr quint32 maxChunkLength = 0x7fffffff;
 
@@ -19,14 +20,15 @@ bool CoverDecoder::pngChunksFit(const QByteArray &bytes)
     if (!bytes.startsWith(pngSignature))
         return true;
     qsizetype offset = pngSignature.size();
-    // A tail too short for a chunk's length is left to the decoder, which then allocates nothing for it.
-    while (bytes.size() - offset >= 8) {
+    // A tail too short for a chunk's header, or a cut CRC, is left to the decoder: it allocates nothing for
+    // them.
+    while (bytes.size() - offset >= chunkHeaderBytes) {
         const quint32 length = qFromBigEndian<quint32>(bytes.constData() + offset);
-        if (length > maxChunkLength || qsizetype(length) > bytes.size() - offset - chunkFrameBytes)
+        if (length > maxChunkLength || qsizetype(length) > bytes.size() - offset - chunkHeaderBytes)
             return false;
         if (bytes.mid(offset + 4, 4) == "IEND")
             return true;
-        offset += chunkFrameBytes + qsizetype(length);
+        offset += chunkHeaderBytes + qsizetype(length) + chunkCrcBytes;
     }
     return true;
 }

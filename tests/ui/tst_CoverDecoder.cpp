@@ -3,9 +3,8 @@
 #include "TestMain.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QtEndian>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -54,12 +53,23 @@ QByteArray hugeTextBeforeThePixels()
     return png.left(afterHeader) + chunkHeader(1701314598, "tEXt") + png.mid(afterHeader);
 }
 
-// The largest amount of memory the process has held so far, in KiB.
-long peakResidentKiB()
+// Starts the count of the process's peak memory again from what it holds now.
+bool resetPeakResident()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+// The most memory the process has held since the last reset, in KiB.
+qint64 peakResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
 }
 
 } // namespace
@@ -91,7 +101,10 @@ void tst_CoverDecoder::decode_data()
     QTest::newRow("taller than a cover may be") << encoded(filled(1, CoverDecoder::maxSide + 1), "JPEG") << QSize();
     QTest::newRow("a tEXt chunk after the pixels declaring 1.7 GB") << hugeTextAfterThePixels() << QSize();
     QTest::newRow("a tEXt chunk before the pixels declaring 1.7 GB") << hugeTextBeforeThePixels() << QSize();
-    QTest::newRow("the end chunk cut short") << png.chopped(1) << QSize();
+    QTest::newRow("a chunk's data cut short")
+        << png.chopped(iend.size()) + chunkHeader(100, "tEXt") + QByteArray(99, 'a') << QSize();
+    // Only a chunk's data is allocated as declared; a cut CRC costs nothing, and the picture is whole.
+    QTest::newRow("the end chunk's CRC cut short") << png.chopped(1) << QSize(5, 3);
     QTest::newRow("no picture") << QByteArray("<html>no</html>") << QSize();
     QTest::newRow("nothing") << QByteArray() << QSize();
 }
@@ -119,7 +132,9 @@ void tst_CoverDecoder::hugeChunkCostsNoMemory()
 {
     QFETCH(QByteArray, bytes);
 
-    const long before = peakResidentKiB();
+    QVERIFY(resetPeakResident());
+    const qint64 before = peakResidentKiB();
+    QVERIFY(before > 0);
     QVERIFY(CoverDecoder::decode(bytes).isNull());
     QCOMPARE_LT(peakResidentKiB() - before, 64 * 1024);
 }
