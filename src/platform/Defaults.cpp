@@ -2,9 +2,9 @@
 
 #include "platform/JsonReader.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFiles.h"
 #include "platform/UnreadableFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -88,6 +88,10 @@ bool readJson(QIODevice &device, QSettings::SettingsMap &map)
 
 bool writeJson(QIODevice &device, const QSettings::SettingsMap &map)
 {
+    // QSettings writes through a QSaveFile made with the umask's mode: the settings are the user's alone,
+    // before the file takes its name.
+    if (auto *file = qobject_cast<QFileDevice *>(&device))
+        PrivateFiles::restrict(*file);
     QJsonObject object;
     for (auto it = map.begin(); it != map.end(); ++it)
         object.insert(it.key(), toJson(it.value()));
@@ -145,7 +149,7 @@ QString Defaults::applicationFilePath()
 Defaults::Defaults(const QString &filePath, QObject *parent)
     : QObject(parent)
 {
-    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    PrivateFiles::makeFolder(QFileInfo(filePath).absolutePath());
     m_settings = std::make_unique<QSettings>(filePath, jsonFormat());
     if (m_settings->status() == QSettings::FormatError) {
         // QSettings would write its empty map over the file at the next sync: the file goes aside first.
@@ -270,7 +274,15 @@ void Defaults::remove(const QString &key)
 {
     {
         QMutexLocker lock(&m_mutex);
+        // QSettings removes a key's children with it ("a/b" under "a"); here every key stands alone.
+        const QString childPrefix = key + QLatin1Char('/');
+        QList<std::pair<QString, QVariant>> children;
+        for (const QString &stored : m_settings->allKeys())
+            if (stored.startsWith(childPrefix))
+                children.append({stored, m_settings->value(stored)});
         m_settings->remove(key);
+        for (const auto &[child, value] : std::as_const(children))
+            m_settings->setValue(child, value);
     }
     emit changed(key);
 }

@@ -49,6 +49,7 @@ public:
     QStringList keys() const;
     // The stored value as compact JSON text, whatever its type; empty when absent.
     QByteArray jsonText(const QString &key) const;
+    // Removes this key only: keys written below it ("key/x") stay.
     void remove(const QString &key);
     // Writes pending changes to the file now (they are written on destruction otherwise).
     void sync();

@@ -180,8 +180,11 @@ std::optional<QJsonValue> JsonReader::parse(const QByteArray &text, QString *err
 
 std::optional<QUrl> JsonReader::urlFromText(const QString &text)
 {
+    // A lone surrogate has no UTF-8 form: QUrl would encode it in a way that reads back as another address.
+    if (text.isEmpty() || !text.isValidUtf16())
+        return std::nullopt;
     const QUrl url(text, QUrl::StrictMode);
-    if (text.isEmpty() || !url.isValid())
+    if (!url.isValid())
         return std::nullopt;
     return url;
 }

@@ -56,7 +56,8 @@ public:
     // Any JSON text that is exactly one value, scalars and null included (QJsonDocument takes only arrays
     // and objects). On failure, error (when given) says why.
     static std::optional<QJsonValue> parse(const QByteArray &text, QString *error = nullptr);
-    // The address of a non-empty text that parses in strict mode; no scheme is required.
+    // The address of a non-empty text that parses in strict mode and holds no lone surrogate; no scheme is
+    // required.
     static std::optional<QUrl> urlFromText(const QString &text);
     // The elements of an array, each decoded by decode; nothing when the value is no array or one element
     // does not decode.

@@ -1,9 +1,9 @@
 #include "platform/RecordFolder.h"
 
 #include "platform/Paths.h"
+#include "platform/PrivateFiles.h"
 #include "platform/UnreadableFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -16,7 +16,9 @@ Q_LOGGING_CATEGORY(recordsLog, "zeduzizuz.records")
 bool writeWhole(const QString &path, const QByteArray &data)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    // Made with the umask's mode, or an earlier file's: the user's records are theirs alone.
+    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::restrict(file) || file.write(data) != data.size()
+        || !file.commit()) {
         qCWarning(recordsLog, "%s could not be written: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
         return false;
     }
@@ -56,7 +58,7 @@ std::optional<QByteArray> RecordFolder::read(const QString &key) const
 
 bool RecordFolder::write(const QString &key, const QByteArray &data)
 {
-    QDir().mkpath(m_path);
+    PrivateFiles::makeFolder(m_path);
     if (!writeWhole(filePath(key), data))
         return false;
     emit changed(key);
@@ -70,7 +72,7 @@ bool RecordFolder::keepAside(const QString &key, const QString &reason)
 
 bool RecordFolder::writeAside(const QString &key, const QByteArray &data)
 {
-    QDir().mkpath(m_path);
+    PrivateFiles::makeFolder(m_path);
     const QString aside = UnreadableFile::freeAsidePath(filePath(key));
     if (!writeWhole(aside, data))
         return false;

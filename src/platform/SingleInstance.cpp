@@ -1,6 +1,7 @@
 #include "platform/SingleInstance.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -27,13 +28,16 @@ SingleInstance::~SingleInstance()
 
 SingleInstance::Role SingleInstance::claim(int waitMs)
 {
-    m_lock = std::make_unique<QLockFile>(m_folder + QStringLiteral("/zeduzizuz.lock"));
+    const QString lockPath = m_folder + QStringLiteral("/zeduzizuz.lock");
+    m_lock = std::make_unique<QLockFile>(lockPath);
     // Held for the life of the process: stale only when its holder is gone.
     m_lock->setStaleLockTime(0);
     const QString socketPath = m_folder + QStringLiteral("/zeduzizuz.socket");
     const QDeadlineTimer deadline(waitMs);
     for (;;) {
         if (m_lock->tryLock(0)) {
+            // QLockFile makes it with the umask's mode; who runs the player is nobody else's business.
+            QFile::setPermissions(lockPath, QFile::ReadOwner | QFile::WriteOwner);
             listen();
             return Role::First;
         }

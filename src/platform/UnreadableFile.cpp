@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
+#include <tuple>
+
 namespace {
 
 Q_LOGGING_CATEGORY(storedFilesLog, "zeduzizuz.storage")
@@ -49,13 +52,34 @@ QStringList asideCopies(const QString &path)
 {
     const QFileInfo info(path);
     const QDir folder = info.absoluteDir();
-    QStringList copies;
-    // The UTC stamp in the name sorts oldest first.
-    const QFileInfoList found =
-        folder.entryInfoList({info.fileName() + asideMark + QLatin1Char('*')}, QDir::Files, QDir::Name);
-    for (const QFileInfo &copy : found)
-        copies.append(copy.absoluteFilePath());
-    return copies;
+    const QString stem = info.fileName() + asideMark;
+    // Oldest first: by the UTC stamp, which sorts as text, then by the counter, which does not ("-10" after
+    // "-2"); a copy without a counter is the first of its second.
+    struct Copy
+    {
+        QString stamp;
+        qulonglong counter = 1;
+        QString path;
+    };
+    QList<Copy> copies;
+    for (const QFileInfo &found : folder.entryInfoList({stem + QLatin1Char('*')}, QDir::Files, QDir::Name)) {
+        Copy copy{found.fileName().mid(stem.size()), 1, found.absoluteFilePath()};
+        const qsizetype dash = copy.stamp.indexOf(QLatin1Char('-'));
+        bool numbered = false;
+        const qulonglong counter = dash < 0 ? 0 : copy.stamp.mid(dash + 1).toULongLong(&numbered);
+        if (numbered) {
+            copy.counter = counter;
+            copy.stamp.truncate(dash);
+        }
+        copies.append(std::move(copy));
+    }
+    std::stable_sort(copies.begin(), copies.end(), [](const Copy &a, const Copy &b) {
+        return std::tie(a.stamp, a.counter) < std::tie(b.stamp, b.counter);
+    });
+    QStringList paths;
+    for (const Copy &copy : std::as_const(copies))
+        paths.append(copy.path);
+    return paths;
 }
 
 } // namespace UnreadableFile

@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -107,6 +108,7 @@ void YouTubePlaybackController::play(const QString &videoID)
     m_reportedDuration = 0;
     m_awaitingNewVideo = true;
     m_endReported = false;
+    m_failureReported = false;
     m_webView->open();
     if (!m_timer.isActive())
         m_timer.start();
@@ -192,12 +194,12 @@ void YouTubePlaybackController::report(const QVariantMap &snapshot)
     if (const auto number = numberIn(snapshot.value(QStringLiteral("error"))); number && fitsInInt(*number))
         error = static_cast<int>(*number);
 
-    // The page hands each error over once, so it is never held back.
+    // The page hands each error over once, so it is never held back; the item fails at its first.
     if (error != 0) {
         QPointer<YouTubePlaybackController> self(this);
         const quint64 generation = m_generation;
         emit errorOccurred(error);
-        if (self && self->m_generation == generation)
+        if (self && self->m_generation == generation && !std::exchange(m_failureReported, true))
             emit itemFailed(generation, QStringLiteral("web player error %1").arg(error));
         return;
     }

@@ -72,6 +72,7 @@ private:
     // The page may still show the previous video's end just after play().
     bool m_awaitingNewVideo = false;
     bool m_endReported = false;
+    bool m_failureReported = false;
     double m_reportedPosition = 0;
     double m_reportedDuration = 0;
 };

@@ -13,6 +13,10 @@ TogetherSocket::TogetherSocket(QObject *parent, std::shared_ptr<Clock> clock)
     : QObject(parent)
     , m_clock(clock ? std::move(clock) : std::make_shared<SystemClock>())
 {
+    // A host may not make the guest hold more than a room can need: a larger frame or message closes the
+    // connection, which then ends as a broken one does.
+    m_socket.setMaxAllowedIncomingFrameSize(maxIncomingMessageBytes);
+    m_socket.setMaxAllowedIncomingMessageSize(maxIncomingMessageBytes);
     connect(&m_socket, &QWebSocket::connected, this, [this] {
         if (m_state != State::Opening)
             return;

@@ -18,6 +18,9 @@ class TogetherSocket : public QObject
 {
     Q_OBJECT
 public:
+    // The largest message (and frame) taken from the host: far more than any room's state.
+    static constexpr quint64 maxIncomingMessageBytes = 1024 * 1024;
+
     // The opening's time limit runs on `clock` (the boot clock when none is given).
     explicit TogetherSocket(QObject *parent = nullptr, std::shared_ptr<Clock> clock = nullptr);
     ~TogetherSocket() override;
@@ -34,7 +37,8 @@ public:
 signals:
     // One incoming message: a text frame's UTF-8 bytes or a binary frame's bytes.
     void received(const QByteArray &bytes);
-    // The connection could not open, or ended without closeAndDispose(); reported once.
+    // The connection could not open, ended without closeAndDispose(), or was closed because the host sent
+    // more than maxIncomingMessageBytes at once; reported once.
     void receiveFailed();
     // One frame was not sent.
     void sendFailed();

@@ -1,6 +1,7 @@
 #include "ui/ArtworkService.h"
 
 #include "ui/ArtworkCache.h"
+#include "ui/CoverDecoder.h"
 
 #include <QAbstractNetworkCache>
 #include <QNetworkAccessManager>
@@ -78,7 +79,7 @@ QCoro::Task<std::optional<QImage>> ArtworkService::load(QUrl address)
     if (!status.isValid() || status.toInt() != 200)
         co_return std::nullopt;
 
-    QFuture<QImage> decoding = QtConcurrent::run([body = reply->readAll()] { return QImage::fromData(body); });
+    QFuture<QImage> decoding = QtConcurrent::run([body = reply->readAll()] { return CoverDecoder::decode(body); });
     const QImage image = co_await decoding;
     if (!self || image.isNull())
         co_return std::nullopt;

@@ -116,6 +116,13 @@ void tst_Track::decoding_data()
     QTest::newRow("artworkURL not an address")
         << QByteArray("{" BASE R"(,"isPreview":false,"artworkURL":"http://exa mple/%zz"})") << false << false << false;
 #undef BASE
+    // A lone surrogate has no UTF-8 form: the address would change between a save and the next read.
+    QTest::newRow("url with a lone surrogate")
+        << QByteArray(R"({"id":"0F6D6C61-3B0D-4B41-8E5C-1E0B2A9C7D11","url":"https://x.example/\ud800","title":"t","artist":"a","album":"","isPreview":false})")
+        << false << false << false;
+    QTest::newRow("artworkURL with a lone surrogate")
+        << QByteArray(R"({"id":"0F6D6C61-3B0D-4B41-8E5C-1E0B2A9C7D11","url":"https://x.example/","title":"t","artist":"a","album":"","isPreview":false,"artworkURL":"https://i.example/\udc00.jpg"})")
+        << false << false << false;
     QTest::newRow("missing album")
         << QByteArray(R"({"id":"0F6D6C61-3B0D-4B41-8E5C-1E0B2A9C7D11","url":"https://x.example/","title":"t","artist":"a","isPreview":false})")
         << false << false << false;

@@ -315,32 +315,37 @@ void tst_PerUserRecord::recordsMoveOutOfTheSettings_data()
     QTest::addColumn<std::optional<QByteArray>>("fileAfter");
     QTest::addColumn<QList<QByteArray>>("aside");
     QTest::addColumn<bool>("leftInSettings");
+    // A setting nested under the record's key, which must stay where it is.
+    QTest::addColumn<QString>("nestedKey");
 
     const QString guest = QStringLiteral("guest");
     const std::optional<QByteArray> none;
     QTest::newRow("the guest's list") << guest << QVariant(QByteArray("[1,2]")) << none
-                                      << std::optional(QByteArray("[1,2]")) << QList<QByteArray>() << false;
+                                      << std::optional(QByteArray("[1,2]")) << QList<QByteArray>() << false << QString();
     QTest::newRow("a user's list") << anaText << QVariant(QByteArray("[3]")) << none << std::optional(QByteArray("[3]"))
-                                   << QList<QByteArray>() << false;
+                                   << QList<QByteArray>() << false << QString();
     QTest::newRow("an unreadable list moves as it is")
         << guest << QVariant(QByteArray("[1,")) << none << std::optional(QByteArray("[1,")) << QList<QByteArray>()
-        << false;
+        << false << QString();
     QTest::newRow("hand-edited text") << guest << QVariant(QStringLiteral("[4]")) << none
-                                      << std::optional(QByteArray("[4]")) << QList<QByteArray>() << false;
+                                      << std::optional(QByteArray("[4]")) << QList<QByteArray>() << false << QString();
     QTest::newRow("a number instead of a list")
-        << guest << QVariant(4.0) << none << std::optional(QByteArray("4")) << QList<QByteArray>() << false;
+        << guest << QVariant(4.0) << none << std::optional(QByteArray("4")) << QList<QByteArray>() << false << QString();
     QTest::newRow("the copy an earlier version kept aside")
         << guest + QStringLiteral(".unreadable") << QVariant(QByteArray("{old")) << none << none
-        << QList<QByteArray>{"{old"} << false;
+        << QList<QByteArray>{"{old"} << false << QString();
     QTest::newRow("already moved, then interrupted")
         << guest << QVariant(QByteArray("[1]")) << std::optional(QByteArray("[1]")) << std::optional(QByteArray("[1]"))
-        << QList<QByteArray>() << false;
+        << QList<QByteArray>() << false << QString();
     QTest::newRow("a file already there keeps its place, the setting goes aside")
         << guest << QVariant(QByteArray("[1]")) << std::optional(QByteArray("[2]")) << std::optional(QByteArray("[2]"))
-        << QList<QByteArray>{"[1]"} << false;
+        << QList<QByteArray>{"[1]"} << false << QString();
     QTest::newRow("a name this program never gives stays")
         << QStringLiteral("../elsewhere") << QVariant(QByteArray("[1]")) << none << none << QList<QByteArray>()
-        << true;
+        << true << QString();
+    QTest::newRow("a setting nested under a record's key stays")
+        << guest << QVariant(QByteArray("[1]")) << none << std::optional(QByteArray("[1]")) << QList<QByteArray>()
+        << false << QStringLiteral("guest/x");
 }
 
 void tst_PerUserRecord::recordsMoveOutOfTheSettings()
@@ -351,6 +356,7 @@ void tst_PerUserRecord::recordsMoveOutOfTheSettings()
     QFETCH(std::optional<QByteArray>, fileAfter);
     QFETCH(QList<QByteArray>, aside);
     QFETCH(bool, leftInSettings);
+    QFETCH(QString, nestedKey);
 
     QTemporaryDir dir;
     const QString settingsFile = dir.filePath(QStringLiteral("defaults.json"));
@@ -365,6 +371,8 @@ void tst_PerUserRecord::recordsMoveOutOfTheSettings()
         putSetting(defaults, m_prefix + settingsKey, setting);
         defaults.setString(QStringLiteral("theme"), QStringLiteral("oscuro"));
         defaults.setBytes(QStringLiteral("other.prefix.guest"), QByteArray("[9]"));
+        if (!nestedKey.isEmpty())
+            defaults.setString(m_prefix + nestedKey, QStringLiteral("kept"));
     }
 
     {
@@ -380,6 +388,8 @@ void tst_PerUserRecord::recordsMoveOutOfTheSettings()
     QCOMPARE(reread.contains(m_prefix + settingsKey), leftInSettings);
     QCOMPARE(reread.stringValue(QStringLiteral("theme")), std::optional(QStringLiteral("oscuro")));
     QCOMPARE(reread.bytesValue(QStringLiteral("other.prefix.guest")), std::optional(QByteArray("[9]")));
+    if (!nestedKey.isEmpty())
+        QCOMPARE(reread.stringValue(m_prefix + nestedKey), std::optional(QStringLiteral("kept")));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("elsewhere.json"))));
 }
 

@@ -13,6 +13,7 @@ QJsonObject fixture()
     return QJsonDocument::fromJson(R"({"text": "a", "flag": true, "number": 1.5, "whole": -3, "fraction": 2.5,)"
                                    R"("huge": 1e300, "nothing": null, "id": "0f6d6c61-3b0d-4b41-8e5c-1e0b2a9c7d11",)"
                                    R"("address": "https://x.example/a?b=c", "badAddress": "http://exa mple/%zz",)"
+                                   R"("surrogate": "https://x.example/\ud800",)"
                                    R"("empty": "", "texts": ["a", "b"], "mixed": ["a", 1], "inner": {"text": "b"}})")
         .object();
 }
@@ -95,6 +96,8 @@ void tst_JsonReader::members_data()
     row("url", "address", true, QUrl(QStringLiteral("https://x.example/a?b=c")));
     row("url", "badAddress", false, QUrl());
     row("url", "empty", false, QUrl());
+    // Its address would change on the way to the file and back.
+    row("url", "surrogate", false, QUrl());
     row("array", "texts", true, QJsonArray{QStringLiteral("a"), QStringLiteral("b")});
     row("array", "inner", false, QJsonArray());
     row("object", "inner", true, QJsonObject{{QStringLiteral("text"), QStringLiteral("b")}});
@@ -111,6 +114,7 @@ void tst_JsonReader::members_data()
     row("optionalUrl", "missing", true, QVariant());
     row("optionalUrl", "badAddress", false, QVariant());
     row("optionalUrl", "flag", false, QVariant());
+    row("optionalUrl", "surrogate", false, QVariant());
     row("optionalObject", "inner", true, QJsonObject{{QStringLiteral("text"), QStringLiteral("b")}});
     row("optionalObject", "nothing", true, QVariant());
     row("optionalObject", "texts", false, QVariant());

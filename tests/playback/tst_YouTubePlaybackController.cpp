@@ -5,6 +5,7 @@
 #include "TestMain.h"
 #include "Settle.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QPointer>
 #include <QSignalSpy>
@@ -100,6 +101,8 @@ private slots:
     void reportsTheEndOncePerEndedVideo();
     void newVideoHoldsBackThePreviousEnd();
     void dropsSnapshotsTakenBeforePlay();
+    void itemFailsOnce_data();
+    void itemFailsOnce();
     void endedCallbackMayStartTheNextVideo();
     void callbackMayDeleteTheController_data();
     void callbackMayDeleteTheController();
@@ -436,6 +439,43 @@ void tst_YouTubePlaybackController::dropsSnapshotsTakenBeforePlay()
     QCOMPARE(m_events, QStringList());
     answerOnePoll(snapshot(0.5, 180, 1));
     QCOMPARE(m_events, QStringList{QStringLiteral("progress 0.5/180 playing")});
+}
+
+void tst_YouTubePlaybackController::itemFailsOnce_data()
+{
+    // Each step is "start <name>" or the error code of one snapshot ("0": none).
+    QTest::addColumn<QStringList>("steps");
+    // The items that failed, in order, each with the detail of its first error.
+    QTest::addColumn<QStringList>("failures");
+
+    QTest::newRow("the same error in two snapshots") << QStringList{"start a", "150", "150"}
+                                                     << QStringList{"a: web player error 150"};
+    QTest::newRow("a second error of the same item")
+        << QStringList{"start a", "5", "0", "100"} << QStringList{"a: web player error 5"};
+    QTest::newRow("the next item fails on its own")
+        << QStringList{"start a", "150", "start b", "150", "101"}
+        << QStringList{"a: web player error 150", "b: web player error 150"};
+}
+
+void tst_YouTubePlaybackController::itemFailsOnce()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, failures);
+
+    makeLoadedController();
+    QHash<quint64, QString> names;
+    QStringList seen;
+    connect(m_controller, &PlaybackBackend::itemFailed, this,
+            [&](quint64 item, const QString &detail) { seen.append(names.value(item) + QStringLiteral(": ") + detail); });
+    for (const QString &step : std::as_const(steps)) {
+        if (step.startsWith(QStringLiteral("start "))) {
+            const QString name = step.mid(6);
+            names.insert(m_controller->start(PlaybackItem::video(name)), name);
+        } else {
+            answerOnePoll(snapshot(1, 200, 1, step.toInt()));
+        }
+    }
+    QCOMPARE(seen, failures);
 }
 
 void tst_YouTubePlaybackController::endedCallbackMayStartTheNextVideo()

@@ -99,6 +99,8 @@ public:
     {
         sendText(index, QJsonDocument(message).toJson(QJsonDocument::Compact));
     }
+    // How many bytes each frame the host sends may carry: a longer message goes out in several frames.
+    void setOutgoingFrameSize(qsizetype index, quint64 bytes) { m_connections.at(index)->socket->setOutgoingFrameSize(bytes); }
     // Ends the TCP connection without a closing handshake, as a host that goes away does.
     void drop(qsizetype index) { m_connections.at(index)->socket->abort(); }
 

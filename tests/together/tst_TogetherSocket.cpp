@@ -24,6 +24,8 @@ private slots:
     void handshakeWithinTheBoundOpens();
     void sendAfterTheEndFailsLater();
     void closeAndDisposeClosesNormallyAndFallsSilent();
+    void messageOverTheLimitEndsTheConnection_data();
+    void messageOverTheLimitEndsTheConnection();
 };
 
 namespace {
@@ -189,6 +191,48 @@ void tst_TogetherSocket::closeAndDisposeClosesNormallyAndFallsSilent()
     SETTLE_VERIFY(socket.isNull());
     QCOMPARE(receiveFailures.size(), 0);
     QCOMPARE(sendFailures.size(), 0);
+}
+
+void tst_TogetherSocket::messageOverTheLimitEndsTheConnection_data()
+{
+    QTest::addColumn<qsizetype>("messageBytes");
+    QTest::addColumn<quint64>("frameBytes");
+    QTest::addColumn<bool>("accepted");
+
+    constexpr qsizetype limit = TogetherSocket::maxIncomingMessageBytes;
+    QTest::newRow("a message at the limit, in one frame") << limit << quint64(limit) << true;
+    QTest::newRow("one frame past the limit") << limit + 1 << quint64(limit + 1) << false;
+    QTest::newRow("a message past the limit in small frames") << limit + 1 << quint64(64 * 1024) << false;
+    QTest::newRow("a frame of 16 MiB") << qsizetype(16 * 1024 * 1024) << quint64(16 * 1024 * 1024) << false;
+}
+
+// A host may not make the guest hold an unbounded message: past the limit, the connection ends as a broken
+// one does, and nothing of the message is handed over.
+void tst_TogetherSocket::messageOverTheLimitEndsTheConnection()
+{
+    QFETCH(qsizetype, messageBytes);
+    QFETCH(quint64, frameBytes);
+    QFETCH(bool, accepted);
+
+    FakeTogetherHost host;
+    TogetherSocket socket;
+    QSignalSpy received(&socket, &TogetherSocket::received);
+    QSignalSpy receiveFailures(&socket, &TogetherSocket::receiveFailed);
+    socket.open(hostURL(host));
+    QVERIFY(host.waitForConnections(1));
+    host.setOutgoingFrameSize(0, frameBytes);
+
+    host.sendText(0, QByteArray(messageBytes, 'x'));
+    host.sendText(0, "{}");
+    if (accepted) {
+        SETTLE_COMPARE_WITH_TIMEOUT(received.size(), 2, 10000);
+        QCOMPARE(received.at(0).at(0).toByteArray().size(), messageBytes);
+        QCOMPARE(receiveFailures.size(), 0);
+    } else {
+        SETTLE_COMPARE_WITH_TIMEOUT(receiveFailures.size(), 1, 10000);
+        QVERIFY(host.waitForEnd(0));
+        QCOMPARE(received.size(), 0);
+    }
 }
 
 ZZ_TEST_MAIN(tst_TogetherSocket)

@@ -182,6 +182,7 @@ private slots:
     void joinLinkCheck_data();
     void joinLinkCheck();
     void droppedConnection();
+    void messageOverTheLimitEndsTheSession();
     void unreachableHost();
     void hostThatNeverAnswersEndsLikeARefusal_data();
     void hostThatNeverAnswersEndsLikeARefusal();
@@ -877,6 +878,26 @@ void tst_VedozAzozuverStore::droppedConnection()
     SETTLE_VERIFY(store.findChildren<TogetherSocket *>().isEmpty());
     QCoreApplication::sendPostedEvents();
     QCOMPARE(describe(store.status()), QStringLiteral("idle"));
+}
+
+void tst_VedozAzozuverStore::messageOverTheLimitEndsTheSession()
+{
+    FakeTogetherHost host;
+    FakePlayer player;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
+    QVERIFY(joinRoom(store, host, &player));
+    QVERIFY(player.handler);
+
+    // A room whose state is far larger than any room needs, in one frame.
+    Room huge;
+    huge.queue.append(entry(QStringLiteral("Bbbbbbbbbb2"), QString(qsizetype(TogetherSocket::maxIncomingMessageBytes), QLatin1Char('x')),
+                            {QStringLiteral("B")}));
+    host.setOutgoingFrameSize(0, 2 * TogetherSocket::maxIncomingMessageBytes);
+    host.send(0, huge.message());
+    SETTLE_COMPARE(describe(store.status()), errorOf(networkText));
+    QVERIFY(host.waitForEnd(0));
+    QVERIFY(!player.handler);
+    QCOMPARE(player.applications.size(), 1);
 }
 
 void tst_VedozAzozuverStore::unreachableHost()
