@@ -26,7 +26,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
-#include <QtWebEngineQuick/QtWebEngineQuick>
 
 #include <QCoro/QCoroQml>
 
@@ -403,8 +402,6 @@ int main(int argc, char *argv[])
     }
     // Started as the program starts, so that the figures are the program's.
     const bool softwareFromStart = RendererChoice::chooseBeforeStart();
-    if (!softwareFromStart)
-        QtWebEngineQuick::initialize();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("ZeduZizuz"));
     const bool scrolling = argc > 1 && std::strcmp(argv[1], "--scroll") == 0;

@@ -10,6 +10,7 @@
 #include "UpdaterFixture.h"
 #include "Settle.h"
 #include "platform/Http.h"
+#include "platform/WebPagePlugin.h"
 
 #include <QDir>
 #include <QFile>
@@ -545,8 +546,11 @@ private slots:
         QVERIFY(!built.isEmpty());
         QCOMPARE(UpdaterFixture::buildId(installedProgram.filePath()), built);
         QVERIFY(installedProgram.size() < QFileInfo(program).size());
-        // Where the program looks for its resources, beside bin/.
+        // Where the program looks for its resources and its web engine's module, beside bin/.
         QVERIFY(QFileInfo(installedPath() + QStringLiteral("/share/zeduzizuz/fonts/Quicksand-Bold.ttf")).isFile());
+        const QString module = WebPagePlugin::locate(installedPath() + QStringLiteral("/bin"));
+        QCOMPARE(module, installedPath() + QStringLiteral("/lib/zeduzizuz/") + WebPagePlugin::fileName);
+        QVERIFY(readFile(module).startsWith("\x7f" "ELF"));
 
         // Programs are executable, data is not: fonts and licence texts are 0644.
         const QStringList snapshot = UpdaterFixture::treeSnapshot(installedPath());
