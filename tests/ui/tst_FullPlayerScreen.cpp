@@ -114,6 +114,8 @@ private:
     QObject *m_root = nullptr;
     QList<Track> m_queue;
     Track m_kept;
+    // Where the player's parts stood in the first state pictured, by scheme: every other state keeps them.
+    QHash<bool, QList<QRectF>> m_layout;
 };
 
 void tst_FullPlayerScreen::initTestCase()
@@ -329,6 +331,17 @@ void tst_FullPlayerScreen::states()
     QCOMPARE(item(QStringLiteral("sleepTimerButton"))->mapToScene(QPointF(24, 24)).x(),
              item(QStringLiteral("playPauseButton"))->mapToScene(QPointF(44, 44)).x());
 
+    // Nothing moves from one state to another, a failure's message on several lines included.
+    QList<QRectF> layout;
+    for (const char *part : {"closePlayerButton", "fullPlayerArtwork", "fullPlayerTitle", "fullPlayerArtist", "favoriteButton",
+                             "seekBar", "playPauseButton", "queueButton", "lyricsButton"}) {
+        QQuickItem *shown = item(QLatin1String(part));
+        layout.append(shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height())));
+    }
+    if (!m_layout.contains(dark))
+        m_layout.insert(dark, layout);
+    QCOMPARE(layout, m_layout.value(dark));
+
     if (state == QLatin1String("empty")) {
         QCOMPARE(title, QStringLiteral("Nada en reproducción"));
         QCOMPARE(item(QStringLiteral("fullPlayerArtist"))->property("text").toString(), QString());
@@ -364,8 +377,13 @@ void tst_FullPlayerScreen::states()
         QQuickItem *artist = item(QStringLiteral("fullPlayerArtist"));
         QCOMPARE(artist->property("text").toString(), MusicPlayer::failureText);
         QCOMPARE(QColor::fromRgba(artist->property("color").value<QColor>().rgba()), themeColour("muted"));
-        // Read whole, on more lines if it must, not cut short as a long artist is.
+        // Read whole, on more lines if it must, not cut short as a long artist is, in the room kept above the
+        // seek bar.
         QVERIFY(!artist->property("truncated").toBool());
+        QCOMPARE(artist->property("lineCount").toInt(), 3);
+        const qreal textBottom = artist->mapToScene(QPointF(0, artist->property("contentHeight").toReal())).y();
+        QQuickItem *seekBar = item(QStringLiteral("seekBar"));
+        QVERIFY2(textBottom + 12 <= seekBar->mapToScene(QPointF(0, 0)).y(), qPrintable(QString::number(textBottom)));
         QCOMPARE(playSymbol, QStringLiteral("play.fill"));
         // The mini player under the sheet says the same.
         QCOMPARE(named(qobject_cast<QQuickItem *>(m_root), QStringLiteral("miniArtist")).value(0)->property("text").toString(),
