@@ -86,6 +86,7 @@ private slots:
     void controlsDrivePlayback();
     void miniPlayerDrivesPlayback();
     void timeLabelsKeepTheirWidth();
+    void refusedFavoriteShowsANotice();
 
 private:
     Track catalogSong(const QString &videoID, const QString &title) const;
@@ -727,6 +728,59 @@ void tst_FullPlayerScreen::timeLabelsKeepTheirWidth()
     elapsed->setProperty("text", QStringLiteral("4:48"));
     QCOMPARE(elapsed->implicitWidth(), zeros);
     QVERIFY(zeros > 10);
+}
+
+// A favourite the backend refuses: the cloud store's message shows over the player whose heart was tapped, in
+// the theme's colours, and goes away by itself.
+void tst_FullPlayerScreen::refusedFavoriteShowsANotice()
+{
+    const QString message = QStringLiteral("No se pudo actualizar Favoritos.");
+    CloudSyncStore &cloud = *m_app->cloudSync();
+    m_backend.reply(FakeBackend::favoritesUpsert, {500, {}, {}, 0, false});
+    playAndWait(m_queue.first());
+    if (cloud.isFavorite(songA)) {
+        m_app->favoriteToggle()->toggle(m_queue.first());
+        SETTLE_VERIFY(!cloud.isFavorite(songA));
+    }
+    QQuickItem *mini = nullptr;
+    SETTLE_VERIFY((mini = m_window->findChild<QQuickItem *>(QStringLiteral("MiniPlayer"))) && mini->isVisible());
+    const auto check = [&](QQuickItem *player, const QString &picture, bool dark) {
+        QQuickItem *toast = named(player, QStringLiteral("favoriteToast")).value(0);
+        QVERIFY(toast);
+        QVERIFY(!toast->isVisible());
+        const int before = m_backend.count(FakeBackend::favoritesUpsert);
+        click(named(player, QStringLiteral("favoriteButton")).value(0));
+        SETTLE_VERIFY(toast->isVisible());
+        QCOMPARE(m_backend.count(FakeBackend::favoritesUpsert), before + 1);
+        QVERIFY(!cloud.isFavorite(songA));
+        QQuickItem *text = named(toast, QStringLiteral("toastText")).value(0);
+        QCOMPARE(text->property("text").toString(), message);
+        QVERIFY(!text->property("truncated").toBool());
+        QCOMPARE(QColor::fromRgba(text->property("color").value<QColor>().rgba()), themeColour("primary"));
+        QQuickItem *capsule = named(toast, QStringLiteral("toastCapsule")).value(0);
+        QCOMPARE(QColor::fromRgba(capsule->property("color").value<QColor>().rgba()), themeColour("card"));
+        // Whole inside the window, and readable on its capsule.
+        const QRectF area = toast->mapRectToScene(QRectF(0, 0, toast->width(), toast->height()));
+        QVERIFY2(QRectF(0, 0, 390, 844).contains(area), qPrintable(QStringLiteral("%1,%2").arg(area.left()).arg(area.top())));
+        QVERIFY(ScreenFixture::strongestContrast(m_window->grabWindow(), text) >= 4.5);
+        ScreenFixture::save(m_window, picture + ScreenFixture::schemeSuffix(dark));
+        SETTLE_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 10000);
+    };
+    for (const bool dark : {true, false}) {
+        setDark(dark);
+        check(mini, QStringLiteral("MiniPlayer-favoriteRefused"), dark);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *screen = openPlayer();
+        QVERIFY(screen);
+        // The mini player's notice is the mini player's alone.
+        QVERIFY(!named(screen, QStringLiteral("favoriteToast")).value(0)->isVisible());
+        check(screen, QStringLiteral("FullPlayer-favoriteRefused"), dark);
+        if (QTest::currentTestFailed())
+            return;
+        cleanup();
+    }
+    m_backend.reply(FakeBackend::favoritesUpsert, {204, {}, {}, 0, false});
 }
 
 ZZ_WEBENGINE_TEST_MAIN(tst_FullPlayerScreen)

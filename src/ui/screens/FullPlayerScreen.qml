@@ -128,7 +128,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 12
-                maximumWidth: parent.width - 24
+                maximumWidth: parent.width
                 text: derived.favoriteNotice.text
                 shown: derived.favoriteNotice.shown
             }
