@@ -25,7 +25,7 @@ public:
     // `clock` measures the time; none: the computer's.
     explicit TransientNotice(std::shared_ptr<Clock> clock = {}, QObject *parent = nullptr);
 
-    // The last text shown; kept after the notice has gone, so that it does not change while it fades.
+    // The last text shown, kept after the notice has gone.
     QString text() const { return m_text; }
     bool shown() const { return m_shown; }
 
