@@ -27,9 +27,9 @@ class MusicPlayer;
 
 // What the mini player and the full player show of the current song, and what their buttons do:
 // `NowPlayingModel { player: App.player; downloads: App.downloads; cloud: App.cloudSync;
-// favoriteToggle: App.favoriteToggle }`. Holds no state of its own but the heart's notice; every value is worked out from the
-// stores whenever one of them changes, and each group's signal is emitted only when a value of the group
-// has really changed.
+// favoriteToggle: App.favoriteToggle }`. Holds no state of its own but the heart's notice; every value is
+// worked out from the stores whenever one of them changes, and each group's signal is emitted only when a
+// value of the group has really changed.
 class NowPlayingModel : public QObject
 {
     Q_OBJECT
