@@ -122,11 +122,23 @@ Item {
                 track: screen.player.track
                 hasTrack: screen.player.hasTrack
             }
+            // Why a tap on the heart below changed nothing, over the artwork's lower edge.
+            FennToast {
+                objectName: "favoriteToast"
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 12
+                maximumWidth: parent.width
+                text: derived.favoriteNotice.text
+                shown: derived.favoriteNotice.shown
+            }
         }
 
-        // Title and artist, then the download, favourite and menu buttons.
+        // Title and artist, then the download, favourite and menu buttons. Room for two more lines under the
+        // artist's is kept whatever shows, so that nothing moves when a failure's message takes three.
         RowLayout {
             Layout.fillWidth: true
+            Layout.bottomMargin: 2 * artistLine.height
             spacing: 8
 
             ColumnLayout {
@@ -143,17 +155,24 @@ Item {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
+                // Laid out one line high in every state: a failure's message runs on into the room kept below.
                 Text {
                     objectName: "fullPlayerArtist"
                     Layout.fillWidth: true
+                    Layout.preferredHeight: artistLine.height
                     text: derived.artist
                     textFormat: Text.PlainText
                     font: FennTheme.fennBody
                     color: FennTheme.muted
-                    elide: Text.ElideRight
                     // A failure's message is read whole; an artist keeps to one line.
-                    wrapMode: derived.artistIsError ? Text.WordWrap : Text.NoWrap
+                    elide: derived.artistIsError ? Text.ElideNone : Text.ElideRight
+                    wrapMode: derived.artistIsError ? Text.Wrap : Text.NoWrap
                     maximumLineCount: derived.artistIsError ? 3 : 1
+
+                    FontMetrics {
+                        id: artistLine
+                        font: FennTheme.fennBody
+                    }
                 }
             }
             PlayerIconButton {
