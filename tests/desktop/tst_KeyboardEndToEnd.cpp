@@ -3,6 +3,7 @@
 #include "PromptTry.h"
 #include "TestMain.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QProcess>
 #include <QTest>
@@ -11,6 +12,19 @@ namespace {
 
 const QStringList videoIDs{QStringLiteral("aB3_dE5-gH7"), QStringLiteral("bB3_dE5-gH7")};
 const QStringList titles{QStringLiteral("Luna"), QStringLiteral("Luna de Xelajú")};
+
+// The part of the pixels that differ between two pictures of the same size (1 when the sizes differ).
+double differingShare(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1;
+    qint64 differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y);
+    }
+    return double(differing) / (qint64(a.width()) * a.height());
+}
 
 } // namespace
 
@@ -95,39 +109,45 @@ void tst_KeyboardEndToEnd::searchPlayAndSettingsFromTheKeyboard()
     QVERIFY(DesktopSession::waitForStill(window));
 
     // Backwards from the start of the focus chain: the bar's actions button, then its tabs from the right.
-    // "Buscar" opens the search tab, whose field the keyboard then reaches past the bar and the avatar.
-    press(QStringLiteral("shift+Tab"), SEARCH_TAB_BACKTABS);
+    // "Buscar" opens the search tab, whose field the keyboard then reaches past the rest of the bar (no
+    // actions button there) and the avatar.
+    press(QStringLiteral("shift+Tab"), 4);
     QVERIFY2(keysRedraw(window, {QStringLiteral("Return")}, 0.1), "the search tab did not open");
-    press(QStringLiteral("Tab"), SEARCH_FIELD_TABS);
+    press(QStringLiteral("Tab"), 4);
     DesktopSession::run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("luna")});
     ZZ_TRY_VERIFY_WITH_TIMEOUT(m_desktop.catalog().requestsTo(QStringLiteral("/youtubei/v1/search")).size() > 3, 10000);
     QVERIFY(m_desktop.catalog().requestsTo(QStringLiteral("/youtubei/v1/search")).last().body.contains("\"luna\""));
     QVERIFY(DesktopSession::waitForStill(window));
 
-    // The first song found plays from Enter.
-    press(QStringLiteral("Tab"), FIRST_SONG_TABS);
+    // Past the clear button, the source switch, the one artist and the one album found, the first song
+    // plays from Enter.
+    press(QStringLiteral("Tab"), 5);
+    QVERIFY(DesktopSession::waitForStill(window));
+    DesktopSession::capture(window, QStringLiteral("EndToEnd-keyboardSongFocused-dark"));
     keys({QStringLiteral("Return")});
     ZZ_TRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 30000);
     QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("title")}), titles[0]);
 
     // The mini player, past the other songs, opens the full player; Escape closes it and the song plays on.
-    press(QStringLiteral("Tab"), MINI_PLAYER_TABS);
+    press(QStringLiteral("Tab"), 2);
     QVERIFY2(keysRedraw(window, {QStringLiteral("Return")}, 0.25), "the full player did not open");
     DesktopSession::capture(window, QStringLiteral("EndToEnd-keyboardFullPlayer-dark"));
     QVERIFY2(keysRedraw(window, {QStringLiteral("Escape")}, 0.25), "the full player did not close");
     QCOMPARE(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"));
 
-    // "Ajustes" in the bar, its first row's page, and back to the list.
-    press(QStringLiteral("Tab"), SETTINGS_TAB_TABS);
+    // Past the mini player's five buttons, "Ajustes" in the bar; past the list's search button, its first row
+    // ("Cuenta") opens its page, and Escape goes back to the list.
+    press(QStringLiteral("Tab"), 9);
     QVERIFY2(keysRedraw(window, {QStringLiteral("Return")}, 0.1), "the settings tab did not open");
-    press(QStringLiteral("Tab"), FIRST_ROW_TABS);
-    const QByteArray list = DesktopSession::picture(window);
+    press(QStringLiteral("Tab"), 2);
+    const QImage list = DesktopSession::image(window);
     QVERIFY2(keysRedraw(window, {QStringLiteral("Return")}, 0.2), "the settings page did not open");
     DesktopSession::capture(window, QStringLiteral("EndToEnd-keyboardSettingsPage-dark"));
     QVERIFY2(keysRedraw(window, {QStringLiteral("Escape")}, 0.2), "the settings page did not close");
     QVERIFY(DesktopSession::waitForStill(window));
-    // The list again, as it was when left.
-    QCOMPARE(DesktopSession::picture(window), list);
+    // The list again, as it was when left: only the mini player's progress and the focus ring may differ.
+    const double changed = differingShare(list, DesktopSession::image(window));
+    QVERIFY2(changed < 0.02, qPrintable(QString::number(changed)));
     QCOMPARE(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"));
 }
 

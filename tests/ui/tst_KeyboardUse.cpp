@@ -318,7 +318,6 @@ void tst_KeyboardUse::tabFollowsReadingOrder()
     const QStringList stops = tabRound();
     if (QTest::currentTestFailed())
         return;
-    qInfo() << stops;
     qsizetype from = 0;
     for (const QString &name : expected) {
         const qsizetype at = stops.indexOf(name, from);
@@ -633,15 +632,18 @@ void tst_KeyboardUse::focusRingPictures_data()
 {
     QTest::addColumn<bool>("dark");
     QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("opener");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("name");
 
     for (const bool dark : {true, false}) {
         const QString suffix = ScreenFixture::schemeSuffix(dark);
-        QTest::newRow(qPrintable(QStringLiteral("settings row") + suffix)) << dark << 3 << QStringLiteral("settingsRow") << QStringLiteral("FocusRing-settingsRow") + suffix;
-        QTest::newRow(qPrintable(QStringLiteral("tab button") + suffix)) << dark << 0 << QStringLiteral("tab-Biblioteca") << QStringLiteral("FocusRing-tabButton") + suffix;
-        QTest::newRow(qPrintable(QStringLiteral("search field") + suffix)) << dark << 1 << QStringLiteral("searchField") << QStringLiteral("FocusRing-searchField") + suffix;
-        QTest::newRow(qPrintable(QStringLiteral("library card") + suffix)) << dark << 2 << QStringLiteral("historyCard") << QStringLiteral("FocusRing-libraryCard") + suffix;
+        QTest::newRow(qPrintable(QStringLiteral("settings row") + suffix)) << dark << 3 << QString() << QStringLiteral("settingsRow") << QStringLiteral("FocusRing-settingsRow") + suffix;
+        QTest::newRow(qPrintable(QStringLiteral("tab button") + suffix)) << dark << 0 << QString() << QStringLiteral("tab-Biblioteca") << QStringLiteral("FocusRing-tabButton") + suffix;
+        QTest::newRow(qPrintable(QStringLiteral("search field") + suffix)) << dark << 1 << QString() << QStringLiteral("searchField") << QStringLiteral("FocusRing-searchField") + suffix;
+        QTest::newRow(qPrintable(QStringLiteral("library card") + suffix)) << dark << 2 << QString() << QStringLiteral("historyCard") << QStringLiteral("FocusRing-libraryCard") + suffix;
+        // An orange button inside an alert: the ring lies a gap outside it.
+        QTest::newRow(qPrintable(QStringLiteral("alert button") + suffix)) << dark << 2 << QStringLiteral("addPlaylistButton") << QStringLiteral("alertButton0") << QStringLiteral("FocusRing-alertButton") + suffix;
     }
 }
 
@@ -651,6 +653,7 @@ void tst_KeyboardUse::focusRingPictures()
 {
     QFETCH(bool, dark);
     QFETCH(int, tab);
+    QFETCH(QString, opener);
     QFETCH(QString, target);
     QFETCH(QString, name);
 
@@ -658,6 +661,11 @@ void tst_KeyboardUse::focusRingPictures()
     m_root->setProperty("tab", tab);
     QTest::qWait(200);
     m_window->contentItem()->forceActiveFocus();
+    if (!opener.isEmpty()) {
+        QVERIFY(tabTo(opener));
+        press(Qt::Key_Return);
+        QTest::qWait(300);
+    }
     QVERIFY(tabTo(target));
     QCOMPARE(ringProblem(), QString());
     QQuickItem *ring = nullptr;

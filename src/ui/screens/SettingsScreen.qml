@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import ZeduZizuz
 
 // The settings tab: the list, and over it the pages its rows open, each built anew on every push and gone
