@@ -401,7 +401,7 @@ void tst_KeyboardUse::backKeysLeaveEveryPushedPage()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(tabTo(opener));
-    press(Qt::Key_Return);
+    press(Qt::Key_Space);
     SETTLE_COMPARE(stack->property("depth").toInt(), 2);
     QPointer<QQuickItem> page = stack->property("currentItem").value<QQuickItem *>();
     QVERIFY(page);
@@ -442,7 +442,7 @@ void tst_KeyboardUse::escapeClosesPopupsBeforePages()
     QVERIFY(tabTo(opener));
     QQuickItem *stack = named(m_window->contentItem(), QStringLiteral("SettingsScreen")).value(0);
     const int depth = stack ? stack->property("depth").toInt() : 0;
-    press(Qt::Key_Return);
+    press(Qt::Key_Space);
     // A combo box's list has no name of its own.
     QObject *shown = nullptr;
     SETTLE_VERIFY(shown = popup.isEmpty() ? focused()->property("popup").value<QObject *>() : m_window->findChild<QObject *>(popup));
@@ -453,7 +453,8 @@ void tst_KeyboardUse::escapeClosesPopupsBeforePages()
         QCOMPARE(stack->property("depth").toInt(), depth);
 }
 
-// The backup's own file dialog opens with the cursor in the name field, so that Enter saves at once.
+// The backup's own file dialog opens with the cursor in the name field, so that Enter saves at once; the
+// question that follows opens on its default button.
 void tst_KeyboardUse::aDialogOpensInItsField()
 {
     m_root->setProperty("tab", 2);
@@ -461,7 +462,7 @@ void tst_KeyboardUse::aDialogOpensInItsField()
     SETTLE_VERIFY(stack = screen(QStringLiteral("LibraryScreen")));
     ScreenFixture::withoutTransitions(stack);
     QVERIFY(tabTo(QStringLiteral("importCard")));
-    press(Qt::Key_Return);
+    press(Qt::Key_Space);
     SETTLE_COMPARE(stack->property("depth").toInt(), 2);
     QVERIFY(tabTo(QStringLiteral("backupButton")));
     auto *backup = stack->findChild<BackupRestoreController *>(QStringLiteral("backupController"));
@@ -470,7 +471,7 @@ void tst_KeyboardUse::aDialogOpensInItsField()
     const QString file = QDir::home().filePath(QStringLiteral("ZeduZizuz-playlists.json"));
     QFile::remove(file);
 
-    press(Qt::Key_Return);
+    press(Qt::Key_Space);
     auto *dialog = stack->findChild<QObject *>(QStringLiteral("backupPickerDialog"));
     QVERIFY(dialog);
     SETTLE_VERIFY(dialog->property("opened").toBool());
@@ -481,9 +482,24 @@ void tst_KeyboardUse::aDialogOpensInItsField()
     SETTLE_COMPARE(finished.count(), 1);
     QVERIFY(QFile::exists(file));
 
+    // The same name again: the question whether to replace the file opens on its default button, which
+    // Enter presses.
+    QVERIFY(tabTo(QStringLiteral("backupButton")));
+    press(Qt::Key_Space);
+    SETTLE_VERIFY(dialog->property("opened").toBool());
+    press(Qt::Key_Return);
+    auto *replace = stack->findChild<QObject *>(QStringLiteral("replaceAlert"));
+    QVERIFY(replace);
+    SETTLE_VERIFY(replace->property("opened").toBool());
+    QCOMPARE(focused()->objectName(), QStringLiteral("alertButton1"));
+    QCOMPARE(focused()->property("text").toString(), QStringLiteral("Reemplazar"));
+    press(Qt::Key_Return);
+    SETTLE_COMPARE(finished.count(), 2);
+    QVERIFY(!replace->property("visible").toBool());
+
     // Escape in the dialog cancels it and leaves the page where it was.
     QVERIFY(tabTo(QStringLiteral("backupButton")));
-    press(Qt::Key_Return);
+    press(Qt::Key_Space);
     SETTLE_VERIFY(dialog->property("opened").toBool());
     press(Qt::Key_Escape);
     SETTLE_VERIFY(!dialog->property("visible").toBool());
