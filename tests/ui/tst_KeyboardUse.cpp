@@ -559,8 +559,41 @@ void tst_KeyboardUse::searchAndPlayWithoutAMouse()
     QVERIFY(!stops.contains(QStringLiteral("tab-Inicio")));
     // Space pauses from the focused play button.
     QVERIFY(tabTo(QStringLiteral("playPauseButton")));
+    QCOMPARE(ringProblem(), QString());
+    ScreenFixture::save(m_window, QStringLiteral("FocusRing-fullPlayer-dark"));
     press(Qt::Key_Space);
     SETTLE_VERIFY(!player.isPlaying());
+    // Each of the player's own sheets shows the ring on every stop inside it, and Escape closes that sheet
+    // alone; so does the song's popover, which two of them open from.
+    for (const QString &name : {QStringLiteral("queue"), QStringLiteral("lyrics"), QStringLiteral("trackInfo"), QStringLiteral("equalizer")}) {
+        const bool fromMenu = name == QStringLiteral("trackInfo") || name == QStringLiteral("equalizer");
+        QVERIFY2(tabTo(fromMenu ? QStringLiteral("trackMenuButton") : name + QStringLiteral("Button")), qPrintable(name));
+        press(Qt::Key_Return);
+        if (fromMenu) {
+            QObject *popover = m_window->findChild<QObject *>(QStringLiteral("trackMenu"));
+            SETTLE_VERIFY(popover->property("opened").toBool());
+            if (name == QStringLiteral("trackInfo")) {
+                press(Qt::Key_Escape);
+                SETTLE_VERIFY(!popover->property("visible").toBool());
+                QVERIFY(sheet->property("visible").toBool());
+                press(Qt::Key_Return);
+                SETTLE_VERIFY(popover->property("opened").toBool());
+            }
+            QVERIFY(tabTo(name + QStringLiteral("Entry")));
+            QCOMPARE(ringProblem(), QString());
+            press(Qt::Key_Return);
+        }
+        QObject *inner = m_window->findChild<QObject *>(name + QStringLiteral("Sheet"));
+        QVERIFY2(inner, qPrintable(name));
+        SETTLE_VERIFY(inner->property("opened").toBool());
+        for (int i = 0; i < 8; ++i) {
+            press(Qt::Key_Tab);
+            QVERIFY2(ringProblem().isEmpty(), qPrintable(name + QStringLiteral(": ") + ringProblem()));
+        }
+        press(Qt::Key_Escape);
+        SETTLE_VERIFY(!inner->property("visible").toBool());
+        QVERIFY(sheet->property("visible").toBool());
+    }
     press(Qt::Key_Escape);
     SETTLE_VERIFY(!m_root->property("showPlayer").toBool());
 
