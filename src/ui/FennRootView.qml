@@ -37,6 +37,10 @@ Item {
         shield: Views.privacyShield
     }
 
+    KeyboardNavigation {
+        objectName: "keyboardNavigation"
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0

@@ -35,6 +35,8 @@ Popup {
     dim: true
     padding: 20
     closePolicy: Popup.CloseOnEscape
+    // Each opening starts in the first field, else on the default button, so that Enter answers at once.
+    onOpened: fieldColumn.children.length > 0 ? fieldColumn.children[0].forceActiveFocus() : buttonColumn.itemAt(alert.defaultButton)?.forceActiveFocus()
 
     T.Overlay.modal: Rectangle {
         color: FennTheme.scrim
@@ -75,6 +77,7 @@ Popup {
             visible: children.length > 0
         }
         Repeater {
+            id: buttonColumn
             model: alert.buttons.map((text, index) => ({ "text": text, "index": index, "isDefault": index === alert.defaultButton, "isDestructive": index === alert.destructiveButton }))
             onItemAdded: (index, item) => (item as AlertButton).chosen.connect(alert.choose)
 

@@ -70,6 +70,9 @@ Item {
 
             AbstractButton {
                 objectName: "closePlayerButton"
+                FocusRing {
+                    controlRadius: Math.min(width, height) / 2
+                }
                 Accessible.name: qsTr("Cerrar")
                 onClicked: screen.dismiss()
                 contentItem: Symbol {
@@ -92,6 +95,9 @@ Item {
             }
             AbstractButton {
                 objectName: "headerMoreButton"
+                FocusRing {
+                    controlRadius: Math.min(width, height) / 2
+                }
                 contentItem: Symbol {
                     name: "ellipsis"
                 }
@@ -185,6 +191,9 @@ Item {
             // A song without a catalog identifier cannot be a favourite: its heart is muted and does nothing.
             AbstractButton {
                 objectName: "favoriteButton"
+                FocusRing {
+                    controlRadius: 14
+                }
                 implicitWidth: 44
                 implicitHeight: 44
                 enabled: derived.canFavorite
@@ -205,6 +214,9 @@ Item {
             AbstractButton {
                 id: menuButton
                 objectName: "trackMenuButton"
+                FocusRing {
+                    controlRadius: 14
+                }
                 implicitWidth: 44
                 implicitHeight: 44
                 Accessible.name: qsTr("Más")
@@ -229,6 +241,9 @@ Item {
             Slider {
                 id: seekBar
                 objectName: "seekBar"
+                FocusRing {
+                    controlRadius: 6
+                }
                 Layout.fillWidth: true
                 padding: 0
                 from: 0
@@ -306,6 +321,9 @@ Item {
             }
             AbstractButton {
                 objectName: "playPauseButton"
+                FocusRing {
+                    controlRadius: Math.min(width, height) / 2
+                }
                 implicitWidth: 88
                 implicitHeight: 88
                 Accessible.name: screen.player.isPlaying ? qsTr("Pausar") : qsTr("Reproducir")
@@ -408,6 +426,10 @@ Item {
 
             AbstractButton {
                 objectName: "equalizerEntry"
+                FocusRing {
+                    offset: -1
+                    controlRadius: 8
+                }
                 Layout.fillWidth: true
                 Layout.margins: 8
                 Layout.bottomMargin: 0
@@ -433,6 +455,10 @@ Item {
             }
             AbstractButton {
                 objectName: "trackInfoEntry"
+                FocusRing {
+                    offset: -1
+                    controlRadius: 8
+                }
                 Layout.margins: 8
                 Layout.topMargin: 0
                 padding: 10

@@ -57,6 +57,9 @@ Item {
 
             AbstractButton {
                 objectName: "openPlayerButton"
+                FocusRing {
+                    controlRadius: 10
+                }
                 Layout.preferredWidth: Math.min(implicitWidth, row.width - row.controlsWidth - 4)
                 Layout.fillHeight: true
                 onClicked: mini.open()
@@ -112,6 +115,9 @@ Item {
             }
             AbstractButton {
                 objectName: "playPauseButton"
+                FocusRing {
+                    controlRadius: Math.min(width, height) / 2
+                }
                 Layout.preferredWidth: 48
                 Layout.preferredHeight: 48
                 onClicked: derived.togglePlayback()
