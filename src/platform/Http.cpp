@@ -139,7 +139,10 @@ QCoro::Task<HttpResponse> Http::exchange(HttpRequest request, BodySink sink)
         networkRequest.setRawHeader(name, value);
 
     QNetworkReply *reply = nullptr;
-    if (request.body.isEmpty() && (request.method == "GET" || request.method == "DELETE"))
+    // A plain GET, unlike a custom one, goes through the manager's disk cache when it has one.
+    if (request.body.isEmpty() && request.method == "GET")
+        reply = m_manager.get(networkRequest);
+    else if (request.body.isEmpty() && request.method == "DELETE")
         reply = m_manager.sendCustomRequest(networkRequest, request.method);
     else
         reply = m_manager.sendCustomRequest(networkRequest, request.method, request.body);

@@ -58,7 +58,7 @@ struct HttpResponse
     };
 
     // 0: no whole HTTP response arrived (transport failure, time-out, dropped connection, a body cut off
-    // before its announced end, a cancelled request)
+    // before its announced end or that could not be decoded, a cancelled or abandoned request)
     int status = 0;
     QByteArray body;
     HttpHeaders headers;

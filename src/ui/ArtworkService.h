@@ -40,6 +40,9 @@ public:
     // Empties the HTTP disk cache; pictures already decoded in the shared artwork cache stay.
     void clearDiskCache();
 
+    // The session its requests go through, with the disk cache.
+    Http &session() { return m_http; }
+
     // The address of the 600-pixel rendition: the small-size markers replaced, literally and in order.
     static QUrl rewrite(const QUrl &address);
 
