@@ -119,6 +119,8 @@ QCoro::Task<QList<Track>> CatalogService::searchPreviews(Http *http, QString pre
                                            {QStringLiteral("limit"), QStringLiteral("50")}});
     request.userAgent = "ZeduZizuz/1.0.8";
     request.timeout = std::chrono::seconds(60);
+    // Fifty short song records.
+    request.maxBodyBytes = qint64(2) << 20;
     request.cancel = std::move(cancel);
     auto sending = http->send(std::move(request));
     const HttpResponse response = co_await std::move(sending);

@@ -70,6 +70,8 @@ QCoro::Task<QJsonValue> LyricsService::payload(Http *http, QString origin, QStri
                                           QStringLiteral("/api/") + path, query);
     request.userAgent = (QStringLiteral("ZeduZizuz Linux/") + AppVersion()).toUtf8();
     request.timeout = std::chrono::seconds(60);
+    // A search answers a list of songs, each with its plain and timed lyrics.
+    request.maxBodyBytes = qint64(2) << 20;
     auto sending = http->send(std::move(request));
     const HttpResponse response = co_await std::move(sending);
 

@@ -79,6 +79,8 @@ HttpRequest searchRequest(const QString &configuredOrigin, const QString &query)
     };
     request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     request.timeout = std::chrono::seconds(60);
+    // A page of results with its renderers' markup runs to about a megabyte.
+    request.maxBodyBytes = qint64(8) << 20;
     return request;
 }
 

@@ -85,6 +85,8 @@ QCoro::Task<std::optional<SongMatch>> AcoustIdMatcher::lookup(AudioFingerprint f
                        .toLatin1();
     // Lookups wait for one another: one that hangs must not hold the next back for long.
     request.timeout = std::chrono::seconds(20);
+    // A few candidate recordings with their release groups.
+    request.maxBodyBytes = qint64(1) << 20;
     auto sending = m_http->send(std::move(request));
     // The matcher may be gone from here on: only the answer is used.
     const HttpResponse response = co_await std::move(sending);
