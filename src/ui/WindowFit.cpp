@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 
 WindowFit::Heights WindowFit::fit(int workAreaHeight, int frameHeight)
 {
@@ -15,6 +16,13 @@ WindowFit::Heights WindowFit::fit(int workAreaHeight, int frameHeight)
     const int room = std::max(workAreaHeight - std::max(frameHeight, 0), designedHeight / 2);
     const int height = std::min(room, designedHeight);
     return {height, std::min(smallestHeight, height), designedHeight};
+}
+
+int WindowFit::workAreaHeight(int availableHeight, bool panelsKnown)
+{
+    if (availableHeight <= 0 || panelsKnown)
+        return availableHeight;
+    return std::max(availableHeight - unknownPanels, 1);
 }
 
 QPoint WindowFit::inside(const QRect &frame, const QRect &workArea)
@@ -51,6 +59,10 @@ void WindowFit::setWindow(QQuickWindow *window)
         window->setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
         connect(window, &QWindow::screenChanged, this, &WindowFit::followScreen);
+        connect(window, &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
+            if (state == Qt::WindowMaximized)
+                m_window->setWindowStates(m_window->windowStates() & ~Qt::WindowMaximized);
+        });
         // The frame's size is known only once the window manager has put one around the window.
         m_firstFrame = connect(window, &QQuickWindow::frameSwapped, this, [this] {
             disconnect(m_firstFrame);
@@ -76,8 +88,7 @@ void WindowFit::refit()
 {
     if (!m_window || !m_window->screen())
         return;
-    const QMargins frame = m_window->frameMargins();
-    const Heights heights = fit(m_window->screen()->availableGeometry().height(), frame.top() + frame.bottom());
+    const Heights heights = fit(workArea(), frameHeight());
     m_window->setMinimumHeight(heights.minimum);
     m_window->setMaximumHeight(heights.maximum);
     m_window->setHeight(heights.height);
@@ -90,12 +101,25 @@ void WindowFit::fitFrame()
         return;
     // Sized before the frame was known: a frame that does not fit takes its height from the window; one that
     // does keeps whatever height the window has by now.
-    const QMargins frame = m_window->frameMargins();
-    const Heights heights = fit(m_window->screen()->availableGeometry().height(), frame.top() + frame.bottom());
+    const Heights heights = fit(workArea(), frameHeight());
     m_window->setMinimumHeight(heights.minimum);
     if (m_window->height() > heights.height)
         m_window->setHeight(heights.height);
     moveInside();
+}
+
+int WindowFit::frameHeight() const
+{
+    const QMargins frame = m_window->frameMargins();
+    // At a fractional scale the frame's logical size is rounded and can come out a pixel short.
+    const qreal ratio = m_window->devicePixelRatio();
+    return frame.top() + frame.bottom() + (frame.isNull() || ratio == std::round(ratio) ? 0 : 1);
+}
+
+int WindowFit::workArea() const
+{
+    return workAreaHeight(m_window->screen()->availableGeometry().height(),
+                          QGuiApplication::platformName() != QLatin1String("wayland"));
 }
 
 void WindowFit::moveInside()

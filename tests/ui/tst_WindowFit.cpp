@@ -15,6 +15,8 @@ class tst_WindowFit : public QObject
 private slots:
     void heights_data();
     void heights();
+    void workArea_data();
+    void workArea();
     void inside_data();
     void inside();
     void followsItsScreen();
@@ -52,6 +54,27 @@ void tst_WindowFit::heights()
     QCOMPARE(fitted.height, height);
     QCOMPARE(fitted.minimum, minimum);
     QCOMPARE(fitted.maximum, 844);
+}
+
+void tst_WindowFit::workArea_data()
+{
+    QTest::addColumn<int>("available");
+    QTest::addColumn<bool>("panelsKnown");
+    QTest::addColumn<int>("workArea");
+
+    QTest::newRow("X11 takes the panels out itself") << 1050 << true << 1050;
+    QTest::newRow("Wayland: room left for a panel") << 1080 << false << 1032;
+    QTest::newRow("2560 × 1600 at 200 % on Wayland") << 800 << false << 752;
+    QTest::newRow("not known stays not known") << 0 << false << 0;
+    QTest::newRow("a screen smaller than a panel keeps a pixel") << 30 << false << 1;
+}
+
+void tst_WindowFit::workArea()
+{
+    QFETCH(int, available);
+    QFETCH(bool, panelsKnown);
+    QFETCH(int, workArea);
+    QCOMPARE(WindowFit::workAreaHeight(available, panelsKnown), workArea);
 }
 
 void tst_WindowFit::inside_data()
@@ -120,6 +143,11 @@ void tst_WindowFit::followsItsScreen()
     QTRY_VERIFY2(laptop->availableGeometry().contains(window.frameGeometry()),
                  qPrintable(QStringLiteral("%1,%2 %3×%4").arg(window.frameGeometry().x()).arg(window.frameGeometry().y())
                                 .arg(window.frameGeometry().width()).arg(window.frameGeometry().height())));
+
+    // Maximised from a title bar that still offers it, it keeps its size.
+    window.setWindowStates(Qt::WindowMaximized);
+    QTRY_VERIFY(!(window.windowStates() & Qt::WindowMaximized));
+    QTRY_COMPARE(window.size(), QSize(390, 768 - frame.top() - frame.bottom()));
 
     // The user makes it shorter; it stays so.
     window.resize(390, 640);
