@@ -129,8 +129,8 @@ void WindowFit::moveInside()
     if (!m_framed || QGuiApplication::platformName() == QLatin1String("wayland"))
         return;
     const QMargins frame = m_window->frameMargins();
-    const QRect frameRect(m_window->frameGeometry().topLeft(),
-                          QSize(m_window->width() + frame.left() + frame.right(), m_window->height() + frame.top() + frame.bottom()));
+    const QSize framed(m_window->width() + frame.left() + frame.right(), m_window->height() + frame.top() + frame.bottom());
+    const QRect frameRect(m_window->frameGeometry().topLeft(), framed);
     const QPoint place = inside(frameRect, m_window->screen()->availableGeometry());
     if (place != frameRect.topLeft())
         m_window->setFramePosition(place);

@@ -30,7 +30,6 @@ public:
         int height = designedHeight;
         int minimum = smallestHeight;
         int maximum = designedHeight;
-        bool operator==(const Heights &) const = default;
     };
 
     // Room left for a desktop's panels where the platform does not say where they are (Wayland): GNOME's top

@@ -340,7 +340,9 @@ void tst_ShortWindow::playerSheets()
         QVERIFY(inWindow(shown));
         QCOMPARE(shown->height(), qreal(std::min(designed, height)));
     } else {
-        for (QQuickItem *button : named(body, QStringLiteral("alertButton0")) + named(body, QStringLiteral("alertButton1")))
+        const QList<QQuickItem *> buttons = named(body, QStringLiteral("alertButton0")) + named(body, QStringLiteral("alertButton1"));
+        QVERIFY(!buttons.isEmpty());
+        for (QQuickItem *button : buttons)
             QVERIFY(inWindow(button));
     }
     QTest::qWait(300);
@@ -382,7 +384,8 @@ void tst_ShortWindow::rootSheets()
                       && sheet->property("opened").toBool());
         auto *picker = window->findChild<QQuickItem *>(QStringLiteral("AvatarPickerSheet"));
         QVERIFY(picker);
-        QVERIFY(QRectF(0, 0, 390, height).contains(picker->mapRectToScene(QRectF(0, 0, picker->width(), picker->height()))));
+        const QRectF area = picker->mapRectToScene(QRectF(0, 0, picker->width(), picker->height()));
+        QVERIFY(QRectF(0, 0, 390, height).contains(area));
         QTest::qWait(300);
         ScreenFixture::save(window.get(), QStringLiteral("ShortWindow-%1-%2").arg(height).arg(what));
         return;
@@ -464,7 +467,8 @@ void tst_ShortWindow::updatePrompt()
     QVERIFY(texts);
     SETTLE_COMPARE(texts->property("interactive").toBool(), !message.isEmpty());
     const QRectF area = body->mapRectToScene(QRectF(0, 0, body->width(), body->height()));
-    QVERIFY2(area.top() >= 24 && area.bottom() <= height - 24, qPrintable(QStringLiteral("%1 to %2").arg(area.top()).arg(area.bottom())));
+    QVERIFY2(area.top() >= 24 && area.bottom() <= height - 24,
+             qPrintable(QStringLiteral("%1 to %2").arg(area.top()).arg(area.bottom())));
     for (const QString &button : {QStringLiteral("alertButton0"), QStringLiteral("alertButton1")}) {
         QQuickItem *shown = named(body, button).value(0);
         QVERIFY(inWindow(shown));
@@ -504,7 +508,10 @@ void tst_ShortWindow::updatePage()
     QQuickItem *scroller = window->findChild<QQuickItem *>(QStringLiteral("updateMessageScroller"));
     QVERIFY(message && scroller);
     QVERIFY2(message->height() > scroller->height(),
-             qPrintable(QStringLiteral("%1 in %2: %3").arg(message->height()).arg(scroller->height()).arg(message->property("text").toString().left(80))));
+             qPrintable(QStringLiteral("%1 in %2: %3")
+                            .arg(message->height())
+                            .arg(scroller->height())
+                            .arg(message->property("text").toString().left(80))));
     QVERIFY(scroller->property("interactive").toBool());
     const QRectF shown(0, 0, window->width(), window->height());
     for (const char *name : {"checkButton", "updateButton"}) {

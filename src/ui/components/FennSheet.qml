@@ -17,8 +17,7 @@ Popup {
 
     parent: T.Overlay.overlay
     anchors.centerIn: parent
-    // Never taller than the window: the content gets the height there is, and its lists or its own scroller
-    // show the rest.
+    // Never taller than the window: the content gets the height there is, its lists scrolling in less.
     height: Math.min(implicitHeight, parent ? parent.height : implicitHeight)
     modal: true
     focus: true
