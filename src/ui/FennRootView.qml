@@ -123,7 +123,7 @@ Item {
             Loader {
                 anchors.centerIn: parent
                 width: 390
-                height: 560
+                height: Math.min(560, parent.height)
                 source: "screens/AuthScreen.qml"
             }
         }
@@ -162,7 +162,8 @@ Item {
             Loader {
                 anchors.centerIn: parent
                 width: 390
-                height: 650
+                // No taller than the window: its artists' grid takes what height there is.
+                height: Math.min(650, parent.height)
                 source: "screens/ArtistOnboardingScreen.qml"
             }
         }

@@ -371,9 +371,11 @@ QQuickItem *tst_RootView::item(const QString &name) const
 void tst_RootView::theWindow()
 {
     QCOMPARE(m_window->title(), QStringLiteral("ZeduZizuz"));
+    // On a screen that holds it, the designed size; the user may make it shorter, never wider or taller.
     QCOMPARE(m_window->size(), QSize(390, 844));
-    QCOMPARE(m_window->minimumSize(), QSize(390, 844));
+    QCOMPARE(m_window->minimumSize(), QSize(390, 600));
     QCOMPARE(m_window->maximumSize(), QSize(390, 844));
+    QVERIFY(!(m_window->flags() & Qt::WindowMaximizeButtonHint));
     const QFont font = m_window->property("font").value<QFont>();
     QCOMPARE(font.family(), FennFont::family);
     QCOMPARE(font.pixelSize(), 16);

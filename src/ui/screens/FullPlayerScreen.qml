@@ -54,14 +54,14 @@ Item {
         }
     }
 
+    // Centred in the sheet. A fixed layout: in a window too short for it, the whole stack is scaled down
+    // alike, so that every control stays in view where it was.
     ColumnLayout {
         objectName: "fullPlayerStack"
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.verticalCenter: parent.verticalCenter
-        anchors.leftMargin: 24
-        anchors.rightMargin: 24
+        anchors.centerIn: parent
+        width: parent.width - 2 * 24
         spacing: 20
+        scale: Math.min(1, (screen.height - 2 * 16) / implicitHeight)
 
         // Header: "REPRODUCIENDO" between the close chevron and a button of the same width.
         RowLayout {
