@@ -3,6 +3,7 @@
 #include "catalog/DecodingError.h"
 #include "platform/AppVersion.h"
 #include "platform/Http.h"
+#include "platform/OutsideName.h"
 #include "platform/ServiceConfig.h"
 
 #include <QJsonObject>
@@ -92,7 +93,8 @@ std::optional<LyricsResult> LyricsService::result(const Payload &payload)
 {
     if (!payload.plainLyrics)
         return std::nullopt;
-    const QString plain = payload.plainLyrics->trimmed();
+    // Cleaned before the emptiness check: lyrics of control characters only are no lyrics.
+    const QString plain = OutsideName::cleanedLines(*payload.plainLyrics).trimmed();
     if (plain.isEmpty())
         return std::nullopt;
     return LyricsResult{plain, payload.syncedLyrics};

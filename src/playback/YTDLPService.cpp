@@ -5,6 +5,7 @@
 #include "catalog/VideoID.h"
 #include "playback/YTDLPEngine.h"
 #include "playback/YTDLPError.h"
+#include "platform/OutsideName.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -104,7 +105,12 @@ YTDLPService::StreamPayload YTDLPService::StreamPayload::printed(const QByteArra
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (!it.value().isString())
             throw std::runtime_error("yt-dlp printed a header field whose value is not text");
-        payload.headers.insert(it.key(), it.value().toString());
+        // What yt-dlp relays comes from the site: a line break or a NUL in a field would end it early or
+        // add fields of the site's choosing to every request of the stream. A field left empty goes.
+        const QString name = OutsideName::cleaned(it.key());
+        const QString value = OutsideName::cleaned(it.value().toString());
+        if (!name.isEmpty() && !value.isEmpty())
+            payload.headers.insert(name, value);
     }
     return payload;
 }
