@@ -1,9 +1,12 @@
 #include "catalog/CatalogService.h"
 
+#include "catalog/CatalogLog.h"
 #include "catalog/CatalogReply.h"
 #include "catalog/DecodingError.h"
 #include "catalog/ServiceRequest.h"
 #include "catalog/VideoID.h"
+#include "platform/CancelToken.h"
+#include "platform/FailureReason.h"
 #include "platform/Http.h"
 #include "platform/OutsideName.h"
 #include "platform/ServiceConfig.h"
@@ -89,6 +92,10 @@ QCoro::Task<QList<Track>> CatalogService::search(QString query, std::shared_ptr<
     } catch (...) {
         // Any failure of the catalog only selects the previews.
         catalogFailed = true;
+        if (cancel && cancel->isCancelled())
+            qCDebug(catalogLog) << "catalog search called off";
+        else
+            qCWarning(catalogLog) << "catalog search failed; previews instead:" << FailureReason::current();
     }
     if (catalogFailed || items.isEmpty()) {
         auto previews = searchPreviews(http, std::move(previewsOrigin), std::move(query), std::move(cancel));

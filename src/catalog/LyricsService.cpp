@@ -1,7 +1,9 @@
 #include "catalog/LyricsService.h"
 
+#include "catalog/CatalogLog.h"
 #include "catalog/DecodingError.h"
 #include "platform/AppVersion.h"
+#include "platform/FailureReason.h"
 #include "platform/Http.h"
 #include "platform/OutsideName.h"
 #include "platform/ServiceConfig.h"
@@ -37,8 +39,13 @@ QCoro::Task<LyricsResult> LyricsService::fetch(Track track) const
             const QJsonValue value = co_await std::move(requesting);
             if (!value.isNull())
                 found = result(decodePayload(value));
+        } catch (const LyricsError &) {
+            // The service knows no such record: the next attempt is the way on.
+            qCDebug(catalogLog) << "lyrics lookup found nothing";
+            continue;
         } catch (...) {
             // A failed lookup only moves on to the next attempt.
+            qCWarning(catalogLog) << "lyrics lookup failed; trying on:" << FailureReason::current();
             continue;
         }
         if (found)

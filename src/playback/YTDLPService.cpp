@@ -4,7 +4,9 @@
 #include "playback/AudioStreamCache.h"
 #include "catalog/VideoID.h"
 #include "playback/YTDLPEngine.h"
+#include "playback/PlaybackLog.h"
 #include "playback/YTDLPError.h"
+#include "platform/FailureReason.h"
 #include "platform/OutsideName.h"
 
 #include <QFileInfo>
@@ -207,6 +209,9 @@ QCoro::Task<ResolvedAudioStream> YTDLPService::resolve(QString videoID) const
             co_return stream;
         } catch (...) {
             lastError = std::current_exception();
+            // The last attempt's failure goes to the caller, which logs it; the others end here.
+            if (&attempt != &attempts.last())
+                qCDebug(playbackLog) << "yt-dlp attempt for" << videoID << "failed:" << FailureReason::current();
         }
     }
     std::rethrow_exception(lastError);

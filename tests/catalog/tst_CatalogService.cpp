@@ -13,6 +13,7 @@
 #include "Settle.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSet>
 
 using namespace CatalogReplies;
@@ -214,23 +215,33 @@ void tst_CatalogService::previewRequest()
 void tst_CatalogService::fallbackTaken_data()
 {
     QTest::addColumn<FakeReply>("catalogReply");
+    // The reason the log gives, as a pattern; empty when the catalog did not fail and nothing is logged.
+    QTest::addColumn<QString>("reason");
 
     const QByteArray rows = answerWithRows({listItem(songRow("abcDEF12345", "Bésame", {}, {}))});
-    QTest::newRow("no catalog row") << FakeReply::json(R"({"contents":{}})");
+    QTest::newRow("no catalog row") << FakeReply::json(R"({"contents":{}})") << QString();
     QTest::newRow("no parseable row")
-        << FakeReply::json(answerWithRows({listItem(QJsonObject{{"flexColumns", QJsonArray{}}}), listItem(QJsonObject{})}));
-    QTest::newRow("403") << FakeReply::json(rows, 403);
-    QTest::newRow("500") << FakeReply::json(rows, 500);
-    QTest::newRow("dropped") << FakeReply::dropped();
-    QTest::newRow("not JSON") << FakeReply::json("<html></html>");
-    QTest::newRow("top level array") << FakeReply::json("[]");
+        << FakeReply::json(answerWithRows({listItem(QJsonObject{{"flexColumns", QJsonArray{}}}), listItem(QJsonObject{})}))
+        << QString();
+    QTest::newRow("403") << FakeReply::json(rows, 403) << "catalog unavailable";
+    QTest::newRow("500") << FakeReply::json(rows, 500) << "catalog unavailable";
+    QTest::newRow("dropped") << FakeReply::dropped() << "no HTTP response: \\w+Error";
+    QTest::newRow("not JSON") << FakeReply::json("<html></html>") << "illegal value";
+    QTest::newRow("top level array") << FakeReply::json("[]") << "catalog unavailable";
 }
 
 void tst_CatalogService::fallbackTaken()
 {
     QFETCH(FakeReply, catalogReply);
+    QFETCH(QString, reason);
     m_catalog.route(catalogPath, catalogReply);
     m_previews.route(previewPath, FakeReply::json(previewAnswer({previewResult("Uno", "https://audio.example/1.m4a")})));
+    // Logged once, with its reason, when the catalog failed.
+    if (!reason.isEmpty()) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^catalog search failed; previews instead: \"")
+                                                              + reason + QStringLiteral("\"$")));
+    }
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("catalog search")));
 
     const auto outcome = waitForOutcome(CatalogService(m_http, m_config).search(QStringLiteral("uno")));
     QVERIFY(outcome.value);
@@ -550,6 +561,8 @@ void tst_CatalogService::callingOffAbortsTheRequest()
     m_catalog.route(catalogPath, slow);
     m_previews.route(previewPath, FakeReply::json(previewAnswer({previewResult("Uno", "https://audio.example/1.m4a")})));
 
+    // Called off is no failure to warn about.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("catalog search")));
     auto cancel = std::make_shared<CancelToken>();
     if (beforeSending)
         cancel->cancel();
