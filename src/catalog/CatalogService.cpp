@@ -1,10 +1,14 @@
 #include "catalog/CatalogService.h"
 
+#include "catalog/CatalogLog.h"
 #include "catalog/CatalogReply.h"
 #include "catalog/DecodingError.h"
 #include "catalog/ServiceRequest.h"
 #include "catalog/VideoID.h"
+#include "platform/CancelToken.h"
+#include "platform/FailureReason.h"
 #include "platform/Http.h"
+#include "platform/OutsideName.h"
 #include "platform/ServiceConfig.h"
 
 #include <QSet>
@@ -88,6 +92,10 @@ QCoro::Task<QList<Track>> CatalogService::search(QString query, std::shared_ptr<
     } catch (...) {
         // Any failure of the catalog only selects the previews.
         catalogFailed = true;
+        if (cancel && cancel->isCancelled())
+            qCDebug(catalogLog) << "catalog search called off";
+        else
+            qCWarning(catalogLog) << "catalog search failed; previews instead:" << FailureReason::current();
     }
     if (catalogFailed || items.isEmpty()) {
         auto previews = searchPreviews(http, std::move(previewsOrigin), std::move(query), std::move(cancel));
@@ -135,9 +143,10 @@ QCoro::Task<QList<Track>> CatalogService::searchPreviews(Http *http, QString pre
         if (!url)
             continue;
         const auto artwork = item.artworkURL100 ? ServiceRequest::webAddress(*item.artworkURL100) : std::nullopt;
-        tracks.append({QUuid::createUuid(), *url, item.trackName.value_or(untitled),
-                       item.artistName.value_or(unknownArtist), item.collectionName.value_or(QString()), artwork,
-                       true, std::nullopt});
+        const QString title = item.trackName ? OutsideName::cleanedOr(*item.trackName, untitled) : untitled;
+        const QString artist = item.artistName ? OutsideName::cleanedOr(*item.artistName, unknownArtist) : unknownArtist;
+        const QString album = OutsideName::cleaned(item.collectionName.value_or(QString()));
+        tracks.append({QUuid::createUuid(), *url, title, artist, album, artwork, true, std::nullopt});
     }
     co_return tracks;
 }
@@ -150,10 +159,14 @@ Track CatalogService::resolve(const QString &title, const QString &artist, const
     const auto url = watchAddress(m_catalogOrigin, cloudID);
     if (!url)
         throw CatalogError(CatalogError::unavailable);
+    // The fields come from the backend's rows: cleaned first, so that a title of control characters only
+    // takes the placeholder as an empty one does.
+    const QString shownTitle = OutsideName::cleaned(title);
+    const QString shownArtist = OutsideName::cleaned(artist);
     return {QUuid::createUuid(),
             *url,
-            title.isEmpty() ? untitled : title,
-            artist.isEmpty() ? unknownArtist : artist,
+            shownTitle.isEmpty() ? untitled : shownTitle,
+            shownArtist.isEmpty() ? unknownArtist : shownArtist,
             catalogAlbum,
             artworkURL,
             false,
