@@ -264,7 +264,8 @@ StartMeasures measureStart(const Session &session, FirstPaintWatch &watch, const
     if (!process.waitForStarted(10000))
         return measures;
     const pid_t root = pid_t(process.processId());
-    const auto running = [&process] { return process.state() == QProcess::Running; };
+    // Without an event loop the process's end is noticed only when asked for.
+    const auto running = [&process] { return process.state() == QProcess::Running && !process.waitForFinished(0); };
     const FirstPaintWatch::Seen seen = watch.waitForPaint(clock, root, 30000, running);
     measures.mappedMs = seen.mappedMs;
     measures.paintMs = seen.paintedMs;
