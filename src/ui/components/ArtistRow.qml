@@ -51,7 +51,7 @@ ListView {
                     Symbol {
                         anchors.centerIn: parent
                         name: "music.mic"
-                        font.pixelSize: 30 // fills the placeholder disc
+                        objectName: "artistPlaceholderSymbol"
                         color: FennTheme.orange
                     }
                 }
@@ -64,7 +64,7 @@ ListView {
             }
             ArtistName {
                 objectName: "searchArtistName"
-                text: artist.name
+                fullText: artist.name
             }
         }
     }
@@ -80,13 +80,16 @@ ListView {
 
             ArtistName {
                 required property string name
-                text: name
+                fullText: name
             }
         }
     }
 
     component ArtistName: Text {
+        property string fullText
+
         width: 104
+        text: TextElision.elided(fullText, font, width, maximumLineCount)
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap

@@ -51,6 +51,7 @@ Popup {
         spacing: 10
 
         Label {
+            objectName: "alertTitle"
             Layout.fillWidth: true
             text: alert.title
             textFormat: Text.PlainText

@@ -269,6 +269,11 @@ StackView {
                             }
                         }
                     }
+                    // Room for the floating "+" button under the last row, so that it covers no card.
+                    Item {
+                        width: content.width
+                        height: 58
+                    }
                 }
             }
         }
@@ -291,7 +296,8 @@ StackView {
             contentItem: Symbol {
                 name: "plus"
                 textSize: FennTheme.title.pixelSize
-                color: FennTheme.white
+                // White on the orange is too faint for a symbol.
+                color: FennTheme.black
             }
         }
 
