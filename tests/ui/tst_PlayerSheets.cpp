@@ -431,7 +431,9 @@ void tst_PlayerSheets::trackInfo()
     QQuickItem *rowsView = item(window.get(), QStringLiteral("trackInfoRows"));
     QQuickItem *scrollBar = item(window.get(), QStringLiteral("trackInfoScrollBar"));
     QVERIFY(scrollBar);
-    QCOMPARE(item(window.get(), QStringLiteral("trackInfoHeader"))->mapToScene({}).y(), 24.0);
+    QQuickItem *header = item(window.get(), QStringLiteral("trackInfoHeader"));
+    QVERIFY(header);
+    QCOMPARE(header->mapToScene({}).y(), 24.0);
     const qreal bottom = rowsView->mapToScene(QPointF(0, rowsView->height())).y();
     QCOMPARE(bottom, 560.0 - 24);
     QVERIFY(rowsView->property("contentHeight").toReal() > rowsView->height());
