@@ -176,6 +176,9 @@ void tst_AboutController::noRepositoryAsksNothing()
     QVERIFY(!about->loading());
     QVERIFY(about->contributors().isEmpty());
     QVERIFY(server.requests().isEmpty());
+    // The page then hides the contributors' box, which a configured repository keeps even when empty.
+    QVERIFY(!about->listsContributors());
+    QVERIFY(controller(server)->listsContributors());
 }
 
 void tst_AboutController::onlyWebAddressesLeaveTheProgram()

@@ -225,6 +225,11 @@ void tst_AccountScreens::signInScreen()
     QVERIFY(!item(QStringLiteral("submitButton"))->isEnabled());
     QVERIFY(!item(QStringLiteral("authMessage"))->isVisible());
     save(QStringLiteral("AuthScreen-signIn") + ScreenFixture::schemeSuffix(dark));
+    // Disabled, "Entrar" still reads: a faded orange was 1.66:1 in the dark.
+    {
+        const double disabled = ScreenFixture::strongestContrast(m_window->grabWindow(), item(QStringLiteral("submitButton")));
+        QVERIFY2(disabled >= 3, qPrintable(QString::number(disabled)));
+    }
 
     // Typed from the keyboard into each field.
     QQuickItem *email = item(QStringLiteral("emailField"));
@@ -358,8 +363,8 @@ void tst_AccountScreens::onboardingScreen()
     QVERIFY(!item(QStringLiteral("continueButton"))->isEnabled());
     QCOMPARE(item(QStringLiteral("continueButton"))->property("text").toString(), QStringLiteral("Continuar"));
     save(QStringLiteral("ArtistOnboardingScreen-loading") + ScreenFixture::schemeSuffix(dark));
-    // Disabled, "Continuar" still reads in the light scheme: 4.5:1 at least on its faded fill.
-    if (!dark) {
+    // Disabled, "Continuar" still reads in either scheme: 4.5:1 at least on its grey fill.
+    {
         const double text = ScreenFixture::strongestContrast(m_window->grabWindow(), item(QStringLiteral("continueButton")));
         QVERIFY2(text >= 4.5, qPrintable(QString::number(text)));
     }
@@ -390,6 +395,11 @@ void tst_AccountScreens::onboardingScreen()
                      index == 0 || index == 2 || index == 4);
     QVERIFY(item(QStringLiteral("continueButton"))->isEnabled());
     save(QStringLiteral("ArtistOnboardingScreen-selected") + ScreenFixture::schemeSuffix(dark));
+    // Black on the orange, as the other prominent buttons: white on it was 2.75:1.
+    {
+        const double text = ScreenFixture::strongestContrast(m_window->grabWindow(), item(QStringLiteral("continueButton")));
+        QVERIFY2(text >= 7, qPrintable(QString::number(text)));
+    }
 
     // While the backend takes its time the button says it is saving and takes no second tap; a refused save
     // then keeps the choice and the button, with the failure under the grid.
@@ -401,7 +411,7 @@ void tst_AccountScreens::onboardingScreen()
     QVERIFY(!item(QStringLiteral("continueButton"))->isEnabled());
     QVERIFY(!item(QStringLiteral("onboardingMessage"))->isVisible());
     save(QStringLiteral("ArtistOnboardingScreen-saving") + ScreenFixture::schemeSuffix(dark));
-    if (!dark) {
+    {
         const double text = ScreenFixture::strongestContrast(m_window->grabWindow(), item(QStringLiteral("continueButton")));
         QVERIFY2(text >= 4.5, qPrintable(QString::number(text)));
     }

@@ -246,7 +246,7 @@ void tst_FullPlayerScreen::states_data()
     for (const bool dark : {true, false}) {
         const char *scheme = dark ? "dark" : "light";
         for (const char *state : {"empty", "playing", "loading", "favorite", "downloaded", "playbackError", "shuffleRepeat",
-                                  "repeatOne", "downloading"})
+                                  "repeatOne", "downloading", "pausedMidSong"})
             QTest::addRow("%s %s", state, scheme) << QString::fromLatin1(state) << dark;
     }
 }
@@ -288,6 +288,10 @@ void tst_FullPlayerScreen::states()
         // A third of the song, so that the ring shows.
         player.seek(toneSeconds / 3);
         SETTLE_VERIFY(player.position() >= toneSeconds / 3);
+        if (state == QLatin1String("pausedMidSong")) {
+            player.toggle();
+            SETTLE_VERIFY(!player.isPlaying());
+        }
     }
     QQuickItem *screen = openPlayer();
     QVERIFY(screen);
@@ -310,7 +314,7 @@ void tst_FullPlayerScreen::states()
         SETTLE_VERIFY(m_app->downloads()->downloading().contains(fetchedSong));
     }
     if (state == QLatin1String("playing") || state == QLatin1String("favorite") || state == QLatin1String("shuffleRepeat")
-        || state == QLatin1String("repeatOne")) {
+        || state == QLatin1String("repeatOne") || state == QLatin1String("pausedMidSong")) {
         // The cover from the fake server fills the artwork.
         const QPoint inside = item(QStringLiteral("fullPlayerArtwork"))->mapToScene(QPointF(150, 150)).toPoint();
         ZZ_TRY_COMPARE_WITH_TIMEOUT(m_window->grabWindow().pixelColor(inside), QColor(Qt::darkCyan), 10000);
@@ -417,7 +421,8 @@ void tst_FullPlayerScreen::states()
     } else {
         QCOMPARE(title, QStringLiteral("Cielito lindo"));
         QCOMPARE(item(QStringLiteral("fullPlayerArtist"))->property("text").toString(), QStringLiteral("Mariachi Vargas"));
-        QCOMPARE(playSymbol, QStringLiteral("pause.fill"));
+        // Paused, the ring keeps its third and the button offers to play on.
+        QCOMPARE(playSymbol, state == QLatin1String("pausedMidSong") ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"));
         QCOMPARE(downloadSymbol, QStringLiteral("arrow.down.to.line"));
         QCOMPARE(item(QStringLiteral("totalTime"))->property("text").toString(), QStringLiteral("3:20"));
         QCOMPARE(item(QStringLiteral("seekBar"))->property("to").toDouble(), toneSeconds);

@@ -357,7 +357,15 @@ void tst_HomeScreen::feedStates()
         QCOMPARE(cardCount(named(section, QStringLiteral("androidArtRow")).value(0)), std::min(entry->second, 10));
     }
     SETTLE_VERIFY_WITH_TIMEOUT(pictureShown(named(root, QStringLiteral("featuredCarouselCard")).value(0)), 10000);
+    // The quick picks in place of the history, where the history's row is: the first screen looks the same
+    // with a history or without.
+    auto *feedScroll = named(root, QStringLiteral("homeFeedScroll")).value(0);
+    QVERIFY(feedScroll);
+    feedScroll->setProperty("contentY", continueRow->mapToItem(content, QPointF()).y() - 200);
+    SETTLE_VERIFY_WITH_TIMEOUT(pictureShown(named(continueRow, QStringLiteral("androidArtCard")).value(0)), 10000);
     save(window.get(), QStringLiteral("HomeScreen-emptyHistory") + scheme);
+    const QImage emptyHistory = window->grabWindow();
+    feedScroll->setProperty("contentY", 0);
 
     // With a history, "Continuar escuchando" shows it, the last played first.
     m_app->history()->record(played(QStringLiteral("Primera"), QUrl(m_catalog.origin() + QStringLiteral("/art/2.png"))));
@@ -371,6 +379,7 @@ void tst_HomeScreen::feedStates()
     scroller->setProperty("contentY", continueRow->mapToItem(content, QPointF()).y() - 200);
     SETTLE_VERIFY_WITH_TIMEOUT(pictureShown(named(continueRow, QStringLiteral("androidArtCard")).value(0)), 10000);
     save(window.get(), QStringLiteral("HomeScreen-loadedHistory") + scheme);
+    QVERIFY(window->grabWindow() != emptyHistory);
     QQuickItem *releases = named(root, QStringLiteral("homeNewReleases")).value(0);
     scroller->setProperty("contentY", releases->mapToItem(content, QPointF()).y() - 300);
     SETTLE_VERIFY_WITH_TIMEOUT(pictureShown(named(releases, QStringLiteral("androidArtCard")).value(0)), 10000);

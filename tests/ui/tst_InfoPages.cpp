@@ -4,6 +4,8 @@
 #include "platform/Settings.h"
 #include "playback/MusicPlayer.h"
 #include "playback/TransportCommand.h"
+#include "ui/ContributorsReader.h"
+#include "ui/FennTheme.h"
 #include "together/VedozAzozuverStore.h"
 #include "updater/UpdateStore.h"
 
@@ -376,6 +378,13 @@ void tst_InfoPages::aboutStates()
         QVERIFY(!shown->items(QStringLiteral("contributorAvatar")).at(1)->isVisible());
         QVERIFY(!shown->items(QStringLiteral("contributorAvatar")).at(2)->isVisible());
     }
+    // A configured repository keeps its box, even empty; without one there is no box at all.
+    QVERIFY(group->isVisible());
+    if (state == QLatin1String("refused")) {
+        about->setProperty("reader", QVariant::fromValue(new ContributorsReader(m_app->http(), m_service.origin(), QString(), about)));
+        SETTLE_VERIFY(!group->isVisible());
+        save(shown->window.get(), QStringLiteral("AboutPage-noRepository-%1").arg(dark ? "dark" : "light"));
+    }
 }
 
 void tst_InfoPages::onlyWebProfilesOpen()
@@ -524,6 +533,12 @@ void tst_InfoPages::togetherStates()
                                                                                            : QStringLiteral("Unirse"));
         // Nothing stored: no link, so no joining, whatever the status.
         QVERIFY(!shown->item(QStringLiteral("joinButton"))->isEnabled());
+        // Disabled it still reads (a faded orange was 1.75:1), in the page's brand face.
+        const double disabled = ScreenFixture::strongestContrast(shown->window->grabWindow(), shown->item(QStringLiteral("joinButton")));
+        QVERIFY2(disabled >= 3, qPrintable(QString::number(disabled)));
+        const QFont joinFont = shown->item(QStringLiteral("joinButton"))->property("font").value<QFont>();
+        QCOMPARE(joinFont.family(), FennTheme::fennBody().family());
+        QCOMPARE(joinFont.pixelSize(), FennTheme::fennBody().pixelSize());
         QCOMPARE(shown->text(QStringLiteral("joinHint")),
                  QStringLiteral("Pega enlace creado por ZeduZizuz Android. Ambos equipos deben usar misma red Wi\u2011Fi."));
         const QFont linkFont = shown->item(QStringLiteral("linkEditor"))->property("font").value<QFont>();
@@ -724,6 +739,7 @@ void tst_InfoPages::typedLinkAndNameJoin()
     typeText(window, link.right(3));
     QCOMPARE(m_app->defaults().stringValue(QStringLiteral("togetherLastLink")), link);
     QVERIFY(join->isEnabled());
+    save(window, QStringLiteral("VedozAzozuverPage-linkTyped-") + (themeColour(shown->page, "background").lightness() < 128 ? "dark" : "light"));
 
     click(window, join);
     QVERIFY(host.waitForTexts(0, 1));
@@ -909,6 +925,16 @@ void tst_InfoPages::updateStates()
                                                                  update->property("contentItem").value<QQuickItem *>());
             QVERIFY2(text >= 4.5, qPrintable(QString::number(text)));
         }
+    }
+    // The buttons in the page's brand face, as its other texts; disabled, still readable.
+    for (QQuickItem *button : {check, update}) {
+        const QFont font = button->property("font").value<QFont>();
+        QCOMPARE(font.family(), FennTheme::fennBody().family());
+        QCOMPARE(font.pixelSize(), FennTheme::fennBody().pixelSize());
+    }
+    if (checking) {
+        const double text = ScreenFixture::strongestContrast(shown->window->grabWindow(), check);
+        QVERIFY2(text >= 3, qPrintable(QString::number(text)));
     }
     // A check button that cannot act lets a press through to nothing.
     if (checking) {

@@ -28,6 +28,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTextLayout>
 #include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -307,6 +308,17 @@ void tst_LibraryScreens::libraryScreen()
     QVERIFY(named(root, QStringLiteral("playlistRowCard")).isEmpty());
     QVERIFY(named(root, QStringLiteral("downloadsCard")).value(0)->isVisible());
     save(window.get(), QStringLiteral("LibraryScreen-noPlaylists") + ScreenFixture::schemeSuffix(dark));
+
+    // The page is short now, yet at its end the round button stands clear of the last row, its "+" readable.
+    scroll->setProperty("contentY", std::max(0.0, scroll->property("contentHeight").toReal() - scroll->height()));
+    QQuickItem *add = named(root, QStringLiteral("addPlaylistButton")).value(0);
+    for (const char *card : {"downloadsCard", "topCard"}) {
+        QQuickItem *row = named(root, QString::fromLatin1(card)).value(0);
+        QVERIFY2(row->mapToScene(QPointF(0, row->height())).y() <= add->mapToScene({}).y(), card);
+    }
+    save(window.get(), QStringLiteral("LibraryScreen-noPlaylistsBottom") + ScreenFixture::schemeSuffix(dark));
+    const QColor plus = colour(add->property("contentItem").value<QQuickItem *>());
+    QVERIFY(ScreenFixture::contrast(plus, ScreenFixture::themeColour(add, "orange")) >= 3);
 }
 
 // Both the card and the round button open the same alert; "Crear" adds the trimmed name at the top,
@@ -338,6 +350,10 @@ void tst_LibraryScreens::creatingAPlaylist()
     QCOMPARE(field()->property("placeholderText").toString(), QStringLiteral("Nombre"));
     SETTLE_VERIFY(field()->hasActiveFocus());
     save(window.get(), QStringLiteral("LibraryScreen-createAlertEmpty") + ScreenFixture::schemeSuffix(dark));
+    // One face within the alert: its title's, on the buttons too.
+    const QString titleFace = visibleNamed(window->contentItem(), QStringLiteral("alertTitle")).value(0)->property("font").value<QFont>().family();
+    for (const QString &button : {QStringLiteral("alertButton0"), QStringLiteral("alertButton1")})
+        QCOMPARE(visibleNamed(window->contentItem(), button).value(0)->property("font").value<QFont>().family(), titleFace);
     typeText(window.get(), QStringLiteral("  Viaje  "));
     QCOMPARE(screen->property("createName").toString(), QStringLiteral("  Viaje  "));
     save(window.get(), QStringLiteral("LibraryScreen-createAlert") + ScreenFixture::schemeSuffix(dark));
@@ -562,6 +578,14 @@ void tst_LibraryScreens::collectionPages()
     QCOMPARE(named(page, QStringLiteral("collectionEmpty")).value(0)->property("description").toString(),
              QStringLiteral("Las canciones descargadas aparecerán aquí."));
     save(window.get(), QStringLiteral("DownloadsPage-empty") + ScreenFixture::schemeSuffix(dark));
+    // The platform's empty state: title and description in the same face.
+    QQuickItem *empty = named(page, QStringLiteral("collectionEmpty")).value(0);
+    QStringList families;
+    for (QQuickItem *text : empty->childItems())
+        if (text->property("font").isValid() && !text->property("name").isValid())
+            families.append(text->property("font").value<QFont>().family());
+    QCOMPARE(families.size(), 2);
+    QCOMPARE(families.first(), families.last());
     back(page);
 }
 
@@ -740,7 +764,23 @@ void tst_LibraryScreens::backupPage()
     auto *alert = page->findChild<QObject *>(QStringLiteral("replaceAlert"));
     QVERIFY(alert);
     SETTLE_VERIFY(alert->property("opened").toBool());
-    QCOMPARE(alert->property("title").toString(), QStringLiteral("¿Reemplazar «copia%1.json»?").arg(ScreenFixture::schemeSuffix(dark)));
+    const QString question = alert->property("title").toString();
+    QCOMPARE(QString(question).remove(QChar(0x2060)),
+             QStringLiteral("¿Reemplazar «copia%1.json»?").arg(ScreenFixture::schemeSuffix(dark)));
+    // Too long for one line, the question wraps at its space, not inside the file's name.
+    QQuickItem *questionLabel = visibleNamed(window->contentItem(), QStringLiteral("alertTitle")).value(0);
+    QVERIFY(questionLabel);
+    QTextLayout lines(question, questionLabel->property("font").value<QFont>());
+    lines.beginLayout();
+    QStringList shownLines;
+    for (QTextLine line = lines.createLine(); line.isValid(); line = lines.createLine()) {
+        line.setLineWidth(questionLabel->width());
+        shownLines.append(question.mid(line.textStart(), line.textLength()));
+    }
+    lines.endLayout();
+    QCOMPARE(questionLabel->property("lineCount").toInt(), shownLines.size());
+    QCOMPARE(shownLines.size(), 2);
+    QCOMPARE(shownLines.first(), QStringLiteral("¿Reemplazar "));
     QCOMPARE(alert->property("buttons").toStringList(), (QStringList{QStringLiteral("Cancelar"), QStringLiteral("Reemplazar")}));
     save(window.get(), QStringLiteral("BackupRestorePage-replace") + ScreenFixture::schemeSuffix(dark));
     QQuickItem *replace = visibleNamed(window->contentItem(), QStringLiteral("alertButton1")).value(0);

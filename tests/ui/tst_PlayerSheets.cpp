@@ -369,16 +369,24 @@ void tst_PlayerSheets::trackInfo_data()
     QTest::addColumn<QString>("state");
     QTest::addColumn<bool>("dark");
     QTest::addColumn<bool>("hasTrack");
+    QTest::addColumn<QUrl>("url");
     QTest::addColumn<QStringList>("values");
 
+    const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/cancion.m4a"));
+    const QUrl catalog(QStringLiteral("https://music.test/watch?v=abcdefghijk"));
     const QString longTitle = QStringLiteral("Una canción con un título tan largo que no cabe en dos líneas de la hoja "
                                              "de información y se corta al final de la segunda");
     for (const bool dark : {true, false}) {
         const char *scheme = dark ? "dark" : "light";
         QTest::addRow("downloaded %s", scheme)
-            << "downloaded" << dark << true << QStringList{longTitle, "Artista", "—", "En este equipo"};
+            << "downloaded" << dark << true << file << QStringList{longTitle, "Artista", "—", "En este equipo"};
         QTest::addRow("nothing playing %s", scheme)
-            << "nothingPlaying" << dark << false << QStringList{"—", "—", "—", "En línea"};
+            << "nothingPlaying" << dark << false << QUrl() << QStringList{"—", "—", "—", "En línea"};
+        QTest::addRow("catalog %s", scheme)
+            << "catalogSong" << dark << true << catalog << QStringList{"Cielito lindo", "Artista", "—", "En línea"};
+        // An empty title stays an empty line, where the album alone says "—".
+        QTest::addRow("empty title %s", scheme)
+            << "emptyTitle" << dark << true << file << QStringList{"", "Artista", "—", "En este equipo"};
     }
 }
 
@@ -387,14 +395,14 @@ void tst_PlayerSheets::trackInfo()
     QFETCH(QString, state);
     QFETCH(bool, dark);
     QFETCH(bool, hasTrack);
+    QFETCH(QUrl, url);
     QFETCH(QStringList, values);
 
     setDark(dark);
     const auto window = showSheet("TrackInfoSheet", 560, "track: page.song");
     QVERIFY(window);
     if (hasTrack)
-        window->setProperty("song", QVariant::fromValue(song(values.first(), QString(),
-                                                              QUrl::fromLocalFile(QStringLiteral("/tmp/cancion.m4a")))));
+        window->setProperty("song", QVariant::fromValue(song(values.first(), QString(), url)));
     save(window.get(), QStringLiteral("TrackInfoSheet-%1-%2").arg(state, dark ? "dark" : "light"));
 
     QList<QQuickItem *> labels = items(window.get(), QStringLiteral("trackInfoLabel"));
@@ -414,33 +422,36 @@ void tst_PlayerSheets::trackInfo()
     QCOMPARE(labels.first()->property("font").value<QFont>().pixelSize(), 11);
     // At most two lines: the long title is cut at the end of the second.
     QQuickItem *title = shown.first();
-    QCOMPARE(title->property("lineCount").toInt(), hasTrack ? 2 : 1);
-    QCOMPARE(title->property("truncated").toBool(), hasTrack);
+    const bool cut = values.first().size() > 60;
+    QCOMPARE(title->property("lineCount").toInt(), cut ? 2 : 1);
+    QCOMPARE(title->property("truncated").toBool(), cut);
 
-    // One-line values: all four rows show whole on opening and nothing scrolls. Longer ones keep their size and
-    // scroll under the header and the cover, with the scroll bar showing.
+    // The stack keeps its 24-point insets at the top and the bottom; the rows that do not fit under the header
+    // and the cover scroll, the last card whole at the end, and the scroll bar stands beside the cards.
     QQuickItem *rowsView = item(window.get(), QStringLiteral("trackInfoRows"));
     QQuickItem *scrollBar = item(window.get(), QStringLiteral("trackInfoScrollBar"));
     QVERIFY(scrollBar);
-    const bool scrolls = rowsView->property("contentHeight").toReal() > rowsView->height();
-    QCOMPARE(scrolls, hasTrack);
-    QCOMPARE(scrollBar->isVisible() && scrollBar->opacity() > 0, scrolls);
+    QQuickItem *header = item(window.get(), QStringLiteral("trackInfoHeader"));
+    QVERIFY(header);
+    QCOMPARE(header->mapToScene({}).y(), 24.0);
+    const qreal bottom = rowsView->mapToScene(QPointF(0, rowsView->height())).y();
+    QCOMPARE(bottom, 560.0 - 24);
+    QVERIFY(rowsView->property("contentHeight").toReal() > rowsView->height());
+    QVERIFY(scrollBar->isVisible() && scrollBar->opacity() > 0);
+    const QRectF bar = scrollBar->mapRectToScene(QRectF(QPointF(), scrollBar->size()));
+    const qreal cardRight = shown.first()->mapToScene(QPointF(shown.first()->width() + 14, 0)).x();
+    QCOMPARE(cardRight, 390.0 - 24);
+    QVERIFY2(bar.left() >= cardRight, qPrintable(QString::number(bar.left())));
     QQuickItem *artwork = item(window.get(), QStringLiteral("trackInfoArtwork"));
     QCOMPARE(artwork->size(), QSizeF(180, 180));
     QCOMPARE(artwork->mapToScene(QPointF(90, 0)).x(), 195.0);
-    const qreal bottom = rowsView->mapToScene(QPointF(0, rowsView->height())).y();
-    QVERIFY(bottom <= 560.0);
     const auto rowBottom = [&] { return shown.last()->mapToScene(QPointF(0, shown.last()->height() + 14)).y(); };
-    if (!scrolls) {
-        QVERIFY2(rowBottom() <= bottom, qPrintable(QString::number(rowBottom())));
-    } else {
-        QVERIFY(rowBottom() > bottom);
-        const QPointF artworkBefore = artwork->mapToScene({});
-        rowsView->setProperty("contentY", rowsView->property("contentHeight").toReal() - rowsView->height());
-        SETTLE_VERIFY(rowBottom() <= bottom);
-        QCOMPARE(artwork->mapToScene({}), artworkBefore);
-        save(window.get(), QStringLiteral("TrackInfoSheet-%1Scrolled-%2").arg(state, dark ? "dark" : "light"));
-    }
+    QVERIFY(rowBottom() > bottom);
+    const QPointF artworkBefore = artwork->mapToScene({});
+    rowsView->setProperty("contentY", rowsView->property("contentHeight").toReal() - rowsView->height());
+    SETTLE_COMPARE(rowBottom(), bottom);
+    QCOMPARE(artwork->mapToScene({}), artworkBefore);
+    save(window.get(), QStringLiteral("TrackInfoSheet-%1Scrolled-%2").arg(state, dark ? "dark" : "light"));
 
     // The row cards are the theme's card colour.
     const QImage shot = window->grabWindow();

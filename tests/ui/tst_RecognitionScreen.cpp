@@ -268,6 +268,9 @@ void tst_RecognitionScreen::states()
     if (state == QLatin1String("resultArtwork"))
         SETTLE_VERIFY_WITH_TIMEOUT(shown->item("recognitionArtwork")->findChild<QObject *>(QStringLiteral("recognitionArtworkLoader"))->property("hasImage").toBool(), 10000);
     save(shown->window.get(), QStringLiteral("MusicRecognitionScreen-%1-%2").arg(state, dark ? "dark" : "light"));
+    // The back arrow shows on the orange glow behind it (orange on it was 1.97:1 in the light).
+    const double back = ScreenFixture::strongestContrast(shown->window->grabWindow(), shown->item("recognitionBackButton"));
+    QVERIFY2(back >= 3, qPrintable(QString::number(back)));
 
     QQuickItem *listen = shown->item("listenButton");
     QCOMPARE(listen->isVisible(), !result);

@@ -127,7 +127,8 @@ ApplicationWindow {
             title: "Sin canciones"
             description: "Las canciones que guardes aparecerán aquí."
         }
-        BusyIndicator {
+        FennSpinner {
+            objectName: "shellSpinner"
             running: true
         }
     }
@@ -580,6 +581,21 @@ QQuickItem *findItem(QQuickItem *root, const QString &name)
     return ScreenFixture::named(root, name).value(0);
 }
 
+// The bounds of the pixels inside the item's area within 60 of `colour` in each channel: a symbol's ink.
+QRect inkOf(const QImage &picture, QQuickItem *item, QColor colour)
+{
+    const QRect area = item->mapRectToScene(QRectF(QPointF(), item->size())).toRect();
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (qAbs(pixel.red() - colour.red()) < 60 && qAbs(pixel.green() - colour.green()) < 60
+                && qAbs(pixel.blue() - colour.blue()) < 60)
+                ink |= QRect(x, y, 1, 1);
+        }
+    return ink;
+}
+
 QVariant evaluate(QObject *object, const QString &expression)
 {
     QQmlExpression evaluation(qmlContext(object), object, expression);
@@ -699,6 +715,16 @@ void tst_RootView::miniPlayer()
     QCOMPARE(orangeNear(shot, centre + QPoint(-22, 0)), fraction > 0);
     QCOMPARE(orangeNear(shot, centre + QPoint(0, -22)), arcOverTop);
     QVERIFY(!orangeNear(shot, centre + QPoint(0, 22)));
+
+    // The play symbol at the headline's size stands as large as the previous and next symbols beside it
+    // (it was 6 to 7 by 7 to 8 pixels, half their size).
+    if (!loading) {
+        const QRect play = inkOf(shot, find("playSymbol"), Qt::black);
+        const QRect previous = inkOf(shot, find("previousButton"), ScreenFixture::themeColour(find("previousButton"), "primary"));
+        QVERIFY2(play.height() >= 11 && play.height() >= previous.width(),
+                 qPrintable(QStringLiteral("%1x%2 / %3x%4").arg(play.width()).arg(play.height()).arg(previous.width()).arg(previous.height())));
+        QVERIFY2(play.width() >= 8, qPrintable(QString::number(play.width())));
+    }
 
     // A local file cannot be a favourite: its heart does nothing.
     QVERIFY(find("favoriteButton")->isEnabled());

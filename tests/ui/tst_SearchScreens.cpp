@@ -253,6 +253,11 @@ void tst_SearchScreens::searchStates()
             SETTLE_VERIFY_WITH_TIMEOUT(pictureShown(named(window->contentItem(), kind).value(index)), 10000);
     }
     save(window.get(), QStringLiteral("SearchScreen-results") + ScreenFixture::schemeSuffix(dark));
+    // An artist's placeholder symbol stands at the body's size, as the songs' and albums' placeholders do.
+    const QList<QQuickItem *> placeholders = named(window->contentItem(), QStringLiteral("artistPlaceholderSymbol"));
+    QVERIFY(!placeholders.isEmpty());
+    for (QQuickItem *symbol : placeholders)
+        QCOMPARE(symbol->property("font").value<QFont>().pixelSize(), 21);
     // Names of one line leave no room for a second: the row ends under the names.
     QQuickItem *artists = named(window->contentItem(), QStringLiteral("searchArtists")).value(0);
     QQuickItem *name = named(artists, QStringLiteral("searchArtistName")).value(0);

@@ -359,6 +359,26 @@ void tst_SettingsScreens::list()
     QCOMPARE(shown(content, QStringLiteral("settingsDivider")).size(), 3);
     save(window.get(), QStringLiteral("SettingsScreen-plain") + ScreenFixture::schemeSuffix(dark));
 
+    // Scrolled to its end, the last row, "Acerca de", shows whole above the list's bottom edge.
+    {
+        QQuickItem *scroll = one(content, QStringLiteral("settingsScroll"));
+        QVERIFY(scroll);
+        auto *flickable = scroll->property("contentItem").value<QQuickItem *>();
+        QVERIFY(flickable);
+        flickable->setProperty("contentY", std::max(0.0, flickable->property("contentHeight").toReal() - flickable->property("height").toReal()));
+        const QList<QQuickItem *> titles = shown(content, QStringLiteral("rowTitle"));
+        QQuickItem *about = nullptr;
+        for (QQuickItem *title : titles)
+            if (title->property("text").toString() == QStringLiteral("Acerca de"))
+                about = title;
+        QVERIFY(about);
+        const qreal listBottom = scroll->mapToScene(QPointF(0, scroll->height())).y();
+        QVERIFY2(about->mapToScene(QPointF(0, about->height())).y() <= listBottom,
+                 qPrintable(QString::number(about->mapToScene(QPointF(0, about->height())).y())));
+        save(window.get(), QStringLiteral("SettingsScreen-bottom") + ScreenFixture::schemeSuffix(dark));
+        flickable->setProperty("contentY", 0);
+    }
+
     // The magnifying glass opens the bar with one space, the cursor in the field, every group still there.
     click(window.get(), one(header, QStringLiteral("actionButton")));
     QCOMPARE(list->search(), QStringLiteral(" "));

@@ -13,6 +13,8 @@ Button {
     objectName: "alertButton" + choice.index
     text: choice.text
     Accessible.name: choice.text
+    // In the face of the alert's title and message: one face within a dialog.
+    font: FennTheme.body
     palette.buttonText: choice.isDefault ? FennTheme.black : choice.isDestructive ? FennTheme.red : FennTheme.primary
     onClicked: chosen(choice.index)
 

@@ -54,7 +54,7 @@ ListView {
                     Symbol {
                         anchors.centerIn: parent
                         name: "music.mic"
-                        font.pixelSize: 30 // fills the placeholder disc
+                        objectName: "artistPlaceholderSymbol"
                         color: FennTheme.orange
                     }
                 }
@@ -67,7 +67,7 @@ ListView {
             }
             ArtistName {
                 objectName: "searchArtistName"
-                text: artist.name
+                fullText: artist.name
             }
         }
     }
@@ -83,13 +83,16 @@ ListView {
 
             ArtistName {
                 required property string name
-                text: name
+                fullText: name
             }
         }
     }
 
     component ArtistName: Text {
+        property string fullText
+
         width: 104
+        text: TextElision.elided(fullText, font, width, maximumLineCount)
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap

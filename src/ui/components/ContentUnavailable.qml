@@ -32,6 +32,7 @@ Column {
         visible: unavailable.description.length > 0
         text: unavailable.description
         textFormat: Text.PlainText
+        font: FennTheme.body
         color: FennTheme.muted
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap

@@ -175,7 +175,7 @@ Item {
                                 Symbol {
                                     anchors.centerIn: parent
                                     name: "music.mic"
-                                    font.pixelSize: 28 // fills the placeholder disc
+                                    objectName: "onboardingPlaceholderSymbol"
                                     color: FennTheme.orange
                                 }
                             }
@@ -210,7 +210,7 @@ Item {
                         Text {
                             objectName: "artistName"
                             width: card.width
-                            text: card.modelData.name
+                            text: TextElision.elided(card.modelData.name, font, width, maximumLineCount)
                             textFormat: Text.PlainText
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap
@@ -245,8 +245,7 @@ Item {
             }
             Layout.alignment: Qt.AlignHCenter
             enabled: onboarding.canContinue
-            // Disabled in the light scheme only the fill fades, under dark text: white on a faded fill would vanish.
-            opacity: enabled || !FennTheme.dark ? 1 : 0.45
+            // Black on orange as the other prominent buttons (white on it is too faint); grey when disabled.
             text: onboarding.continueText
             font: FennTheme.fennBody
             leftPadding: 14
@@ -260,12 +259,11 @@ Item {
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 font: continueButton.font
-                color: continueButton.enabled || FennTheme.dark ? FennTheme.white : FennTheme.primary
+                color: continueButton.enabled ? FennTheme.black : FennTheme.background
             }
             background: Rectangle {
                 radius: 8
-                color: FennTheme.orange
-                opacity: continueButton.enabled || FennTheme.dark ? 1 : 0.45
+                color: continueButton.enabled ? FennTheme.orange : FennTheme.muted
             }
         }
     }

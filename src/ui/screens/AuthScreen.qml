@@ -158,7 +158,6 @@ Item {
             Layout.fillWidth: true
             text: form.submitText
             enabled: form.canSubmit
-            opacity: enabled ? 1 : 0.45
             padding: 14
             onClicked: form.submit()
 
@@ -167,11 +166,12 @@ Item {
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 font: FennTheme.fennHeadline
-                color: FennTheme.black
+                // Grey when disabled: a faded orange could not be read in either scheme.
+                color: submitButton.enabled ? FennTheme.black : FennTheme.background
             }
             background: Rectangle {
                 radius: 15
-                color: FennTheme.orange
+                color: submitButton.enabled ? FennTheme.orange : FennTheme.muted
             }
         }
 

@@ -262,6 +262,11 @@ FennStackView {
                             }
                         }
                     }
+                    // Room for the floating "+" button under the last row, so that it covers no card.
+                    Item {
+                        width: content.width
+                        height: 58
+                    }
                 }
             }
         }
@@ -287,7 +292,8 @@ FennStackView {
             contentItem: Symbol {
                 name: "plus"
                 textSize: FennTheme.title.pixelSize
-                color: FennTheme.white
+                // White on the orange is too faint for a symbol.
+                color: FennTheme.black
             }
         }
 

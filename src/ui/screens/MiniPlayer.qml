@@ -144,7 +144,10 @@ Item {
                         anchors.centerIn: parent
                         visible: !mini.loading
                         name: mini.playing ? "pause.fill" : "play.fill"
-                        font.pixelSize: FennTheme.headline.pixelSize
+                        // The headline's symbol, enlarged by the part of its square the triangle and the bars
+                        // leave empty, so that they stand as tall as the arrows beside them are wide.
+                        textSize: FennTheme.headline.pixelSize
+                        font.pixelSize: Math.round(textSize * 8 / 5)
                         color: FennTheme.black
                     }
                 }

@@ -55,7 +55,8 @@ Item {
                 contentItem: Symbol {
                     name: "arrow.left"
                     textSize: FennTheme.title2.pixelSize
-                    color: FennTheme.orange
+                    // On the light scheme's orange glow orange cannot be seen.
+                    color: FennTheme.dark ? FennTheme.orange : FennTheme.primary
                 }
                 onClicked: {
                     screen.recognition.stop()

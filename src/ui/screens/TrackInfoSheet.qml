@@ -7,7 +7,8 @@ import ZeduZizuz
 
 // What is known of a song: its cover, title, artist, album and where it plays from. The presenter hands it
 // the playing track (the player's empty track when nothing plays). Rows too long for the sheet scroll under
-// the header and the cover, with the scroll bar showing: nothing shrinks.
+// the header and the cover, with the scroll bar showing in the margin beside the cards: nothing shrinks,
+// not even the insets.
 Rectangle {
     id: sheet
 
@@ -25,22 +26,19 @@ Rectangle {
         track: sheet.track
     }
 
-    // The stack's own height; when it is taller than the inset space it stays centred and takes from the top
-    // and bottom insets, so one-line rows all show, and only what still does not fit scrolls.
-    readonly property real stackHeight: header.implicitHeight + 18 + 180 + 18 + rows.implicitHeight
-    readonly property real verticalInset: Math.max(0, Math.min(24, (height - stackHeight) / 2))
-
+    // The rows' list spans the sheet's width so that its scroll bar stands in the right inset, not on the cards.
     ColumnLayout {
         anchors.fill: parent
-        anchors.leftMargin: 24
-        anchors.rightMargin: 24
-        anchors.topMargin: sheet.verticalInset
-        anchors.bottomMargin: sheet.verticalInset
+        anchors.topMargin: 24
+        anchors.bottomMargin: 24
         spacing: 18
 
         RowLayout {
             id: header
+            objectName: "trackInfoHeader"
             Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
 
             Text {
                 text: qsTr("Información")
@@ -81,7 +79,8 @@ Rectangle {
 
             Column {
                 id: rows
-                width: rowsView.width
+                x: 24
+                width: rowsView.width - 48
                 spacing: 12
 
                 Repeater {

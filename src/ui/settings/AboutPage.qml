@@ -79,6 +79,7 @@ SettingsPage {
     SettingsCardGroup {
         objectName: "contributorGroup"
         title: "CONTRIBUIDORES"
+        visible: about.listsContributors
 
         // The spinner centred in the card's full width, 16 clear of every side.
         Item {

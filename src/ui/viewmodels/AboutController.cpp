@@ -46,6 +46,11 @@ void AboutController::setReader(ContributorsReader *reader)
         reload();
 }
 
+bool AboutController::listsContributors() const
+{
+    return m_reader && m_reader->configured();
+}
+
 QVariantList AboutController::contributorList() const
 {
     QVariantList list;

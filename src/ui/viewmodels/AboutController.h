@@ -26,6 +26,8 @@ class AboutController : public QObject, public QQmlParserStatus
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(ContributorsReader *reader READ reader WRITE setReader NOTIFY readerChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    // Whether there is a repository whose contributors are asked for: without one the page has no list to show.
+    Q_PROPERTY(bool listsContributors READ listsContributors NOTIFY readerChanged)
     // [{ id, login, avatarURL (empty unless http or https), profileURL, countText }] in the service's order.
     Q_PROPERTY(QVariantList contributors READ contributorList NOTIFY contributorsChanged)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
@@ -52,6 +54,7 @@ public:
     ContributorsReader *reader() const { return m_reader; }
     void setReader(ContributorsReader *reader);
     bool loading() const { return m_loading; }
+    bool listsContributors() const;
     const QList<GitHubContributor> &contributors() const { return m_contributors; }
     QVariantList contributorList() const;
 

@@ -30,7 +30,10 @@ QString BackupRestoreController::replaceQuestion() const
 {
     if (!m_pendingBackup)
         return {};
-    return QStringLiteral("¿Reemplazar «%1»?").arg(QFileInfo(*m_pendingBackup).fileName());
+    // A word joiner after each hyphen keeps the name whole when the question wraps: it breaks at the space.
+    QString name = QFileInfo(*m_pendingBackup).fileName();
+    name.replace(QLatin1Char('-'), QStringLiteral("-\u2060"));
+    return QStringLiteral("¿Reemplazar «%1»?").arg(name);
 }
 
 QString BackupRestoreController::defaultFileName()

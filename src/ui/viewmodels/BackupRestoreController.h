@@ -50,7 +50,7 @@ public:
     QString messageText() const { return m_message.value_or(QString()); }
     bool hasMessage() const { return m_message.has_value(); }
     bool confirmingReplace() const { return m_pendingBackup.has_value(); }
-    // "¿Reemplazar «<nombre>»?" for the file waiting to be replaced.
+    // "¿Reemplazar «<nombre>»?" for the file waiting to be replaced, the name unbroken when it wraps.
     QString replaceQuestion() const;
     bool busy() const { return m_busy; }
     static QString defaultFileName();
