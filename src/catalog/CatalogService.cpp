@@ -100,8 +100,13 @@ QCoro::Task<QList<Track>> CatalogService::search(QString query, std::shared_ptr<
         const auto url = watchAddress(catalogOrigin, item.videoID);
         if (!url)
             continue;
-        tracks.append({QUuid::createUuid(), *url, item.title, item.artist, catalogAlbum, item.artworkURL, false,
-                       item.videoID});
+        tracks.append({.id = QUuid::createUuid(),
+                       .url = *url,
+                       .title = item.title,
+                       .artist = item.artist,
+                       .album = catalogAlbum,
+                       .artworkURL = item.artworkURL,
+                       .cloudID = item.videoID});
     }
     co_return tracks;
 }
@@ -133,9 +138,13 @@ QCoro::Task<QList<Track>> CatalogService::searchPreviews(Http *http, QString pre
         if (!url)
             continue;
         const auto artwork = item.artworkURL100 ? ServiceRequest::webAddress(*item.artworkURL100) : std::nullopt;
-        tracks.append({QUuid::createUuid(), *url, item.trackName.value_or(untitled),
-                       item.artistName.value_or(unknownArtist), item.collectionName.value_or(QString()), artwork,
-                       true, std::nullopt});
+        tracks.append({.id = QUuid::createUuid(),
+                       .url = *url,
+                       .title = item.trackName.value_or(untitled),
+                       .artist = item.artistName.value_or(unknownArtist),
+                       .album = item.collectionName.value_or(QString()),
+                       .artworkURL = artwork,
+                       .isPreview = true});
     }
     co_return tracks;
 }
@@ -148,14 +157,13 @@ Track CatalogService::resolve(const QString &title, const QString &artist, const
     const auto url = watchAddress(m_catalogOrigin, cloudID);
     if (!url)
         throw CatalogError(CatalogError::unavailable);
-    return {QUuid::createUuid(),
-            *url,
-            title.isEmpty() ? untitled : title,
-            artist.isEmpty() ? unknownArtist : artist,
-            catalogAlbum,
-            artworkURL,
-            false,
-            cloudID};
+    return {.id = QUuid::createUuid(),
+            .url = *url,
+            .title = title.isEmpty() ? untitled : title,
+            .artist = artist.isEmpty() ? unknownArtist : artist,
+            .album = catalogAlbum,
+            .artworkURL = artworkURL,
+            .cloudID = cloudID};
 }
 
 QCoro::Task<QList<ArtistSuggestion>> CatalogService::artistSuggestions(QString query,

@@ -137,7 +137,13 @@ QCoro::Task<void> DownloadStore::download(Track track)
     if (!self)
         co_return;
 
-    Track entry{QUuid::createUuid(), *file, track.title, track.artist, track.album, track.artworkURL, false, videoID};
+    Track entry{.id = QUuid::createUuid(),
+                .url = *file,
+                .title = track.title,
+                .artist = track.artist,
+                .album = track.album,
+                .artworkURL = track.artworkURL,
+                .cloudID = videoID};
     QList<Track> tracks = m_tracks;
     tracks.removeIf([&videoID](const Track &existing) { return existing.cloudID == videoID; });
     tracks.prepend(std::move(entry));

@@ -43,8 +43,12 @@ constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 // from its own address (played on the platform backend).
 Track song(const QString &title, std::optional<QString> cloudID)
 {
-    return {QUuid::createUuid(), QUrl(QStringLiteral("https://media.test/%1.m4a").arg(title)), title,
-            QStringLiteral("Artista ") + title, QStringLiteral("Álbum"), std::nullopt, false, std::move(cloudID)};
+    return {.id = QUuid::createUuid(),
+            .url = QUrl(QStringLiteral("https://media.test/%1.m4a").arg(title)),
+            .title = title,
+            .artist = QStringLiteral("Artista ") + title,
+            .album = QStringLiteral("Álbum"),
+            .cloudID = std::move(cloudID)};
 }
 
 class OfflinePath : public NetworkPath

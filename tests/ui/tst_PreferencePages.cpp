@@ -560,8 +560,11 @@ void tst_PreferencePages::captureSwitchUnavailableOnLinux()
 
 void tst_PreferencePages::privacyButtonsClear()
 {
-    Track song{QUuid::createUuid(), QUrl(QStringLiteral("https://previews.invalid/1.m4a")), QStringLiteral("Canción"),
-               QStringLiteral("Artista"), QStringLiteral("Álbum"), std::nullopt, false, std::nullopt};
+    Track song{.id = QUuid::createUuid(),
+               .url = QUrl(QStringLiteral("https://previews.invalid/1.m4a")),
+               .title = QStringLiteral("Canción"),
+               .artist = QStringLiteral("Artista"),
+               .album = QStringLiteral("Álbum")};
     m_app->history()->record(song);
     QCOMPARE(m_app->history()->tracks().size(), 1);
     m_app->defaults().setString(Settings::searchHistoryKey, QStringLiteral("[\"rock\"]"));
