@@ -2,6 +2,7 @@
 
 #include "library/AudioContainer.h"
 #include "platform/Defaults.h"
+#include "platform/SettingKeys.h"
 #include "platform/Paths.h"
 #include "catalog/VideoID.h"
 
@@ -16,7 +17,6 @@
 #include <algorithm>
 
 const QString DownloadStore::recordPrefix = QStringLiteral("zeduzizuz.downloads.");
-const QString DownloadStore::onlyWiFiKey = QStringLiteral("downloadOnlyWiFi");
 
 // The hyphen in "Wi‑Fi" is U+2011, so that the word never breaks across lines.
 const QString DownloadStore::wifiRequiredMessage = QStringLiteral("Conéctate a Wi\u2011Fi para descargar esta canción.");
@@ -89,7 +89,7 @@ void DownloadStore::startDownload(const Track &track)
 
 QCoro::Task<void> DownloadStore::download(Track track)
 {
-    if (m_defaults.boolValue(onlyWiFiKey, false) && !connectionCountsAsWiFi()) {
+    if (m_defaults.value(SettingKeys::downloadOnlyWiFi) && !connectionCountsAsWiFi()) {
         setMessage(wifiRequiredMessage);
         co_return;
     }

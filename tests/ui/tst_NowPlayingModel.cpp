@@ -1,5 +1,6 @@
 #include "ui/viewmodels/NowPlayingModel.h"
 
+#include "platform/SettingKeys.h"
 #include "account/BackendClient.h"
 #include "account/CloudSyncStore.h"
 #include "account/FennSession.h"
@@ -138,7 +139,7 @@ struct Stores
     QString packaged = failingYtDlp(engineDir);
     // Its clock stands at the last update attempt: no self-update ever starts.
     YTDLPEngine engine{{engineDir.filePath(QStringLiteral("Engine")), [this] { return QStringList{packaged}; },
-                        [] { return testDefaults().doubleValue(YTDLPEngine::updateKey, 0); }},
+                        [] { return testDefaults().doubleValue(SettingKeys::ytDlpLastBackgroundUpdateAttempt.name, 0); }},
                        testDefaults()};
     AudioStreamCache cache;
     DownloadStore downloads{new OfflinePath, YTDLPService(engine, cache, testDefaults(), QStringLiteral("https://catalog.invalid")),
