@@ -75,15 +75,15 @@ FirstPaintWatch::~FirstPaintWatch()
         xcb_disconnect(connection);
 }
 
-bool FirstPaintWatch::paintedWindowOf(pid_t pid)
+FirstPaintWatch::State FirstPaintWatch::windowOf(pid_t pid, bool readPixels)
 {
     if (!connection || !pidAtom)
-        return false;
+        return State::None;
     const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
     const Reply<xcb_get_geometry_reply_t> screen(
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, root), nullptr));
     if (!tree || !screen)
-        return false;
+        return State::None;
     const xcb_window_t *children = xcb_query_tree_children(tree.get());
     const int count = xcb_query_tree_children_length(tree.get());
     // Every question first, then the answers: one round trip for all the windows, not one per window.
@@ -105,6 +105,10 @@ bool FirstPaintWatch::paintedWindowOf(pid_t pid)
         if (pid_t(ownerPid) == pid)
             candidates.push_back(children[i]);
     }
+    if (candidates.empty())
+        return State::None;
+    if (!readPixels)
+        return State::Mapped;
     for (const xcb_window_t window : candidates) {
         const Reply<xcb_get_geometry_reply_t> place(
             xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
@@ -123,13 +127,13 @@ bool FirstPaintWatch::paintedWindowOf(pid_t pid)
                           uint16_t(bottom - top), ~0u),
             nullptr));
         if (image && drawn(image.get(), (right - left) * (bottom - top)))
-            return true;
+            return State::Painted;
     }
-    return false;
+    return State::Mapped;
 }
 
 void FirstPaintWatch::pause()
 {
-    // Fine enough for starts of hundreds of milliseconds, light enough not to slow the program watched.
-    ::usleep(3000);
+    // Fine enough for starts of tens of milliseconds, light enough not to slow the program watched.
+    ::usleep(2000);
 }

@@ -1,34 +1,23 @@
-#include "playback/WebEnginePage.h"
+#include "ui/RendererChoice.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QtWebEngineQuick/QtWebEngineQuick>
 
 #include <cstdio>
-#include <cstring>
-#include <memory>
 
-#include <unistd.h>
-
-// The floors of the desktop benches: a bare 390 × 844 QML window beside a hidden web page, made the way
-// the player makes its own, or with --no-web the window alone. Prints "first-frame" once the first frame is
-// on screen; then ends when ZEDUZIZUZ_EXIT_AFTER_FIRST_FRAME is set, as the player does, or stays up.
+// The floor of the desktop benches: a bare 390 × 844 Qt Quick window with a few texts and rectangles, drawn
+// by the renderer the player would choose on this machine (the same RendererChoice code, at the same points
+// of the start), and nothing else: no web engine, which the player no longer loads before a song needs it.
+// Prints "first-frame" once its first frame is swapped; then ends when ZEDUZIZUZ_EXIT_AFTER_FIRST_FRAME is
+// set, as the player does, or stays up.
 
 int main(int argc, char *argv[])
 {
-    if (geteuid() == 0) {
-        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-        if (!flags.contains("--no-sandbox"))
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --no-sandbox").trimmed());
-    }
-    const bool web = !(argc > 1 && std::strcmp(argv[1], "--no-web") == 0);
-    if (web)
-        QtWebEngineQuick::initialize();
+    const bool softwareFromStart = RendererChoice::chooseBeforeStart();
     QGuiApplication application(argc, argv);
-    std::unique_ptr<WebEnginePage> page;
-    if (web)
-        page = std::make_unique<WebEnginePage>();
+    if (!softwareFromStart)
+        RendererChoice::chooseAfterStart();
 
     QQmlApplicationEngine engine;
     engine.loadData(R"(
@@ -37,22 +26,82 @@ Window {
     width: 390
     height: 844
     visible: true
-    color: "black"
+    color: "#121212"
+    Text {
+        x: 16
+        y: 24
+        text: "Inicio"
+        color: "white"
+        font.pixelSize: 28
+        font.bold: true
+    }
+    Column {
+        x: 16
+        y: 80
+        spacing: 12
+        Repeater {
+            model: 6
+            Rectangle {
+                required property int index
+                width: 358
+                height: 64
+                radius: 8
+                color: "#1e1e1e"
+                Rectangle {
+                    x: 8
+                    y: 8
+                    width: 48
+                    height: 48
+                    radius: 4
+                    color: Qt.hsla(index / 6, 0.5, 0.5, 1)
+                }
+                Text {
+                    x: 68
+                    y: 12
+                    text: "Canción " + (index + 1)
+                    color: "white"
+                    font.pixelSize: 16
+                }
+                Text {
+                    x: 68
+                    y: 36
+                    text: "Intérprete " + (index + 1)
+                    color: "#a0a0a0"
+                    font.pixelSize: 13
+                }
+            }
+        }
+    }
+    Rectangle {
+        y: parent.height - height
+        width: parent.width
+        height: 56
+        color: "#1a1a1a"
+        Row {
+            anchors.centerIn: parent
+            spacing: 36
+            Repeater {
+                model: ["Inicio", "Buscar", "Biblioteca", "Ajustes"]
+                Text {
+                    required property string modelData
+                    text: modelData
+                    color: "white"
+                    font.pixelSize: 12
+                }
+            }
+        }
+    }
 }
 )");
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window)
         return 1;
     const bool exitAfterFirstFrame = qEnvironmentVariableIsSet("ZEDUZIZUZ_EXIT_AFTER_FIRST_FRAME");
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [exitAfterFirstFrame, &page] {
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [exitAfterFirstFrame] {
         std::fputs("first-frame\n", stdout);
         std::fflush(stdout);
         if (exitAfterFirstFrame)
             QCoreApplication::exit(0);
-        // A page with a document, as the player's hidden page has one after its first frame: only then
-        // does the engine start its renderer.
-        else if (page)
-            page->setHtml(QStringLiteral("<!doctype html><html><body></body></html>"), QUrl(QStringLiteral("http://127.0.0.1/")));
     }, Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     return QGuiApplication::exec();
 }

@@ -1,4 +1,5 @@
 #include "FirstPaintWatch.h"
+#include "LoopbackNamespace.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,29 +12,31 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
-#include <iomanip>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <vector>
 
 #include <sched.h>
+#include <time.h>
 #include <unistd.h>
 
-// The desktop program against two floors, in rounds: a bare QML window, and the same window beside a hidden
-// web page (bench_BareWindow). In each round every program starts twice with an empty home on a private X
-// server and D-Bus: once to time its first frame, once to stay up for its memory 5 s after the start and
-// its CPU time over the 10 s after that, window shown, nothing playing. Every service it knows sits at a
-// closed port on this machine. Ratios are taken per round, then their median is printed.
-// When Debian's strawberry is installed, the player's first paint is also set against that player's: both
-// started in a network namespace of their own with only loopback, and both timed from outside, by the first
-// painted frame of their window on the X server (FirstPaintWatch), as strawberry cannot say it itself.
-// Everything the bench starts runs on the same few cores.
+// The desktop program against its floor, in rounds: a bare Qt Quick window with a few texts and rectangles,
+// drawn by the renderer the program would choose here (bench_BareWindow). In each round every program starts
+// once, with an empty home, on a private X server and D-Bus, in a network namespace of its own with only
+// loopback, every service it knows at a closed port on this machine. Each is seen from outside: its window
+// mapped and first painted on the X server (FirstPaintWatch), its CPU time until it goes idle, its memory 5 s
+// after the start and its CPU time over the 10 s after that, window shown, nothing playing. Ratios are taken
+// per round, then their median is printed beside the goals. Where Debian's strawberry is installed, it is
+// measured in the same rounds the same way. Everything the bench starts runs on the same few cores.
 //
 // Usage: bench_Desktop [rounds]           (7 by default)
 //        bench_Desktop --use [rounds]     the player's window driven in process through rounds of use
-//                                         (bench_UseRounds), private memory after each round (3 by default)
+//                                         (bench_UseRounds), private memory after each round against the floor's
+//                                         (3 by default)
 //        bench_Desktop --scroll [passes]  the same window's lists flicked through and back (3 times by
 //                                         default), the gaps between its frames
 
@@ -195,18 +198,6 @@ struct Program
     QStringList arguments;
 };
 
-// A network namespace of its own with loopback up and nothing else: no run can reach beyond the machine,
-// whatever the program tries. The user namespace lets an unprivileged user make it; exec keeps the pid.
-const QStringList isolatedNetwork{QStringLiteral("-rn"), QStringLiteral("sh"), QStringLiteral("-c"),
-                                  QStringLiteral("ip link set lo up && exec \"$0\" \"$@\"")};
-
-bool canIsolateNetwork()
-{
-    QProcess probe;
-    probe.start(QStringLiteral("unshare"), isolatedNetwork + QStringList{QStringLiteral("true")});
-    return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
-}
-
 // Ends `process` as a desktop would, then whatever it left behind.
 void stop(QProcess &process, const std::map<pid_t, ProcessInfo> &tree)
 {
@@ -223,90 +214,104 @@ void stop(QProcess &process, const std::map<pid_t, ProcessInfo> &tree)
     }
 }
 
-// Milliseconds from the start to the first frame on screen, or -1.
-double firstFrameMs(const Session &session, const Program &program)
+// CPU time of `pids` in ms, all their threads, those that ended too: read from their CPU clocks, to the
+// nanosecond, where /proc counts in ticks of 10 ms.
+double cpuMs(const std::map<pid_t, ProcessInfo> &pids)
 {
-    QTemporaryDir home;
-    QProcess process;
-    QProcessEnvironment environment = session.environment(home);
-    environment.insert(QStringLiteral("ZEDUZIZUZ_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program.path, program.arguments);
-    double elapsed = -1;
-    while (clock.elapsed() < 30000 && process.waitForReadyRead(30000)) {
-        if (process.readAllStandardOutput().contains("first-frame")) {
-            elapsed = double(clock.nsecsElapsed()) / 1e6;
-            break;
-        }
+    double ms = 0;
+    for (const auto &[pid, info] : pids) {
+        clockid_t clock = 0;
+        timespec time{};
+        if (clock_getcpuclockid(pid, &clock) == 0 && clock_gettime(clock, &time) == 0)
+            ms += double(time.tv_sec) * 1e3 + double(time.tv_nsec) / 1e6;
     }
-    stop(process, processTree(pid_t(process.processId())));
-    return elapsed;
+    return ms;
 }
 
-// Milliseconds from the start, in a network namespace of its own, to the first painted frame of the
-// program's window as the X server shows it, or -1.
-double seenOnScreenMs(const Session &session, FirstPaintWatch &watch, const Program &program)
+// What one start of a program shows, seen from outside; -1 where not seen.
+struct StartMeasures
 {
-    QTemporaryDir home;
-    QProcess process;
-    process.setProcessEnvironment(session.environment(home));
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer clock;
-    clock.start();
-    process.start(QStringLiteral("unshare"), isolatedNetwork + QStringList{program.path} + program.arguments);
-    double elapsed = -1;
-    if (process.waitForStarted(10000))
-        elapsed = watch.waitForPaint(clock, pid_t(process.processId()), 30000,
-                                     [&process] { return process.state() == QProcess::Running; });
-    stop(process, processTree(pid_t(process.processId())));
-    return elapsed;
-}
-
-struct Resident
-{
-    double pssMiB = -1;
-    double idleCpuMs = -1;
+    double mappedMs = -1;
+    double paintMs = -1;
+    double settleCpuMs = -1; // CPU time until it went idle
+    bool settled = false;
+    double pssMiB = -1; // 5 s after the start
+    double ussMiB = -1; // the same moment
+    double idleCpuMs = -1; // over the 10 s after that
 };
 
-Resident residentMeasures(const Session &session, const Program &program)
+// A process is idle once a quiet span passes in which it uses almost no CPU.
+constexpr int quietSpanMs = 500;
+constexpr double quietCpuMs = 2;
+constexpr int residentAtMs = 5000;
+constexpr int idleSpanMs = 10000;
+
+// Starts `program` with an empty home in a network namespace of its own and measures it: when its window
+// is mapped and first painted on the X server, its CPU time until it goes idle, its memory 5 s after the start
+// and, unless `brief`, its CPU time over the 10 s after that.
+StartMeasures measureStart(const Session &session, FirstPaintWatch &watch, const Program &program, bool brief = false)
 {
     QTemporaryDir home;
     QProcess process;
     process.setProcessEnvironment(session.environment(home));
-    process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    LoopbackNamespace::applyTo(process);
+    StartMeasures measures;
+    QElapsedTimer clock;
+    clock.start();
     process.start(program.path, program.arguments);
-    Resident measures;
     if (!process.waitForStarted(10000))
         return measures;
     const pid_t root = pid_t(process.processId());
-    waitMs(5000);
-    const std::map<pid_t, ProcessInfo> before = processTree(root);
-    if (process.state() == QProcess::Running) {
-        measures.pssMiB = rollupMiB(before, {"Pss"});
-        waitMs(10000);
-    }
-    const std::map<pid_t, ProcessInfo> after = processTree(root);
-    if (process.state() == QProcess::Running) {
-        long long ticks = 0;
-        for (const auto &[pid, info] : after) {
-            const auto earlier = before.find(pid);
-            ticks += info.ticks - (earlier == before.end() ? 0 : earlier->second.ticks);
+    // Without an event loop the process's end is noticed only when asked for.
+    const auto running = [&process] { return process.state() == QProcess::Running && !process.waitForFinished(0); };
+    const FirstPaintWatch::Seen seen = watch.waitForPaint(clock, root, 30000, running);
+    measures.mappedMs = seen.mappedMs;
+    measures.paintMs = seen.paintedMs;
+    std::map<pid_t, ProcessInfo> tree = processTree(root);
+    // Idle is looked for from the first paint on: the CPU time at the start of the first quiet span.
+    if (measures.paintMs >= 0) {
+        std::vector<std::pair<qint64, double>> samples;
+        while (running() && clock.elapsed() < residentAtMs) {
+            tree = processTree(root);
+            const double now = cpuMs(tree);
+            samples.emplace_back(clock.elapsed(), now);
+            const auto spanStart = std::find_if(samples.begin(), samples.end(), [&samples](const auto &sample) {
+                return samples.back().first - sample.first <= quietSpanMs;
+            });
+            if (spanStart != samples.begin() && samples.back().first - std::prev(spanStart)->first >= quietSpanMs
+                && now - std::prev(spanStart)->second < quietCpuMs) {
+                measures.settleCpuMs = std::prev(spanStart)->second;
+                measures.settled = true;
+                break;
+            }
+            waitMs(20);
         }
-        measures.idleCpuMs = double(ticks) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+        if (!measures.settled && running())
+            measures.settleCpuMs = cpuMs(tree);
     }
-    std::map<pid_t, ProcessInfo> everything = before;
-    everything.insert(after.begin(), after.end());
+    waitMs(int(std::max<qint64>(0, residentAtMs - clock.elapsed())));
+    if (running()) {
+        tree = processTree(root);
+        measures.pssMiB = rollupMiB(tree, {"Pss"});
+        measures.ussMiB = rollupMiB(tree, {"Private_Clean", "Private_Dirty", "Private_Hugetlb"});
+    }
+    std::map<pid_t, ProcessInfo> everything = tree;
+    if (!brief && running()) {
+        const double before = cpuMs(tree);
+        waitMs(idleSpanMs);
+        const std::map<pid_t, ProcessInfo> after = processTree(root);
+        everything.insert(after.begin(), after.end());
+        // Processes that came and went in the span are not counted; none is started by a window left alone.
+        if (running())
+            measures.idleCpuMs = cpuMs(everything) - before;
+    }
     stop(process, everything);
     return measures;
 }
 
-double median(std::vector<double> values)
+double medianOf(std::vector<double> values)
 {
     if (values.empty())
         return -1;
@@ -356,12 +361,14 @@ QString pinCores()
     return names.join(QLatin1Char(','));
 }
 
+// The player's window driven in process (bench_UseRounds), in a network namespace of its own like every start.
 int useRounds(const Session &session, const QStringList &arguments)
 {
     QTemporaryDir home;
     QProcess process;
     process.setProcessEnvironment(session.environment(home));
     process.setProcessChannelMode(QProcess::ForwardedChannels);
+    LoopbackNamespace::applyTo(process);
     process.start(folder() + QStringLiteral("/bench_UseRounds"), arguments);
     if (!process.waitForFinished(600000)) {
         process.kill();
@@ -379,7 +386,18 @@ struct Row
         if (value >= 0)
             values.push_back(value);
     }
+    double median() const { return medianOf(values); }
 };
+
+double ratio(double a, double b)
+{
+    return a >= 0 && b > 0 ? a / b : -1;
+}
+
+QString figure(double value, int decimals, const char *unit)
+{
+    return value < 0 ? QStringLiteral("–") : QString::number(value, 'f', decimals) + QString::fromUtf8(unit);
+}
 
 } // namespace
 
@@ -393,99 +411,112 @@ int main(int argc, char *argv[])
     const int rounds = std::max(1, count.isEmpty() ? (use || scroll ? 3 : 7) : count.toInt());
     const QString cores = pinCores();
 
+    if (!LoopbackNamespace::available()) {
+        std::cerr << "no network namespace can be made here: nothing is started\n";
+        return 1;
+    }
     Daemon x;
     Daemon bus;
     const std::optional<Session> session = startSession(x, bus);
     if (!session)
         return 1;
-    if (use)
-        return useRounds(*session, {QString::number(rounds)});
+    FirstPaintWatch watch(session->display.toUtf8());
+    if (!watch.connected()) {
+        std::cerr << "the X server cannot be watched\n";
+        return 1;
+    }
+    const Program zeduzizuz{"zeduzizuz", folder() + QStringLiteral("/../src/app/zeduzizuz"), {}};
+    const Program floor{"software floor", folder() + QStringLiteral("/bench_BareWindow"), {}};
     if (scroll)
         return useRounds(*session, {QStringLiteral("--scroll"), QString::number(rounds)});
+    if (use) {
+        // The floor's private memory as the rounds read the player's: the same fields of smaps_rollup, once it
+        // has stood a while; a bare window has nothing to use, so one reading stands for every round.
+        measureStart(*session, watch, floor, true);
+        Row floorUss;
+        for (int i = 0; i < 3; ++i)
+            floorUss.add(measureStart(*session, watch, floor, true).ussMiB);
+        std::printf("software floor: USS 5 s after start %.1f MiB (median of %zu starts)\n", floorUss.median(),
+                    floorUss.values.size());
+        std::fflush(stdout);
+        return useRounds(*session, {QString::number(rounds), QStringLiteral("--floor-uss"),
+                                    QString::number(floorUss.median(), 'f', 2)});
+    }
 
-    const Program zeduzizuz{"zeduzizuz", folder() + QStringLiteral("/../src/app/zeduzizuz"), {}};
-    const std::vector<Program> programs{
-        zeduzizuz,
-        {"QML + web floor", folder() + QStringLiteral("/bench_BareWindow"), {}},
-        {"QML floor", folder() + QStringLiteral("/bench_BareWindow"), {QStringLiteral("--no-web")}},
-    };
-    // The other player is measured only where it is installed, and only where no start of it can reach a network.
+    std::vector<Program> programs{zeduzizuz, floor};
+    // The other player is measured only where it is installed.
     const QString strawberryPath = QStandardPaths::findExecutable(QStringLiteral("strawberry"));
-    FirstPaintWatch watch(session->display.toUtf8());
-    QString skipped;
-    if (strawberryPath.isEmpty())
-        skipped = QStringLiteral("strawberry is not installed");
-    else if (!canIsolateNetwork())
-        skipped = QStringLiteral("unshare -rn cannot make a network namespace here");
-    else if (!watch.connected())
-        skipped = QStringLiteral("the X server cannot be watched");
-    const Program strawberry{"strawberry", strawberryPath, {}};
+    if (!strawberryPath.isEmpty())
+        programs.push_back({"strawberry", strawberryPath, {}});
 
-    // One start each in a round: itself timed (and then kept up for the resident measures), or seen from outside.
-    struct Step
-    {
-        const Program *program;
-        bool seen;
-    };
-    std::vector<Step> steps;
-    for (const Program &program : programs)
-        steps.push_back({&program, false});
-    if (skipped.isEmpty()) {
-        steps.push_back({&zeduzizuz, true});
-        steps.push_back({&strawberry, true});
-    }
     // Warm the file caches and the plugin registry, outside the rounds.
-    for (const Step &step : steps) {
-        if (step.seen)
-            seenOnScreenMs(*session, watch, *step.program);
-        else
-            firstFrameMs(*session, *step.program);
-    }
+    for (const Program &program : programs)
+        measureStart(*session, watch, program, true);
 
-    std::map<std::string, Row> rows;
+    struct Measure
+    {
+        const char *name;
+        double StartMeasures::*field;
+        int decimals;
+        const char *unit;
+        const char *goal;
+    };
+    const std::vector<Measure> measures{
+        {"window mapped", &StartMeasures::mappedMs, 0, " ms", "≤ 1.5×"},
+        {"first paint", &StartMeasures::paintMs, 0, " ms", "≤ 1.5×"},
+        {"CPU to settle", &StartMeasures::settleCpuMs, 0, " ms", "≤ 2.0×"},
+        {"PSS 5 s after start", &StartMeasures::pssMiB, 1, " MiB", "≤ 2.0×"},
+        {"idle CPU over 10 s", &StartMeasures::idleCpuMs, 1, " ms", "0 ms"},
+    };
+    std::map<std::string, std::map<std::string, Row>> values; // measure, program
+    std::map<std::string, Row> ratios; // measure
+    std::map<std::string, int> unsettled; // program: starts that never went idle before the memory was read
     for (int round = 0; round < rounds; ++round) {
-        std::map<std::string, double> paint;
-        std::map<std::string, double> seen;
-        std::map<std::string, Resident> resident;
+        std::map<std::string, StartMeasures> seen;
         // The order turns every round, so that no program always follows the same one.
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            const Step &step = steps[(i + std::size_t(round)) % steps.size()];
-            const Program &program = *step.program;
-            if (step.seen) {
-                seen[program.name] = seenOnScreenMs(*session, watch, program);
-            } else {
-                paint[program.name] = firstFrameMs(*session, program);
-                resident[program.name] = residentMeasures(*session, program);
-            }
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            const Program &program = programs[(i + std::size_t(round)) % programs.size()];
+            seen[program.name] = measureStart(*session, watch, program);
+            if (!seen[program.name].settled)
+                ++unsettled[program.name];
         }
-        for (const Program &program : programs) {
-            rows[std::string("first paint, ms, ") + program.name].add(paint[program.name]);
-            rows[std::string("PSS 5 s after start, MiB, ") + program.name].add(resident[program.name].pssMiB);
-            rows[std::string("idle CPU over 10 s, ms, ") + program.name].add(resident[program.name].idleCpuMs);
+        for (const Measure &measure : measures) {
+            for (const Program &program : programs)
+                values[measure.name][program.name].add(seen[program.name].*measure.field);
+            ratios[measure.name].add(ratio(seen["zeduzizuz"].*measure.field, seen["software floor"].*measure.field));
         }
-        const auto ratio = [](double a, double b) { return a >= 0 && b > 0 ? a / b : -1; };
-        rows["first paint / QML + web floor"].add(ratio(paint["zeduzizuz"], paint["QML + web floor"]));
-        rows["first paint / QML floor"].add(ratio(paint["zeduzizuz"], paint["QML floor"]));
-        rows["PSS / QML + web floor"].add(ratio(resident["zeduzizuz"].pssMiB, resident["QML + web floor"].pssMiB));
-        rows["PSS / QML floor"].add(ratio(resident["zeduzizuz"].pssMiB, resident["QML floor"].pssMiB));
-        std::cerr << "round " << round + 1 << " of " << rounds << ": first paint " << paint["zeduzizuz"] << " ms, PSS "
-                  << resident["zeduzizuz"].pssMiB << " MiB, idle CPU " << resident["zeduzizuz"].idleCpuMs << " ms";
-        if (skipped.isEmpty()) {
-            rows["first paint on screen, ms, zeduzizuz"].add(seen["zeduzizuz"]);
-            rows["first paint on screen, ms, strawberry"].add(seen["strawberry"]);
-            rows["first paint vs Strawberry"].add(ratio(seen["zeduzizuz"], seen["strawberry"]));
-            std::cerr << "; on screen " << seen["zeduzizuz"] << " ms against strawberry's " << seen["strawberry"] << " ms";
-        }
-        std::cerr << '\n';
+        const StartMeasures &player = seen["zeduzizuz"];
+        std::cerr << "round " << round + 1 << " of " << rounds << ": zeduzizuz mapped " << player.mappedMs
+                  << " ms, painted " << player.paintMs << " ms, CPU to settle " << player.settleCpuMs << " ms, PSS "
+                  << player.pssMiB << " MiB; floor painted " << seen["software floor"].paintMs << " ms\n";
     }
 
-    std::cout << std::fixed << std::setprecision(2) << "medians over " << rounds << " rounds, on cores "
-              << qPrintable(cores) << ":\n";
-    for (const auto &[name, row] : rows)
-        std::cout << "  " << name << ": " << median(row.values) << " (" << row.values.size() << " rounds)\n";
-    if (!skipped.isEmpty())
-        std::cout << "  first paint vs Strawberry: skipped, " << qPrintable(skipped) << '\n';
-    std::cout << "goals: first paint / QML + web floor <= 1.0; PSS / QML + web floor <= 0.8; idle CPU of zeduzizuz 0 ms;"
-                 " first paint vs Strawberry <= 0.4\n";
+    std::cout << "Medians over " << rounds << " rounds, on cores " << qPrintable(cores)
+              << "; every program started in a loopback-only network namespace with an empty home, seen from the X"
+                 " server; ratio: median of the per-round ratios.\n\n";
+    const bool strawberry = !strawberryPath.isEmpty();
+    std::cout << "| measure | program | software floor | ratio | goal |" << (strawberry ? " strawberry |" : "") << '\n'
+              << "|---|---|---|---|---|" << (strawberry ? "---|" : "") << '\n';
+    for (const Measure &measure : measures) {
+        std::map<std::string, Row> &row = values[measure.name];
+        const bool idle = measure.field == &StartMeasures::idleCpuMs;
+        std::cout << "| " << measure.name << " | " << qPrintable(figure(row["zeduzizuz"].median(), measure.decimals, measure.unit))
+                  << " | " << qPrintable(figure(row["software floor"].median(), measure.decimals, measure.unit)) << " | "
+                  << qPrintable(idle ? QStringLiteral("–") : figure(ratios[measure.name].median(), 1, "×")) << " | "
+                  << measure.goal << " |";
+        if (strawberry)
+            std::cout << ' ' << qPrintable(figure(row["strawberry"].median(), measure.decimals, measure.unit)) << " |";
+        std::cout << '\n';
+    }
+    std::cout << '\n';
+    for (const Program &program : programs) {
+        if (unsettled[program.name])
+            std::cout << program.name << " did not go idle within 5 s in " << unsettled[program.name]
+                      << " rounds: its CPU to settle is counted up to then\n";
+    }
+    if (!strawberry)
+        std::cout << "strawberry: skipped, it is not installed\n";
+    std::cout << "idle: under " << quietCpuMs << " ms of CPU over " << quietSpanMs << " ms. bench_Desktop --use sets the"
+                 " player's USS after rounds of use against the floor's.\n";
     return 0;
 }

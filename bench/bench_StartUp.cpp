@@ -11,8 +11,9 @@
 
 // How soon the player shows its window: from starting the zeduzizuz process to its first frame on screen
 // (the program prints a line then, when ZEDUZIZUZ_EXIT_AFTER_FIRST_FRAME is set, and ends). The reference
-// is a bare QML window with a hidden web page, bench_BareWindow, measured in the same run. Each program
-// starts with an empty home, so nothing of an earlier run is read. Goal: at most 1.3 × the reference.
+// is the bare window bench_BareWindow, measured in the same run. Each program starts with an empty home, so
+// nothing of an earlier run is read; each times itself, from its own frameSwapped: bench_Desktop sees both
+// from outside. Goal: at most 1.3 × the reference.
 
 namespace {
 

@@ -26,7 +26,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
-#include <QtWebEngineQuick/QtWebEngineQuick>
 
 #include <QCoro/QCoroQml>
 
@@ -47,7 +46,8 @@ Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
 // its objects: 12 tab switches, the 9 settings pages each opened and closed, a scroll of the settings list.
 // Prints the process's private memory (USS) before the first round and after each one, and then how long
 // each tab switch took from the click on its button to the next frame on screen. bench_Desktop --use
-// runs it on a private X server and bus with an empty home. Usage: bench_UseRounds [rounds]
+// runs it on a private X server and bus with an empty home, and gives it the floor's USS to set the first
+// round against. Usage: bench_UseRounds [rounds [--floor-uss MiB]]
 //
 // With --scroll, flicks instead the settings list and the search's results (150 songs, each with a picture
 // of its own, from a catalog served here on 127.0.0.1) from top to bottom and back, a number of times, and
@@ -403,13 +403,15 @@ int main(int argc, char *argv[])
     }
     // Started as the program starts, so that the figures are the program's.
     const bool softwareFromStart = RendererChoice::chooseBeforeStart();
-    if (!softwareFromStart)
-        QtWebEngineQuick::initialize();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("ZeduZizuz"));
     const bool scrolling = argc > 1 && std::strcmp(argv[1], "--scroll") == 0;
     const int countAt = scrolling ? 2 : 1;
     const int rounds = argc > countAt ? std::max(1, std::atoi(argv[countAt])) : 3;
+    // The floor's USS, read by bench_Desktop from the same fields, for the ratio after the first round.
+    const double floorUss = argc > countAt + 2 && std::strcmp(argv[countAt + 1], "--floor-uss") == 0
+        ? std::atof(argv[countAt + 2])
+        : 0;
 
     // The scroll's catalog, in place of the closed port the bench gives: the window reads its address at start.
     std::unique_ptr<CatalogThread> catalog;
@@ -460,8 +462,13 @@ int main(int argc, char *argv[])
         }
         settle(2000);
         const double now = ussMiB();
-        std::printf("USS after round %d: %.1f MiB (%+.1f MiB in the round, goal at most +2 after the first)\n", i, now,
-                    now - previous);
+        std::printf("USS after round %d: %.1f MiB (%+.1f MiB in the round", i, now, now - previous);
+        if (i == 1 && floorUss > 0)
+            std::printf(", %.1f× the floor's %.1f MiB, goal at most 3.0×)\n", now / floorUss, floorUss);
+        else if (i == 1)
+            std::printf(")\n");
+        else
+            std::printf(", goal at most +0.5)\n");
         std::fflush(stdout);
         previous = now;
     }

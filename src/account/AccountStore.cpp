@@ -1,4 +1,5 @@
 #include "account/AccountStore.h"
+#include "account/AccountLog.h"
 
 #include "account/BackendRecords.h"
 #include "platform/SystemClock.h"
@@ -274,15 +275,21 @@ QCoro::Task<bool> AccountStore::authenticate(QString path, BackendQuery query, Q
         setLoading(false);
         return false;
     };
-    if (!response.hasResponse())
+    if (!response.hasResponse()) {
+        qCWarning(accountLog) << "sign-in got no answer:" << response.error;
         co_return fail(offlineText);
+    }
     if (response.status > 299) {
+        // Wrong credentials are the user's to mend, and the message tells them.
+        qCDebug(accountLog) << "sign-in refused with status" << response.status;
         const auto error = SupabaseError::decode(response.body);
         co_return fail(friendlyMessage(error ? error->message : std::nullopt));
     }
     const auto reply = AuthResponse::decode(response.body);
-    if (!reply)
+    if (!reply) {
+        qCWarning(accountLog) << "sign-in answered with an unreadable body";
         co_return fail(offlineText);
+    }
     if (!reply->accessToken || !reply->refreshToken || !reply->user)
         co_return fail(confirmEmailText);
 
@@ -291,8 +298,10 @@ QCoro::Task<bool> AccountStore::authenticate(QString path, BackendQuery query, Q
     const bool saved = co_await saveSession(std::move(toStore));
     if (!self)
         co_return false;
-    if (!saved)
+    if (!saved) {
+        qCWarning(accountLog) << "the new session could not be kept in the keychain";
         co_return fail(offlineText);
+    }
 
     ++m_account;
     setSession(std::move(session));
@@ -357,13 +366,17 @@ QCoro::Task<> AccountStore::renewToken(quint64 account)
     if (!self || account != m_account)
         co_return;
     if (!response.hasResponse()) {
+        qCWarning(accountLog) << "session renewal got no answer:" << response.error;
         setMessage(renewFailedText);
         co_return;
     }
-    if (response.status >= 300)
+    if (response.status >= 300) {
+        qCWarning(accountLog) << "session renewal answered with status" << response.status;
         co_return;
+    }
     const auto reply = AuthResponse::decode(response.body);
     if (!reply) {
+        qCWarning(accountLog) << "session renewal answered with an unreadable body";
         setMessage(renewFailedText);
         co_return;
     }
@@ -377,8 +390,10 @@ QCoro::Task<> AccountStore::renewToken(quint64 account)
     if (!self || account != m_account)
         co_return;
     // The old refresh token is spent either way: the new session is the only usable one for this run.
-    if (!saved)
+    if (!saved) {
+        qCWarning(accountLog) << "the renewed session could not be kept in the keychain";
         setMessage(renewFailedText);
+    }
     setSession(std::move(renewed));
     m_lastTokenRefresh = now();
 }

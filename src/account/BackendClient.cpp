@@ -38,6 +38,8 @@ HttpRequest BackendClient::httpRequest(const BackendRequest &request) const
         http.headers.append({QByteArrayLiteral("Prefer"), request.prefer});
     http.body = request.body;
     http.timeout = m_timeout;
+    // Sessions, profiles and a user's favourite and preferred-artist rows.
+    http.maxBodyBytes = qint64(4) << 20;
     http.cancel = request.cancel;
     return http;
 }

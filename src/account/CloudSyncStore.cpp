@@ -1,7 +1,9 @@
 #include "account/CloudSyncStore.h"
+#include "account/AccountLog.h"
 
 #include "catalog/ServiceRequest.h"
 #include "platform/CancelToken.h"
+#include "platform/FailureReason.h"
 #include "platform/JsonReader.h"
 
 #include <QCollator>
@@ -83,10 +85,20 @@ BackendQuery ownRows(const FennSession &session)
 // The reply body when the status is 200 to 299; nothing for any other status or no HTTP answer.
 QCoro::Task<std::optional<QByteArray>> request(BackendClient backend, BackendRequest call)
 {
+    const QByteArray method = call.method;
+    const QString path = call.path;
+    const std::shared_ptr<CancelToken> cancel = call.cancel;
     const HttpResponse response = co_await backend.send(std::move(call));
-    if (response.status < 200 || response.status > 299)
-        co_return std::nullopt;
-    co_return response.body;
+    if (response.status >= 200 && response.status <= 299)
+        co_return response.body;
+    // The path names the table; the query, the token and the body stay out of the log.
+    if (cancel && cancel->isCancelled())
+        qCDebug(accountLog) << method << path << "called off";
+    else if (!response.hasResponse())
+        qCWarning(accountLog) << method << path << "got no answer:" << response.error;
+    else
+        qCWarning(accountLog) << method << path << "answered with status" << response.status;
+    co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QList<FavoriteRow>>> fetchFavorites(BackendClient backend, FennSession session)
@@ -280,6 +292,7 @@ QCoro::Task<> CloudSyncStore::sync(std::optional<FennSession> session)
                 tracks.append(std::move(track));
             } catch (const std::exception &) {
                 // Still a favorite through its identifier; it just cannot be played.
+                qCWarning(accountLog) << "favorite" << row.songID << "has no catalog song:" << FailureReason::current();
             }
         }
         QCollator collator{QLocale()};

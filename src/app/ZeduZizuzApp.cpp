@@ -32,10 +32,10 @@
 #include "platform/ServiceConfig.h"
 #include "platform/Settings.h"
 #include "platform/SystemClock.h"
+#include "platform/WebPagePlugin.h"
 #include "playback/AudioStreamCache.h"
 #include "playback/MediaEngine.h"
 #include "playback/MusicPlayer.h"
-#include "playback/WebEnginePage.h"
 #include "playback/YTDLPEngine.h"
 #include "playback/YTDLPService.h"
 #include "playback/YouTubePlaybackController.h"
@@ -124,7 +124,7 @@ ZeduZizuzApp::ZeduZizuzApp(Platform platform, QObject *parent)
     p.ytdlp.emplace(*p.ytdlpEngine, *p.streamCache, *p.defaults, p.config.catalogOrigin);
     WebPage *page = platform.webPage ? platform.webPage() : nullptr;
     if (!page)
-        page = new DeferredWebPage([] { return new WebEnginePage; });
+        page = new DeferredWebPage([]() -> WebPage * { return WebPagePlugin::createPage(); });
     auto *webPlayer = new YouTubePlaybackController(page, p.config);
     p.catalog.emplace(*p.http, p.config);
     p.catalogSearch = std::make_unique<CatalogServiceSearch>(*p.catalog);

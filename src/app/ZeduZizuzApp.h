@@ -79,8 +79,8 @@ public:
     {
         // Where the media controls are published; none: the session bus.
         std::optional<QDBusConnection> mediaControlsBus;
-        // Makes the page the hidden web player runs in; empty: a QtWebEngine page (QtWebEngineQuick must
-        // have been initialised before the application object).
+        // Makes the page the hidden web player runs in; empty: a QtWebEngine page from the web engine's module
+        // beside the program, loaded when a song first needs it (OpenGL readied by RendererChoice).
         std::function<WebPage *()> webPage;
         // The keychain item of the account's session; null: the desktop keychain's.
         std::shared_ptr<SecretStore> sessionSecrets;

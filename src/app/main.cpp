@@ -18,7 +18,6 @@
 #include <QQuickStyle>
 #include <QStandardPaths>
 #include <QtQml/QQmlExtensionPlugin>
-#include <QtWebEngineQuick/QtWebEngineQuick>
 
 #include <QCoro/QCoroQml>
 
@@ -98,8 +97,6 @@ int main(int argc, char *argv[])
     }
     // Known before the application starts: then no OpenGL is loaded at all, not even for the web engine.
     const bool softwareFromStart = RendererChoice::chooseBeforeStart();
-    if (!softwareFromStart)
-        QtWebEngineQuick::initialize();
 
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("ZeduZizuz"));

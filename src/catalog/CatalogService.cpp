@@ -1,10 +1,14 @@
 #include "catalog/CatalogService.h"
 
+#include "catalog/CatalogLog.h"
 #include "catalog/CatalogReply.h"
 #include "catalog/DecodingError.h"
 #include "catalog/ServiceRequest.h"
 #include "catalog/VideoID.h"
+#include "platform/CancelToken.h"
+#include "platform/FailureReason.h"
 #include "platform/Http.h"
+#include "platform/OutsideName.h"
 #include "platform/ServiceConfig.h"
 
 #include <QSet>
@@ -88,6 +92,10 @@ QCoro::Task<QList<Track>> CatalogService::search(QString query, std::shared_ptr<
     } catch (...) {
         // Any failure of the catalog only selects the previews.
         catalogFailed = true;
+        if (cancel && cancel->isCancelled())
+            qCDebug(catalogLog) << "catalog search called off";
+        else
+            qCWarning(catalogLog) << "catalog search failed; previews instead:" << FailureReason::current();
     }
     if (catalogFailed || items.isEmpty()) {
         auto previews = searchPreviews(http, std::move(previewsOrigin), std::move(query), std::move(cancel));
@@ -124,6 +132,8 @@ QCoro::Task<QList<Track>> CatalogService::searchPreviews(Http *http, QString pre
                                            {QStringLiteral("limit"), QStringLiteral("50")}});
     request.userAgent = "ZeduZizuz/1.0.8";
     request.timeout = std::chrono::seconds(60);
+    // Fifty short song records.
+    request.maxBodyBytes = qint64(2) << 20;
     request.cancel = std::move(cancel);
     auto sending = http->send(std::move(request));
     const HttpResponse response = co_await std::move(sending);
@@ -138,11 +148,14 @@ QCoro::Task<QList<Track>> CatalogService::searchPreviews(Http *http, QString pre
         if (!url)
             continue;
         const auto artwork = item.artworkURL100 ? ServiceRequest::webAddress(*item.artworkURL100) : std::nullopt;
+        const QString title = item.trackName ? OutsideName::cleanedOr(*item.trackName, untitled) : untitled;
+        const QString artist = item.artistName ? OutsideName::cleanedOr(*item.artistName, unknownArtist) : unknownArtist;
+        const QString album = OutsideName::cleaned(item.collectionName.value_or(QString()));
         tracks.append({.id = QUuid::createUuid(),
                        .url = *url,
-                       .title = item.trackName.value_or(untitled),
-                       .artist = item.artistName.value_or(unknownArtist),
-                       .album = item.collectionName.value_or(QString()),
+                       .title = title,
+                       .artist = artist,
+                       .album = album,
                        .artworkURL = artwork,
                        .isPreview = true});
     }
@@ -157,10 +170,14 @@ Track CatalogService::resolve(const QString &title, const QString &artist, const
     const auto url = watchAddress(m_catalogOrigin, cloudID);
     if (!url)
         throw CatalogError(CatalogError::unavailable);
+    // The fields come from the backend's rows: cleaned first, so that a title of control characters only
+    // takes the placeholder as an empty one does.
+    const QString shownTitle = OutsideName::cleaned(title);
+    const QString shownArtist = OutsideName::cleaned(artist);
     return {.id = QUuid::createUuid(),
             .url = *url,
-            .title = title.isEmpty() ? untitled : title,
-            .artist = artist.isEmpty() ? unknownArtist : artist,
+            .title = shownTitle.isEmpty() ? untitled : shownTitle,
+            .artist = shownArtist.isEmpty() ? unknownArtist : shownArtist,
             .album = catalogAlbum,
             .artworkURL = artworkURL,
             .cloudID = cloudID};

@@ -1,8 +1,11 @@
 #include "catalog/LyricsService.h"
 
+#include "catalog/CatalogLog.h"
 #include "catalog/DecodingError.h"
 #include "platform/AppVersion.h"
+#include "platform/FailureReason.h"
 #include "platform/Http.h"
+#include "platform/OutsideName.h"
 #include "platform/ServiceConfig.h"
 
 #include <QJsonObject>
@@ -36,8 +39,13 @@ QCoro::Task<LyricsResult> LyricsService::fetch(Track track) const
             const QJsonValue value = co_await std::move(requesting);
             if (!value.isNull())
                 found = result(decodePayload(value));
+        } catch (const LyricsError &) {
+            // The service knows no such record: the next attempt is the way on.
+            qCDebug(catalogLog) << "lyrics lookup found nothing";
+            continue;
         } catch (...) {
             // A failed lookup only moves on to the next attempt.
+            qCWarning(catalogLog) << "lyrics lookup failed; trying on:" << FailureReason::current();
             continue;
         }
         if (found)
@@ -70,6 +78,8 @@ QCoro::Task<QJsonValue> LyricsService::payload(Http *http, QString origin, QStri
                                           QStringLiteral("/api/") + path, query);
     request.userAgent = (QStringLiteral("ZeduZizuz Linux/") + AppVersion()).toUtf8();
     request.timeout = std::chrono::seconds(60);
+    // A search answers a list of songs, each with its plain and timed lyrics.
+    request.maxBodyBytes = qint64(2) << 20;
     auto sending = http->send(std::move(request));
     const HttpResponse response = co_await std::move(sending);
 
@@ -92,7 +102,8 @@ std::optional<LyricsResult> LyricsService::result(const Payload &payload)
 {
     if (!payload.plainLyrics)
         return std::nullopt;
-    const QString plain = payload.plainLyrics->trimmed();
+    // Cleaned before the emptiness check: lyrics of control characters only are no lyrics.
+    const QString plain = OutsideName::cleanedLines(*payload.plainLyrics).trimmed();
     if (plain.isEmpty())
         return std::nullopt;
     return LyricsResult{plain, payload.syncedLyrics};

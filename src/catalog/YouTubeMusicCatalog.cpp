@@ -4,6 +4,7 @@
 #include "catalog/DecodingError.h"
 #include "catalog/ServiceRequest.h"
 #include "platform/Http.h"
+#include "platform/OutsideName.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -79,6 +80,8 @@ HttpRequest searchRequest(const QString &configuredOrigin, const QString &query)
     };
     request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     request.timeout = std::chrono::seconds(60);
+    // A page of results with its renderers' markup runs to about a megabyte.
+    request.maxBodyBytes = qint64(8) << 20;
     return request;
 }
 
@@ -164,7 +167,8 @@ std::optional<YouTubeMusicItem> YouTubeMusicCatalog::parse(const QJsonObject &re
     if (titleRuns.isEmpty())
         return std::nullopt;
     JsonReader titleRun(titleRuns.first());
-    const QString title = titleRun.string(QStringLiteral("text"));
+    // A title of nothing but control characters is as empty as an empty one.
+    const QString title = OutsideName::cleaned(titleRun.string(QStringLiteral("text")));
     if (!titleRun.ok() || title.isEmpty())
         return std::nullopt;
 
@@ -186,6 +190,7 @@ std::optional<YouTubeMusicItem> YouTubeMusicCatalog::parse(const QJsonObject &re
     if (!artist && !artistRuns.isEmpty())
         artist = JsonReader(artistRuns.first()).optionalString(QStringLiteral("text"));
 
-    return YouTubeMusicItem{videoID, title, artist.value_or(QStringLiteral("Artista desconocido")), artistID,
-                            lastThumbnail(renderer)};
+    const QString unknownArtist = QStringLiteral("Artista desconocido");
+    return YouTubeMusicItem{videoID, title, artist ? OutsideName::cleanedOr(*artist, unknownArtist) : unknownArtist,
+                            artistID, lastThumbnail(renderer)};
 }

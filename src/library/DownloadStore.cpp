@@ -1,6 +1,8 @@
 #include "library/DownloadStore.h"
 
 #include "library/AudioContainer.h"
+#include "library/LibraryLog.h"
+#include "platform/FailureReason.h"
 #include "platform/Defaults.h"
 #include "platform/SettingKeys.h"
 #include "platform/Paths.h"
@@ -108,6 +110,7 @@ QCoro::Task<void> DownloadStore::download(Track track)
     // The folder is the one of the owner active now, whoever is active when the file arrives.
     const std::optional<QString> folder = downloadsDirectory();
     if (!folder) {
+        qCWarning(libraryLog) << "download of" << videoID << "failed: no downloads folder";
         setMessage(failedMessage);
         finishDownloading(videoID);
         co_return;
@@ -122,6 +125,7 @@ QCoro::Task<void> DownloadStore::download(Track track)
         file = co_await service.download(std::move(requestedID), std::move(destination));
     } catch (...) {
         file.reset();
+        qCWarning(libraryLog) << "download of" << videoID << "failed:" << FailureReason::current();
     }
     if (!self)
         co_return;

@@ -37,6 +37,9 @@ std::optional<Track> safeTrack(Track track)
         track.cloudID.reset();
     if (track.artworkURL && !hasScheme(*track.artworkURL, {"http"_L1, "https"_L1}))
         track.artworkURL.reset();
+    track.title = OutsideName::cleanedOr(track.title, QStringLiteral("Sin título"));
+    track.artist = OutsideName::cleanedOr(track.artist, QStringLiteral("Artista desconocido"));
+    track.album = OutsideName::cleaned(track.album);
     return track;
 }
 
@@ -64,7 +67,10 @@ std::optional<QList<FennPlaylist>> PlaylistBackup::decode(const QByteArray &data
         while (seen.contains(playlist.id))
             playlist.id = QUuid::createUuid();
         seen.insert(playlist.id);
+        // The store never makes a playlist without a name; one from a file would show as a blank row.
         playlist.name = OutsideName::cleaned(playlist.name);
+        if (playlist.name.trimmed().isEmpty())
+            playlist.name = QStringLiteral("Playlist");
         QList<Track> tracks;
         for (Track &track : playlist.tracks) {
             if (auto safe = safeTrack(std::move(track)))

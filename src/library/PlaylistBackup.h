@@ -24,8 +24,10 @@ public:
 
     // Nothing unless the text is an array of playlists that all read strictly. What is read is then made
     // safe rather than refused: a playlist id used before gets a new one; a playlist's name is cleaned as
-    // OutsideName does; a song whose address is not http, https or file is left out; a cloudID that is not
-    // a catalog identifier and an artwork address that is not http or https are dropped from their song.
+    // OutsideName does, and one left blank reads "Playlist"; a song's title, artist and album are cleaned
+    // alike, a title or artist of control characters only taking the placeholder texts; a song whose address
+    // is not http, https or file is left out; a cloudID that is not a catalog identifier and an artwork
+    // address that is not http or https are dropped from their song.
     static std::optional<QList<FennPlaylist>> decode(const QByteArray &data);
 
     // Blocking: replaces the file atomically, so that a failed write leaves an earlier file whole.

@@ -30,6 +30,10 @@ void DeferredWebPage::open()
     if (m_page)
         return;
     m_page = m_factory();
+    // No engine to be had (its module missing or broken): the page stays closed, so its scripts keep failing
+    // at once, and the next open tries again.
+    if (!m_page)
+        return;
     m_page->setParent(this);
     connect(m_page, &WebPage::loadFinished, this, &WebPage::loadFinished);
     if (auto html = std::exchange(m_html, std::nullopt))

@@ -21,7 +21,8 @@ public:
     void setHtml(const QString &html, const QUrl &baseUrl) override;
     void runJavaScript(const QString &script, ResultCallback callback = {}) override;
 
-    // Makes the real page and gives it what was asked so far; later calls go straight to it. Once.
+    // Makes the real page and gives it what was asked so far; later calls go straight to it. Once, unless the
+    // factory had no page to give (null).
     void open() override;
     bool isOpen() const override { return m_page != nullptr; }
 

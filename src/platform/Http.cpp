@@ -42,6 +42,9 @@ bool transferBroke(QNetworkReply::NetworkError error)
 
 const char *const sharedFailedLookup = "zzSharedFailedLookup";
 
+// How far the network layer may read ahead of what the session has taken from a reply.
+constexpr qint64 readAheadBytes = 256 * 1024;
+
 bool sameServer(const QUrl &a, const QUrl &b)
 {
     return a.scheme() == b.scheme() && a.host() == b.host() && a.port() == b.port();
@@ -93,6 +96,26 @@ Http::~Http()
 
 QCoro::Task<HttpResponse> Http::send(HttpRequest request)
 {
+    // The frame keeps the body while the exchange fills it.
+    auto body = std::make_shared<QByteArray>();
+    BodySink sink = [body](QByteArrayView piece) {
+        body->append(piece);
+        return true;
+    };
+    auto exchanging = exchange(std::move(request), std::move(sink));
+    HttpResponse response = co_await std::move(exchanging);
+    if (response.hasResponse())
+        response.body = std::move(*body);
+    co_return response;
+}
+
+QCoro::Task<HttpResponse> Http::receive(HttpRequest request, BodySink sink)
+{
+    return exchange(std::move(request), std::move(sink));
+}
+
+QCoro::Task<HttpResponse> Http::exchange(HttpRequest request, BodySink sink)
+{
     if (request.cancel && request.cancel->isCancelled()) {
         HttpResponse cancelled;
         cancelled.error = QNetworkReply::OperationCanceledError;
@@ -105,65 +128,101 @@ QCoro::Task<HttpResponse> Http::send(HttpRequest request)
                                 request.carriesCredentials() ? QNetworkRequest::SameOriginRedirectPolicy
                                                              : QNetworkRequest::NoLessSafeRedirectPolicy);
     networkRequest.setMaximumRedirectsAllowed(maxRedirects);
+    if (request.tls)
+        networkRequest.setSslConfiguration(*request.tls);
     if (!request.userAgent.isEmpty())
         networkRequest.setRawHeader("User-Agent", request.userAgent);
+    // Asked for explicitly, the encoding is also not undone by the network layer.
+    if (request.exactBytes)
+        networkRequest.setRawHeader("Accept-Encoding", "identity");
     for (const auto &[name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
 
     QNetworkReply *reply = nullptr;
-    if (request.body.isEmpty() && (request.method == "GET" || request.method == "DELETE"))
+    // A plain GET, unlike a custom one, goes through the manager's disk cache when it has one.
+    if (request.body.isEmpty() && request.method == "GET")
+        reply = m_manager.get(networkRequest);
+    else if (request.body.isEmpty() && request.method == "DELETE")
         reply = m_manager.sendCustomRequest(networkRequest, request.method);
     else
         reply = m_manager.sendCustomRequest(networkRequest, request.method, request.body);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
     if (request.cancel)
         QObject::connect(request.cancel.get(), &CancelToken::cancelled, reply, &QNetworkReply::abort);
+    // The network layer reads no further ahead of this end than this.
+    reply->setReadBufferSize(readAheadBytes);
+
+    qint64 received = 0;
+    HttpResponse::Abandoned abandoned = HttpResponse::Abandoned::no;
+    const auto abandon = [&](HttpResponse::Abandoned why) {
+        if (abandoned != HttpResponse::Abandoned::no)
+            return;
+        abandoned = why;
+        // Not from inside the reply's own signal: aborting finishes the reply, which resumes this frame.
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    const auto drain = [&] {
+        if (abandoned != HttpResponse::Abandoned::no || !reply->isOpen())
+            return;
+        const QByteArray piece = reply->readAll();
+        if (piece.isEmpty())
+            return;
+        received += piece.size();
+        if (received > request.maxBodyBytes)
+            abandon(HttpResponse::Abandoned::tooLarge);
+        else if (!sink(piece))
+            abandon(HttpResponse::Abandoned::sinkRefused);
+    };
+    const auto checkAnnouncedLength = [&] {
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > request.maxBodyBytes)
+            abandon(HttpResponse::Abandoned::tooLarge);
+    };
+    const QMetaObject::Connection announcing =
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, checkAnnouncedLength);
+    const QMetaObject::Connection reading = QObject::connect(reply, &QNetworkReply::readyRead, reply, drain);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&] { abandon(HttpResponse::Abandoned::deadlinePassed); });
+    deadline.start(request.deadline);
 
     co_await reply;
+    deadline.stop();
+    QObject::disconnect(announcing);
+    QObject::disconnect(reading);
+    // An aborted reply (time-out, cancel, the session going) is closed: nothing to read.
+    drain();
 
     HttpResponse response;
+    if (abandoned != HttpResponse::Abandoned::no) {
+        response.abandoned = abandoned;
+        response.error = QNetworkReply::OperationCanceledError;
+        co_return response;
+    }
     response.error = reply->property(sharedFailedLookup).toBool() ? QNetworkReply::HostNotFoundError : reply->error();
     if (response.error == QNetworkReply::HostNotFoundError)
         endRequestsSharingTheLookup(m_manager, reply);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // An aborted reply (time-out, cancel, the session going) is closed: nothing to read.
-    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     // A head without its whole body is no answer: what came of the body cannot be read as one. A body that
     // came whole is an answer even when the connection broke afterwards (after a redirect Qt may report an
     // unknown network error on a reply it received completely).
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    const bool whole = announced.isValid() && body.size() == announced.toLongLong();
-    if (status.isValid() && (!transferBroke(response.error) || whole)) {
+    const bool whole = announced.isValid() && received == announced.toLongLong();
+    // Below 400 this error means that the body could not be decoded (Qt refuses so a gzip body that would
+    // inflate far beyond its size) and none of it was delivered; from 400 on it names the status.
+    const bool undecodable = response.error == QNetworkReply::UnknownContentError && status.toInt() < 400;
+    if (status.isValid() && !undecodable && (!transferBroke(response.error) || whole)) {
         response.status = status.toInt();
-        response.body = body;
         for (const auto &pair : reply->rawHeaderPairs())
             response.headers.append({pair.first, pair.second});
     }
     co_return response;
 }
 
-// Plain functions handing a named request to send(): g++ 12 miscounts references of temporaries built
+// A plain function handing a named request to send(): g++ 12 miscounts references of temporaries built
 // inside a coroutine's co_await expression.
 QCoro::Task<HttpResponse> Http::get(QUrl url, HttpHeaders headers, QByteArray userAgent)
 {
     HttpRequest request{"GET", std::move(url), std::move(headers), std::move(userAgent), {}};
-    return send(std::move(request));
-}
-
-QCoro::Task<HttpResponse> Http::post(QUrl url, QByteArray body, HttpHeaders headers, QByteArray userAgent)
-{
-    HttpRequest request{"POST", std::move(url), std::move(headers), std::move(userAgent), std::move(body)};
-    return send(std::move(request));
-}
-
-QCoro::Task<HttpResponse> Http::patch(QUrl url, QByteArray body, HttpHeaders headers, QByteArray userAgent)
-{
-    HttpRequest request{"PATCH", std::move(url), std::move(headers), std::move(userAgent), std::move(body)};
-    return send(std::move(request));
-}
-
-QCoro::Task<HttpResponse> Http::deleteResource(QUrl url, HttpHeaders headers, QByteArray userAgent)
-{
-    HttpRequest request{"DELETE", std::move(url), std::move(headers), std::move(userAgent), {}};
     return send(std::move(request));
 }

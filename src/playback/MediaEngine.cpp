@@ -14,7 +14,8 @@
 #include <mutex>
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcMediaEngine, "zeduzizuz.media")
+// Warnings by default: an item's failure reaches the log through the player, which knows what follows it.
+Q_LOGGING_CATEGORY(lcMediaEngine, "zeduzizuz.media", QtWarningMsg)
 
 namespace {
 

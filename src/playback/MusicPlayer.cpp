@@ -1,10 +1,12 @@
 #include "playback/MusicPlayer.h"
 
+#include "platform/FailureReason.h"
 #include "platform/NowPlaying.h"
 #include "platform/SystemClock.h"
 #include "platform/UuidText.h"
 #include "playback/AudioStreamCache.h"
 #include "playback/MediaEngine.h"
+#include "playback/PlaybackLog.h"
 #include "playback/PlayerEqualizer.h"
 #include "playback/YouTubePlaybackController.h"
 
@@ -121,14 +123,14 @@ std::optional<QString> MusicPlayer::currentCloudID() const
 
 void MusicPlayer::connectBackends()
 {
-    connect(m_platform, &PlaybackBackend::itemFailed, this, [this](quint64 item, const QString &) { itemFailed(item); });
+    connect(m_platform, &PlaybackBackend::itemFailed, this, &MusicPlayer::itemFailed);
     connect(m_platform, &PlaybackBackend::itemEnded, this, &MusicPlayer::itemEnded);
     connect(m_web, &PlaybackBackend::itemProgress, this, &MusicPlayer::webProgress);
     connect(m_web, &PlaybackBackend::itemEnded, this, [this](quint64 item) {
         if (item == m_webItem && webPlayerIsCurrent())
             endOfItem(false);
     });
-    connect(m_web, &PlaybackBackend::itemFailed, this, [this](quint64 item, const QString &) { webFailed(item); });
+    connect(m_web, &PlaybackBackend::itemFailed, this, &MusicPlayer::webFailed);
 }
 
 // Reports of a web video count only while it is the web player's video of the current song. After stop()
@@ -148,10 +150,11 @@ void MusicPlayer::webProgress(quint64 item, double position, double duration, bo
     updateNowPlaying();
 }
 
-void MusicPlayer::webFailed(quint64 item)
+void MusicPlayer::webFailed(quint64 item, const QString &reason)
 {
     if (item != m_webItem || !webPlayerIsCurrent())
         return;
+    qCWarning(playbackLog) << "the web player could not play the song:" << reason;
     setLoading(false);
     setPlaying(false);
     setPlaybackError(failureText);
@@ -216,6 +219,7 @@ QCoro::Task<> MusicPlayer::resolveAndStart(QString videoID, quint64 generation)
         stream = co_await std::move(resolution);
     } catch (...) {
         // Whatever failed, the web player takes the song over, without a message.
+        qCDebug(playbackLog) << "no stream for" << videoID << "- the web player takes over:" << FailureReason::current();
     }
     if (!self || self->m_playGeneration != generation || self->currentCloudID() != videoID)
         co_return;
@@ -273,7 +277,7 @@ void MusicPlayer::removeObservers()
     m_timeObserver.stop();
 }
 
-void MusicPlayer::itemFailed(quint64 item)
+void MusicPlayer::itemFailed(quint64 item, const QString &reason)
 {
     // A report of an item that is no longer the current one changes nothing.
     if (item == 0 || item != m_observedItem)
@@ -284,12 +288,14 @@ void MusicPlayer::itemFailed(quint64 item)
         if (m_observedFallback != currentCloudID())
             return;
         const QString videoID = *m_observedFallback;
+        qCDebug(playbackLog) << "the stream of" << videoID << "failed - the web player takes over:" << reason;
         // The stream's address is spent: the next start of the song asks yt-dlp again.
         if (m_forgetStream)
             m_forgetStream(videoID);
         startYouTubeFallback(videoID);
         return;
     }
+    qCWarning(playbackLog) << "the song could not be played:" << reason;
     setPlaybackError(failureText);
     setLoading(false);
     setPlaying(false);
@@ -345,6 +351,7 @@ QCoro::Task<> MusicPlayer::prefetch(Resolve resolve, QString videoID)
         co_await std::move(resolution);
     } catch (...) {
         // Only a head start: the song resolves again when it is played.
+        qCDebug(playbackLog) << "prefetch failed:" << FailureReason::current();
     }
 }
 

@@ -180,10 +180,10 @@ private:
     void prefetchNextTrack();
     static QCoro::Task<> prefetch(Resolve resolve, QString videoID);
 
-    void itemFailed(quint64 item);
+    void itemFailed(quint64 item, const QString &reason);
     void itemEnded(quint64 item);
     void webProgress(quint64 item, double position, double duration, bool playing);
-    void webFailed(quint64 item);
+    void webFailed(quint64 item, const QString &reason);
     void timeTick();
     void setPlatformRunning(bool running);
     void endOfItem(bool platform);

@@ -5,7 +5,8 @@
 class QWebEnginePage;
 
 // The web page on QtWebEngine. Before the application object was created, QtWebEngineQuick::initialize()
-// must have run, or a shared OpenGL context been set that is made only when the first page comes.
+// must have run, or a shared OpenGL context been set (RendererChoice); one not made yet is made as the first
+// page comes. The program has it from the web engine's module (WebEnginePageFactory).
 class WebEnginePage : public WebPage
 {
     Q_OBJECT

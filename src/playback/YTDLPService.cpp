@@ -5,7 +5,10 @@
 #include "playback/AudioStreamCache.h"
 #include "catalog/VideoID.h"
 #include "playback/YTDLPEngine.h"
+#include "playback/PlaybackLog.h"
 #include "playback/YTDLPError.h"
+#include "platform/FailureReason.h"
+#include "platform/OutsideName.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -105,7 +108,12 @@ YTDLPService::StreamPayload YTDLPService::StreamPayload::printed(const QByteArra
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (!it.value().isString())
             throw std::runtime_error("yt-dlp printed a header field whose value is not text");
-        payload.headers.insert(it.key(), it.value().toString());
+        // What yt-dlp relays comes from the site: a line break or a NUL in a field would end it early or
+        // add fields of the site's choosing to every request of the stream. A field left empty goes.
+        const QString name = OutsideName::cleaned(it.key());
+        const QString value = OutsideName::cleaned(it.value().toString());
+        if (!name.isEmpty() && !value.isEmpty())
+            payload.headers.insert(name, value);
     }
     return payload;
 }
@@ -202,6 +210,9 @@ QCoro::Task<ResolvedAudioStream> YTDLPService::resolve(QString videoID) const
             co_return stream;
         } catch (...) {
             lastError = std::current_exception();
+            // The last attempt's failure goes to the caller, which logs it; the others end here.
+            if (&attempt != &attempts.last())
+                qCDebug(playbackLog) << "yt-dlp attempt for" << videoID << "failed:" << FailureReason::current();
         }
     }
     std::rethrow_exception(lastError);

@@ -4,6 +4,7 @@
 #include "catalog/ServiceRequest.h"
 #include "platform/Http.h"
 #include "platform/JsonReader.h"
+#include "platform/OutsideName.h"
 #include "platform/ServiceConfig.h"
 #include "platform/UuidText.h"
 
@@ -29,7 +30,10 @@ MatchedSong songFrom(const QJsonObject &recording)
 {
     JsonReader reader(recording);
     MatchedSong song;
-    song.title = reader.optionalString(QStringLiteral("title"));
+    // A text of nothing but control characters is no text: the screen then shows no title, or no artist.
+    const QString title = OutsideName::cleaned(reader.optionalString(QStringLiteral("title")).value_or(QString()));
+    if (!title.isEmpty())
+        song.title = title;
 
     QString credit;
     for (const QJsonObject &artist : objects(reader, recording, QStringLiteral("artists"))) {
@@ -38,6 +42,7 @@ MatchedSong songFrom(const QJsonObject &recording)
         credit += name.optionalString(QStringLiteral("joinphrase")).value_or(QString());
         ServiceRequest::requireDecoded(name);
     }
+    credit = OutsideName::cleaned(credit);
     if (!credit.isEmpty())
         song.artist = credit;
 
@@ -85,6 +90,8 @@ QCoro::Task<std::optional<SongMatch>> AcoustIdMatcher::lookup(AudioFingerprint f
                        .toLatin1();
     // Lookups wait for one another: one that hangs must not hold the next back for long.
     request.timeout = std::chrono::seconds(20);
+    // A few candidate recordings with their release groups.
+    request.maxBodyBytes = qint64(1) << 20;
     auto sending = m_http->send(std::move(request));
     // The matcher may be gone from here on: only the answer is used.
     const HttpResponse response = co_await std::move(sending);

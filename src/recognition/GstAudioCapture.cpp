@@ -6,7 +6,6 @@
 
 #include <QCoro/QCoroFuture>
 
-#include <gst/app/gstappsink.h>
 #include <gst/audio/audio.h>
 #include <gst/gst.h>
 
@@ -104,9 +103,10 @@ struct GstAudioCapture::Relay
         return GST_BUS_DROP;
     }
 
-    static GstFlowReturn onNewSample(GstAppSink *sink, gpointer data)
+    static GstFlowReturn onNewSample(GstElement *sink, gpointer data)
     {
-        GstSample *sample = gst_app_sink_pull_sample(sink);
+        GstSample *sample = nullptr;
+        g_signal_emit_by_name(sink, "pull-sample", &sample);
         if (!sample)
             return GST_FLOW_EOS;
         std::shared_ptr<GstSample> held(sample, gst_sample_unref);
@@ -173,18 +173,18 @@ QCoro::Task<bool> GstAudioCapture::start()
     // Samples as chromaprint takes them; rate and channels stay the source's.
     GstCaps *caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, GST_AUDIO_NE(S16), "layout",
                                         G_TYPE_STRING, "interleaved", nullptr);
-    gst_app_sink_set_caps(GST_APP_SINK(sink), caps);
-    gst_caps_unref(caps);
     // The source sets the pace: a microphone is real time by nature, a file for tests as fast as it reads.
-    g_object_set(sink, "sync", FALSE, nullptr);
+    // The sink is driven through its properties and signals, not libgstapp's calls: that library then loads
+    // with the element, when a recognition starts, rather than with the program.
+    g_object_set(sink, "caps", caps, "sync", FALSE, "emit-signals", TRUE, nullptr);
+    gst_caps_unref(caps);
 
     m_relay = std::make_shared<Relay>();
     m_relay->capture = this;
     m_relay->generation = generation;
-    GstAppSinkCallbacks callbacks{};
-    callbacks.new_sample = &Relay::onNewSample;
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new std::shared_ptr<Relay>(m_relay),
-                               [](gpointer data) { delete static_cast<std::shared_ptr<Relay> *>(data); });
+    g_signal_connect_data(sink, "new-sample", G_CALLBACK(&Relay::onNewSample), new std::shared_ptr<Relay>(m_relay),
+                          [](gpointer data, GClosure *) { delete static_cast<std::shared_ptr<Relay> *>(data); },
+                          GConnectFlags(0));
 
     GstBus *bus = gst_element_get_bus(pipeline);
     gst_bus_set_sync_handler(bus, &Relay::onBusMessage, new std::shared_ptr<Relay>(m_relay),

@@ -5,6 +5,15 @@
 
 #include <QPointer>
 
+namespace {
+
+std::optional<QUuid> userOf(const std::optional<FennSession> &session)
+{
+    return session ? std::optional<QUuid>(session->userID) : std::nullopt;
+}
+
+} // namespace
+
 FavoriteToggle::FavoriteToggle(AccountStore &account, CloudSyncStore &cloud, QObject *parent)
     : QObject(parent)
     , m_account(account)
@@ -26,25 +35,32 @@ QStringList FavoriteToggle::pendingIDList() const
 
 void FavoriteToggle::toggle(const Track &track)
 {
-    if (!track.cloudID || m_pending.contains(*track.cloudID))
-        return;
-    // Decided now, from what the heart shows, not when the request goes out.
-    send(!isFavorite(track), track);
+    change(track);
 }
 
-QCoro::Task<> FavoriteToggle::send(bool favorite, Track track)
+QCoro::Task<std::optional<QString>> FavoriteToggle::change(Track track)
 {
+    if (!track.cloudID || m_pending.contains(*track.cloudID))
+        co_return std::nullopt;
+    // Decided now, from what the heart shows, not when the request goes out.
+    const bool favorite = !isFavorite(track);
     const QString cloudID = *track.cloudID;
+    const std::optional<FennSession> session = m_account.session();
     m_pending.insert(cloudID);
     emit pendingChanged();
     QPointer<FavoriteToggle> self(this);
     // The store publishes its own failures; the heart follows its favourites.
-    QCoro::Task<> change = m_cloud.setFavorite(favorite, std::move(track), m_account.session());
-    co_await std::move(change);
+    QCoro::Task<> sending = m_cloud.setFavorite(favorite, std::move(track), session);
+    co_await std::move(sending);
     if (!self)
-        co_return;
+        co_return std::nullopt;
     m_pending.remove(cloudID);
     emit pendingChanged();
+    // The store keeps its message for its current user: after a sign-in or sign-out it says nothing of
+    // this change.
+    if (userOf(m_account.session()) != userOf(session))
+        co_return std::nullopt;
+    co_return m_cloud.message();
 }
 
 #include "moc_FavoriteToggle.cpp"

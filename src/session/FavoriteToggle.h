@@ -9,6 +9,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
+
 class AccountStore;
 class CloudSyncStore;
 
@@ -34,12 +36,14 @@ public:
     // Flips the song's favourite state; does nothing for a track without a catalog identifier or while a
     // change of that song is on its way.
     Q_INVOKABLE void toggle(const Track &track);
+    // The same, ending once the change is answered with the cloud store's message about it (why it was
+    // refused or failed), or nothing when it went through, was ignored, or the user changed meanwhile.
+    QCoro::Task<std::optional<QString>> change(Track track);
 
 signals:
     void pendingChanged();
 
 private:
-    QCoro::Task<> send(bool favorite, Track track);
 
     AccountStore &m_account;
     CloudSyncStore &m_cloud;

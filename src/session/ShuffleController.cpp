@@ -1,4 +1,7 @@
 #include "session/ShuffleController.h"
+#include "session/SessionLog.h"
+
+#include "platform/FailureReason.h"
 
 #include "account/CloudSyncStore.h"
 #include "library/HistoryStore.h"
@@ -51,7 +54,8 @@ QCoro::Task<> ShuffleController::shuffleCatalog()
         QCoro::Task<QList<Track>> search = m_catalog.search(fallbackQuery);
         results = co_await std::move(search);
     } catch (const std::exception &) {
-        // Nothing to play, and nothing to say.
+        // Nothing to play, and nothing to say but to the log.
+        qCWarning(sessionLog) << "shuffle found no songs:" << FailureReason::current();
         co_return;
     }
     if (!self || results.isEmpty())

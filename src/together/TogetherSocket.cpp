@@ -1,6 +1,7 @@
 #include "together/TogetherSocket.h"
 
 #include "platform/SystemClock.h"
+#include "together/TogetherLog.h"
 
 #include <QTimer>
 
@@ -29,8 +30,9 @@ TogetherSocket::TogetherSocket(QObject *parent, std::shared_ptr<Clock> clock)
     connect(&m_socket, &QWebSocket::textMessageReceived, this,
             [this](const QString &text) { emit received(text.toUtf8()); });
     connect(&m_socket, &QWebSocket::binaryMessageReceived, this, &TogetherSocket::received);
-    connect(&m_socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, [this] { fail(); });
-    connect(&m_socket, &QWebSocket::disconnected, this, [this] { fail(); });
+    connect(&m_socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+            [this] { fail(m_socket.errorString()); });
+    connect(&m_socket, &QWebSocket::disconnected, this, [this] { fail(QStringLiteral("the host closed the connection")); });
 }
 
 TogetherSocket::~TogetherSocket()
@@ -53,8 +55,8 @@ void TogetherSocket::open(const QUrl &url, std::chrono::milliseconds openingTime
         m_openingAlarm = nullptr;
         // A host that takes the connection and never answers the handshake would otherwise hold the
         // opening until the host goes away.
+        fail(QStringLiteral("the host did not answer the opening in time"));
         m_socket.abort();
-        fail();
     });
     m_socket.open(url);
 }
@@ -67,10 +69,14 @@ void TogetherSocket::sendText(const QString &text)
         m_waiting.append(text);
         return;
     case State::Open:
-        if (m_socket.sendTextMessage(text) < text.toUtf8().size())
+        if (m_socket.sendTextMessage(text) < text.toUtf8().size()) {
+            qCWarning(togetherLog) << "a message to the session's host was not sent whole:" << m_socket.errorString();
             reportSendFailure();
+        }
         return;
     case State::Ended:
+        // The connection's end has been logged already.
+        qCDebug(togetherLog) << "a message to the session's host was dropped: the connection has ended";
         reportSendFailure();
         return;
     }
@@ -93,10 +99,11 @@ void TogetherSocket::closeAndDispose(QWebSocketProtocol::CloseCode code)
     m_socket.close(code);
 }
 
-void TogetherSocket::fail()
+void TogetherSocket::fail(const QString &reason)
 {
     if (m_state == State::Ended)
         return;
+    qCWarning(togetherLog) << "connection to the session's host lost:" << reason;
     m_state = State::Ended;
     stopOpeningTimer();
     const qsizetype dropped = m_waiting.size();

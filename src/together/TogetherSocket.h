@@ -46,7 +46,8 @@ signals:
 private:
     enum class State { Idle, Opening, Open, Ended };
 
-    void fail();
+    // Logs why, once: the first report of a connection that ends is its cause.
+    void fail(const QString &reason);
     void reportSendFailure();
     void stopOpeningTimer();
 

@@ -3,6 +3,7 @@
 #include "catalog/VideoID.h"
 #include "platform/Defaults.h"
 #include "platform/JsonReader.h"
+#include "platform/OutsideName.h"
 #include "platform/SystemClock.h"
 #include "playback/MusicPlayer.h"
 #include "playback/RemotePlayback.h"
@@ -27,6 +28,24 @@ const QString kickedText = QStringLiteral("El anfitrión te retiró de la sesió
 const QString bannedText = QStringLiteral("El anfitrión bloqueó este equipo.");
 const QString sessionErrorText = QStringLiteral("Error de sesión.");
 const QString controlRefusedText = QStringLiteral("El anfitrión no permite controlar la reproducción.");
+const QString untitledText = QStringLiteral("Sin título");
+const QString unknownArtistText = QStringLiteral("Artista desconocido");
+
+// The host's artist names as one line: each cleaned, and those left empty dropped. No names give the empty
+// text; names that were all control characters give the placeholder.
+QString artistText(const QStringList &artists)
+{
+    QStringList shown;
+    bool anyText = false;
+    for (const QString &name : artists) {
+        anyText = anyText || !name.isEmpty();
+        if (QString kept = OutsideName::cleaned(name); !kept.isEmpty())
+            shown.append(std::move(kept));
+    }
+    if (shown.isEmpty() && anyText)
+        return unknownArtistText;
+    return shown.join(QStringLiteral(", "));
+}
 
 } // namespace
 
@@ -193,7 +212,8 @@ void VedozAzozuverStore::handle(const QByteArray &bytes)
         setStatus(Status::error(bannedText));
         return;
     case TogetherIncomingMessage::Type::ServerError:
-        setStatus(Status::error(message->message.value_or(sessionErrorText)));
+        setStatus(Status::error(message->message ? OutsideName::cleanedOr(*message->message, sessionErrorText)
+                                                 : sessionErrorText));
         return;
     }
 }
@@ -213,8 +233,8 @@ void VedozAzozuverStore::apply(const TogetherRoomState &state)
         Track track;
         track.id = QUuid::createUuid();
         track.url = *url;
-        track.title = entry.title;
-        track.artist = entry.artists.join(QStringLiteral(", "));
+        track.title = OutsideName::cleanedOr(entry.title, untitledText);
+        track.artist = artistText(entry.artists);
         track.album = QStringLiteral("Vedoz Azozuver");
         track.artworkURL = entry.thumbnailUrl ? JsonReader::urlFromText(*entry.thumbnailUrl) : std::nullopt;
         track.isPreview = false;

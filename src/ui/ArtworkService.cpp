@@ -4,40 +4,29 @@
 #include "ui/CoverDecoder.h"
 
 #include <QAbstractNetworkCache>
-#include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroNetworkReply>
 
 #include <memory>
 
 ArtworkService::ArtworkService(ArtworkCache &cache, const QString &diskCacheFolder, QObject *parent)
     : QObject(parent)
     , m_cache(cache)
-    , m_network(new QNetworkAccessManager(this))
 {
-    auto *diskCache = new QNetworkDiskCache(m_network);
+    auto *diskCache = new QNetworkDiskCache(&m_http.manager());
     diskCache->setCacheDirectory(diskCacheFolder);
-    m_network->setCache(diskCache);
+    m_http.manager().setCache(diskCache);
 }
 
-ArtworkService::~ArtworkService()
-{
-    // A load still waiting for its answer ends now, with nothing, instead of never.
-    const QList<QNetworkReply *> running = m_network->findChildren<QNetworkReply *>();
-    for (QNetworkReply *reply : running)
-        reply->abort();
-}
+// A load still waiting for its answer ends with the session, with nothing, instead of never.
+ArtworkService::~ArtworkService() = default;
 
 void ArtworkService::clearDiskCache()
 {
-    m_network->cache()->clear();
+    m_http.manager().cache()->clear();
 }
 
 QUrl ArtworkService::rewrite(const QUrl &address)
@@ -61,25 +50,18 @@ QCoro::Task<std::optional<QImage>> ArtworkService::load(QUrl address)
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         co_return std::nullopt;
 
-    QNetworkRequest request(url);
-    request.setRawHeader("User-Agent", userAgent);
-    request.setTransferTimeout(timeoutMs);
+    HttpRequest request;
+    request.url = url;
+    request.userAgent = userAgent;
+    request.timeout = std::chrono::milliseconds(timeoutMs);
+    request.maxBodyBytes = maxBodyBytes;
     QPointer<ArtworkService> self(this);
-    QNetworkReply *sent = m_network->get(request);
-    // The reply is the network manager's child and goes with the service if the service goes first.
-    const QPointer<QNetworkReply> reply(sent);
-    const auto release = qScopeGuard([reply] {
-        if (reply)
-            reply->deleteLater();
-    });
-    co_await sent;
-    if (!self || !reply)
-        co_return std::nullopt;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || status.toInt() != 200)
+    auto sending = m_http.send(std::move(request));
+    const HttpResponse response = co_await std::move(sending);
+    if (!self || response.status != 200)
         co_return std::nullopt;
 
-    QFuture<QImage> decoding = QtConcurrent::run([body = reply->readAll()] { return CoverDecoder::decode(body); });
+    QFuture<QImage> decoding = QtConcurrent::run([body = response.body] { return CoverDecoder::decode(body); });
     const QImage image = co_await decoding;
     if (!self || image.isNull())
         co_return std::nullopt;

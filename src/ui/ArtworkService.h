@@ -6,12 +6,13 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include "platform/Http.h"
+
 #include <QCoro/QCoroTask>
 
 #include <optional>
 
 class ArtworkCache;
-class QNetworkAccessManager;
 
 // Loads song artwork over HTTP into the shared artwork cache. Requests go through an HTTP disk cache; the
 // pictures are decoded off the GUI thread. Every failure gives nothing and leaves no trace, so the next load
@@ -25,6 +26,8 @@ class ArtworkService : public QObject
 public:
     static inline const QByteArray userAgent = QByteArrayLiteral("ZeduZizuz/1.0.8");
     static constexpr int timeoutMs = 60000;
+    // A 600-pixel picture is a few hundred kilobytes.
+    static constexpr qint64 maxBodyBytes = qint64(5) << 20;
 
     // diskCacheFolder: where HTTP responses are kept between runs.
     ArtworkService(ArtworkCache &cache, const QString &diskCacheFolder, QObject *parent = nullptr);
@@ -37,10 +40,14 @@ public:
     // Empties the HTTP disk cache; pictures already decoded in the shared artwork cache stay.
     void clearDiskCache();
 
+    // The session its requests go through, with the disk cache.
+    Http &session() { return m_http; }
+
     // The address of the 600-pixel rendition: the small-size markers replaced, literally and in order.
     static QUrl rewrite(const QUrl &address);
 
 private:
     ArtworkCache &m_cache;
-    QNetworkAccessManager *m_network;
+    // Its own session, for its own disk cache.
+    Http m_http;
 };

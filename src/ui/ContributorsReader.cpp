@@ -15,6 +15,8 @@ QCoro::Task<QList<GitHubContributor>> fetch(Http *http, QUrl url)
     HttpRequest request;
     request.url = std::move(url);
     request.userAgent = ContributorsReader::userAgent;
+    // One page of short contributor records.
+    request.maxBodyBytes = qint64(1) << 20;
     auto sending = http->send(std::move(request));
     const HttpResponse response = co_await std::move(sending);
     if (response.status != 200)

@@ -37,6 +37,10 @@ Item {
         shield: Views.privacyShield
     }
 
+    KeyboardNavigation {
+        objectName: "keyboardNavigation"
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -119,7 +123,7 @@ Item {
             Loader {
                 anchors.centerIn: parent
                 width: 390
-                height: 560
+                height: Math.min(560, parent.height)
                 source: "screens/AuthScreen.qml"
             }
         }
@@ -158,7 +162,8 @@ Item {
             Loader {
                 anchors.centerIn: parent
                 width: 390
-                height: 650
+                // No taller than the window: its artists' grid takes what height there is.
+                height: Math.min(650, parent.height)
                 source: "screens/ArtistOnboardingScreen.qml"
             }
         }

@@ -2,14 +2,11 @@ import QtQuick
 import QtQuick.Controls.Basic
 import ZeduZizuz
 
-// The one window, fixed at 390 × 844: the root view in the brand font, orange for controls.
+// The one window, 390 wide and as tall as its screen lets it be up to 844: the root view in the brand font,
+// orange for controls.
 ApplicationWindow {
-    width: 390
-    height: 844
-    minimumWidth: 390
-    maximumWidth: 390
-    minimumHeight: 844
-    maximumHeight: 844
+    id: window
+
     visible: true
     title: "ZeduZizuz"
     color: FennTheme.background
@@ -27,6 +24,10 @@ ApplicationWindow {
     palette.button: FennTheme.card
     palette.buttonText: FennTheme.primary
     palette.placeholderText: FennTheme.muted
+
+    WindowFit {
+        window: window
+    }
 
     FennRootView {
         objectName: "rootView"

@@ -1,5 +1,6 @@
 #include "ui/RendererChoice.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QOffscreenSurface>
@@ -28,21 +29,32 @@ std::optional<bool> namedBackendIsSoftware()
     return std::nullopt;
 }
 
-// The web engine makes an OpenGL context as the application starts, which loads the OpenGL driver (with a
-// software rasteriser, tens of milliseconds and a large library) although a window drawn in software never
-// uses it. A shared context that is never created stands in for it, for the whole run, as Qt keeps the one
-// it would have made; the web page creates it when the engine's first page needs it.
+// The web engine needs an OpenGL context shared with every other, set before the application object exists:
+// its module, loaded later, cannot make one. Made at start, it would load the OpenGL driver (with a software
+// rasteriser, tens of milliseconds and a large library) although a window drawn in software never uses it. A
+// shared context that is never created stands in for it, for the whole run, as Qt keeps the one set; the web
+// page creates it when the engine's first page needs it.
 void holdOffOpenGL()
 {
     qt_gl_set_global_share_context(new QOpenGLContext);
+}
+
+// What the web engine asks for before the application object exists: one context shared with every other,
+// which the application object makes, and the scene graph on OpenGL.
+void shareOpenGLWithTheWebEngine()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 }
 
 } // namespace
 
 bool RendererChoice::chooseBeforeStart()
 {
-    if (!softwareBeforeStart())
+    if (!softwareBeforeStart()) {
+        shareOpenGLWithTheWebEngine();
         return false;
+    }
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     holdOffOpenGL();
     return true;

@@ -10,8 +10,9 @@ class RendererChoice
 {
 public:
     // Before the application object exists. Where the window is surely drawn in software (softwareBeforeStart)
-    // sets that backend and keeps OpenGL from loading at all; true then. Otherwise the caller readies the web
-    // engine for OpenGL and calls chooseAfterStart once the application object exists.
+    // sets that backend and keeps OpenGL from loading at all; true then. Otherwise readies OpenGL as the web
+    // engine needs it, which its module, loaded after the application object, can no longer do; the caller
+    // then calls chooseAfterStart once the application object exists.
     static bool chooseBeforeStart();
     // The software backend when OpenGL turns out to be missing or a software rasteriser (drawInSoftware).
     static void chooseAfterStart();

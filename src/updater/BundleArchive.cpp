@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <memory>
 
 #include <fcntl.h>
@@ -40,9 +41,9 @@ struct WriterFree
 {
     const int error = archive_errno(disk);
     if (error > 0)
-        throw SystemError(qt_error_string(error));
+        throw SystemError(qt_error_string(error), error);
     const char *text = archive_error_string(disk);
-    throw SystemError(text ? QString::fromLocal8Bit(text) : qt_error_string(EIO));
+    throw SystemError(text ? QString::fromLocal8Bit(text) : qt_error_string(EIO), EIO);
 }
 
 // The entry's path below the bundle folder, without a folder's trailing slash; refuses any other path.
@@ -56,8 +57,11 @@ QByteArray checkedPath(archive_entry *entry, bool isFolder)
         refuse();
     if (isFolder && path.endsWith('/'))
         path.chop(1);
+    // No file system of ours takes a longer name; a bundle never needs one.
+    if (path.size() > BundleArchive::maximumPathBytes)
+        refuse();
     for (const QByteArray &component : path.split('/')) {
-        if (component.isEmpty() || component == "." || component == "..")
+        if (component.isEmpty() || component == "." || component == ".." || component.size() > NAME_MAX)
             refuse();
     }
     return path;
@@ -76,12 +80,14 @@ void BundleArchive::extract(const QString &archivePath, const QString &folder) c
     // Without links in the folder's own path, the secure-symlink guard can check the whole path.
     const QString root = QFileInfo(folder).canonicalFilePath();
     if (root.isEmpty())
-        throw SystemError(qt_error_string(ENOENT));
+        throw SystemError(qt_error_string(ENOENT), ENOENT);
 
     // A file that cannot be opened is this machine's failure; one that opens but is no tar.gz is the archive's.
     const int fd = ::open(QFile::encodeName(archivePath).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw SystemError(qt_error_string(errno));
+    if (fd < 0) {
+        const int error = errno;
+        throw SystemError(qt_error_string(error), error);
+    }
     struct FdClose
     {
         int fd;
@@ -91,7 +97,7 @@ void BundleArchive::extract(const QString &archivePath, const QString &folder) c
     std::unique_ptr<archive, ReaderFree> reader(archive_read_new());
     std::unique_ptr<archive, WriterFree> disk(archive_write_disk_new());
     if (!reader || !disk)
-        throw SystemError(qt_error_string(ENOMEM));
+        throw SystemError(qt_error_string(ENOMEM), ENOMEM);
     archive_read_support_filter_gzip(reader.get());
     archive_read_support_format_tar(reader.get());
     // Paths are checked here before writing and made absolute below the folder (changing the working folder

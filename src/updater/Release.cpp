@@ -2,6 +2,10 @@
 
 #include "platform/JsonReader.h"
 
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
 std::optional<Release> Release::fromJson(const QJsonValue &value)
 {
     JsonReader reader(value);
@@ -36,4 +40,14 @@ bool Release::isSafeVersion(const QString &version)
             return false;
     }
     return true;
+}
+
+QString Release::shortenedMessage(const QString &message)
+{
+    if (message.size() <= maximumMessageLength)
+        return message;
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, message);
+    boundaries.setPosition(maximumMessageLength);
+    const qsizetype cut = boundaries.isAtBoundary() ? maximumMessageLength : boundaries.toPreviousBoundary();
+    return message.left(std::max<qsizetype>(cut, 0)) + QChar(0x2026);
 }

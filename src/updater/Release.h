@@ -18,6 +18,14 @@ struct Release
     // Keys the record does not name are ignored.
     static std::optional<Release> fromJson(const QJsonValue &value);
 
+    // A longer tag cannot be a version: the release list is refused.
+    static constexpr qsizetype maximumTagLength = 32;
+    // The most of a release's message the update prompt and page show.
+    static constexpr qsizetype maximumMessageLength = 2000;
+
+    // The message when it fits; else its start, cut between two characters as the reader sees them, and "…".
+    static QString shortenedMessage(const QString &message);
+
     // The tag without its leading and trailing v or V letters: v1.4.0 and 1.4.0 both give 1.4.0.
     QString version() const { return releaseVersion(tagName); }
     static QString releaseVersion(const QString &tag);

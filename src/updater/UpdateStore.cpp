@@ -3,7 +3,6 @@
 #include "platform/Defaults.h"
 #include "platform/SystemClock.h"
 #include "updater/UpdaterError.h"
-#include "updater/SystemError.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -19,18 +18,16 @@ const QString installedText = QStringLiteral("Actualización instalada. Reinicia
 const QString manualText = QStringLiteral("No se pudo instalar automáticamente. Abriendo el instalador manual…");
 const QString restartText = QStringLiteral("Actualización instalada. Reinicia ZeduZizuz para usar la nueva versión.");
 
-QString describe(const std::exception_ptr &error)
+// Always one of the program's own texts: a library's words (often English, or "Error desconocido") tell the
+// user nothing. An error the updater did not name gets the text of the step that failed.
+QString describe(const std::exception_ptr &error, UpdaterError::Code step)
 {
     try {
         std::rethrow_exception(error);
     } catch (const UpdaterError &e) {
         return e.message();
-    } catch (const SystemError &e) {
-        return e.text();
-    } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
     } catch (...) {
-        return UpdaterError(UpdaterError::invalidResponse).message();
+        return UpdaterError(step).message();
     }
 }
 
@@ -102,7 +99,7 @@ QCoro::Task<> UpdateStore::check(bool force)
         auto fetching = m_updater.latest();
         found = co_await std::move(fetching);
     } catch (...) {
-        failure = describe(std::current_exception());
+        failure = describe(std::current_exception(), UpdaterError::invalidResponse);
     }
     if (!self)
         co_return;
@@ -136,7 +133,7 @@ QCoro::Task<> UpdateStore::downloadLatest()
         auto downloading = m_updater.download(release);
         archive = co_await std::move(downloading);
     } catch (...) {
-        failure = describe(std::current_exception());
+        failure = describe(std::current_exception(), UpdaterError::downloadFailed);
     }
     if (!self)
         co_return;
@@ -163,7 +160,7 @@ QCoro::Task<> UpdateStore::downloadLatest()
             m_openUrl(QUrl::fromLocalFile(archive));
         } else {
             QFile::remove(archive);
-            setMessage(describe(installError));
+            setMessage(describe(installError, UpdaterError::unpackFailed));
         }
         setDownloading(false);
         co_return;

@@ -14,9 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPromise>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -24,7 +21,6 @@
 #include <QUuid>
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroNetworkReply>
 
 #include <cerrno>
 #include <filesystem>
@@ -38,15 +34,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::chrono::milliseconds listTimeout{15000};
-constexpr std::chrono::milliseconds downloadTimeout{60000};
-
-struct ReplyDeleter
-{
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
-using ReplyOwner = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
 QString uuidText()
 {
@@ -82,13 +69,13 @@ void copyTree(const QString &from, const QString &to)
     const fs::path target = fsPath(to);
     const auto check = [&](const std::error_code &error) {
         if (error)
-            throw SystemError(QString::fromLocal8Bit(error.message()));
+            throw SystemError(QString::fromLocal8Bit(error.message()), error.value());
     };
     std::error_code error;
     const fs::file_status rootStatus = fs::symlink_status(source, error);
     check(error);
     if (!fs::is_directory(rootStatus))
-        throw SystemError(qt_error_string(ENOTDIR));
+        throw SystemError(qt_error_string(ENOTDIR), ENOTDIR);
     fs::create_directory(target, error);
     check(error);
     fs::permissions(target, rootStatus.permissions(), fs::perm_options::replace, error);
@@ -106,7 +93,7 @@ void copyTree(const QString &from, const QString &to)
         else if (fs::is_regular_file(status))
             fs::copy_file(it->path(), destination, error);
         else
-            throw SystemError(qt_error_string(EINVAL));
+            throw SystemError(qt_error_string(EINVAL), EINVAL);
         check(error);
         fs::permissions(destination, status.permissions(), fs::perm_options::replace, error);
         check(error);
@@ -178,15 +165,9 @@ Release releaseFromBody(const QByteArray &body)
     return releases->first();
 }
 
-// The HTTP status, or the transport error's own text when no answer arrived.
-int statusOf(QNetworkReply *reply)
+bool isDiskFull(int error)
 {
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid())
-        return status.toInt();
-    if (reply->error() != QNetworkReply::NoError)
-        throw SystemError(reply->errorString());
-    throw UpdaterError(UpdaterError::invalidResponse);
+    return error == ENOSPC || error == EDQUOT;
 }
 
 } // namespace
@@ -196,23 +177,13 @@ QByteArray Updater::pinnedPublicKey()
     return QByteArrayLiteral(ZZ_RELEASE_PUBLIC_KEY);
 }
 
-Updater::Updater(Http &http, QString releasesURL, QByteArray publicKey, UpdaterSystem system)
+Updater::Updater(Http &http, QString releasesURL, QByteArray publicKey, UpdaterSystem system, UpdaterLimits limits)
     : m_http(&http)
     , m_releasesURL(std::move(releasesURL))
     , m_publicKey(std::move(publicKey))
     , m_system(std::move(system))
+    , m_limits(limits)
 {
-}
-
-QNetworkReply *Updater::get(QNetworkRequest request) const
-{
-    // Redirects are followed unless they lead from https to http.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    if (m_system.tls)
-        request.setSslConfiguration(*m_system.tls);
-    // The session's own manager: the download is read piece by piece as it arrives, which Http's whole-body
-    // send() does not offer, and it still ends with the session.
-    return m_http->manager().get(request);
 }
 
 QUrl Updater::releasesAddress() const
@@ -232,25 +203,32 @@ QUrl Updater::releasesAddress() const
 // a request runs.
 QCoro::Task<Release> Updater::latest() const
 {
-    QNetworkRequest request(releasesAddress());
-    request.setTransferTimeout(static_cast<int>(listTimeout.count()));
-    request.setRawHeader("Accept", "application/json");
-    request.setRawHeader("Cache-Control", "no-cache");
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    ReplyOwner reply(get(std::move(request)));
+    HttpRequest request;
+    request.url = releasesAddress();
+    request.headers = {{"Accept", "application/json"}, {"Cache-Control", "no-cache"}};
+    request.timeout = m_limits.listSilence;
+    request.deadline = m_limits.listDeadline;
+    request.maxBodyBytes = m_limits.listBytes;
+    request.tls = m_system.tls;
+    auto sending = m_http->send(std::move(request));
+    const HttpResponse response = co_await std::move(sending);
 
-    QNetworkReply *pending = reply.get();
-    co_await pending;
-
-    const int status = statusOf(reply.get());
-    if (status == 404)
+    if (response.abandoned == HttpResponse::Abandoned::tooLarge)
+        throw UpdaterError(UpdaterError::listTooLarge);
+    if (response.abandoned == HttpResponse::Abandoned::deadlinePassed)
+        throw UpdaterError(UpdaterError::listTimedOut);
+    if (!response.hasResponse())
+        throw UpdaterError(UpdaterError::noConnection);
+    if (response.status == 404)
         throw UpdaterError(UpdaterError::unavailable);
-    if (status < 200 || status > 299)
+    if (response.status < 200 || response.status > 299)
         throw UpdaterError(UpdaterError::invalidResponse);
-    Release release = releaseFromBody(reply->readAll());
-    if (!Release::isSafeVersion(release.version()))
+    Release release = releaseFromBody(response.body);
+    // Checked before anything shows them: a tag is a version, a message a few paragraphs.
+    if (release.tagName.size() > Release::maximumTagLength || !Release::isSafeVersion(release.version()))
         throw UpdaterError(UpdaterError::invalidResponse);
+    if (release.message)
+        release.message = Release::shortenedMessage(*release.message);
     co_return release;
 }
 
@@ -259,7 +237,7 @@ QCoro::Task<QString> Updater::download(Release release) const
     if (release.downloadURL.scheme().toLower() != QLatin1String("https"))
         throw UpdaterError(UpdaterError::unsafeURL);
     const QString version = release.version();
-    if (!Release::isSafeVersion(version))
+    if (release.tagName.size() > Release::maximumTagLength || !Release::isSafeVersion(version))
         throw UpdaterError(UpdaterError::invalidResponse);
 
     // The partial file lives beside its final name, so that the last step is a rename on one file system;
@@ -269,52 +247,55 @@ QCoro::Task<QString> Updater::download(Release release) const
     const QString destination = folder + QStringLiteral("/ZeduZizuz-") + version + QStringLiteral(".tar.gz");
     auto file = std::make_unique<QSaveFile>(destination);
     if (!file->open(QIODevice::WriteOnly))
-        throw SystemError(file->errorString());
+        throw UpdaterError(UpdaterError::downloadFailed);
 
-    QNetworkRequest request(release.downloadURL);
-    request.setTransferTimeout(static_cast<int>(downloadTimeout.count()));
-    ReplyOwner reply(get(std::move(request)));
+    HttpRequest request;
+    request.url = release.downloadURL;
+    request.timeout = m_limits.archiveSilence;
+    request.deadline = m_limits.archiveDeadline;
+    request.maxBodyBytes = m_limits.archiveBytes;
+    // The digest is of the archive as published: a server's own compression must not be undone here.
+    request.exactBytes = true;
+    request.tls = m_system.tls;
 
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    QString writeError;
-    QNetworkReply *pending = reply.get();
-    const auto drain = [&] {
-        const QByteArray chunk = pending->readAll();
-        if (chunk.isEmpty() || !writeError.isEmpty())
-            return;
-        hash.addData(chunk);
-        if (file->write(chunk) != chunk.size()) {
-            writeError = file->errorString();
-            // Not from inside the reply's own signal: aborting finishes the reply, which resumes this frame.
-            QMetaObject::invokeMethod(pending, &QNetworkReply::abort, Qt::QueuedConnection);
-        }
+    // Shared with the sink, which the session may call until the transfer ends.
+    struct Writing
+    {
+        QCryptographicHash hash{QCryptographicHash::Sha256};
+        int error = 0;
     };
-    const QMetaObject::Connection reading = QObject::connect(pending, &QNetworkReply::readyRead, pending, drain);
-    co_await pending;
-    QObject::disconnect(reading);
+    auto writing = std::make_shared<Writing>();
+    const int fd = file->handle();
+    Http::BodySink sink = [writing, fd, write = m_system.write](QByteArrayView piece) {
+        writing->hash.addData(piece);
+        writing->error = write(fd, piece);
+        return writing->error == 0;
+    };
+    auto receiving = m_http->receive(std::move(request), std::move(sink));
+    const HttpResponse response = co_await std::move(receiving);
 
-    if (!writeError.isEmpty())
-        throw SystemError(writeError);
+    switch (response.abandoned) {
+    case HttpResponse::Abandoned::no:
+        break;
+    case HttpResponse::Abandoned::tooLarge:
+        throw UpdaterError(UpdaterError::archiveTooLarge);
+    case HttpResponse::Abandoned::deadlinePassed:
+        throw UpdaterError(UpdaterError::downloadTimedOut);
+    case HttpResponse::Abandoned::sinkRefused:
+        throw UpdaterError(isDiskFull(writing->error) ? UpdaterError::noSpaceToDownload : UpdaterError::downloadFailed);
+    }
+    if (!response.hasResponse())
+        throw UpdaterError(UpdaterError::downloadInterrupted);
     // A redirect the session refuses to follow (https to http, or a loop) is a failed download like a 404.
-    if (pending->error() == QNetworkReply::InsecureRedirectError || pending->error() == QNetworkReply::TooManyRedirectsError)
+    if (response.status < 200 || response.status > 299)
         throw UpdaterError(UpdaterError::downloadFailed);
-    const QVariant status = pending->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() && pending->error() != QNetworkReply::NoError)
-        throw SystemError(pending->errorString());
-    if (!status.isValid() || status.toInt() < 200 || status.toInt() > 299)
-        throw UpdaterError(UpdaterError::downloadFailed);
-    if (pending->error() != QNetworkReply::NoError)
-        throw SystemError(pending->errorString());
-    drain();
-    if (!writeError.isEmpty())
-        throw SystemError(writeError);
 
     // The whole text is compared, letter case aside: a space or a prefix makes it differ.
-    const QString digest = QString::fromLatin1(hash.result().toHex());
+    const QString digest = QString::fromLatin1(writing->hash.result().toHex());
     if (digest.compare(release.sha256, Qt::CaseInsensitive) != 0)
         throw UpdaterError(UpdaterError::invalidFile);
     if (!file->commit())
-        throw SystemError(file->errorString());
+        throw UpdaterError(UpdaterError::downloadFailed);
     co_return destination;
 }
 
@@ -324,7 +305,14 @@ QCoro::Task<QString> Updater::install(Release release, QString archive) const
                                                                   : m_system.runningExecutable;
     // The worker gets its own copy: the caller may go away before it ends.
     std::function<QString()> work = [updater = *this, release = std::move(release), archive = std::move(archive),
-                                     running] { return updater.installSynchronously(release, archive, running); };
+                                     running] {
+        try {
+            return updater.installSynchronously(release, archive, running);
+        } catch (const SystemError &error) {
+            // The bundle could not even be unpacked to be checked.
+            throw UpdaterError(isDiskFull(error.number()) ? UpdaterError::noSpaceToInstall : UpdaterError::unpackFailed);
+        }
+    };
     co_return co_await onWorkerThread(std::move(work));
 }
 
@@ -342,7 +330,7 @@ QString Updater::installSynchronously(const Release &release, const QString &arc
         || ::mkdir(QFile::encodeName(extractedRoot).constData(), 0700) != 0) {
         const int error = errno;
         removeTree(work);
-        throw SystemError(qt_error_string(error));
+        throw SystemError(qt_error_string(error), error);
     }
     struct Cleanup
     {
@@ -385,7 +373,14 @@ QString Updater::installSynchronously(const Release &release, const QString &arc
         if (backedUp) {
             try {
                 move(backup, destination);
+            } catch (const std::exception &error) {
+                // The installation's own failure is what the user reads; the log tells where the previous
+                // version was left.
+                qWarning("The previous version could not be put back at %s (%s); it is kept at %s",
+                         qPrintable(destination), error.what(), qPrintable(backup));
             } catch (...) {
+                qWarning("The previous version could not be put back at %s; it is kept at %s",
+                         qPrintable(destination), qPrintable(backup));
             }
         }
         try {
@@ -462,7 +457,7 @@ void Updater::move(const QString &from, const QString &to) const
     if (error == 0)
         return;
     if (error != EXDEV)
-        throw SystemError(qt_error_string(error));
+        throw SystemError(qt_error_string(error), error);
 
     const QString temporary = QFileInfo(to).absolutePath() + QStringLiteral("/.ZeduZizuz-incoming-") + uuidText()
         + QStringLiteral(".app");
@@ -475,7 +470,7 @@ void Updater::move(const QString &from, const QString &to) const
     error = m_system.rename(temporary, to);
     if (error != 0) {
         removeTree(temporary);
-        throw SystemError(qt_error_string(error));
+        throw SystemError(qt_error_string(error), error);
     }
     removeTree(from);
 }

@@ -17,6 +17,24 @@ QString UpdaterError::message() const
         return QStringLiteral("El sistema no permitió instalar la actualización automáticamente.");
     case downloadFailed:
         return QStringLiteral("No se pudo descargar la actualización.");
+    case noConnection:
+        return QStringLiteral("No se pudo conectar con el servicio de actualizaciones.");
+    case listTooLarge:
+        return QStringLiteral("El servicio de actualizaciones envió una respuesta demasiado grande.");
+    case listTimedOut:
+        return QStringLiteral("El servicio de actualizaciones tardó demasiado en responder.");
+    case archiveTooLarge:
+        return QStringLiteral("La descarga supera el tamaño máximo de una actualización.");
+    case downloadTimedOut:
+        return QStringLiteral("La descarga de la actualización tardó demasiado.");
+    case downloadInterrupted:
+        return QStringLiteral("La descarga de la actualización se interrumpió.");
+    case noSpaceToDownload:
+        return QStringLiteral("No hay espacio suficiente para descargar la actualización.");
+    case unpackFailed:
+        return QStringLiteral("No se pudo preparar la actualización para instalarla.");
+    case noSpaceToInstall:
+        return QStringLiteral("No hay espacio suficiente para instalar la actualización.");
     }
     return {};
 }
@@ -38,6 +56,24 @@ const char *UpdaterError::what() const noexcept
         return "installationFailed";
     case downloadFailed:
         return "downloadFailed";
+    case noConnection:
+        return "noConnection";
+    case listTooLarge:
+        return "listTooLarge";
+    case listTimedOut:
+        return "listTimedOut";
+    case archiveTooLarge:
+        return "archiveTooLarge";
+    case downloadTimedOut:
+        return "downloadTimedOut";
+    case downloadInterrupted:
+        return "downloadInterrupted";
+    case noSpaceToDownload:
+        return "noSpaceToDownload";
+    case unpackFailed:
+        return "unpackFailed";
+    case noSpaceToInstall:
+        return "noSpaceToInstall";
     }
     return "UpdaterError";
 }

@@ -16,6 +16,16 @@ public:
         invalidApplication,
         installationFailed,
         downloadFailed,
+        // Beyond a ceiling or a deadline, or cut short by the network or the disk.
+        noConnection,
+        listTooLarge,
+        listTimedOut,
+        archiveTooLarge,
+        downloadTimedOut,
+        downloadInterrupted,
+        noSpaceToDownload,
+        unpackFailed,
+        noSpaceToInstall,
     };
 
     explicit UpdaterError(Code code)

@@ -16,6 +16,21 @@ UpdaterSystem UpdaterSystem::real()
     system.rename = [](const QString &from, const QString &to) {
         return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? 0 : errno;
     };
+    system.write = [](int fd, QByteArrayView bytes) {
+        const char *data = bytes.data();
+        qsizetype left = bytes.size();
+        while (left > 0) {
+            const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            data += written;
+            left -= written;
+        }
+        return 0;
+    };
     system.startDetached = [](const QString &program, const QStringList &arguments,
                               const QProcessEnvironment &environment) {
         QProcess process;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QProcessEnvironment>
 #include <QSslConfiguration>
 #include <QString>
@@ -16,6 +17,8 @@ struct UpdaterSystem
     std::function<bool(const QString &folder)> isWritable;
     // Renames a file or folder; 0 on success, else the errno (EXDEV across file systems).
     std::function<int(const QString &from, const QString &to)> rename;
+    // Writes all of bytes to the open file; 0 on success, else the errno (ENOSPC when the disk is full).
+    std::function<int(int fd, QByteArrayView bytes)> write;
     // Starts a program that outlives this one; false when it could not be started.
     std::function<bool(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)>
         startDetached;

@@ -13,6 +13,7 @@
 #include "Settle.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSet>
 
 using namespace CatalogReplies;
@@ -111,6 +112,8 @@ private slots:
     void fallbackTaken_data();
     void fallbackTaken();
     void previewMapping();
+    void previewOutsideText_data();
+    void previewOutsideText();
     void fallbackErrors_data();
     void fallbackErrors();
     void previewsFollowRedirectToAnotherHost();
@@ -212,23 +215,33 @@ void tst_CatalogService::previewRequest()
 void tst_CatalogService::fallbackTaken_data()
 {
     QTest::addColumn<FakeReply>("catalogReply");
+    // The reason the log gives, as a pattern; empty when the catalog did not fail and nothing is logged.
+    QTest::addColumn<QString>("reason");
 
     const QByteArray rows = answerWithRows({listItem(songRow("abcDEF12345", "Bésame", {}, {}))});
-    QTest::newRow("no catalog row") << FakeReply::json(R"({"contents":{}})");
+    QTest::newRow("no catalog row") << FakeReply::json(R"({"contents":{}})") << QString();
     QTest::newRow("no parseable row")
-        << FakeReply::json(answerWithRows({listItem(QJsonObject{{"flexColumns", QJsonArray{}}}), listItem(QJsonObject{})}));
-    QTest::newRow("403") << FakeReply::json(rows, 403);
-    QTest::newRow("500") << FakeReply::json(rows, 500);
-    QTest::newRow("dropped") << FakeReply::dropped();
-    QTest::newRow("not JSON") << FakeReply::json("<html></html>");
-    QTest::newRow("top level array") << FakeReply::json("[]");
+        << FakeReply::json(answerWithRows({listItem(QJsonObject{{"flexColumns", QJsonArray{}}}), listItem(QJsonObject{})}))
+        << QString();
+    QTest::newRow("403") << FakeReply::json(rows, 403) << "catalog unavailable";
+    QTest::newRow("500") << FakeReply::json(rows, 500) << "catalog unavailable";
+    QTest::newRow("dropped") << FakeReply::dropped() << "no HTTP response: \\w+Error";
+    QTest::newRow("not JSON") << FakeReply::json("<html></html>") << "illegal value";
+    QTest::newRow("top level array") << FakeReply::json("[]") << "catalog unavailable";
 }
 
 void tst_CatalogService::fallbackTaken()
 {
     QFETCH(FakeReply, catalogReply);
+    QFETCH(QString, reason);
     m_catalog.route(catalogPath, catalogReply);
     m_previews.route(previewPath, FakeReply::json(previewAnswer({previewResult("Uno", "https://audio.example/1.m4a")})));
+    // Logged once, with its reason, when the catalog failed.
+    if (!reason.isEmpty()) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^catalog search failed; previews instead: \"")
+                                                              + reason + QStringLiteral("\"$")));
+    }
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("catalog search")));
 
     const auto outcome = waitForOutcome(CatalogService(m_http, m_config).search(QStringLiteral("uno")));
     QVERIFY(outcome.value);
@@ -276,6 +289,49 @@ void tst_CatalogService::previewMapping()
     };
     QCOMPARE(shown(*outcome.value), expected);
     QVERIFY(distinctIDs(*outcome.value));
+}
+
+void tst_CatalogService::previewOutsideText_data()
+{
+    QTest::addColumn<QString>("trackName");
+    QTest::addColumn<QString>("artistName");
+    QTest::addColumn<QString>("collectionName");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("artist");
+    QTest::addColumn<QString>("album");
+
+    QTest::newRow("plain") << "Bésame" << "Consuelo" << "Colección" << "Bésame" << "Consuelo" << "Colección";
+    QTest::newRow("override") << "\u202Eemas\u00E9B" << "\u2067Consuelo\u2069" << "Col\u202Dección"
+                              << "emas\u00E9B" << "Consuelo" << "Colección";
+    QTest::newRow("escape sequences") << "\u001B[31mBésame\u001B[0m" << "\u009B1mConsuelo" << "\u001B(BColección"
+                                      << "Bésame" << "Consuelo" << "Colección";
+    QTest::newRow("NUL") << QStringLiteral("Tra\u0000ck") << QStringLiteral("\u0000Consuelo") << QStringLiteral("Colección\u0000")
+                         << "Track" << "Consuelo" << "Colección";
+    QTest::newRow("only controls") << "\u202E\u202E\u202E" << "\u001B[0m" << QStringLiteral("\u0000\u0007")
+                                   << "Sin título" << "Artista desconocido" << "";
+    QTest::newRow("emoji") << "Fiesta 🎵🇲🇽" << "👩‍🎤" << "🌙" << "Fiesta 🎵🇲🇽" << "👩‍🎤" << "🌙";
+}
+
+void tst_CatalogService::previewOutsideText()
+{
+    QFETCH(QString, trackName);
+    QFETCH(QString, artistName);
+    QFETCH(QString, collectionName);
+    QFETCH(QString, title);
+    QFETCH(QString, artist);
+    QFETCH(QString, album);
+    m_catalog.route(catalogPath, FakeReply::json("{}", 403));
+    QJsonObject result = previewResult(trackName, "https://audio.example/1.m4a");
+    result.insert("artistName", artistName);
+    result.insert("collectionName", collectionName);
+    m_previews.route(previewPath, FakeReply::json(previewAnswer({result})));
+
+    const auto outcome = waitForOutcome(CatalogService(m_http, m_config).search(QStringLiteral("x")));
+
+    QVERIFY(outcome.value);
+    const QList<Shown> expected{{address("https://audio.example/1.m4a"), title, artist, album,
+                                 QUrl("https://is1.example/100x100bb.jpg"), true, std::nullopt}};
+    QCOMPARE(shown(*outcome.value), expected);
 }
 
 void tst_CatalogService::fallbackErrors_data()
@@ -372,7 +428,16 @@ void tst_CatalogService::resolve_data()
     const std::optional<QUrl> art = QUrl("https://img.example/c.jpg");
     QTest::newRow("as given") << "Bésame" << "Consuelo" << art << "abcDEF12345" << "Bésame" << "Consuelo";
     QTest::newRow("empty texts") << "" << "" << std::optional<QUrl>() << "abcDEF12345" << "Sin título" << "Artista desconocido";
-    QTest::newRow("blanks are not empty") << " " << "\n" << art << "abcDEF12345" << " " << "\n";
+    QTest::newRow("blanks are not empty") << " " << "\u00A0" << art << "abcDEF12345" << " " << "\u00A0";
+    // The rows come from the backend: what cannot be shown goes first, and a name made only of it is none.
+    QTest::newRow("override") << "\u202Eemas\u00E9B" << "Consuelo\u202E" << art << "abcDEF12345" << "emas\u00E9B" << "Consuelo";
+    QTest::newRow("escape sequences") << "\u001B[1;31mBésame\u001B[0m" << "\u001B]0;x\u0007Consuelo" << art << "abcDEF12345"
+                                      << "Bésame" << "Consuelo";
+    QTest::newRow("NUL") << QStringLiteral("Tra\u0000ck") << QStringLiteral("Con\u0000suelo") << art << "abcDEF12345" << "Track"
+                         << "Consuelo";
+    QTest::newRow("only controls") << "\u202E\u202E\u202E" << "\n" << art << "abcDEF12345" << "Sin título"
+                                   << "Artista desconocido";
+    QTest::newRow("emoji") << "Fiesta 🎵🇲🇽" << "👩‍🎤" << art << "abcDEF12345" << "Fiesta 🎵🇲🇽" << "👩‍🎤";
     QTest::newRow("length not checked") << "t" << "a" << art << "abc" << "t" << "a";
 }
 
@@ -496,6 +561,8 @@ void tst_CatalogService::callingOffAbortsTheRequest()
     m_catalog.route(catalogPath, slow);
     m_previews.route(previewPath, FakeReply::json(previewAnswer({previewResult("Uno", "https://audio.example/1.m4a")})));
 
+    // Called off is no failure to warn about.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("catalog search")));
     auto cancel = std::make_shared<CancelToken>();
     if (beforeSending)
         cancel->cancel();

@@ -11,6 +11,9 @@
 #include "TestMain.h"
 #include "TestTracks.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace {
 
 const QString getPath = QStringLiteral("/api/get");
@@ -44,6 +47,8 @@ private slots:
     void requests();
     void outcomes_data();
     void outcomes();
+    void outsideText_data();
+    void outsideText();
     void followsRedirectToAnotherHost();
     void bodyCutOffIsATransportFailure();
 
@@ -191,6 +196,38 @@ void tst_LyricsService::outcomes()
         break;
     }
     QCOMPARE(m_server.requests().size(), requestCount);
+}
+
+void tst_LyricsService::outsideText_data()
+{
+    QTest::addColumn<QString>("plain");
+    // Empty: the record is not usable, and nothing else is found.
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("plain") << QStringLiteral("Hola\nmundo") << QStringLiteral("Hola\nmundo");
+    QTest::newRow("override") << QStringLiteral("\u202Ealoh\nmundo") << QStringLiteral("aloh\nmundo");
+    QTest::newRow("escape sequences") << QStringLiteral("\u001B[31mHola\u001B[0m\r\nmundo") << QStringLiteral("Hola\nmundo");
+    QTest::newRow("NUL") << QStringLiteral("Ho\u0000la\nmundo") << QStringLiteral("Hola\nmundo");
+    QTest::newRow("only controls") << QStringLiteral("\u202E\u0000\n\u001B[0m") << QString();
+    QTest::newRow("emoji") << QStringLiteral("Hola 🎵\nmundo 🇲🇽") << QStringLiteral("Hola 🎵\nmundo 🇲🇽");
+}
+
+void tst_LyricsService::outsideText()
+{
+    QFETCH(QString, plain);
+    QFETCH(QString, shown);
+    const QByteArray record = QJsonDocument(QJsonObject{{"plainLyrics", plain}, {"syncedLyrics", QJsonValue()}}).toJson();
+    m_server.route(getPath, FakeReply::json(record));
+    m_server.route(searchPath, FakeReply::json("[" + record + "]"));
+
+    const auto outcome = waitForOutcome(LyricsService(m_http, m_config).fetch(trackWithAlbum(QString())));
+
+    if (shown.isEmpty()) {
+        QVERIFY(outcome.errorAs<LyricsService::LyricsError>());
+    } else {
+        QVERIFY(outcome.value);
+        QCOMPARE(outcome.value->plain, shown);
+    }
 }
 
 void tst_LyricsService::followsRedirectToAnotherHost()

@@ -76,6 +76,8 @@ private slots:
     void request();
     void rows_data();
     void rows();
+    void outsideText_data();
+    void outsideText();
     void multiShelfAnswerInArrayOrder();
     void nestedRowFollowsItsParent();
     void failures_data();
@@ -277,6 +279,43 @@ void tst_YouTubeMusicCatalog::rows()
     QCOMPARE(items.last().videoID, QStringLiteral("zzzZZZ00000"));
     QCOMPARE(items.last().artist, unknownArtist);
     QVERIFY(!items.last().artworkURL);
+}
+
+void tst_YouTubeMusicCatalog::outsideText_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("artist");
+    // An empty title: the row gives nothing, as a row with an empty title does.
+    QTest::addColumn<QString>("shownTitle");
+    QTest::addColumn<QString>("shownArtist");
+
+    QTest::newRow("plain") << "Bésame" << "Consuelo" << "Bésame" << "Consuelo";
+    QTest::newRow("override") << "\u202Eemas\u00E9B" << "Consuelo \u202Eolos" << "emas\u00E9B" << "Consuelo olos";
+    QTest::newRow("escape sequences") << "\u001B[1;31mBésame\u001B[0m" << "\u001B]8;;https://x.example/\u001B\\Consuelo"
+                                      << "Bésame" << "Consuelo";
+    QTest::newRow("NUL") << QStringLiteral("Tra\u0000ck") << QStringLiteral("Con\u0000suelo") << "Track" << "Consuelo";
+    QTest::newRow("artist of only controls") << "Bésame" << "\u202E\u202E\u202E" << "Bésame" << unknownArtist;
+    QTest::newRow("title of only controls") << QStringLiteral("\u0000\u001B[0m\u202E") << "Consuelo" << "" << "";
+    QTest::newRow("emoji") << "Fiesta 🎵🇲🇽" << "👩‍🎤" << "Fiesta 🎵🇲🇽" << "👩‍🎤";
+}
+
+void tst_YouTubeMusicCatalog::outsideText()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, artist);
+    QFETCH(QString, shownTitle);
+    QFETCH(QString, shownArtist);
+    const QJsonObject row = songRow(QStringLiteral("abcDEF12345"), title, QJsonArray{run(artist, QStringLiteral("UCartistA"))}, {});
+    const QJsonObject after = songRow(QStringLiteral("zzzZZZ00000"), QStringLiteral("Después"), {}, {});
+    m_server.route(searchPath, FakeReply::json(answerWithRows({listItem(row), listItem(after)})));
+
+    const QList<YouTubeMusicItem> items = searchFor(QStringLiteral("q"));
+
+    QList<YouTubeMusicItem> expected;
+    if (!shownTitle.isEmpty())
+        expected.append({QStringLiteral("abcDEF12345"), shownTitle, shownArtist, QStringLiteral("UCartistA"), std::nullopt});
+    expected.append({QStringLiteral("zzzZZZ00000"), QStringLiteral("Después"), unknownArtist, std::nullopt, std::nullopt});
+    QCOMPARE(items, expected);
 }
 
 void tst_YouTubeMusicCatalog::multiShelfAnswerInArrayOrder()

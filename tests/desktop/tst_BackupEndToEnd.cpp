@@ -11,6 +11,26 @@
 
 #include <memory>
 
+namespace {
+
+// Whether the line under the card, where the page says how a backup or restore went, holds anything: some
+// pixel of it differs from the page's background beside it.
+bool messageDrawn(const QImage &window)
+{
+    if (window.isNull())
+        return false;
+    const QColor background = window.pixelColor(6, 238);
+    for (int y = 216; y < 262; ++y) {
+        for (int x = 20; x < 370; ++x) {
+            if (window.pixelColor(x, y) != background)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 // The backup page of the real program on an account as fresh as a new user's: no documents folder, and
 // the desktop's file chooser first present (a fake portal on the program's bus), then gone.
 class tst_BackupEndToEnd : public QObject
@@ -69,6 +89,11 @@ void tst_BackupEndToEnd::backupThroughTheDesktopsChooserThenThePagesOwn()
     QCOMPARE(call.options.value(QStringLiteral("current_name")).toString(), QStringLiteral("ZeduZizuz-playlists.json"));
     ZZ_TRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(chosen), 10000);
     QCOMPARE(QDir(home).entryList(QDir::Dirs | QDir::NoDotAndDotDot).contains(QStringLiteral("Documents")), false);
+    // The page says so under the card, as after its own dialog. The file is there a moment before the
+    // write's outcome reaches the page: the picture waits for the line.
+    ZZ_TRY_VERIFY2_WITH_TIMEOUT(messageDrawn(DesktopSession::image(window)), "the page does not say the backup was written",
+                                10000);
+    QVERIFY(DesktopSession::waitForStill(window));
     DesktopSession::capture(window, QStringLiteral("EndToEnd-backupWritten-dark"));
 
     // "Restaurar" starts where that backup went.

@@ -72,13 +72,13 @@ void tst_FullPlayerEndToEnd::fullPlayerControlsPlayback()
     // transition is over; it covers far more of the window than the mini player's progress ring that turns
     // meanwhile.
     QVERIFY2(DesktopSession::clickAndWaitForRedraw(window, 110, 738, 0.25), "the full player did not open");
-    click(195, 634);
+    click(195, 655);
     ZZ_TRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Paused"), 10000);
     DesktopSession::capture(window, QStringLiteral("EndToEnd-fullPlayerPaused-dark"));
-    click(195, 634);
+    click(195, 655);
     ZZ_TRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 10000);
 
-    click(291, 634);
+    click(291, 655);
     ZZ_TRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("metadata"), QStringLiteral("title")}), titles.value(1 - titles.indexOf(first)), 30000);
     ZZ_TRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 30000);
 }

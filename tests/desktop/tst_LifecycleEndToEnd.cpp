@@ -69,6 +69,17 @@ bool running(qint64 pid)
     return true;
 }
 
+// The files the process has mapped, as /proc lists them.
+QByteArray mapped(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+}
+
+// The web engine's libraries and the module that brings them.
+const char *const webEngineLibraries[] = {"libQt6WebEngineCore", "libQt6WebChannel", "libQt6Positioning",
+                                          "zeduzizuz-webengine"};
+
 QString mapState(const QString &window)
 {
     const QString info = DesktopSession::run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
@@ -97,8 +108,10 @@ private slots:
 
 private:
     // The program up with its window, the catalog's one song ready to stream after `resolveDelay` seconds;
-    // fails the test when it does not come up.
-    static void startPlayer(DesktopSession &desktop, double resolveDelay, QString &window);
+    // fails the test when it does not come up. With `mappedAtFirstPaint`, what the program had mapped when its
+    // window's first frame showed.
+    static void startPlayer(DesktopSession &desktop, double resolveDelay, QString &window,
+                            QByteArray *mappedAtFirstPaint = nullptr);
     // Home actions, then "Aleatorio" once their popover is drawn: the catalog's song starts. False when
     // the popover did not show.
     static bool shuffle(const QString &window);
@@ -143,7 +156,8 @@ void tst_LifecycleEndToEnd::cleanupTestCase()
     m_windowManager.waitForFinished();
 }
 
-void tst_LifecycleEndToEnd::startPlayer(DesktopSession &desktop, double resolveDelay, QString &window)
+void tst_LifecycleEndToEnd::startPlayer(DesktopSession &desktop, double resolveDelay, QString &window,
+                                        QByteArray *mappedAtFirstPaint)
 {
     using namespace CatalogReplies;
     desktop.catalog().route(QStringLiteral("/youtubei/v1/search"),
@@ -154,6 +168,10 @@ void tst_LifecycleEndToEnd::startPlayer(DesktopSession &desktop, double resolveD
     QVERIFY(desktop.start());
     window = DesktopSession::findWindow();
     QVERIFY2(!window.isEmpty(), "no window");
+    if (mappedAtFirstPaint) {
+        ZZ_TRY_VERIFY_WITH_TIMEOUT(DesktopSession::isDrawn(window), 30000);
+        *mappedAtFirstPaint = mapped(desktop.program().processId());
+    }
     // Up: the media controls answer and the home feed asked its three searches.
     ZZ_TRY_VERIFY_WITH_TIMEOUT(!desktop.playerctl({QStringLiteral("status")}).isEmpty(), 30000);
     ZZ_TRY_COMPARE_WITH_TIMEOUT(desktop.catalog().requestsTo(QStringLiteral("/youtubei/v1/search")).size(), 3, 30000);
@@ -231,14 +249,19 @@ void tst_LifecycleEndToEnd::endsInOrder()
 // A second start while the window is minimised brings that window back and ends; after a crash of the
 // running copy, a start runs again.
 // The web player's engine (a few helper processes, tens of MiB) starts only for a song whose own stream
-// fails, not with the window.
+// fails, not with the window; nor are its libraries (tens of MiB more, and much of the start's work) loaded
+// before then.
 void tst_LifecycleEndToEnd::startsTheWebEngineOnlyForASongThatNeedsIt()
 {
     DesktopSession desktop;
     QString window;
-    startPlayer(desktop, 0, window);
+    QByteArray atFirstPaint;
+    startPlayer(desktop, 0, window, &atFirstPaint);
     if (QTest::currentTestFailed())
         return;
+    QVERIFY(atFirstPaint.contains("libQt6Quick"));
+    for (const char *library : webEngineLibraries)
+        QVERIFY2(!atFirstPaint.contains(library), library);
     desktop.ytdlp().setFailure(videoID);
     const qint64 pid = desktop.program().processId();
     const auto engineRuns = [pid] {
@@ -250,19 +273,24 @@ void tst_LifecycleEndToEnd::startsTheWebEngineOnlyForASongThatNeedsIt()
     // with the window.
     QVERIFY2(DesktopSession::settles(pid), "the program kept busy after its start");
     QVERIFY(!engineRuns());
+    const QByteArray settled = mapped(pid);
+    for (const char *library : webEngineLibraries)
+        QVERIFY2(!settled.contains(library), library);
     // Nor has OpenGL been loaded, where there is no graphics device to draw with: the engine's own start
     // would load it, and the window is drawn in software.
     if (!RendererChoice::hasGraphicsDevice(QStringLiteral("/dev"))) {
-        QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-        QVERIFY(maps.open(QIODevice::ReadOnly));
-        const QByteArray mapped = maps.readAll();
         for (const char *driver : {"libGLX_mesa", "_dri.so", "libLLVM", "libEGL_mesa"})
-            QVERIFY2(!mapped.contains(driver), driver);
+            QVERIFY2(!settled.contains(driver), driver);
     }
 
     QVERIFY2(shuffle(window), "the home actions did not open");
     ZZ_TRY_VERIFY_WITH_TIMEOUT(engineRuns(), 30000);
     QVERIFY(desktop.ytdlp().runCount(videoID) >= 1);
+    // The song plays through the web player, whose engine came with its module.
+    ZZ_TRY_COMPARE_WITH_TIMEOUT(desktop.playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 30000);
+    const QByteArray playing = mapped(pid);
+    for (const char *library : webEngineLibraries)
+        QVERIFY2(playing.contains(library), library);
 }
 
 void tst_LifecycleEndToEnd::laterStartRaisesTheRunningCopy()
@@ -315,20 +343,26 @@ void tst_LifecycleEndToEnd::laterStartRaisesTheRunningCopy()
 void tst_LifecycleEndToEnd::printsNothingAtTheDefaultLogLevel_data()
 {
     QTest::addColumn<QString>("rules");
+    QTest::addColumn<QString>("backend"); // QSG_RHI_BACKEND
     QTest::addColumn<QByteArray>("printed");
-    QTest::newRow("default") << QString() << QByteArray();
+    QTest::newRow("default") << QString() << QString() << QByteArray();
+    // The engine's module, loaded late, finds the shared OpenGL context it needs made with the application.
+    QTest::newRow("drawn with OpenGL") << QString() << QStringLiteral("opengl") << QByteArray();
     QTest::newRow("the user asks for the web engine's report")
-        << QStringLiteral("qt.webenginecontext.info=true") << QByteArrayLiteral("qt.webenginecontext:");
+        << QStringLiteral("qt.webenginecontext.info=true") << QString() << QByteArrayLiteral("qt.webenginecontext:");
 }
 
 void tst_LifecycleEndToEnd::printsNothingAtTheDefaultLogLevel()
 {
     QFETCH(QString, rules);
+    QFETCH(QString, backend);
     QFETCH(QByteArray, printed);
     DesktopSession desktop;
     desktop.captureErrors();
     if (!rules.isEmpty())
         desktop.setVariable(QStringLiteral("QT_LOGGING_RULES"), rules);
+    if (!backend.isEmpty())
+        desktop.setVariable(QStringLiteral("QSG_RHI_BACKEND"), backend);
     QString window;
     startPlayer(desktop, 0, window);
     if (QTest::currentTestFailed())

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -121,6 +122,7 @@ private slots:
     void namedByItsContainer();
     void failures_data();
     void failures();
+    void failedRunKeepsTheEndOfItsOutputInTheLog();
     void sameSongTwiceRunsOnce();
     void startDownloadRunsWithoutTheCaller();
     void differentSongsRunSideBySide();
@@ -449,10 +451,13 @@ void tst_DownloadStore::failures_data()
     QTest::addColumn<QByteArray>("extension");
     QTest::addColumn<bool>("folderBlocked");
     QTest::addColumn<int>("runs");
+    // What the log says after the song's identifier.
+    QTest::addColumn<QString>("logged");
 
-    QTest::newRow("yt-dlp fails") << 1 << QByteArray("m4a") << false << 1;
-    QTest::newRow("yt-dlp names no file") << 0 << QByteArray() << false << 1;
-    QTest::newRow("folder cannot be created") << 0 << QByteArray("m4a") << true << 0;
+    QTest::newRow("yt-dlp fails") << 1 << QByteArray("m4a") << false << 1
+                                  << "failed: \"ERROR: [youtube] dQw4w9WgXcQ: Video unavailable\"";
+    QTest::newRow("yt-dlp names no file") << 0 << QByteArray() << false << 1 << "failed: \"No se pudo obtener el audio.\"";
+    QTest::newRow("folder cannot be created") << 0 << QByteArray("m4a") << true << 0 << "failed: no downloads folder";
 }
 
 void tst_DownloadStore::failures()
@@ -461,8 +466,12 @@ void tst_DownloadStore::failures()
     QFETCH(QByteArray, extension);
     QFETCH(bool, folderBlocked);
     QFETCH(int, runs);
+    QFETCH(QString, logged);
 
     m_fake.setResponses({Response{"ERROR: [youtube] dQw4w9WgXcQ: Video unavailable\n", exitCode}});
+    // The user reads the fixed message; the log says why, once.
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("download of \"dQw4w9WgXcQ\" ") + logged));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^download of")));
     setExtension(extension);
     if (folderBlocked)
         QVERIFY(writeFile(dataFolder())); // a file where the folder should be
@@ -491,6 +500,22 @@ void tst_DownloadStore::failures()
     QCOMPARE(testRecords().read(guestKey), record);
     if (!folderBlocked)
         QVERIFY(QFileInfo::exists(earlier));
+}
+
+void tst_DownloadStore::failedRunKeepsTheEndOfItsOutputInTheLog()
+{
+    // A run that prints a great deal before its error: the log keeps the end, where the error is.
+    const QByteArray output = "START " + QByteArray(5000, 'x') + "\nERROR: [youtube] dQw4w9WgXcQ: Sign in to confirm\n";
+    m_fake.setResponses({Response{output, 1}});
+    m_store->activate(std::nullopt);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                           "^download of \"dQw4w9WgXcQ\" failed: \"[^S]{1900,2100}ERROR: \\[youtube\\] "
+                                           "dQw4w9WgXcQ: Sign in to confirm\"$")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^download of")));
+
+    QCoro::waitFor(m_store->download(catalogSong(QStringLiteral("Canción"), QStringLiteral("dQw4w9WgXcQ"))));
+
+    QCOMPARE(m_store->message(), failedText);
 }
 
 void tst_DownloadStore::sameSongTwiceRunsOnce()

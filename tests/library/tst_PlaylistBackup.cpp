@@ -107,6 +107,10 @@ private slots:
     void refusalsAndRepairs();
     void repeatedIdsGetNewOnes();
     void restoredNamesLoseControlCharacters();
+    void restoredPlaylistNames_data();
+    void restoredPlaylistNames();
+    void restoredSongTexts_data();
+    void restoredSongTexts();
     void oversizedFilesAreRefused();
     void unreadableFilesAreRefused();
     void writeReplacesAtomically();
@@ -283,6 +287,84 @@ void tst_PlaylistBackup::restoredNamesLoseControlCharacters()
     QCOMPARE(playlists->size(), 2);
     QCOMPARE(playlists->at(0).name, QStringLiteral("Ctrl edirrevo-LTRx"));
     QCOMPARE(playlists->at(1).name, QStringLiteral("Canción \u05E9\u05DC\u05D5\u05DD 🎵"));
+}
+
+void tst_PlaylistBackup::restoredPlaylistNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("plain") << QStringLiteral("Para correr") << QStringLiteral("Para correr");
+    QTest::newRow("override") << QStringLiteral("\u202Ererroc araP") << QStringLiteral("rerroc araP");
+    QTest::newRow("escape sequence") << QStringLiteral("\u001B[31mPara correr\u001B[0m") << QStringLiteral("Para correr");
+    QTest::newRow("NUL") << QStringLiteral("Para\u0000 correr") << QStringLiteral("Para correr");
+    QTest::newRow("only overrides") << QStringLiteral("\u202E\u202E\u202E") << QStringLiteral("Playlist");
+    QTest::newRow("blank once cleaned") << QStringLiteral(" \u0000 ") << QStringLiteral("Playlist");
+    QTest::newRow("empty") << QString() << QStringLiteral("Playlist");
+    QTest::newRow("emoji") << QStringLiteral("Fiesta 🎵🇲🇽") << QStringLiteral("Fiesta 🎵🇲🇽");
+}
+
+void tst_PlaylistBackup::restoredPlaylistNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QJsonObject playlist = playlistWith({});
+    playlist.insert("name", name);
+
+    const auto playlists = PlaylistBackup::decode(fileOf(playlist));
+
+    QVERIFY(playlists);
+    QCOMPARE(playlists->size(), 1);
+    QCOMPARE(playlists->first().name, shown);
+}
+
+void tst_PlaylistBackup::restoredSongTexts_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("artist");
+    QTest::addColumn<QString>("album");
+    QTest::addColumn<QString>("shownTitle");
+    QTest::addColumn<QString>("shownArtist");
+    QTest::addColumn<QString>("shownAlbum");
+
+    QTest::newRow("plain") << QStringLiteral("Uno") << QStringLiteral("Ana") << QStringLiteral("Álbum")
+                           << QStringLiteral("Uno") << QStringLiteral("Ana") << QStringLiteral("Álbum");
+    QTest::newRow("override") << QStringLiteral("\u202EtsitrA") << QStringLiteral("Ana\u202E") << QStringLiteral("\u2067Álbum")
+                              << QStringLiteral("tsitrA") << QStringLiteral("Ana") << QStringLiteral("Álbum");
+    QTest::newRow("escape sequences") << QStringLiteral("\u001B[31mUno\u001B[0m") << QStringLiteral("\u009B1mAna")
+                                      << QStringLiteral("\u001B]0;x\u0007Álbum") << QStringLiteral("Uno")
+                                      << QStringLiteral("Ana") << QStringLiteral("Álbum");
+    QTest::newRow("NUL") << QStringLiteral("Tra\u0000ck") << QStringLiteral("A\u0000na") << QStringLiteral("Álbum\u0000")
+                         << QStringLiteral("Track") << QStringLiteral("Ana") << QStringLiteral("Álbum");
+    QTest::newRow("only controls") << QStringLiteral("\u202E\u202E") << QStringLiteral("\u0000\u001B[0m")
+                                   << QStringLiteral("\u0007") << QStringLiteral("Sin título")
+                                   << QStringLiteral("Artista desconocido") << QString();
+    QTest::newRow("empty stays empty") << QString() << QString() << QString() << QString() << QString() << QString();
+    QTest::newRow("emoji") << QStringLiteral("Fiesta 🎵🇲🇽") << QStringLiteral("👩‍🎤") << QStringLiteral("🌙")
+                           << QStringLiteral("Fiesta 🎵🇲🇽") << QStringLiteral("👩‍🎤") << QStringLiteral("🌙");
+}
+
+void tst_PlaylistBackup::restoredSongTexts()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, artist);
+    QFETCH(QString, album);
+    QFETCH(QString, shownTitle);
+    QFETCH(QString, shownArtist);
+    QFETCH(QString, shownAlbum);
+    QJsonObject track = validTrack();
+    track.insert("title", title);
+    track.insert("artist", artist);
+    track.insert("album", album);
+
+    const auto playlists = PlaylistBackup::decode(fileWithTrack(track));
+
+    QVERIFY(playlists);
+    QCOMPARE(playlists->first().tracks.size(), 1);
+    const Track restored = playlists->first().tracks.first();
+    QCOMPARE(restored.title, shownTitle);
+    QCOMPARE(restored.artist, shownArtist);
+    QCOMPARE(restored.album, shownAlbum);
 }
 
 void tst_PlaylistBackup::oversizedFilesAreRefused()

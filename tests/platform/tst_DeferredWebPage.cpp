@@ -35,6 +35,7 @@ class tst_DeferredWebPage : public QObject
 private slots:
     void handsOverTheLastLoadWhenOpened();
     void afterOpeningGoesStraightToThePage();
+    void staysClosedWhileNoPageCanBeMade();
 };
 
 // Scripts asked before the page exists (the player pausing a video that never started) are not kept: they
@@ -84,6 +85,32 @@ void tst_DeferredWebPage::afterOpeningGoesStraightToThePage()
     real->finishLoad();
     QCOMPARE(loaded.size(), 1);
     QCOMPARE(loaded.first().first().toBool(), true);
+}
+
+// The engine's module could not be loaded: scripts keep failing at once, what is to be loaded is kept, and a
+// later open that gets a page hands it over.
+void tst_DeferredWebPage::staysClosedWhileNoPageCanBeMade()
+{
+    int asked = 0;
+    RecordingPage *real = nullptr;
+    DeferredWebPage page([&]() -> WebPage * {
+        if (++asked == 1)
+            return nullptr;
+        return real = new RecordingPage;
+    });
+    page.setHtml(QStringLiteral("<p>"), QUrl(QStringLiteral("http://127.0.0.1:9/")));
+    page.open();
+    QCOMPARE(asked, 1);
+    QVERIFY(!page.isOpen());
+    QVariantList answers;
+    page.runJavaScript(QStringLiteral("now()"), [&](const QVariant &value) { answers.append(value); });
+    QCOMPARE(answers.size(), 1);
+    QVERIFY(!answers.first().isValid());
+
+    page.open();
+    QCOMPARE(asked, 2);
+    QVERIFY(page.isOpen());
+    QCOMPARE(real->calls, QStringList{QStringLiteral("html <p> http://127.0.0.1:9/")});
 }
 
 ZZ_TEST_MAIN(tst_DeferredWebPage)

@@ -4,6 +4,7 @@
 #include "FakeHttpServer.h"
 #include "LoopbackTls.h"
 #include "PromptTry.h"
+#include "StreamingServer.h"
 #include "TestMain.h"
 #include "platform/CancelToken.h"
 
@@ -47,6 +48,13 @@ private slots:
     void cancelledBeforeSending();
     void cancelAbortsTheRequest();
     void sessionGoneWhileWaiting();
+    void bodyWithinItsCeiling_data();
+    void bodyWithinItsCeiling();
+    void gzipBomb_data();
+    void gzipBomb();
+    void deadlineEndsATrickle();
+    void exactBytesAreNotDecoded();
+    void streamedBody();
 
 private:
     FakeHttpServer m_server;
@@ -315,6 +323,164 @@ void tst_Http::sessionGoneWhileWaiting()
     http.reset();
     QVERIFY(ended);
     QCOMPARE(status, 0);
+}
+
+Q_DECLARE_METATYPE(StreamingServer::Answer)
+
+void tst_Http::bodyWithinItsCeiling_data()
+{
+    QTest::addColumn<StreamingServer::Answer>("answer");
+    QTest::addColumn<qint64>("ceiling");
+    QTest::addColumn<bool>("taken");
+
+    const qint64 ceiling = 1 << 20;
+    const QByteArray fits(ceiling, 'x');
+    const QByteArray over(ceiling + 1, 'x');
+    QTest::newRow("exactly the ceiling, announced") << StreamingServer::whole(fits, true) << ceiling << true;
+    QTest::newRow("exactly the ceiling, unannounced") << StreamingServer::whole(fits, false) << ceiling << true;
+    QTest::newRow("one byte over, announced") << StreamingServer::whole(over, true) << ceiling << false;
+    QTest::newRow("one byte over, unannounced") << StreamingServer::whole(over, false) << ceiling << false;
+    QTest::newRow("announced far over") << StreamingServer::whole(QByteArray(64 << 20, 'x'), true) << ceiling << false;
+    QTest::newRow("endless") << StreamingServer::endless() << ceiling << false;
+    // Decoded by the network layer: what counts is what it delivers. 8 MiB that compress about tenfold.
+    QByteArray text(8 << 20, 'a');
+    for (qsizetype i = 0; i < text.size(); i += 7)
+        text[i] = static_cast<char>('a' + (i * 2654435761u >> 13) % 26);
+    QTest::newRow("gzip, decoded beyond the ceiling") << StreamingServer::gzipped(text) << ceiling << false;
+}
+
+void tst_Http::gzipBomb_data()
+{
+    QTest::addColumn<bool>("announced");
+    QTest::newRow("announced") << true;
+    QTest::newRow("unannounced") << false;
+}
+
+void tst_Http::gzipBomb()
+{
+    // 2 GiB of zeros in 2 MiB on the wire: the network layer's own check of the ratio refuses it before a
+    // byte is delivered (Qt says so twice, the second time as this warning), or the ceiling would.
+    QFETCH(bool, announced);
+    QTest::ignoreMessage(QtWarningMsg, "QNetworkReplyImplPrivate::error: Internal problem, this method must only be called once.");
+    StreamingServer server;
+    server.route(QStringLiteral("/bomb"), StreamingServer::gzipOfZeros(qint64(2) << 30, announced));
+    HttpRequest request{"GET", QUrl(server.origin() + QStringLiteral("/bomb")), {}, {}, {}, std::chrono::milliseconds(5000)};
+    request.maxBodyBytes = 4 << 20;
+    QElapsedTimer clock;
+    clock.start();
+    const HttpResponse response = QCoro::waitFor(m_http.send(std::move(request)));
+
+    QVERIFY(!response.hasResponse());
+    QVERIFY(response.error != QNetworkReply::NoError);
+    QVERIFY(response.body.isEmpty());
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void tst_Http::bodyWithinItsCeiling()
+{
+    QFETCH(StreamingServer::Answer, answer);
+    QFETCH(qint64, ceiling);
+    QFETCH(bool, taken);
+
+    StreamingServer server;
+    server.route(QStringLiteral("/body"), answer);
+    HttpRequest request{"GET", QUrl(server.origin() + QStringLiteral("/body")), {}, {}, {}, std::chrono::milliseconds(5000)};
+    request.maxBodyBytes = ceiling;
+    request.deadline = std::chrono::seconds(60);
+    QElapsedTimer clock;
+    clock.start();
+    const HttpResponse response = QCoro::waitFor(m_http.send(std::move(request)));
+
+    if (taken) {
+        QCOMPARE(response.status, 200);
+        QCOMPARE(response.abandoned, HttpResponse::Abandoned::no);
+        QCOMPARE(response.body.size(), ceiling);
+        return;
+    }
+    QCOMPARE(response.abandoned, HttpResponse::Abandoned::tooLarge);
+    QVERIFY(!response.hasResponse());
+    QVERIFY(response.body.isEmpty());
+    // Abandoned as soon as it outgrew the ceiling: the server got no further than the ceiling and what the
+    // connection holds on its way.
+    QVERIFY2(server.bytesSent(QStringLiteral("/body")) < 32 << 20,
+             qPrintable(QString::number(server.bytesSent(QStringLiteral("/body")))));
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void tst_Http::deadlineEndsATrickle()
+{
+    // A byte every 50 ms keeps the silence time-out from ever passing; the deadline ends it.
+    StreamingServer server;
+    server.route(QStringLiteral("/drip"), StreamingServer::dripping(QByteArray(1000, 'x'), std::chrono::milliseconds(50)));
+    HttpRequest request{"GET", QUrl(server.origin() + QStringLiteral("/drip")), {}, {}, {}, std::chrono::milliseconds(2000)};
+    request.deadline = std::chrono::milliseconds(800);
+    QElapsedTimer clock;
+    clock.start();
+    const HttpResponse response = QCoro::waitFor(m_http.send(std::move(request)));
+
+    QCOMPARE(response.abandoned, HttpResponse::Abandoned::deadlinePassed);
+    QVERIFY(!response.hasResponse());
+    // The deadline's timer may fire a few percent early.
+    QVERIFY2(clock.elapsed() >= 700 && clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(server.bytesSent(QStringLiteral("/drip")) < 1000);
+}
+
+void tst_Http::exactBytesAreNotDecoded()
+{
+    // A gzip file served with Content-Encoding: gzip arrives as stored when the bytes are to be verified.
+    StreamingServer server;
+    const qint64 inflated = 3 << 20;
+    server.route(QStringLiteral("/file.gz"), StreamingServer::gzipOfZeros(inflated, true));
+    HttpRequest request{"GET", QUrl(server.origin() + QStringLiteral("/file.gz")), {}, {}, {}, std::chrono::milliseconds(5000)};
+    request.exactBytes = true;
+    const HttpResponse exact = QCoro::waitFor(m_http.send(request));
+    QCOMPARE(exact.status, 200);
+    QCOMPARE(exact.body.size(), StreamingServer::gzipOfZerosSize(inflated));
+    QVERIFY(exact.body.startsWith("\x1f\x8b"));
+
+    request.exactBytes = false;
+    const HttpResponse decoded = QCoro::waitFor(m_http.send(std::move(request)));
+    QCOMPARE(decoded.status, 200);
+    QCOMPARE(decoded.body, QByteArray(inflated, '\0'));
+}
+
+void tst_Http::streamedBody()
+{
+    // Handed over piece by piece, within the same ceiling; a receiver that can take no more stops it.
+    StreamingServer server;
+    QByteArray body(3 << 20, '\0');
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>(i * 7);
+    server.route(QStringLiteral("/whole"), StreamingServer::whole(body, true));
+    server.route(QStringLiteral("/endless"), StreamingServer::endless());
+
+    QByteArray received;
+    int pieces = 0;
+    HttpRequest request{"GET", QUrl(server.origin() + QStringLiteral("/whole")), {}, {}, {}, std::chrono::milliseconds(5000)};
+    HttpResponse response = QCoro::waitFor(m_http.receive(request, [&](QByteArrayView piece) {
+        received.append(piece);
+        ++pieces;
+        return true;
+    }));
+    QCOMPARE(response.status, 200);
+    QVERIFY(response.body.isEmpty());
+    QCOMPARE(received, body);
+    QVERIFY(pieces > 1);
+
+    request.url = QUrl(server.origin() + QStringLiteral("/endless"));
+    request.maxBodyBytes = 2 << 20;
+    qint64 taken = 0;
+    response = QCoro::waitFor(m_http.receive(request, [&](QByteArrayView piece) {
+        taken += piece.size();
+        return true;
+    }));
+    QCOMPARE(response.abandoned, HttpResponse::Abandoned::tooLarge);
+    QVERIFY(taken <= request.maxBodyBytes);
+
+    request.maxBodyBytes = HttpRequest::defaultMaxBodyBytes;
+    response = QCoro::waitFor(m_http.receive(request, [&](QByteArrayView) { return false; }));
+    QCOMPARE(response.abandoned, HttpResponse::Abandoned::sinkRefused);
+    QVERIFY(!response.hasResponse());
 }
 
 ZZ_TEST_MAIN(tst_Http)

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -255,6 +256,8 @@ void tst_MusicPlayer::failedResolutionGoesToTheWebPlayer()
     harness.ytdlp().setFailure(videoID);
     const Track song = PlayerHarness::catalogTrack(videoID, "Sin stream");
     QSignalSpy errors(&player, &MusicPlayer::playbackErrorChanged);
+    // The web player is the way on: nothing to warn about.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("web player|could not be played|yt-dlp")));
 
     player.play(song, {song});
     QVERIFY(player.loading());
@@ -428,6 +431,9 @@ void tst_MusicPlayer::addressPathFailureShowsTheMessage()
     MusicPlayer &player = *harness.player;
     const Track song = PlayerHarness::addressTrack(url, "Rota", cloudID.isEmpty() ? std::nullopt : std::optional(cloudID));
     const Track other = PlayerHarness::addressTrack(localFile("long.wav"), "Otra");
+    // The user reads the fixed text; the log keeps the engine's reason, once.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^the song could not be played: \"[^\"]+\"$")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("could not be played")));
 
     player.play(song, {other, song});
     SETTLE_COMPARE_WITH_TIMEOUT(player.playbackError(), std::optional(MusicPlayer::failureText), 10000);
@@ -678,6 +684,8 @@ void tst_MusicPlayer::webErrorShowsTheMessage()
     ScriptedWebPage &page = *harness.scriptedPage;
     SETTLE_VERIFY_WITH_TIMEOUT(page.state == 1 && player.isYouTubePlayback(), 10000);
 
+    QTest::ignoreMessage(QtWarningMsg, "the web player could not play the song: \"web player error 150\"");
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("could not play")));
     page.fail(150);
     SETTLE_COMPARE(player.playbackError(), std::optional(MusicPlayer::failureText));
     QVERIFY(!player.isPlaying());

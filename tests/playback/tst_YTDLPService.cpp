@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -99,6 +101,8 @@ private slots:
     void attempts();
     void parsing_data();
     void parsing();
+    void headerTexts_data();
+    void headerTexts();
     void cacheIsConsultedAndFilled();
     void shortLivedStreamIsNotCached();
     void invalidVideoIDRunsNothing_data();
@@ -329,6 +333,45 @@ void tst_YTDLPService::parsing()
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         expectedHeaders.insert(it.key(), it.value().toString());
     QCOMPARE(stream.headers, expectedHeaders);
+}
+
+void tst_YTDLPService::headerTexts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    // Nothing sent when the name is empty.
+    QTest::addColumn<QString>("sentName");
+    QTest::addColumn<QString>("sentValue");
+
+    QTest::newRow("plain") << QStringLiteral("User-Agent") << QStringLiteral("Mozilla/5.0 (X11)") << QStringLiteral("User-Agent")
+                           << QStringLiteral("Mozilla/5.0 (X11)");
+    QTest::newRow("override") << QStringLiteral("X-Name") << QStringLiteral("\u202Eab") << QStringLiteral("X-Name") << QStringLiteral("ab");
+    QTest::newRow("escape sequence") << QStringLiteral("X-Name\u001B[0m") << QStringLiteral("\u001B[31mab") << QStringLiteral("X-Name")
+                                     << QStringLiteral("ab");
+    QTest::newRow("NUL") << QStringLiteral("X-Name") << QStringLiteral("a\u0000b") << QStringLiteral("X-Name") << QStringLiteral("ab");
+    QTest::newRow("a field of the site's own") << QStringLiteral("Accept") << QStringLiteral("*/*\r\nCookie: x=1")
+                                               << QStringLiteral("Accept") << QStringLiteral("*/*Cookie: x=1");
+    QTest::newRow("value of controls only") << QStringLiteral("X-Name") << QStringLiteral("\r\n") << QString() << QString();
+    QTest::newRow("name of controls only") << QStringLiteral("\u0000") << QStringLiteral("ab") << QString() << QString();
+    QTest::newRow("emoji") << QStringLiteral("X-Name") << QStringLiteral("🎵") << QStringLiteral("X-Name") << QStringLiteral("🎵");
+}
+
+void tst_YTDLPService::headerTexts()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(QString, sentName);
+    QFETCH(QString, sentValue);
+    const QByteArray header = QJsonDocument(QJsonObject{{name, value}}).toJson(QJsonDocument::Compact);
+    useResponses({Response{streamAddress() + "\nNA\n" + header + "\n", 0, {}}});
+
+    ResolvedAudioStream stream;
+    QCOMPARE(describe(resolveError(&stream)), QStringLiteral("none"));
+
+    QMap<QString, QString> expected;
+    if (!sentName.isEmpty())
+        expected.insert(sentName, sentValue);
+    QCOMPARE(stream.headers, expected);
 }
 
 void tst_YTDLPService::cacheIsConsultedAndFilled()

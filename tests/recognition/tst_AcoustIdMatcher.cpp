@@ -6,6 +6,9 @@
 #include "FakeHttpServer.h"
 #include "TestMain.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrl>
 
 Q_DECLARE_METATYPE(std::optional<SongMatch>)
@@ -67,6 +70,8 @@ private slots:
     void request();
     void replies_data();
     void replies();
+    void outsideText_data();
+    void outsideText();
     void noAnswer();
     void noKeyNoRequest();
 
@@ -207,6 +212,46 @@ void tst_AcoustIdMatcher::replies()
             QCOMPARE(match->mediaItem->artworkURL, expected->mediaItem->artworkURL);
         }
     }
+}
+
+void tst_AcoustIdMatcher::outsideText_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("artist");
+    // Absent when null.
+    QTest::addColumn<QString>("shownTitle");
+    QTest::addColumn<QString>("shownArtist");
+
+    QTest::newRow("plain") << QStringLiteral("Cielito lindo") << QStringLiteral("Ana") << QStringLiteral("Cielito lindo")
+                           << QStringLiteral("Ana");
+    QTest::newRow("override") << QStringLiteral("\u202EodnIl otileiC") << QStringLiteral("Ana\u202E")
+                              << QStringLiteral("odnIl otileiC") << QStringLiteral("Ana");
+    QTest::newRow("escape sequences") << QStringLiteral("\u001B[31mCielito lindo\u001B[0m") << QStringLiteral("\u001B]0;x\u0007Ana")
+                                      << QStringLiteral("Cielito lindo") << QStringLiteral("Ana");
+    QTest::newRow("NUL") << QStringLiteral("Cie\u0000lito") << QStringLiteral("A\u0000na") << QStringLiteral("Cielito")
+                         << QStringLiteral("Ana");
+    QTest::newRow("only controls") << QStringLiteral("\u202E\u202E\u202E") << QStringLiteral("\u0000\u001B[0m") << QString()
+                                   << QString();
+    QTest::newRow("emoji") << QStringLiteral("Fiesta 🎵🇲🇽") << QStringLiteral("👩‍🎤") << QStringLiteral("Fiesta 🎵🇲🇽")
+                           << QStringLiteral("👩‍🎤");
+}
+
+void tst_AcoustIdMatcher::outsideText()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, artist);
+    QFETCH(QString, shownTitle);
+    QFETCH(QString, shownArtist);
+    const QJsonObject recording{{"id", "c3"}, {"title", title}, {"artists", QJsonArray{QJsonObject{{"name", artist}}}}};
+    const QJsonObject result{{"id", "r1"}, {"score", 0.9}, {"recordings", QJsonArray{recording}}};
+    m_server.route(lookupPath, FakeReply::json(QJsonDocument(QJsonObject{{"status", "ok"}, {"results", QJsonArray{result}}}).toJson()));
+    AcoustIdMatcher matcher(m_http, config(QStringLiteral("key")));
+
+    const std::optional<SongMatch> match = QCoro::waitFor(matcher.lookup(fingerprint));
+
+    QVERIFY(match && match->mediaItem);
+    QCOMPARE(match->mediaItem->title, shownTitle.isNull() ? std::nullopt : std::optional<QString>(shownTitle));
+    QCOMPARE(match->mediaItem->artist, shownArtist.isNull() ? std::nullopt : std::optional<QString>(shownArtist));
 }
 
 void tst_AcoustIdMatcher::noAnswer()

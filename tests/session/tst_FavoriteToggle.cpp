@@ -47,6 +47,9 @@ private slots:
     void newStateIsTheOppositeOfTheHeart();
     void tapsWhileInFlightAreIgnored();
     void localFileDoesNothing();
+    void changeAnswersWithTheStoresMessage_data();
+    void changeAnswersWithTheStoresMessage();
+    void changeOfAUserWhoLeftSaysNothing();
 
 private:
     std::unique_ptr<AccountHarness> m_harness;
@@ -152,6 +155,59 @@ void tst_FavoriteToggle::localFileDoesNothing()
     QCOMPARE(int(m_harness->backend.requests().size()), requests);
     // Not even the store's sign-in message, which a signed-in user would find wrong.
     QVERIFY(!m_cloud->hasMessage());
+}
+
+void tst_FavoriteToggle::changeAnswersWithTheStoresMessage_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<int>("status");
+    // Empty: no message.
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("saved") << true << 201 << QString();
+    QTest::newRow("refused by the backend") << true << 500 << QStringLiteral("No se pudo actualizar Favoritos.");
+    QTest::newRow("guest") << false << 201 << QStringLiteral("Inicia sesión para sincronizar favoritos.");
+}
+
+// The store's message about the change itself: what the heart's player shows.
+void tst_FavoriteToggle::changeAnswersWithTheStoresMessage()
+{
+    QFETCH(bool, signedIn);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    const std::optional<QString> expected = message.isEmpty() ? std::nullopt : std::optional(message);
+
+    if (!signedIn)
+        m_account->signOut();
+    m_harness->backend.reply(FakeBackend::favoritesUpsert, FakeReply{status, {}, {}, 0, false});
+    const Track track = catalogSong(QStringLiteral("Nueva"), QStringLiteral("nuevacancio"));
+    // A refused change answers the second tap the same, although the store's message stays as it was.
+    for (int tap = 0; tap < (expected ? 2 : 1); ++tap) {
+        QCOMPARE(QCoro::waitFor(m_toggle->change(track)), expected);
+        QCOMPARE(m_cloud->isFavorite(QStringLiteral("nuevacancio")), !expected);
+        QVERIFY(m_toggle->pendingIDList().isEmpty());
+    }
+    QCOMPARE(m_harness->backend.count(FakeBackend::favoritesUpsert), !signedIn ? 0 : expected ? 2 : 1);
+}
+
+// Signed out while the change was on its way: whatever the store says then is not about that change.
+void tst_FavoriteToggle::changeOfAUserWhoLeftSaysNothing()
+{
+    m_harness->backend.reply(FakeBackend::favoritesUpsert, FakeReply{500, {}, {}, FakeReply::untilReleased, false});
+    const Track track = catalogSong(QStringLiteral("Nueva"), QStringLiteral("nuevacancio"));
+    std::optional<std::optional<QString>> answer;
+    const auto change = [&]() -> QCoro::Task<> {
+        auto changing = m_toggle->change(track);
+        answer = co_await std::move(changing);
+    };
+    auto running = change();
+    SETTLE_COMPARE(m_harness->backend.server().waiting(QStringLiteral("/rest/v1/favorites")), 1);
+    m_account->signOut();
+    m_harness->backend.server().release(QStringLiteral("/rest/v1/favorites"));
+    SETTLE_VERIFY(answer.has_value());
+    // The store took the failure as its user's, who is still its current one until the next sync.
+    QCOMPARE(m_cloud->messageText(), QStringLiteral("No se pudo actualizar Favoritos."));
+    QCOMPARE(*answer, std::optional<QString>());
 }
 
 ZZ_TEST_MAIN(tst_FavoriteToggle)

@@ -8,6 +8,7 @@
 #include "PromptTry.h"
 #include "Settle.h"
 #include "TestMain.h"
+#include "library/PlaylistBackup.h"
 #include "session/MediaControls.h"
 #include "platform/Mpris.h"
 
@@ -17,6 +18,9 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -86,6 +90,7 @@ private slots:
     void commandsTakenByTheSession();
     void propertiesChangedOnlyOnChanges();
     void playerctlShowsAndToggles();
+    void restoredSongReachesTheControlsCleaned();
     void playerctlSeeksAndStops();
     void lengthFollowsTheNewSong();
 
@@ -396,6 +401,30 @@ void tst_MusicPlayerNowPlaying::playerctlShowsAndToggles()
     SETTLE_VERIFY(m_player->isPlaying());
     QVERIFY(m_harness->media->isPlaying());
     QCOMPARE(playerctl({"status"}), QStringLiteral("Playing"));
+}
+
+void tst_MusicPlayerNowPlaying::restoredSongReachesTheControlsCleaned()
+{
+    // A song from a backup file, as a user would restore it: D-Bus text ends at a NUL, and the desktop draws
+    // an override as it finds it.
+    const QJsonObject song{{"id", "1A2B3C4D-5E6F-4A7B-8C9D-0E1F2A3B4C5D"},
+                           {"url", QUrl::fromLocalFile(m_dir.filePath("song.wav")).toString()},
+                           {"title", QStringLiteral("Tra\u0000ck \u202EtsitrA")},
+                           {"artist", QStringLiteral("\u001B[31mAna\u001B[0m")},
+                           {"album", QStringLiteral("\u202E\u202E")},
+                           {"isPreview", false}};
+    const QJsonObject playlist{{"id", "6F1C2B3A-4D5E-4F60-8A7B-9C0D1E2F3A4B"}, {"name", "Lista"},
+                               {"tracks", QJsonArray{song}}, {"createdAt", 1.5}};
+    const auto restored = PlaylistBackup::decode(QJsonDocument(QJsonArray{playlist}).toJson());
+    QVERIFY(restored && restored->size() == 1 && restored->first().tracks.size() == 1);
+
+    QVERIFY(start(restored->first().tracks));
+
+    const QVariantMap map = metadata();
+    QCOMPARE(map.value("xesam:title").toString(), QStringLiteral("Track tsitrA"));
+    QCOMPARE(map.value("xesam:artist").toStringList(), QStringList{QStringLiteral("Ana")});
+    QCOMPARE(map.value("xesam:album").toString(), QString());
+    QCOMPARE(playerctl({"metadata", "title"}), QStringLiteral("Track tsitrA"));
 }
 
 void tst_MusicPlayerNowPlaying::playerctlSeeksAndStops()

@@ -161,6 +161,8 @@ private slots:
     void welcome_data();
     void welcome();
     void roomBecomesThePlayersQueue();
+    void roomTextsAreCleaned_data();
+    void roomTextsAreCleaned();
     void roomIndexAndPosition_data();
     void roomIndexAndPosition();
     void roomBeforeWelcomeJoins();
@@ -338,6 +340,51 @@ void tst_VedozAzozuverStore::roomBecomesThePlayersQueue()
     QVERIFY(!ids.contains(QUuid()));
 }
 
+void tst_VedozAzozuverStore::roomTextsAreCleaned_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("artists");
+    QTest::addColumn<QString>("shownTitle");
+    QTest::addColumn<QString>("shownArtist");
+
+    QTest::newRow("plain") << QStringLiteral("Canción") << QStringList{QStringLiteral("A"), QStringLiteral("B")}
+                           << QStringLiteral("Canción") << QStringLiteral("A, B");
+    QTest::newRow("override") << QStringLiteral("\u202En\u00F3icnaC") << QStringList{QStringLiteral("\u202EA"), QStringLiteral("B")}
+                              << QStringLiteral("n\u00F3icnaC") << QStringLiteral("A, B");
+    QTest::newRow("escape sequences") << QStringLiteral("\u001B[31mCanción\u001B[0m") << QStringList{QStringLiteral("\u001B[1mA")}
+                                      << QStringLiteral("Canción") << QStringLiteral("A");
+    QTest::newRow("NUL") << QStringLiteral("Tra\u0000ck") << QStringList{QStringLiteral("A\u0000B")} << QStringLiteral("Track")
+                         << QStringLiteral("AB");
+    QTest::newRow("only controls") << QStringLiteral("\u202E\u202E\u202E")
+                                   << QStringList{QStringLiteral("\u0000"), QStringLiteral("\u001B[0m")}
+                                   << QStringLiteral("Sin título") << QStringLiteral("Artista desconocido");
+    QTest::newRow("one name of controls among others") << QStringLiteral("Canción")
+                                                       << QStringList{QStringLiteral("\u202E"), QStringLiteral("B")}
+                                                       << QStringLiteral("Canción") << QStringLiteral("B");
+    QTest::newRow("emoji") << QStringLiteral("Fiesta 🎵🇲🇽") << QStringList{QStringLiteral("👩‍🎤")} << QStringLiteral("Fiesta 🎵🇲🇽")
+                           << QStringLiteral("👩‍🎤");
+}
+
+void tst_VedozAzozuverStore::roomTextsAreCleaned()
+{
+    QFETCH(QString, title);
+    QFETCH(QStringList, artists);
+    QFETCH(QString, shownTitle);
+    QFETCH(QString, shownArtist);
+    FakeTogetherHost host;
+    FakePlayer player;
+    VedozAzozuverStore store(testDefaults(), catalogOrigin);
+    Room room;
+    room.queue = QJsonArray{entry(QStringLiteral("Aaaaaaaaaa1"), title, artists)};
+
+    QVERIFY(joinRoom(store, host, &player, room));
+
+    QCOMPARE(player.applications.size(), 1);
+    QCOMPARE(player.applications.first().queue.size(), 1);
+    QCOMPARE(player.applications.first().queue.first().title, shownTitle);
+    QCOMPARE(player.applications.first().queue.first().artist, shownArtist);
+}
+
 void tst_VedozAzozuverStore::roomIndexAndPosition_data()
 {
     QTest::addColumn<qint64>("currentIndex");
@@ -510,6 +557,13 @@ void tst_VedozAzozuverStore::hostDecisions_data()
     QTest::newRow("ban") << ofType("ban") << errorOf(QStringLiteral("El anfitrión bloqueó este equipo."));
     QTest::newRow("server error") << QJsonObject{{QStringLiteral("type"), QStringLiteral("server_error")}, {QStringLiteral("message"), QStringLiteral("Sesión llena")}}
                                   << errorOf(QStringLiteral("Sesión llena"));
+    QTest::newRow("server error with controls")
+        << QJsonObject{{QStringLiteral("type"), QStringLiteral("server_error")},
+                       {QStringLiteral("message"), QStringLiteral("\u202EanelL \u001B[31mn\u00F3isesS\u0000")}}
+        << errorOf(QStringLiteral("anelL n\u00F3isesS"));
+    QTest::newRow("server error of controls only")
+        << QJsonObject{{QStringLiteral("type"), QStringLiteral("server_error")}, {QStringLiteral("message"), QStringLiteral("\u202E\u0000")}}
+        << errorOf(QStringLiteral("Error de sesión."));
     QTest::newRow("server error without text") << QJsonObject{{QStringLiteral("type"), QStringLiteral("server_error")}, {QStringLiteral("message"), 42}}
                                                << errorOf(QStringLiteral("Error de sesión."));
 }

@@ -155,6 +155,10 @@ void tst_ArtworkService::failuresGiveNothingAndAskAgain_data()
     QTest::newRow("cut-off picture") << FakeReply{200, {{"Content-Type", "image/png"}}, png(Qt::red).left(40), 0,
                                                  false};
     QTest::newRow("dropped connection") << FakeReply::dropped();
+    // A good picture padded past the ceiling is not even read whole.
+    QTest::newRow("beyond the ceiling") << FakeReply{200, {{"Content-Type", "image/png"}},
+                                                    png(Qt::red) + QByteArray(ArtworkService::maxBodyBytes, '\0'), 0,
+                                                    false};
 }
 
 void tst_ArtworkService::failuresGiveNothingAndAskAgain()
@@ -287,8 +291,7 @@ void tst_ArtworkService::serviceGoneWhileDecoding()
     large.save(&buffer, "PNG", 80);
     m_server.route(QStringLiteral("/large/600x600bb.png"), FakeReply{200, {{"Content-Type", "image/png"}}, bytes, 0, false});
     // The answer has come: the picture is being decoded when the service goes.
-    auto *network = m_service->findChild<QNetworkAccessManager *>();
-    QVERIFY(network);
+    QNetworkAccessManager *network = &m_service->session().manager();
     QObject::connect(network, &QNetworkAccessManager::finished, this,
                      [this] { QTimer::singleShot(0, this, [this] { m_service.reset(); }); });
     QVERIFY(!load(*m_service, m_server.origin() + QStringLiteral("/large/600x600bb.png")));

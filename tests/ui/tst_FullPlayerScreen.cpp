@@ -86,6 +86,7 @@ private slots:
     void controlsDrivePlayback();
     void miniPlayerDrivesPlayback();
     void timeLabelsKeepTheirWidth();
+    void refusedFavoriteShowsANotice();
 
 private:
     Track catalogSong(const QString &videoID, const QString &title) const;
@@ -114,6 +115,8 @@ private:
     QObject *m_root = nullptr;
     QList<Track> m_queue;
     Track m_kept;
+    // Where the player's parts stood in the first state pictured, by scheme: every other state keeps them.
+    QHash<bool, QList<QRectF>> m_layout;
 };
 
 void tst_FullPlayerScreen::initTestCase()
@@ -335,6 +338,17 @@ void tst_FullPlayerScreen::states()
     QCOMPARE(item(QStringLiteral("sleepTimerButton"))->mapToScene(QPointF(24, 24)).x(),
              item(QStringLiteral("playPauseButton"))->mapToScene(QPointF(44, 44)).x());
 
+    // Nothing moves from one state to another, a failure's message on several lines included.
+    QList<QRectF> layout;
+    for (const char *part : {"closePlayerButton", "fullPlayerArtwork", "fullPlayerTitle", "fullPlayerArtist", "favoriteButton",
+                             "seekBar", "playPauseButton", "queueButton", "lyricsButton"}) {
+        QQuickItem *shown = item(QLatin1String(part));
+        layout.append(shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height())));
+    }
+    if (!m_layout.contains(dark))
+        m_layout.insert(dark, layout);
+    QCOMPARE(layout, m_layout.value(dark));
+
     if (state == QLatin1String("empty")) {
         QCOMPARE(title, QStringLiteral("Nada en reproducción"));
         QCOMPARE(item(QStringLiteral("fullPlayerArtist"))->property("text").toString(), QString());
@@ -370,8 +384,13 @@ void tst_FullPlayerScreen::states()
         QQuickItem *artist = item(QStringLiteral("fullPlayerArtist"));
         QCOMPARE(artist->property("text").toString(), MusicPlayer::failureText);
         QCOMPARE(QColor::fromRgba(artist->property("color").value<QColor>().rgba()), themeColour("muted"));
-        // Read whole, on more lines if it must, not cut short as a long artist is.
+        // Read whole, on more lines if it must, not cut short as a long artist is, in the room kept above the
+        // seek bar.
         QVERIFY(!artist->property("truncated").toBool());
+        QCOMPARE(artist->property("lineCount").toInt(), 3);
+        const qreal textBottom = artist->mapToScene(QPointF(0, artist->property("contentHeight").toReal())).y();
+        QQuickItem *seekBar = item(QStringLiteral("seekBar"));
+        QVERIFY2(textBottom + 12 <= seekBar->mapToScene(QPointF(0, 0)).y(), qPrintable(QString::number(textBottom)));
         QCOMPARE(playSymbol, QStringLiteral("play.fill"));
         // The mini player under the sheet says the same.
         QCOMPARE(named(qobject_cast<QQuickItem *>(m_root), QStringLiteral("miniArtist")).value(0)->property("text").toString(),
@@ -715,6 +734,59 @@ void tst_FullPlayerScreen::timeLabelsKeepTheirWidth()
     elapsed->setProperty("text", QStringLiteral("4:48"));
     QCOMPARE(elapsed->implicitWidth(), zeros);
     QVERIFY(zeros > 10);
+}
+
+// A favourite the backend refuses: the cloud store's message shows over the player whose heart was tapped, in
+// the theme's colours, and goes away by itself.
+void tst_FullPlayerScreen::refusedFavoriteShowsANotice()
+{
+    const QString message = QStringLiteral("No se pudo actualizar Favoritos.");
+    CloudSyncStore &cloud = *m_app->cloudSync();
+    m_backend.reply(FakeBackend::favoritesUpsert, {500, {}, {}, 0, false});
+    playAndWait(m_queue.first());
+    if (cloud.isFavorite(songA)) {
+        m_app->favoriteToggle()->toggle(m_queue.first());
+        SETTLE_VERIFY(!cloud.isFavorite(songA));
+    }
+    QQuickItem *mini = nullptr;
+    SETTLE_VERIFY((mini = m_window->findChild<QQuickItem *>(QStringLiteral("MiniPlayer"))) && mini->isVisible());
+    const auto check = [&](QQuickItem *player, const QString &picture, bool dark) {
+        QQuickItem *toast = named(player, QStringLiteral("favoriteToast")).value(0);
+        QVERIFY(toast);
+        QVERIFY(!toast->isVisible());
+        const int before = m_backend.count(FakeBackend::favoritesUpsert);
+        click(named(player, QStringLiteral("favoriteButton")).value(0));
+        SETTLE_VERIFY(toast->isVisible());
+        QCOMPARE(m_backend.count(FakeBackend::favoritesUpsert), before + 1);
+        QVERIFY(!cloud.isFavorite(songA));
+        QQuickItem *text = named(toast, QStringLiteral("toastText")).value(0);
+        QCOMPARE(text->property("text").toString(), message);
+        QVERIFY(!text->property("truncated").toBool());
+        QCOMPARE(QColor::fromRgba(text->property("color").value<QColor>().rgba()), themeColour("primary"));
+        QQuickItem *capsule = named(toast, QStringLiteral("toastCapsule")).value(0);
+        QCOMPARE(QColor::fromRgba(capsule->property("color").value<QColor>().rgba()), themeColour("card"));
+        // Whole inside the window, and readable on its capsule.
+        const QRectF area = toast->mapRectToScene(QRectF(0, 0, toast->width(), toast->height()));
+        QVERIFY2(QRectF(0, 0, 390, 844).contains(area), qPrintable(QStringLiteral("%1,%2").arg(area.left()).arg(area.top())));
+        QVERIFY(ScreenFixture::strongestContrast(m_window->grabWindow(), text) >= 4.5);
+        ScreenFixture::save(m_window, picture + ScreenFixture::schemeSuffix(dark));
+        SETTLE_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 10000);
+    };
+    for (const bool dark : {true, false}) {
+        setDark(dark);
+        check(mini, QStringLiteral("MiniPlayer-favoriteRefused"), dark);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *screen = openPlayer();
+        QVERIFY(screen);
+        // The mini player's notice is the mini player's alone.
+        QVERIFY(!named(screen, QStringLiteral("favoriteToast")).value(0)->isVisible());
+        check(screen, QStringLiteral("FullPlayer-favoriteRefused"), dark);
+        if (QTest::currentTestFailed())
+            return;
+        cleanup();
+    }
+    m_backend.reply(FakeBackend::favoritesUpsert, {204, {}, {}, 0, false});
 }
 
 ZZ_WEBENGINE_TEST_MAIN(tst_FullPlayerScreen)

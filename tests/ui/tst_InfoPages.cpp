@@ -404,6 +404,13 @@ void tst_InfoPages::onlyWebProfilesOpen()
     QVERIFY2(m_opened.isEmpty(), qPrintable(m_opened.value(0).toString()));
     click(shown->window.get(), shown->item(QStringLiteral("contributor-web")));
     SETTLE_COMPARE(m_opened, QList<QUrl>({QUrl(QStringLiteral("https://perfiles.test/web"))}));
+    // The keyboard reaches a row as well: Tab onto it, Space opens the profile.
+    QQuickItem *web = shown->item(QStringLiteral("contributor-web"));
+    for (int i = 0; i < 20 && !web->hasActiveFocus(); ++i)
+        QTest::keyClick(shown->window.get(), Qt::Key_Tab);
+    QVERIFY(web->hasActiveFocus());
+    QTest::keyClick(shown->window.get(), Qt::Key_Space);
+    SETTLE_COMPARE(m_opened.size(), 2);
     // The page stays open.
     QCOMPARE(shown->window->property("depth").toInt(), 2);
     QVERIFY(shown->page->isVisible());

@@ -13,11 +13,14 @@
 #include "playback/AudioStreamCache.h"
 #include "playback/YTDLPEngine.h"
 #include "playback/YTDLPService.h"
+#include "session/FavoriteToggle.h"
 
+#include "AccountHarness.h"
 #include "BackendHarness.h"
 #include "FakeBackend.h"
 #include "TestDefaults.h"
 #include "TestMain.h"
+#include "ManualClock.h"
 #include "TestRecords.h"
 #include "Settle.h"
 
@@ -150,6 +153,39 @@ struct Stores
     CloudSyncStore cloud{BackendClient(http, config.backendURL, config.backendKey), CatalogService(http, config)};
 };
 
+// The heart's way to the account's favourites on a fake backend, as a guest or signed in.
+struct Favorites
+{
+    explicit Favorites(bool signedIn)
+    {
+        if (signedIn) {
+            QVERIFY(accounts.signIn(*account, AccountHarness::firstUser, QStringLiteral("acc-1"), QStringLiteral("ref-1"),
+                                    QStringLiteral("ana@example.mx")));
+        }
+    }
+
+    void attach(NowPlayingModel &model)
+    {
+        model.setCloud(&cloud);
+        model.setFavoriteToggle(&toggle);
+    }
+
+    // Taps the model's heart and waits for the change's answer.
+    void tap(NowPlayingModel &model)
+    {
+        const int before = accounts.backend.count(FakeBackend::favoritesUpsert);
+        model.toggleFavorite();
+        if (account->session())
+            SETTLE_COMPARE(accounts.backend.count(FakeBackend::favoritesUpsert), before + 1);
+        SETTLE_VERIFY(toggle.pendingIDList().isEmpty());
+    }
+
+    AccountHarness accounts;
+    std::unique_ptr<AccountStore> account = accounts.makeStore();
+    CloudSyncStore cloud{accounts.client(), CatalogService(accounts.http, accounts.backend.config())};
+    FavoriteToggle toggle{*account, cloud};
+};
+
 } // namespace
 
 class tst_NowPlayingModel : public QObject
@@ -178,6 +214,9 @@ private slots:
     void sleepTimerChoices();
     void sleepAlertButtons();
     void playQueueEntry();
+    void favoriteNotice_data();
+    void favoriteNotice();
+    void changeThatWentThroughTakesTheNoticeAway();
 };
 
 void tst_NowPlayingModel::time_data()
@@ -649,6 +688,82 @@ void tst_NowPlayingModel::playQueueEntry()
     model.playQueueEntry(QUuid::createUuid());
     QCOMPARE(stores.player().track(), std::optional<Track>(b));
     QCOMPARE(stores.player().queue(), queue);
+}
+
+void tst_NowPlayingModel::favoriteNotice_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("guest") << false << QStringLiteral("Inicia sesión para sincronizar favoritos.");
+    QTest::newRow("refused by the backend") << true << QStringLiteral("No se pudo actualizar Favoritos.");
+}
+
+// The cloud store's message shows in the player whose heart was tapped, for a while from each tap.
+void tst_NowPlayingModel::favoriteNotice()
+{
+    QFETCH(bool, signedIn);
+    QFETCH(QString, message);
+
+    Stores stores;
+    Favorites favorites(signedIn);
+    favorites.accounts.backend.reply(FakeBackend::favoritesUpsert, FakeReply{500, {}, {}, 0, false});
+    const auto clock = std::make_shared<ManualClock>();
+    NowPlayingModel model(clock);
+    NowPlayingModel other(clock);
+    for (NowPlayingModel *each : {&model, &other}) {
+        stores.attach(*each);
+        favorites.attach(*each);
+    }
+    QVERIFY(stores.play(song(QStringLiteral("Nueva"), QStringLiteral("nuevacancio"))));
+    TransientNotice *notice = model.favoriteNotice();
+    QVERIFY(!notice->shown());
+    QSignalSpy shown(notice, &TransientNotice::shownChanged);
+
+    favorites.tap(model);
+    QVERIFY(notice->shown());
+    QCOMPARE(notice->text(), message);
+    QVERIFY(!other.favoriteNotice()->shown());
+    clock->advance(TransientNotice::shownFor - 1ms);
+    QVERIFY(notice->shown());
+
+    // A second tap, refused as the first: the notice stays its whole time from then on.
+    favorites.tap(model);
+    clock->advance(2ms);
+    QVERIFY(notice->shown());
+    clock->advance(TransientNotice::shownFor - 3ms);
+    QVERIFY(notice->shown());
+    clock->advance(1ms);
+    QVERIFY(!notice->shown());
+    QCOMPARE(shown.count(), 2);
+
+    // Once gone, the same message comes back with the next tap.
+    favorites.tap(model);
+    QVERIFY(notice->shown());
+    QCOMPARE(notice->text(), message);
+    clock->advance(TransientNotice::shownFor);
+    QVERIFY(!notice->shown());
+    QVERIFY(!other.favoriteNotice()->shown());
+}
+
+// After a failure, a change that goes through leaves nothing to say.
+void tst_NowPlayingModel::changeThatWentThroughTakesTheNoticeAway()
+{
+    Stores stores;
+    Favorites favorites(true);
+    favorites.accounts.backend.replySequence(FakeBackend::favoritesUpsert,
+                                             {FakeReply{500, {}, {}, 0, false}, FakeReply{201, {}, {}, 0, false}});
+    const auto clock = std::make_shared<ManualClock>();
+    NowPlayingModel model(clock);
+    stores.attach(model);
+    favorites.attach(model);
+    QVERIFY(stores.play(song(QStringLiteral("Nueva"), QStringLiteral("nuevacancio"))));
+
+    favorites.tap(model);
+    QVERIFY(model.favoriteNotice()->shown());
+    favorites.tap(model);
+    QVERIFY(model.isFavorite());
+    QVERIFY(!model.favoriteNotice()->shown());
 }
 
 ZZ_TEST_MAIN(tst_NowPlayingModel)

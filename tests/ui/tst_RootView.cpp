@@ -371,9 +371,11 @@ QQuickItem *tst_RootView::item(const QString &name) const
 void tst_RootView::theWindow()
 {
     QCOMPARE(m_window->title(), QStringLiteral("ZeduZizuz"));
+    // On a screen that holds it, the designed size; the user may make it shorter, never wider or taller.
     QCOMPARE(m_window->size(), QSize(390, 844));
-    QCOMPARE(m_window->minimumSize(), QSize(390, 844));
+    QCOMPARE(m_window->minimumSize(), QSize(390, 600));
     QCOMPARE(m_window->maximumSize(), QSize(390, 844));
+    QVERIFY(!(m_window->flags() & Qt::WindowMaximizeButtonHint));
     const QFont font = m_window->property("font").value<QFont>();
     QCOMPARE(font.family(), FennFont::family);
     QCOMPARE(font.pixelSize(), 16);
@@ -665,6 +667,18 @@ void tst_RootView::miniPlayer()
              favorite ? QStringLiteral("heart.fill") : QStringLiteral("heart"));
     QCOMPARE(find("miniTitle")->property("text").toString(), song.title);
     QCOMPARE(find("miniArtist")->property("text").toString(), error.isEmpty() ? song.artist : error);
+    // A failure's message takes two lines under the title, both inside the bar, beside the artwork and the
+    // controls that stay where they are.
+    QCOMPARE(find("miniArtist")->property("lineCount").toInt(), error.isEmpty() ? 1 : 2);
+    const auto painted = [](QQuickItem *text) {
+        return text->mapRectToScene(QRectF(0, 0, text->property("contentWidth").toReal(), text->property("contentHeight").toReal()));
+    };
+    const QRectF bar = find("MiniPlayer")->mapRectToScene(QRectF(8, 4, 390 - 16, 64));
+    QVERIFY(bar.contains(painted(find("miniTitle"))));
+    QVERIFY(bar.contains(painted(find("miniArtist"))));
+    QVERIFY(painted(find("miniTitle")).bottom() <= painted(find("miniArtist")).top());
+    QCOMPARE(find("playPauseButton")->mapRectToScene(QRectF(0, 0, 48, 48)), QRectF(8 + 8 + 358 - 34 - 48, 8 + 4 + 8, 48, 48));
+    QCOMPARE(ring->parentItem()->mapToScene(QPointF(0, 0)), QPointF(8 + 8, 8 + 4 + 10));
     QCOMPARE(QColor::fromRgba(find("miniArtist")->property("color").value<QColor>().rgba()),
              ScreenFixture::themeColour(find("miniArtist"), "muted"));
     QCOMPARE(evaluate(find("previousButton"), QStringLiteral("Accessible.name")).toString(),

@@ -1,3 +1,4 @@
+#include "account/CloudSyncStore.h"
 #include "app/ZeduZizuzApp.h"
 #include "catalog/Track.h"
 #include "platform/Defaults.h"
@@ -61,6 +62,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void searchOpensAnArtistAndPlaysASong();
+    void aGuestsHeartAsksToSignIn();
 
 private:
     void click(QQuickItem *item) const { ScreenFixture::click(m_window, item); }
@@ -166,6 +168,43 @@ void tst_SearchPlayback::searchOpensAnArtistAndPlaysASong()
     click(named(page, QStringLiteral("detailPlay")).value(0));
     SETTLE_COMPARE_WITH_TIMEOUT(player.trackOrEmpty(), detail->tracks()->at(0), 20000);
     QCOMPARE(player.queue(), detail->tracks()->tracks());
+}
+
+// Without an account the heart of a found song changes nothing: the cloud store's message says why, over the
+// player whose heart was tapped, again at each tap, and goes away by itself.
+void tst_SearchPlayback::aGuestsHeartAsksToSignIn()
+{
+    const QString message = QStringLiteral("Inicia sesión para sincronizar favoritos.");
+    MusicPlayer &player = *m_app->player();
+    SETTLE_VERIFY_WITH_TIMEOUT(player.hasTrack() && player.trackOrEmpty().cloudID, 20000);
+    QQuickItem *root = m_window->contentItem();
+    QQuickItem *mini = nullptr;
+    SETTLE_VERIFY((mini = named(root, QStringLiteral("MiniPlayer")).value(0)) && mini->isVisible());
+    const auto tapShows = [&](QQuickItem *where, const QString &picture) {
+        QQuickItem *toast = named(where, QStringLiteral("favoriteToast")).value(0);
+        QVERIFY(toast);
+        for (int tap = 0; tap < 2; ++tap) {
+            QVERIFY(!toast->isVisible());
+            click(named(where, QStringLiteral("favoriteButton")).value(0));
+            SETTLE_VERIFY(toast->isVisible());
+            QCOMPARE(named(toast, QStringLiteral("toastText")).value(0)->property("text").toString(), message);
+            QVERIFY(m_app->cloudSync()->favoriteIDs().isEmpty());
+            if (tap == 0)
+                ScreenFixture::save(m_window, picture);
+            SETTLE_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 10000);
+        }
+    };
+    tapShows(mini, QStringLiteral("MiniPlayer-favoriteSignIn-dark"));
+    if (QTest::currentTestFailed())
+        return;
+
+    click(named(mini, QStringLiteral("openPlayerButton")).value(0));
+    QQuickItem *screen = nullptr;
+    SETTLE_VERIFY(screen = m_window->findChild<QQuickItem *>(QStringLiteral("FullPlayerScreen")));
+    SETTLE_COMPARE(screen->mapToScene(QPointF(0, 0)), QPointF(0, 0));
+    tapShows(screen, QStringLiteral("FullPlayer-favoriteSignIn-dark"));
+    // Only where the heart was tapped.
+    QVERIFY(!named(mini, QStringLiteral("favoriteToast")).value(0)->isVisible());
 }
 
 ZZ_WEBENGINE_TEST_MAIN(tst_SearchPlayback)

@@ -222,6 +222,12 @@ private slots:
         Entry sparse = file("ZeduZizuz.app/sparse", "tail");
         sparse.sparseHole = 4 * 1024 * 1024;
         QTest::newRow("sparse entry") << bundle({sparse}) << false;
+        // No file system takes a longer name; the whole path is bounded too.
+        QTest::newRow("name of 255 bytes") << bundle({file("ZeduZizuz.app/" + QByteArray(255, 'n'))}) << true;
+        QTest::newRow("name of 256 bytes") << bundle({file("ZeduZizuz.app/" + QByteArray(256, 'n'))}) << false;
+        const QByteArray deep = "ZeduZizuz.app/" + (QByteArray(200, 'd') + '/').repeated(4);
+        QTest::newRow("path of 1,024 bytes") << bundle({file(deep + QByteArray(1024 - deep.size(), 'n'))}) << true;
+        QTest::newRow("path of 1,025 bytes") << bundle({file(deep + QByteArray(1025 - deep.size(), 'n'))}) << false;
     }
 
     void limits()

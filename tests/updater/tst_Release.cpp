@@ -111,6 +111,33 @@ private slots:
         QFETCH(bool, safe);
         QCOMPARE(Release::isSafeVersion(version), safe);
     }
+
+    void shortenedMessage_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+
+        const qsizetype most = Release::maximumMessageLength;
+        const QString ellipsis(QChar(0x2026));
+        const QString full(most, QLatin1Char('a'));
+        QTest::newRow("short") << QStringLiteral("Ecualizador nuevo.") << QStringLiteral("Ecualizador nuevo.");
+        QTest::newRow("exactly the most") << full << full;
+        QTest::newRow("one over") << full + QLatin1Char('b') << full + ellipsis;
+        QTest::newRow("a megabyte") << QString(1 << 20, QLatin1Char('7')) << QString(most, QLatin1Char('7')) + ellipsis;
+        // The cut never splits what the reader sees as one character.
+        const QString start(most - 1, QLatin1Char('a'));
+        QTest::newRow("emoji across the cut") << start + QStringLiteral("\U0001F3B5 y más") << start + ellipsis;
+        QTest::newRow("accent across the cut") << start + QStringLiteral("e\u0301 y más") << start + ellipsis;
+        QTest::newRow("flag across the cut") << QString(most - 2, QLatin1Char('a')) + QStringLiteral("\U0001F1F2\U0001F1FD")
+                                             << QString(most - 2, QLatin1Char('a')) + ellipsis;
+    }
+
+    void shortenedMessage()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(Release::shortenedMessage(message), shown);
+    }
 };
 
 ZZ_TEST_MAIN(tst_Release)

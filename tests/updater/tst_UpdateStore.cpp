@@ -6,12 +6,14 @@
 #include "TestMain.h"
 #include "UpdaterFixture.h"
 #include "Settle.h"
+#include "StreamingServer.h"
 #include "platform/AppVersion.h"
 #include "platform/Defaults.h"
 #include "platform/Http.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -41,6 +43,14 @@ const QString unsafeText = QStringLiteral("La descarga no usa una conexión segu
 const QString invalidFileText = QStringLiteral("La descarga no pasó la verificación de seguridad.");
 const QString invalidApplicationText = QStringLiteral("La aplicación descargada no corresponde a ZeduZizuz.");
 const QString downloadFailedText = QStringLiteral("No se pudo descargar la actualización.");
+const QString noConnectionText = QStringLiteral("No se pudo conectar con el servicio de actualizaciones.");
+const QString listTooLargeText = QStringLiteral("El servicio de actualizaciones envió una respuesta demasiado grande.");
+const QString listTimedOutText = QStringLiteral("El servicio de actualizaciones tardó demasiado en responder.");
+const QString archiveTooLargeText = QStringLiteral("La descarga supera el tamaño máximo de una actualización.");
+const QString downloadTimedOutText = QStringLiteral("La descarga de la actualización tardó demasiado.");
+const QString interruptedText = QStringLiteral("La descarga de la actualización se interrumpió.");
+const QString noSpaceText = QStringLiteral("No hay espacio suficiente para descargar la actualización.");
+const QString unpackFailedText = QStringLiteral("No se pudo preparar la actualización para instalarla.");
 const QString verifiedText = QStringLiteral("Descarga verificada. Instalando…");
 const QString installedText = QStringLiteral("Actualización instalada. Reiniciando…");
 const QString manualText = QStringLiteral("No se pudo instalar automáticamente. Abriendo el instalador manual…");
@@ -98,12 +108,31 @@ enum class Update {
     destinationNotWritable,
     diskFull,
     relaunchFails,
+    gzipEncoded,
+    endlessArchive,
+    drippingArchive,
+    stalledArchive,
+    gzipBomb,
+    downloadsFull,
+    longEntryName,
 };
+
+// Small enough for a test to reach each of them at once.
+UpdaterLimits testLimits()
+{
+    UpdaterLimits limits;
+    limits.listDeadline = std::chrono::milliseconds(1000);
+    limits.archiveBytes = 4 << 20;
+    limits.archiveSilence = std::chrono::milliseconds(700);
+    limits.archiveDeadline = std::chrono::milliseconds(1500);
+    return limits;
+}
 
 } // namespace
 
 Q_DECLARE_METATYPE(FakeReply)
 Q_DECLARE_METATYPE(Update)
+Q_DECLARE_METATYPE(StreamingServer::Answer)
 
 class tst_UpdateStore : public QObject
 {
@@ -112,6 +141,7 @@ class tst_UpdateStore : public QObject
     Http m_http;
     TestCertificate m_certificate;
     std::unique_ptr<FakeHttpServer> m_server;
+    std::unique_ptr<StreamingServer> m_streaming; // answers that trickle, never end, or come encoded
     std::unique_ptr<Defaults> m_defaults;
     std::shared_ptr<std::chrono::steady_clock::time_point> m_now;
     // What the relaunch waits on; a fresh one for each test.
@@ -143,7 +173,7 @@ class tst_UpdateStore : public QObject
             adjust(system);
         auto now = m_now;
         auto store = std::make_unique<UpdateStore>(
-            Updater(m_http, releasesURL, m_key.publicKey, system), *m_defaults, installed, [now] { return *now; },
+            Updater(m_http, releasesURL, m_key.publicKey, system, testLimits()), *m_defaults, installed, [now] { return *now; },
             [recorder](const QUrl &url) {
                 recorder->opened.append(url);
                 return true;
@@ -188,6 +218,7 @@ private slots:
         const QString scratch = IsolatedEnvironment::current().root() + QStringLiteral("/scratch");
         QVERIFY(m_certificate.isValid());
         m_server = std::make_unique<FakeHttpServer>(m_certificate.serverConfiguration());
+        m_streaming = std::make_unique<StreamingServer>(m_certificate.serverConfiguration());
         m_defaults = std::make_unique<Defaults>(IsolatedEnvironment::current().configHome() + QStringLiteral("/defaults.json"));
         m_now = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::time_point(1000h));
         m_key = UpdaterFixture::makeKeys(scratch, QStringLiteral("release"));
@@ -218,6 +249,9 @@ private slots:
         });
         tampered(Update::unsafeEntry, [](QList<Entry> &entries) {
             entries.append({Entry::file, "ZeduZizuz.app/../../planted.txt", 0644, "x", {}, 0});
+        });
+        tampered(Update::longEntryName, [](QList<Entry> &entries) {
+            entries.append({Entry::file, "ZeduZizuz.app/share/" + QByteArray(300, 'n'), 0644, "x", {}, 0});
         });
     }
 
@@ -294,6 +328,14 @@ private slots:
         QTest::newRow("404") << "1.0.8" << FakeReply::json("{}", 404) << "" << unavailableText;
         QTest::newRow("500") << "1.0.8" << FakeReply::json("{}", 500) << "" << invalidResponseText;
         QTest::newRow("unusable body") << "1.0.8" << FakeReply::json("[]") << "" << invalidResponseText;
+        // Checked before anything shows them.
+        QTest::newRow("tag of a million digits") << "1.0.8" << release(QStringLiteral("v1.0.9") + QString(1000000, QLatin1Char('7')))
+                                                 << "" << invalidResponseText;
+        QTest::newRow("tag of 5,000 digits") << "1.0.8" << release(QStringLiteral("v1.0.9") + QString(5000, QLatin1Char('7')))
+                                             << "" << invalidResponseText;
+        const QString huge = QString(1000000, QLatin1Char('m'));
+        QTest::newRow("message of a megabyte") << "1.0.8" << release(QStringLiteral("2.0"), huge) << "2.0"
+                                               << Release::shortenedMessage(huge);
     }
 
     void checkOutcome()
@@ -313,15 +355,39 @@ private slots:
         QCOMPARE(m_server->requestsTo(listPath).size(), 1);
     }
 
+    void checkWithinBounds_data()
+    {
+        QTest::addColumn<StreamingServer::Answer>("answer");
+        QTest::addColumn<QString>("message");
+        const QByteArray list = releaseJson(QStringLiteral("v1.0.9"), QStringLiteral("https://x.example/a"), "ab");
+        QTest::newRow("endless list") << StreamingServer::endless() << listTooLargeText;
+        QTest::newRow("a byte every 20 ms") << StreamingServer::dripping(list, std::chrono::milliseconds(20))
+                                            << listTimedOutText;
+    }
+
+    void checkWithinBounds()
+    {
+        QFETCH(StreamingServer::Answer, answer);
+        QFETCH(QString, message);
+        m_streaming->route(listPath, answer);
+        const auto store = makeStore(QStringLiteral("1.0.8"), true, m_streaming->origin());
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::waitFor(store->check(false));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!store->hasLatest());
+        QCOMPARE(store->message(), message);
+        QCOMPARE(m_recorder->checking, (QList<bool>{true, false}));
+    }
+
     void checkFailures()
     {
-        // A transport error shows the network layer's own text.
+        // A transport error shows the program's own text, not the network layer's.
         m_server->route(listPath, FakeReply::dropped());
         auto store = makeStore();
         QCoro::waitFor(store->check(false));
         QVERIFY(!store->hasLatest());
-        QVERIFY(!store->message().isEmpty());
-        QVERIFY(store->message() != initialText && store->message() != invalidResponseText);
+        QCOMPARE(store->message(), noConnectionText);
 
         // Without a release service nothing is asked.
         m_server->clearRequests();
@@ -453,7 +519,7 @@ private slots:
     void update_data()
     {
         QTest::addColumn<Update>("scenario");
-        QTest::addColumn<QStringList>("messages"); // "SYSTEM" stands for the file system's own text
+        QTest::addColumn<QStringList>("messages");
         QTest::addColumn<QString>("installed");    // the version in ~/Applications afterwards
         QTest::addColumn<bool>("archiveKept");
         QTest::addColumn<bool>("opened");
@@ -479,8 +545,10 @@ private slots:
         QTest::newRow("entry leaving the bundle") << Update::unsafeEntry << untrusted << "" << false << false << false;
         QTest::newRow("bundle of another version") << Update::otherVersion << untrusted << "" << false << false << false;
         // Nor is one that could not be checked at all.
-        QTest::newRow("no work folder") << Update::noWorkFolder << QStringList{verifiedText, QStringLiteral("SYSTEM")}
+        QTest::newRow("no work folder") << Update::noWorkFolder << QStringList{verifiedText, unpackFailedText}
                                         << "" << false << false << false;
+        QTest::newRow("entry name of 300 characters") << Update::longEntryName << untrusted << "" << false << false
+                                                      << false;
         // A verified archive that could not be put in place is left for a manual installation.
         QTest::newRow("destination not writable") << Update::destinationNotWritable << manual << "" << true << true
                                                   << false;
@@ -488,6 +556,20 @@ private slots:
         QTest::newRow("relaunch cannot start") << Update::relaunchFails
                                                << QStringList{verifiedText, installedText, restartText} << "1.0.9" << true
                                                << false << false;
+        // A server's compression of the stored archive is not undone: the bytes verified are the archive's.
+        QTest::newRow("served with gzip Content-Encoding") << Update::gzipEncoded << QStringList{verifiedText, installedText}
+                                                          << "1.0.9" << false << false << true;
+        // Bounded in size and time, each with its own words.
+        QTest::newRow("archive without end") << Update::endlessArchive << QStringList{archiveTooLargeText} << "" << false
+                                             << false << false;
+        QTest::newRow("archive at a byte every 20 ms") << Update::drippingArchive << QStringList{downloadTimedOutText}
+                                                       << "" << false << false << false;
+        QTest::newRow("archive stalls") << Update::stalledArchive << QStringList{interruptedText} << "" << false << false
+                                        << false;
+        QTest::newRow("gzip bomb as Content-Encoding") << Update::gzipBomb << QStringList{invalidFileText} << "" << false
+                                                       << false << false;
+        QTest::newRow("Downloads full") << Update::downloadsFull << QStringList{noSpaceText} << "" << false << false
+                                        << false;
     }
 
     void update()
@@ -524,8 +606,22 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.close();
             qputenv("TMPDIR", QFile::encodeName(blocker));
-            messages.replace(1, qt_error_string(ENOTDIR));
         }
+        const QString streamed = m_streaming->origin() + QStringLiteral("/files/streamed.tar.gz");
+        const auto serveStreamed = [&](const StreamingServer::Answer &answer) {
+            m_streaming->route(QStringLiteral("/files/streamed.tar.gz"), answer);
+            m_server->route(listPath, FakeReply::json(releaseJson(QStringLiteral("v1.0.9"), streamed, m_release.sha256)));
+        };
+        if (scenario == Update::gzipEncoded)
+            serveStreamed(StreamingServer::whole(served, true, {{"Content-Encoding", "gzip"}}));
+        if (scenario == Update::endlessArchive)
+            serveStreamed(StreamingServer::endless());
+        if (scenario == Update::drippingArchive)
+            serveStreamed(StreamingServer::dripping(served, std::chrono::milliseconds(20)));
+        if (scenario == Update::stalledArchive)
+            serveStreamed(StreamingServer::dripping(served, std::chrono::milliseconds(3000)));
+        if (scenario == Update::gzipBomb)
+            serveStreamed(StreamingServer::gzipOfZeros(qint64(2) << 30, true));
 
         const auto store = makeStore(QStringLiteral("1.0.8"), scenario != Update::relaunchFails, QStringLiteral("SERVER"),
                                      [scenario](UpdaterSystem &system) {
@@ -533,6 +629,8 @@ private slots:
                                              system.isWritable = [](const QString &) { return false; };
                                          if (scenario == Update::diskFull)
                                              system.rename = [](const QString &, const QString &) { return ENOSPC; };
+                                         if (scenario == Update::downloadsFull)
+                                             system.write = [](int, QByteArrayView) { return ENOSPC; };
                                      });
         QCoro::waitFor(store->check(false));
         QVERIFY(store->hasLatest());

@@ -10,6 +10,7 @@
 #include "UpdaterFixture.h"
 #include "Settle.h"
 #include "platform/Http.h"
+#include "platform/WebPagePlugin.h"
 
 #include <QDir>
 #include <QFile>
@@ -334,6 +335,10 @@ private slots:
             lines[1] = decoded.toBase64();
             signature = lines.join('\n');
         });
+        // Longer than any file name can be: refused as the archive's fault, not reported as the disk's.
+        QTest::newRow("entry name of 300 characters") << Tamper([](QList<Entry> &entries) {
+            entries.append({Entry::file, "ZeduZizuz.app/share/zeduzizuz/" + QByteArray(300, 'n'), 0644, "x", {}, 0});
+        });
         QTest::newRow("malformed signature file") << Tamper([](QList<Entry> &entries) {
             UpdaterFixture::find(entries, "ZeduZizuz.app/_CodeSignature/manifest.minisig")->data = "not a signature\n";
         });
@@ -390,6 +395,40 @@ private slots:
         QCOMPARE(UpdaterFixture::treeSnapshot(applications()), before);
         QCOMPARE(QFileInfo::exists(installedPath()), hadPrevious);
         QVERIFY(leftoversBeside(applications()).isEmpty());
+    }
+
+    void failedRestoreNamesTheBackup()
+    {
+        installOld();
+        const QStringList before = UpdaterFixture::treeSnapshot(installedPath());
+        // The new bundle fails its last check in place, and the previous one cannot be moved back.
+        UpdaterSystem stuck = system();
+        const auto rename = stuck.rename;
+        stuck.rename = [rename](const QString &from, const QString &to) {
+            if (to == installedPath() && from.contains(QLatin1String(".ZeduZizuz-backup-")))
+                return EACCES;
+            const int result = rename(from, to);
+            if (result == 0 && to == installedPath() && from.startsWith(QDir::tempPath())) {
+                QFile intruder(to + QStringLiteral("/intruder"));
+                if (intruder.open(QIODevice::WriteOnly))
+                    intruder.write("x");
+            }
+            return result;
+        };
+        const QRegularExpression warning(QStringLiteral("^The previous version could not be put back at %1 .*; it is kept at (%2/\\.ZeduZizuz-backup-[0-9A-F-]+\\.app)$")
+                                             .arg(QRegularExpression::escape(installedPath()),
+                                                  QRegularExpression::escape(applications())));
+        QTest::ignoreMessage(QtWarningMsg, warning);
+        const auto outcome = installServed(readFile(m_new.path), QStringLiteral("1.0.9"), updater(stuck));
+
+        // The user reads why the installation failed; the log, where the previous version lies.
+        const auto error = outcome.errorAs<UpdaterError>();
+        QVERIFY(error);
+        QCOMPARE(error->code(), UpdaterError::invalidApplication);
+        const QStringList backups = leftoversBeside(applications());
+        QCOMPARE(backups.size(), 1);
+        QVERIFY(backups.first().contains(QLatin1String(".ZeduZizuz-backup-")));
+        QCOMPARE(UpdaterFixture::treeSnapshot(applications() + QLatin1Char('/') + backups.first()), before);
     }
 
     void unwritableDestination()
@@ -545,8 +584,11 @@ private slots:
         QVERIFY(!built.isEmpty());
         QCOMPARE(UpdaterFixture::buildId(installedProgram.filePath()), built);
         QVERIFY(installedProgram.size() < QFileInfo(program).size());
-        // Where the program looks for its resources, beside bin/.
+        // Where the program looks for its resources and its web engine's module, beside bin/.
         QVERIFY(QFileInfo(installedPath() + QStringLiteral("/share/zeduzizuz/fonts/Quicksand-Bold.ttf")).isFile());
+        const QString module = WebPagePlugin::locate(installedPath() + QStringLiteral("/bin"));
+        QCOMPARE(module, installedPath() + QStringLiteral("/lib/zeduzizuz/") + WebPagePlugin::fileName);
+        QVERIFY(readFile(module).startsWith("\x7f" "ELF"));
 
         // Programs are executable, data is not: fonts and licence texts are 0644.
         const QStringList snapshot = UpdaterFixture::treeSnapshot(installedPath());

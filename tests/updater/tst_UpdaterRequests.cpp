@@ -1,6 +1,5 @@
 #include "updater/Updater.h"
 #include "updater/UpdaterError.h"
-#include "updater/SystemError.h"
 
 #include "platform/Http.h"
 
@@ -10,11 +9,15 @@
 #include "TestMain.h"
 #include "UpdaterFixture.h"
 #include "Settle.h"
+#include "StreamingServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QElapsedTimer>
 #include <QStandardPaths>
+
+#include <cerrno>
 
 using UpdaterFixture::releaseJson;
 
@@ -48,7 +51,20 @@ std::optional<UpdaterError::Code> updaterError(const TaskOutcome<T> &outcome)
 
 } // namespace
 
+// Small enough for a test to reach each of them at once.
+UpdaterLimits testLimits()
+{
+    UpdaterLimits limits;
+    limits.listSilence = std::chrono::milliseconds(5000);
+    limits.listDeadline = std::chrono::milliseconds(1000);
+    limits.archiveBytes = 4 << 20;
+    limits.archiveSilence = std::chrono::milliseconds(700);
+    limits.archiveDeadline = std::chrono::milliseconds(1500);
+    return limits;
+}
+
 Q_DECLARE_METATYPE(FakeReply)
+Q_DECLARE_METATYPE(StreamingServer::Answer)
 
 class tst_UpdaterRequests : public QObject
 {
@@ -60,12 +76,11 @@ class tst_UpdaterRequests : public QObject
     QByteArray m_archive;
     QString m_digest; // of m_archive, lower-case hexadecimal
 
-    Updater updater(const QString &releasesURL, bool trusted = true)
+    Updater updater(const QString &releasesURL, bool trusted = true, UpdaterSystem system = UpdaterSystem::real())
     {
-        UpdaterSystem system = UpdaterSystem::real();
         if (trusted)
             system.tls = m_certificate.clientConfiguration();
-        return Updater(m_http, releasesURL, Updater::pinnedPublicKey(), system);
+        return Updater(m_http, releasesURL, Updater::pinnedPublicKey(), system, testLimits());
     }
 
     Updater updater() { return updater(m_server->origin()); }
@@ -131,6 +146,17 @@ private slots:
         QTest::newRow("empty version")
             << FakeReply::json(releaseJson(QStringLiteral("vV"), QStringLiteral("https://x.example/a"), "ab")) << ""
             << int(UpdaterError::invalidResponse);
+        // A tag is a version: it is refused before anything could show it.
+        const QString longest = QStringLiteral("v1.0.9-") + QString(25, QLatin1Char('1'));
+        QTest::newRow("tag of 32 characters")
+            << FakeReply::json(releaseJson(longest, QStringLiteral("https://x.example/a"), "ab")) << longest << -1;
+        QTest::newRow("tag of 33 characters")
+            << FakeReply::json(releaseJson(longest + QLatin1Char('1'), QStringLiteral("https://x.example/a"), "ab")) << ""
+            << int(UpdaterError::invalidResponse);
+        QTest::newRow("tag of a million digits")
+            << FakeReply::json(releaseJson(QStringLiteral("v1.0.9") + QString(60000, QLatin1Char('9')),
+                                           QStringLiteral("https://x.example/a"), "ab"))
+            << "" << int(UpdaterError::invalidResponse);
     }
 
     void latestOutcome()
@@ -182,13 +208,49 @@ private slots:
         QVERIFY(m_server->requests().isEmpty());
     }
 
+    void latestMessageIsShortened()
+    {
+        // What the prompt and the update page show is cut to fit them, whatever the service sends.
+        const QString message = QStringLiteral("Novedades: ") + QString(1 << 19, QLatin1Char('x'));
+        m_server->route(listPath, FakeReply::json(releaseJson(QStringLiteral("v1.0.9"), QStringLiteral("https://x.example/a"),
+                                                              "ab", message)));
+        const auto outcome = waitForOutcome(updater().latest());
+        QVERIFY(outcome.value);
+        QCOMPARE(outcome.value->message, std::optional(Release::shortenedMessage(message)));
+        QCOMPARE(outcome.value->message->size(), Release::maximumMessageLength + 1);
+    }
+
+    void latestWithinBounds_data()
+    {
+        QTest::addColumn<StreamingServer::Answer>("answer");
+        QTest::addColumn<int>("errorCode");
+        const QByteArray list = "[" + releaseJson(QStringLiteral("v1.0.9"), QStringLiteral("https://x.example/a"), "ab") + "]";
+        QTest::newRow("endless") << StreamingServer::endless() << int(UpdaterError::listTooLarge);
+        QTest::newRow("announced beyond the ceiling") << StreamingServer::whole(QByteArray(1 << 20, ' ') + list, true)
+                                                      << int(UpdaterError::listTooLarge);
+        QTest::newRow("a byte every 20 ms") << StreamingServer::dripping(list, std::chrono::milliseconds(20))
+                                            << int(UpdaterError::listTimedOut);
+    }
+
+    void latestWithinBounds()
+    {
+        QFETCH(StreamingServer::Answer, answer);
+        QFETCH(int, errorCode);
+        StreamingServer server(m_certificate.serverConfiguration());
+        server.route(listPath, answer);
+        QElapsedTimer clock;
+        clock.start();
+        const auto outcome = waitForOutcome(updater(server.origin()).latest());
+        QCOMPARE(updaterError(outcome), std::optional(UpdaterError::Code(errorCode)));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        m_http.manager().clearConnectionCache();
+    }
+
     void latestTransportErrors()
     {
         m_server->route(listPath, FakeReply::dropped());
         auto outcome = waitForOutcome(updater().latest());
-        auto error = outcome.errorAs<SystemError>();
-        QVERIFY(error);
-        QVERIFY(!error->text().isEmpty());
+        QCOMPARE(updaterError(outcome), std::optional(UpdaterError::noConnection));
 
         // The local certificate is trusted only through the test's TLS settings. The network layer keeps one
         // connection per host whatever the settings: the attempt gets a connection of its own.
@@ -196,9 +258,7 @@ private slots:
         m_server->route(listPath, FakeReply::json(releaseJson(QStringLiteral("1"), QStringLiteral("https://x.example/a"), "ab")));
         outcome = waitForOutcome(updater(m_server->origin(), false).latest());
         m_http.manager().clearConnectionCache();
-        error = outcome.errorAs<SystemError>();
-        QVERIFY(error);
-        QVERIFY(!error->text().isEmpty());
+        QCOMPARE(updaterError(outcome), std::optional(UpdaterError::noConnection));
     }
 
     void downloadPlacesVerifiedArchive_data()
@@ -291,25 +351,81 @@ private slots:
 
     void downloadSystemErrors()
     {
-        // A dropped connection: the network's own text, and nothing left behind.
+        // A dropped connection, and nothing left behind.
         m_server->route(archivePath, FakeReply::dropped());
         auto outcome = waitForOutcome(updater().download(release(QStringLiteral("v2.0.1"), digest())));
-        auto error = outcome.errorAs<SystemError>();
-        QVERIFY(error);
-        QVERIFY(!error->text().isEmpty());
+        QCOMPARE(updaterError(outcome), std::optional(UpdaterError::downloadInterrupted));
         QVERIFY(downloadsListing().isEmpty());
 
-        // Downloads cannot be a folder (a file stands there): the file system's own text, no request.
+        // Downloads cannot be a folder (a file stands there): no request.
         QDir(downloads()).removeRecursively();
         QFile blocker(downloads());
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         m_server->clearRequests();
         outcome = waitForOutcome(updater().download(release(QStringLiteral("v2.0.1"), digest())));
-        error = outcome.errorAs<SystemError>();
-        QVERIFY(error);
-        QVERIFY(!error->text().isEmpty());
+        QCOMPARE(updaterError(outcome), std::optional(UpdaterError::downloadFailed));
         QVERIFY(m_server->requests().isEmpty());
+    }
+
+    void downloadWithinBounds_data()
+    {
+        QTest::addColumn<StreamingServer::Answer>("answer");
+        QTest::addColumn<int>("errorCode"); // -1: the archive is placed
+        QTest::addColumn<int>("writeError"); // what writing to Downloads fails with; 0: nothing
+
+        QTest::newRow("endless") << StreamingServer::endless() << int(UpdaterError::archiveTooLarge) << 0;
+        QTest::newRow("announced beyond the ceiling") << StreamingServer::whole(QByteArray(5 << 20, 'x'), true)
+                                                      << int(UpdaterError::archiveTooLarge) << 0;
+        QTest::newRow("a byte every 20 ms") << StreamingServer::dripping(m_archive, std::chrono::milliseconds(20))
+                                            << int(UpdaterError::downloadTimedOut) << 0;
+        QTest::newRow("stalled") << StreamingServer::dripping(m_archive, std::chrono::milliseconds(3000))
+                                 << int(UpdaterError::downloadInterrupted) << 0;
+        // A server's compression of the stored archive is not undone: the bytes verified are the archive's.
+        QTest::newRow("gzip Content-Encoding")
+            << StreamingServer::whole(m_archive, true, {{"Content-Encoding", "gzip"}}) << -1 << 0;
+        QTest::newRow("gzip bomb as Content-Encoding") << StreamingServer::gzipOfZeros(qint64(2) << 30, true)
+                                                       << int(UpdaterError::invalidFile) << 0;
+        QTest::newRow("Downloads full") << StreamingServer::whole(m_archive, true) << int(UpdaterError::noSpaceToDownload)
+                                        << ENOSPC;
+        QTest::newRow("Downloads over quota") << StreamingServer::whole(m_archive, true)
+                                              << int(UpdaterError::noSpaceToDownload) << EDQUOT;
+        QTest::newRow("Downloads unwritable") << StreamingServer::whole(m_archive, true)
+                                              << int(UpdaterError::downloadFailed) << EIO;
+    }
+
+    void downloadWithinBounds()
+    {
+        QFETCH(StreamingServer::Answer, answer);
+        QFETCH(int, errorCode);
+        QFETCH(int, writeError);
+        StreamingServer server(m_certificate.serverConfiguration());
+        server.route(archivePath, answer);
+        UpdaterSystem system = UpdaterSystem::real();
+        if (writeError != 0) {
+            // The disk fills after the first piece.
+            auto written = std::make_shared<bool>(false);
+            system.write = [write = system.write, written, writeError](int fd, QByteArrayView bytes) {
+                if (std::exchange(*written, true))
+                    return writeError;
+                return write(fd, bytes);
+            };
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const auto outcome = waitForOutcome(updater(server.origin(), true, system)
+                                                .download(release(QStringLiteral("v2.0.1"), digest(),
+                                                                  server.origin() + archivePath)));
+        m_http.manager().clearConnectionCache();
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        if (errorCode < 0) {
+            QVERIFY(outcome.value);
+            QCOMPARE(readFile(*outcome.value), m_archive);
+            return;
+        }
+        QCOMPARE(updaterError(outcome), std::optional(UpdaterError::Code(errorCode)));
+        QVERIFY(downloadsListing().isEmpty());
+        QVERIFY2(server.bytesSent(archivePath) < 32 << 20, qPrintable(QString::number(server.bytesSent(archivePath))));
     }
 
     void downloadEndsWithTheSession()
@@ -333,9 +449,7 @@ private slots:
 
         session.reset();
         QVERIFY(settle([&] { return outcome.has_value(); }, 5000));
-        const auto error = outcome->errorAs<SystemError>();
-        QVERIFY(error);
-        QVERIFY(!error->text().isEmpty());
+        QCOMPARE(updaterError(*outcome), std::optional(UpdaterError::downloadInterrupted));
         QVERIFY(downloadsListing().isEmpty());
     }
 };

@@ -22,6 +22,9 @@ ListView {
         required property string artist
         required property track track
         objectName: "searchAlbum"
+        FocusRing {
+            controlRadius: 10
+        }
         width: 120
         height: album.ListView.view.height
         Accessible.name: album.name

@@ -22,4 +22,8 @@ Button {
         color: button.choice.isDefault ? FennTheme.orange : FennTheme.background
         antialiasing: true
     }
+
+    FocusRing {
+        controlRadius: 7
+    }
 }

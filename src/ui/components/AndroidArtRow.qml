@@ -58,6 +58,9 @@ Item {
             id: card
             required property track track
             objectName: "androidArtCard"
+            FocusRing {
+                controlRadius: 19
+            }
             width: 150
             height: card.ListView.view.height
             Accessible.name: card.track.title

@@ -22,6 +22,9 @@ ListView {
         required property string name
         required property url artworkURL
         objectName: "searchArtist"
+        FocusRing {
+            controlRadius: 12
+        }
         width: 104
         height: artist.ListView.view.height
         Accessible.name: artist.name

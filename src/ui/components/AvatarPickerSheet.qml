@@ -61,6 +61,9 @@ Rectangle {
                     required property int index
 
                     objectName: "avatarCell" + cell.index
+                    FocusRing {
+                        controlRadius: width / 2
+                    }
                     Layout.fillWidth: true
                     Layout.minimumWidth: 10
                     Layout.preferredHeight: 58
@@ -91,6 +94,9 @@ Rectangle {
         }
         AbstractButton {
             objectName: "avatarPickerCancel"
+            FocusRing {
+                controlRadius: 8
+            }
             Layout.alignment: Qt.AlignHCenter
             text: qsTr("Cancelar")
             onClicked: picker.dismiss()

@@ -25,6 +25,9 @@ Item {
 
         AbstractButton {
             objectName: "collectionBack"
+            FocusRing {
+                controlRadius: Math.min(width, height) / 2
+            }
             implicitWidth: 32
             implicitHeight: 32
             Accessible.name: qsTr("Atrás")
@@ -48,6 +51,9 @@ Item {
         }
         AbstractButton {
             objectName: "collectionDelete"
+            FocusRing {
+                controlRadius: Math.min(width, height) / 2
+            }
             visible: header.hasTrailing
             Accessible.name: qsTr("Eliminar")
             onClicked: header.trailing()

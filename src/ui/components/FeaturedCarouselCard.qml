@@ -102,6 +102,9 @@ Item {
         }
         AbstractButton {
             objectName: "featuredPlay"
+            FocusRing {
+                controlRadius: height / 2
+            }
             width: 168
             topPadding: 10
             bottomPadding: 10

@@ -30,11 +30,15 @@ Popup {
     parent: T.Overlay.overlay
     anchors.centerIn: parent
     width: 260
+    // A margin of the window around it, whatever its texts hold.
+    height: Math.min(implicitHeight, parent ? parent.height - 2 * 24 : implicitHeight)
     modal: true
     focus: true
     dim: true
     padding: 20
     closePolicy: Popup.CloseOnEscape
+    // Each opening starts in the first field, else on the default button, so that Enter answers at once.
+    onOpened: fieldColumn.children.length > 0 ? fieldColumn.children[0].forceActiveFocus() : buttonColumn.itemAt(alert.defaultButton)?.forceActiveFocus()
 
     T.Overlay.modal: Rectangle {
         color: FennTheme.scrim
@@ -50,24 +54,55 @@ Popup {
         anchors.fill: parent
         spacing: 10
 
-        Label {
+        // Never taller than the window allows: a long title or message scrolls here, the fields and the
+        // buttons under it stay in view.
+        Flickable {
+            id: texts
+            objectName: "alertTexts"
             Layout.fillWidth: true
-            text: alert.title
-            textFormat: Text.PlainText
-            font: FennTheme.headline
-            color: FennTheme.primary
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-        }
-        Label {
-            Layout.fillWidth: true
-            visible: alert.message.length > 0
-            text: alert.message
-            textFormat: Text.PlainText
-            font: FennTheme.callout
-            color: FennTheme.muted
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            Layout.fillHeight: true
+            implicitHeight: textColumn.implicitHeight
+            contentWidth: width
+            contentHeight: textColumn.implicitHeight
+            interactive: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            ScrollBar.vertical: ScrollBar {
+                policy: texts.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
+
+            Column {
+                id: textColumn
+                width: texts.width
+                spacing: 10
+
+                Label {
+                    objectName: "alertTitle"
+                    width: parent.width
+                    // Clear of the scroll bar.
+                    leftPadding: 8
+                    rightPadding: 8
+                    text: alert.title
+                    textFormat: Text.PlainText
+                    font: FennTheme.headline
+                    color: FennTheme.primary
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                }
+                Label {
+                    objectName: "alertMessage"
+                    width: parent.width
+                    leftPadding: 8
+                    rightPadding: 8
+                    visible: alert.message.length > 0
+                    text: alert.message
+                    textFormat: Text.PlainText
+                    font: FennTheme.callout
+                    color: FennTheme.muted
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                }
+            }
         }
         ColumnLayout {
             id: fieldColumn
@@ -75,6 +110,7 @@ Popup {
             visible: children.length > 0
         }
         Repeater {
+            id: buttonColumn
             model: alert.buttons.map((text, index) => ({ "text": text, "index": index, "isDefault": index === alert.defaultButton, "isDestructive": index === alert.destructiveButton }))
             onItemAdded: (index, item) => (item as AlertButton).chosen.connect(alert.choose)
 

@@ -15,6 +15,8 @@ Popup {
     readonly property point anchorCentre: openings >= 0 && anchorItem && parent ? anchorItem.mapToItem(parent, anchorItem.width / 2, anchorItem.height / 2) : Qt.point(0, 0)
 
     padding: 0
+    // Escape reaches a popup only while it holds focus.
+    focus: true
     onAboutToShow: openings++
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     x: anchorCentre.x - width / 2

@@ -17,6 +17,8 @@ Popup {
 
     parent: T.Overlay.overlay
     anchors.centerIn: parent
+    // Never taller than the window: the content gets the height there is, its lists scrolling in less.
+    height: Math.min(implicitHeight, parent ? parent.height : implicitHeight)
     modal: true
     focus: true
     dim: true

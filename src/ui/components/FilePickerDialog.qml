@@ -36,6 +36,8 @@ Popup {
     closePolicy: Popup.CloseOnEscape
     onClosed: if (!pickerModel.answered) dialog.cancelled()
     onAboutToShow: pickerModel.answered = false
+    // Each opening starts in the name field, so that Enter chooses at once.
+    onOpened: nameField.forceActiveFocus()
 
     T.Overlay.modal: Rectangle {
         color: FennTheme.scrim
@@ -91,6 +93,9 @@ Popup {
             RoundButton {
                 id: upButton
                 objectName: "pickerUp"
+                FocusRing {
+                    controlRadius: 16
+                }
                 Layout.preferredWidth: 32
                 Layout.preferredHeight: 32
                 enabled: pickerModel.canGoUp
@@ -142,6 +147,10 @@ Popup {
                     required property bool fileIsDir
 
                     objectName: "pickerEntry"
+                    FocusRing {
+                        offset: -1
+                        controlRadius: 6
+                    }
                     width: ListView.view.width
                     height: 36
                     highlighted: !entry.fileIsDir && pickerModel.fileName === entry.fileName
@@ -191,6 +200,9 @@ Popup {
         TextField {
             id: nameField
             objectName: "pickerName"
+            FocusRing {
+                controlRadius: 6
+            }
             Layout.fillWidth: true
             Layout.preferredHeight: 38
             text: pickerModel.fileName
@@ -227,6 +239,9 @@ Popup {
 
             Button {
                 objectName: "pickerCancel"
+                FocusRing {
+                    controlRadius: 8
+                }
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 text: qsTr("Cancelar")
@@ -243,6 +258,9 @@ Popup {
             Button {
                 id: acceptButton
                 objectName: "pickerAccept"
+                FocusRing {
+                    controlRadius: 8
+                }
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 text: pickerModel.acceptLabel

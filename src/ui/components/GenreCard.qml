@@ -45,4 +45,8 @@ AbstractButton {
             color: FennTheme.white
         }
     }
+
+    FocusRing {
+        controlRadius: 17
+    }
 }

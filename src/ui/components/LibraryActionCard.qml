@@ -42,4 +42,8 @@ AbstractButton {
             Layout.fillWidth: true
         }
     }
+
+    FocusRing {
+        controlRadius: 14
+    }
 }

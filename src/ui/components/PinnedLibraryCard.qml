@@ -80,4 +80,8 @@ AbstractButton {
             color: Qt.rgba(card.foreground.r, card.foreground.g, card.foreground.b, 0.75)
         }
     }
+
+    FocusRing {
+        controlRadius: 18
+    }
 }

@@ -65,4 +65,9 @@ AbstractButton {
             color: FennTheme.muted
         }
     }
+
+    FocusRing {
+        offset: -2
+        controlRadius: 12
+    }
 }

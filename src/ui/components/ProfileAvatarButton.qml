@@ -35,4 +35,8 @@ AbstractButton {
             button.showPicker = false
         }
     }
+
+    FocusRing {
+        controlRadius: width / 2
+    }
 }

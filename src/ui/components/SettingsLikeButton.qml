@@ -43,4 +43,8 @@ AbstractButton {
             }
         }
     }
+
+    FocusRing {
+        controlRadius: 6
+    }
 }

@@ -16,4 +16,8 @@ AbstractButton {
         color: FennTheme.orange
         opacity: button.pressed ? 0.5 : 1
     }
+
+    FocusRing {
+        controlRadius: 6
+    }
 }

@@ -55,4 +55,8 @@ AbstractButton {
             }
         }
     }
+
+    FocusRing {
+        controlRadius: 18
+    }
 }

@@ -24,6 +24,8 @@ AbstractButton {
     bottomPadding: 6
     Accessible.name: row.track.title
     onClicked: row.play()
+    // The menu key opens the song's menu where the pointer would.
+    Keys.onMenuPressed: menu.popup(row.leftPadding, row.height / 2)
 
     contentItem: RowLayout {
         spacing: 12
@@ -111,5 +113,10 @@ AbstractButton {
         id: playlistMenu
         actions: row.actions
         track: row.track
+    }
+
+    FocusRing {
+        offset: -2
+        controlRadius: 12
     }
 }

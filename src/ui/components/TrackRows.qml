@@ -54,6 +54,9 @@ ListView {
         AbstractButton {
             id: removeButton
             objectName: "trackRowRemoveButton"
+            FocusRing {
+                controlRadius: Math.min(width, height) / 2
+            }
             visible: entry.removable
             anchors.verticalCenter: parent.verticalCenter
             width: 40

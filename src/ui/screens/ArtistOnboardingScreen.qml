@@ -63,6 +63,11 @@ Item {
             radius: 15
             color: FennTheme.card
 
+            FocusRing {
+                control: artistSearchField
+                controlRadius: 15
+            }
+
             RowLayout {
                 id: searchRow
                 anchors.fill: parent
@@ -74,6 +79,7 @@ Item {
                     color: FennTheme.muted
                 }
                 TextField {
+                    id: artistSearchField
                     objectName: "artistSearchField"
                     Layout.fillWidth: true
                     padding: 0
@@ -133,6 +139,9 @@ Item {
                     readonly property bool selected: onboarding.selectedIDs.includes(modelData.id)
 
                     objectName: "artistCard"
+                    FocusRing {
+                        controlRadius: 12
+                    }
                     width: grid.cellWidth
                     height: grid.cellHeight - 14
                     Accessible.name: modelData.name
@@ -231,6 +240,9 @@ Item {
         Button {
             id: continueButton
             objectName: "continueButton"
+            FocusRing {
+                controlRadius: 8
+            }
             Layout.alignment: Qt.AlignHCenter
             enabled: onboarding.canContinue
             // Disabled in the light scheme only the fill fades, under dark text: white on a faded fill would vanish.

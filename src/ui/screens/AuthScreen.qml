@@ -62,6 +62,11 @@ Item {
             radius: 15
             color: FennTheme.card
 
+            FocusRing {
+                control: emailField
+                controlRadius: 15
+            }
+
             TextField {
                 id: emailField
                 objectName: "emailField"
@@ -84,6 +89,11 @@ Item {
             implicitHeight: passwordRow.implicitHeight + 2 * 14
             radius: 15
             color: FennTheme.card
+
+            FocusRing {
+                control: passwordField
+                controlRadius: 15
+            }
 
             RowLayout {
                 id: passwordRow
@@ -110,6 +120,9 @@ Item {
 
                 AbstractButton {
                     objectName: "eyeButton"
+                    FocusRing {
+                        controlRadius: Math.min(width, height) / 2
+                    }
                     Layout.alignment: Qt.AlignVCenter
                     Accessible.name: form.showPassword ? qsTr("Ocultar contraseña") : qsTr("Mostrar contraseña")
                     onClicked: form.togglePasswordVisibility()
@@ -139,6 +152,9 @@ Item {
         AbstractButton {
             id: submitButton
             objectName: "submitButton"
+            FocusRing {
+                controlRadius: 15
+            }
             Layout.fillWidth: true
             text: form.submitText
             enabled: form.canSubmit
@@ -162,6 +178,9 @@ Item {
         AbstractButton {
             id: modeSwitch
             objectName: "modeSwitch"
+            FocusRing {
+                controlRadius: 6
+            }
             Layout.alignment: Qt.AlignHCenter
             text: form.switchText
             onClicked: form.switchMode()

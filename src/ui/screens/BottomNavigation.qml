@@ -95,6 +95,9 @@ Item {
                         readonly property bool titled: tabButton.selected && tabButton.modelData !== FennTab.Search
 
                         objectName: "tab-" + FennTab.name(tabButton.modelData)
+                        FocusRing {
+                            controlRadius: height / 2
+                        }
                         height: 48
                         implicitWidth: Math.max(48, implicitContentWidth + leftPadding + rightPadding)
                         leftPadding: titled ? 16 : 12
@@ -151,6 +154,9 @@ Item {
             AbstractButton {
                 id: homeActions
                 objectName: "homeActionsButton"
+                FocusRing {
+                    controlRadius: width / 2
+                }
                 x: 8
                 width: 56
                 height: 56

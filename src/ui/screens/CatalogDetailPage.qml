@@ -45,6 +45,9 @@ Item {
             AbstractButton {
                 id: backButton
                 objectName: "detailBack"
+                FocusRing {
+                    controlRadius: Math.min(width, height) / 2
+                }
                 x: 20
                 y: 20
                 width: 36
@@ -114,6 +117,9 @@ Item {
         }
         AbstractButton {
             objectName: "detailPlay"
+            FocusRing {
+                controlRadius: height / 2
+            }
             anchors.horizontalCenter: parent.horizontalCenter
             visible: detail.tracks.count > 0
             leftPadding: 20

@@ -56,6 +56,9 @@ Rectangle {
         CheckBox {
             id: toggle
             objectName: "equalizerToggle"
+            FocusRing {
+                controlRadius: 6
+            }
             Layout.alignment: Qt.AlignHCenter
             text: qsTr("Activar ecualizador")
             checked: equalizer.enabled
@@ -140,6 +143,10 @@ Rectangle {
                             required property int index
 
                             objectName: "presetSegment_" + segment.modelData
+                            FocusRing {
+                                offset: -1
+                                controlRadius: 6
+                            }
                             width: segment.implicitContentWidth
                                    + (segmentRow.width - segmentRow.namesWidth) / Math.max(1, segmentRepeater.count)
                             height: segmentRow.height
@@ -219,6 +226,9 @@ Rectangle {
                         Slider {
                             id: slider
                             objectName: "gainSlider" + band.index
+                            FocusRing {
+                                controlRadius: 6
+                            }
                             anchors.centerIn: parent
                             width: 24
                             height: 120

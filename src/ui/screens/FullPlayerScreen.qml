@@ -54,14 +54,14 @@ Item {
         }
     }
 
+    // Centred in the sheet. A fixed layout: in a window too short for it, the whole stack is scaled down
+    // alike, so that every control stays in view where it was.
     ColumnLayout {
         objectName: "fullPlayerStack"
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.verticalCenter: parent.verticalCenter
-        anchors.leftMargin: 24
-        anchors.rightMargin: 24
+        anchors.centerIn: parent
+        width: parent.width - 2 * 24
         spacing: 20
+        scale: Math.min(1, (screen.height - 2 * 16) / implicitHeight)
 
         // Header: "REPRODUCIENDO" between the close chevron and a button of the same width.
         RowLayout {
@@ -70,6 +70,9 @@ Item {
 
             AbstractButton {
                 objectName: "closePlayerButton"
+                FocusRing {
+                    controlRadius: Math.min(width, height) / 2
+                }
                 Accessible.name: qsTr("Cerrar")
                 onClicked: screen.dismiss()
                 contentItem: Symbol {
@@ -92,6 +95,9 @@ Item {
             }
             AbstractButton {
                 objectName: "headerMoreButton"
+                FocusRing {
+                    controlRadius: Math.min(width, height) / 2
+                }
                 contentItem: Symbol {
                     name: "ellipsis"
                 }
@@ -122,11 +128,23 @@ Item {
                 track: screen.player.track
                 hasTrack: screen.player.hasTrack
             }
+            // Why a tap on the heart below changed nothing, over the artwork's lower edge.
+            FennToast {
+                objectName: "favoriteToast"
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 12
+                maximumWidth: parent.width
+                text: derived.favoriteNotice.text
+                shown: derived.favoriteNotice.shown
+            }
         }
 
-        // Title and artist, then the download, favourite and menu buttons.
+        // Title and artist, then the download, favourite and menu buttons. Room for two more lines under the
+        // artist's is kept whatever shows, so that nothing moves when a failure's message takes three.
         RowLayout {
             Layout.fillWidth: true
+            Layout.bottomMargin: 2 * artistLine.height
             spacing: 8
 
             ColumnLayout {
@@ -143,17 +161,24 @@ Item {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
+                // Laid out one line high in every state: a failure's message runs on into the room kept below.
                 Text {
                     objectName: "fullPlayerArtist"
                     Layout.fillWidth: true
+                    Layout.preferredHeight: artistLine.height
                     text: derived.artist
                     textFormat: Text.PlainText
                     font: FennTheme.fennBody
                     color: FennTheme.muted
-                    elide: Text.ElideRight
                     // A failure's message is read whole; an artist keeps to one line.
-                    wrapMode: derived.artistIsError ? Text.WordWrap : Text.NoWrap
+                    elide: derived.artistIsError ? Text.ElideNone : Text.ElideRight
+                    wrapMode: derived.artistIsError ? Text.Wrap : Text.NoWrap
                     maximumLineCount: derived.artistIsError ? 3 : 1
+
+                    FontMetrics {
+                        id: artistLine
+                        font: FennTheme.fennBody
+                    }
                 }
             }
             PlayerIconButton {
@@ -166,6 +191,9 @@ Item {
             // A song without a catalog identifier cannot be a favourite: its heart is muted and does nothing.
             AbstractButton {
                 objectName: "favoriteButton"
+                FocusRing {
+                    controlRadius: 14
+                }
                 implicitWidth: 44
                 implicitHeight: 44
                 enabled: derived.canFavorite
@@ -186,6 +214,9 @@ Item {
             AbstractButton {
                 id: menuButton
                 objectName: "trackMenuButton"
+                FocusRing {
+                    controlRadius: 14
+                }
                 implicitWidth: 44
                 implicitHeight: 44
                 Accessible.name: qsTr("Más")
@@ -210,6 +241,9 @@ Item {
             Slider {
                 id: seekBar
                 objectName: "seekBar"
+                FocusRing {
+                    controlRadius: 6
+                }
                 Layout.fillWidth: true
                 padding: 0
                 from: 0
@@ -287,6 +321,9 @@ Item {
             }
             AbstractButton {
                 objectName: "playPauseButton"
+                FocusRing {
+                    controlRadius: Math.min(width, height) / 2
+                }
                 implicitWidth: 88
                 implicitHeight: 88
                 Accessible.name: screen.player.isPlaying ? qsTr("Pausar") : qsTr("Reproducir")
@@ -389,6 +426,10 @@ Item {
 
             AbstractButton {
                 objectName: "equalizerEntry"
+                FocusRing {
+                    offset: -1
+                    controlRadius: 8
+                }
                 Layout.fillWidth: true
                 Layout.margins: 8
                 Layout.bottomMargin: 0
@@ -414,6 +455,10 @@ Item {
             }
             AbstractButton {
                 objectName: "trackInfoEntry"
+                FocusRing {
+                    offset: -1
+                    controlRadius: 8
+                }
                 Layout.margins: 8
                 Layout.topMargin: 0
                 padding: 10

@@ -28,4 +28,8 @@ AbstractButton {
             color: FennTheme.primary
         }
     }
+
+    FocusRing {
+        controlRadius: 8
+    }
 }

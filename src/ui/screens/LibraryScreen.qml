@@ -5,7 +5,7 @@ import ZeduZizuz
 
 // The library tab: the user's collections, playlists and the backup page, each opened in the screen's own
 // stack. Creating a playlist is the one change made here.
-StackView {
+FennStackView {
     id: stack
 
     // The name typed in the create alert, kept while the tab lives.
@@ -25,13 +25,6 @@ StackView {
         id: library
         objectName: "libraryController"
         playlists: App.playlists
-    }
-
-    // Back one page from the keyboard, as the page's back button does; an open alert takes the key first.
-    Shortcut {
-        sequences: ["Escape", "Alt+Left"]
-        enabled: stack.depth > 1 && stack.enabled
-        onActivated: stack.pop()
     }
 
     // Favourites and the top list are copies taken as the page opens, owned by the page. The lint takes the
@@ -275,6 +268,9 @@ StackView {
 
         AbstractButton {
             objectName: "addPlaylistButton"
+            FocusRing {
+                controlRadius: 29
+            }
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.margins: 20
@@ -320,6 +316,9 @@ StackView {
             fields: TextField {
                 id: nameField
                 objectName: "createPlaylistName"
+                FocusRing {
+                    controlRadius: 7
+                }
                 Layout.fillWidth: true
                 placeholderText: qsTr("Nombre")
                 placeholderTextColor: FennTheme.muted

@@ -19,4 +19,8 @@ AbstractButton {
         font.pixelSize: control.symbolSize
         color: control.symbolColor
     }
+
+    FocusRing {
+        controlRadius: width / 2
+    }
 }

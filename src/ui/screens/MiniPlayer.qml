@@ -57,6 +57,9 @@ Item {
 
             AbstractButton {
                 objectName: "openPlayerButton"
+                FocusRing {
+                    controlRadius: 10
+                }
                 Layout.preferredWidth: Math.min(implicitWidth, row.width - row.controlsWidth - 4)
                 Layout.fillHeight: true
                 onClicked: mini.open()
@@ -71,30 +74,12 @@ Item {
                         progress: mini.progress
                         loading: mini.loading
                     }
-                    ColumnLayout {
+                    MiniTrackTexts {
                         Layout.fillWidth: true
-                        spacing: 3
-
-                        Text {
-                            objectName: "miniTitle"
-                            Layout.fillWidth: true
-                            text: mini.hasTrack ? mini.track.title : ""
-                            textFormat: Text.PlainText
-                            font: FennTheme.fennHeadline
-                            color: FennTheme.primary
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                        }
-                        Text {
-                            objectName: "miniArtist"
-                            Layout.fillWidth: true
-                            text: derived.artistLine(mini.hasTrack ? mini.track.artist : "", mini.playbackError)
-                            textFormat: Text.PlainText
-                            font: FennTheme.fennCaption
-                            color: FennTheme.muted
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                        }
+                        Layout.fillHeight: true
+                        title: mini.hasTrack ? mini.track.title : ""
+                        artist: derived.artistLine(mini.hasTrack ? mini.track.artist : "", mini.playbackError)
+                        failed: mini.playbackError !== ""
                     }
                 }
             }
@@ -130,6 +115,9 @@ Item {
             }
             AbstractButton {
                 objectName: "playPauseButton"
+                FocusRing {
+                    controlRadius: Math.min(width, height) / 2
+                }
                 Layout.preferredWidth: 48
                 Layout.preferredHeight: 48
                 onClicked: derived.togglePlayback()
@@ -170,5 +158,15 @@ Item {
                 onClicked: derived.next()
             }
         }
+    }
+
+    // Why a tap on the heart changed nothing, just above the bar, over the screen behind.
+    FennToast {
+        objectName: "favoriteToast"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.top
+        anchors.bottomMargin: 4
+        text: derived.favoriteNotice.text
+        shown: derived.favoriteNotice.shown
     }
 }

@@ -48,6 +48,9 @@ Item {
             AbstractButton {
                 id: backButton
                 objectName: "recognitionBackButton"
+                FocusRing {
+                    controlRadius: Math.min(width, height) / 2
+                }
                 x: 20
                 contentItem: Symbol {
                     name: "arrow.left"
@@ -74,6 +77,9 @@ Item {
 
         AbstractButton {
             objectName: "listenButton"
+            FocusRing {
+                controlRadius: width / 2
+            }
             anchors.horizontalCenter: parent.horizontalCenter
             visible: !screen.recognition.hasTitle
             onClicked: screen.recognition.toggleListening()

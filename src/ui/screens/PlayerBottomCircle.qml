@@ -20,4 +20,8 @@ AbstractButton {
         color: Qt.alpha(FennTheme.primary, 0.1)
         antialiasing: true
     }
+
+    FocusRing {
+        controlRadius: width / 2
+    }
 }

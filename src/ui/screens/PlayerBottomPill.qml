@@ -47,4 +47,8 @@ AbstractButton {
         color: Qt.alpha(FennTheme.primary, 0.1)
         antialiasing: true
     }
+
+    FocusRing {
+        controlRadius: 16
+    }
 }

@@ -40,4 +40,8 @@ AbstractButton {
         color: Qt.alpha(FennTheme.primary, 0.12)
         antialiasing: true
     }
+
+    FocusRing {
+        controlRadius: 14
+    }
 }

@@ -25,4 +25,8 @@ AbstractButton {
         color: Qt.alpha(FennTheme.primary, button.active ? 0.2 : button.small ? 0.08 : 0.15)
         antialiasing: true
     }
+
+    FocusRing {
+        controlRadius: button.small ? 15 : 18
+    }
 }

@@ -6,7 +6,7 @@ import ZeduZizuz
 // The search tab: the header, the search box with its source switch, and under them one of searching,
 // no connection, the genre grid, no results or the results. Artists and albums open their pages in the
 // screen's own stack.
-StackView {
+FennStackView {
     id: stack
 
     objectName: "SearchScreen"
@@ -57,6 +57,11 @@ StackView {
 
             Rectangle {
                 objectName: "searchBox"
+                FocusRing {
+                    control: searchField
+                    controlRadius: 16
+                }
+
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
@@ -75,6 +80,7 @@ StackView {
                         color: FennTheme.muted
                     }
                     TextField {
+                        id: searchField
                         objectName: "searchField"
                         Layout.fillWidth: true
                         padding: 0
@@ -88,6 +94,9 @@ StackView {
                     }
                     AbstractButton {
                         objectName: "searchClear"
+                        FocusRing {
+                            controlRadius: Math.min(width, height) / 2
+                        }
                         visible: search.query.length > 0
                         implicitWidth: 24
                         implicitHeight: 24
@@ -102,6 +111,9 @@ StackView {
                     AbstractButton {
                         id: sourceSwitch
                         objectName: "searchSource"
+                        FocusRing {
+                            controlRadius: Math.min(width, height) / 2
+                        }
                         implicitWidth: 28
                         implicitHeight: 28
                         Accessible.name: search.online ? qsTr("Buscar en línea") : qsTr("Buscar en tu equipo")

@@ -35,6 +35,11 @@ Item {
 
         Rectangle {
             objectName: "settingsSearchBar"
+            FocusRing {
+                control: field
+                controlRadius: 16
+            }
+
             Layout.fillWidth: true
             Layout.margins: 20
             visible: list.searchOpen
@@ -53,9 +58,12 @@ Item {
 
                 AbstractButton {
                     objectName: "settingsSearchClose"
+                    FocusRing {
+                        controlRadius: Math.min(width, height) / 2
+                    }
                     implicitWidth: implicitContentWidth
                     implicitHeight: implicitContentHeight
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     Accessible.name: qsTr("Cerrar búsqueda")
                     onClicked: list.closeSearch()
 
@@ -81,11 +89,14 @@ Item {
                 }
                 AbstractButton {
                     objectName: "settingsSearchClear"
+                    FocusRing {
+                        controlRadius: Math.min(width, height) / 2
+                    }
                     visible: list.showsClearButton
                     implicitWidth: implicitContentWidth
                     implicitHeight: implicitContentHeight
                     // The cursor stays in the field.
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     Accessible.name: qsTr("Borrar búsqueda")
                     onClicked: list.clearQuery()
 
@@ -140,6 +151,9 @@ Item {
 
                                 AbstractButton {
                                     objectName: "settingsRow"
+                                    FocusRing {
+                                        controlRadius: 8
+                                    }
                                     Layout.fillWidth: true
                                     padding: 0
                                     Accessible.name: entry.modelData.title

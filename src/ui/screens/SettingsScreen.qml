@@ -1,10 +1,9 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import ZeduZizuz
 
 // The settings tab: the list, and over it the pages its rows open, each built anew on every push and gone
 // when its back button takes it off.
-StackView {
+FennStackView {
     id: stack
 
     // The page of each SettingsRoute, in the routes' order.
@@ -25,12 +24,5 @@ StackView {
 
     initialItem: SettingsRoot {
         onOpen: route => stack.push(stack.pages[route])
-    }
-
-    // Back one page from the keyboard, as the page's back button does; an open alert or sheet takes the key first.
-    Shortcut {
-        sequences: ["Escape", "Alt+Left"]
-        enabled: stack.depth > 1 && stack.enabled
-        onActivated: stack.pop()
     }
 }

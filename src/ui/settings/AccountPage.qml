@@ -61,6 +61,9 @@ Item {
 
                         AbstractButton {
                             objectName: "accountAvatarButton"
+                            FocusRing {
+                                controlRadius: Math.min(width, height) / 2
+                            }
                             implicitWidth: 64
                             implicitHeight: 64
                             padding: 0
@@ -101,6 +104,9 @@ Item {
 
                 AbstractButton {
                     objectName: "accountSignIn"
+                    FocusRing {
+                        controlRadius: 10
+                    }
                     Layout.alignment: Qt.AlignHCenter
                     visible: shown.showsSignIn
                     leftPadding: 20
@@ -126,6 +132,9 @@ Item {
 
                 AbstractButton {
                     objectName: "accountSignOut"
+                    FocusRing {
+                        controlRadius: 16
+                    }
                     Layout.fillWidth: true
                     Layout.leftMargin: 20
                     Layout.rightMargin: 20

@@ -25,6 +25,9 @@ SettingsPage {
 
                 AbstractButton {
                     objectName: "themeRow" + choice.modelData
+                    FocusRing {
+                        controlRadius: 8
+                    }
                     Layout.fillWidth: true
                     checkable: false
                     Accessible.name: choice.modelData

@@ -70,6 +70,9 @@ SettingsPage {
             Slider {
                 id: crossfade
                 objectName: "crossfadeSlider"
+                FocusRing {
+                    controlRadius: 6
+                }
                 Layout.fillWidth: true
                 leftPadding: 0
                 rightPadding: 0

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import ZeduZizuz
 
 // One code contributor under a divider, unless it is the first: the avatar in a 42 point circle, the login
-// over the count, and the outward arrow. A tap asks for the profile to be opened.
+// over the count, and the outward arrow. A tap, Space or Enter asks for the profile to be opened.
 ColumnLayout {
     id: entry
 
@@ -21,80 +21,89 @@ ColumnLayout {
         visible: entry.index > 0
     }
 
-    RowLayout {
+    // A button, so that the keyboard reaches it too.
+    AbstractButton {
         id: row
 
         objectName: "contributor-" + entry.modelData.login
         Layout.fillWidth: true
-        spacing: 12
+        implicitWidth: content.implicitWidth
+        implicitHeight: content.implicitHeight
         Accessible.role: Accessible.Link
         Accessible.name: entry.modelData.login
-        Accessible.onPressAction: entry.opened(entry.modelData.profileURL)
+        onClicked: entry.opened(entry.modelData.profileURL)
 
-        TapHandler {
-            onTapped: entry.opened(entry.modelData.profileURL)
+        FocusRing {
+            controlRadius: 8
         }
         HoverHandler {
             cursorShape: Qt.PointingHandCursor
         }
 
-        Item {
-            Layout.preferredWidth: 42
-            Layout.preferredHeight: 42
+        // A child rather than the content item: the avatar's ids inside would undo the content's deferral.
+        RowLayout {
+            id: content
+            anchors.fill: parent
+            spacing: 12
 
-            ArtworkLoader {
-                id: avatar
-                service: Views.artwork
-                address: entry.modelData.avatarURL
-                target: picture
-            }
-            Rectangle {
-                anchors.fill: parent
-                visible: !avatar.hasImage
-                radius: width / 2
-                color: FennTheme.card
-                antialiasing: true
+            Item {
+                Layout.preferredWidth: 42
+                Layout.preferredHeight: 42
 
-                Symbol {
-                    anchors.centerIn: parent
-                    name: "person.fill"
-                    color: FennTheme.orange
+                ArtworkLoader {
+                    id: avatar
+                    service: Views.artwork
+                    address: entry.modelData.avatarURL
+                    target: picture
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    visible: !avatar.hasImage
+                    radius: width / 2
+                    color: FennTheme.card
+                    antialiasing: true
+
+                    Symbol {
+                        anchors.centerIn: parent
+                        name: "person.fill"
+                        color: FennTheme.orange
+                    }
+                }
+                RoundedImage {
+                    id: picture
+                    objectName: "contributorAvatar"
+                    anchors.fill: parent
+                    visible: avatar.hasImage
+                    circle: true
                 }
             }
-            RoundedImage {
-                id: picture
-                objectName: "contributorAvatar"
-                anchors.fill: parent
-                visible: avatar.hasImage
-                circle: true
-            }
-        }
 
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 2
-            Label {
-                objectName: "contributorLogin"
+            ColumnLayout {
                 Layout.fillWidth: true
-                text: entry.modelData.login
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font: FennTheme.headline
-                color: FennTheme.primary
+                spacing: 2
+                Label {
+                    objectName: "contributorLogin"
+                    Layout.fillWidth: true
+                    text: entry.modelData.login
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font: FennTheme.headline
+                    color: FennTheme.primary
+                }
+                Label {
+                    objectName: "contributorCount"
+                    Layout.fillWidth: true
+                    text: entry.modelData.countText
+                    textFormat: Text.PlainText
+                    font: FennTheme.caption
+                    color: FennTheme.muted
+                }
             }
-            Label {
-                objectName: "contributorCount"
-                Layout.fillWidth: true
-                text: entry.modelData.countText
-                textFormat: Text.PlainText
-                font: FennTheme.caption
-                color: FennTheme.muted
-            }
-        }
 
-        Symbol {
-            name: "arrow.up.right"
-            color: FennTheme.orange
+            Symbol {
+                name: "arrow.up.right"
+                color: FennTheme.orange
+            }
         }
     }
 }

@@ -51,6 +51,9 @@ ColumnLayout {
 
         AbstractButton {
             objectName: "backButton"
+            FocusRing {
+                controlRadius: width / 2
+            }
             visible: header.showsBack
             Layout.preferredWidth: 46
             Layout.preferredHeight: 46
@@ -70,6 +73,9 @@ ColumnLayout {
 
         AbstractButton {
             objectName: "actionButton"
+            FocusRing {
+                controlRadius: Math.min(width, height) / 2
+            }
             visible: header.showsAction
             Layout.preferredWidth: 46
             Layout.preferredHeight: 46

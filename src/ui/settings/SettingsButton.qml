@@ -19,4 +19,8 @@ AbstractButton {
         color: control.destructive ? FennTheme.red : FennTheme.orange
         opacity: control.pressed ? 0.6 : 1
     }
+
+    FocusRing {
+        controlRadius: 6
+    }
 }

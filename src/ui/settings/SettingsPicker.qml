@@ -29,6 +29,9 @@ RowLayout {
     ComboBox {
         id: menu
         objectName: "pickerMenu"
+        FocusRing {
+            controlRadius: 8
+        }
         Accessible.name: picker.title
         leftPadding: 0
         rightPadding: indicator.width + 6

@@ -34,4 +34,8 @@ Button {
         color: button.prominent ? FennTheme.orange : Qt.alpha(FennTheme.orange, 0.18)
         opacity: button.down ? 0.8 : 1
     }
+
+    FocusRing {
+        controlRadius: 8
+    }
 }

@@ -61,4 +61,8 @@ Switch {
             color: FennTheme.muted
         }
     }
+
+    FocusRing {
+        controlRadius: 6
+    }
 }

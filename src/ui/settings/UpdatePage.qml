@@ -25,17 +25,37 @@ SettingsPage {
             Layout.fillWidth: true
             text: controller.versionText
             textFormat: Text.PlainText
+            wrapMode: Text.Wrap
             font: FennTheme.headline
             color: FennTheme.primary
         }
-        Label {
-            objectName: "updateMessage"
+        // A release's long message scrolls in its own place: the buttons under it stay in view.
+        Flickable {
+            id: messageScroller
+            objectName: "updateMessageScroller"
             Layout.fillWidth: true
-            text: controller.message
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font: FennTheme.caption
-            color: FennTheme.muted
+            Layout.preferredHeight: Math.min(contentHeight, 160)
+            contentWidth: width
+            contentHeight: messageText.implicitHeight
+            interactive: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            ScrollBar.vertical: ScrollBar {
+                policy: messageScroller.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
+
+            Label {
+                id: messageText
+                objectName: "updateMessage"
+                width: messageScroller.width
+                // Clear of the scroll bar.
+                rightPadding: 10
+                text: controller.message
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: FennTheme.caption
+                color: FennTheme.muted
+            }
         }
         SettingsPushButton {
             objectName: "checkButton"

@@ -87,6 +87,9 @@ SettingsPage {
         AbstractButton {
             id: leaveButton
             objectName: "leaveButton"
+            FocusRing {
+                controlRadius: 8
+            }
             visible: page.canLeave
             Layout.fillWidth: true
             Accessible.name: text
@@ -109,6 +112,9 @@ SettingsPage {
         TextField {
             id: nameField
             objectName: "displayNameField"
+            FocusRing {
+                controlRadius: 6
+            }
             Layout.fillWidth: true
             placeholderText: "Nombre visible"
             placeholderTextColor: FennTheme.muted
@@ -131,6 +137,9 @@ SettingsPage {
         TextArea {
             id: linkEditor
             objectName: "linkEditor"
+            FocusRing {
+                controlRadius: 12
+            }
             Layout.fillWidth: true
             Layout.minimumHeight: 78
             padding: 8

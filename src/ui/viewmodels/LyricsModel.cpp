@@ -1,7 +1,10 @@
 #include "ui/viewmodels/LyricsModel.h"
 
+#include "catalog/LyricsError.h"
 #include "catalog/LyricsReader.h"
+#include "platform/FailureReason.h"
 
+#include <QLoggingCategory>
 #include <QQuickTextDocument>
 #include <QTextBlock>
 #include <QTextBlockFormat>
@@ -9,6 +12,8 @@
 #include <QTextDocument>
 
 #include <utility>
+
+Q_LOGGING_CATEGORY(lyricsViewLog, "zeduzizuz.views.lyrics", QtWarningMsg)
 
 const QString LyricsModel::loadingMessage = QStringLiteral("Buscando letra…");
 const QString LyricsModel::notFoundMessage = QStringLiteral("Letra no disponible");
@@ -126,8 +131,11 @@ QCoro::Task<> LyricsModel::run(quint64 generation, std::optional<Track> track)
     try {
         auto fetching = m_fetch(std::move(*track));
         found = co_await std::move(fetching);
-    } catch (...) {
+    } catch (const LyricsError &) {
         // Not found, refused and failed lookups all end in the same notice.
+        qCDebug(lyricsViewLog) << "no lyrics for the song";
+    } catch (...) {
+        qCWarning(lyricsViewLog) << "lyrics lookup failed:" << FailureReason::current();
     }
     if (!self || self->m_generation != generation)
         co_return;

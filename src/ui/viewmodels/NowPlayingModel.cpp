@@ -5,6 +5,7 @@
 #include "playback/MusicPlayer.h"
 #include "session/FavoriteToggle.h"
 
+#include <QPointer>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -27,7 +28,13 @@ void disconnectAll(QList<QMetaObject::Connection> &connections)
 } // namespace
 
 NowPlayingModel::NowPlayingModel(QObject *parent)
+    : NowPlayingModel(nullptr, parent)
+{
+}
+
+NowPlayingModel::NowPlayingModel(std::shared_ptr<Clock> clock, QObject *parent)
     : QObject(parent)
+    , m_favoriteNotice(new TransientNotice(std::move(clock), this))
 {
 }
 
@@ -266,8 +273,21 @@ void NowPlayingModel::cycleRepeat()
 
 void NowPlayingModel::toggleFavorite()
 {
-    if (const std::optional<Track> track = currentTrack(); track && m_favoriteToggle)
-        m_favoriteToggle->toggle(*track);
+    if (std::optional<Track> track = currentTrack(); track && m_favoriteToggle)
+        changeFavorite(std::move(*track));
+}
+
+QCoro::Task<> NowPlayingModel::changeFavorite(Track track)
+{
+    QPointer<NowPlayingModel> self(this);
+    auto changing = m_favoriteToggle->change(std::move(track));
+    const std::optional<QString> message = co_await std::move(changing);
+    if (!self)
+        co_return;
+    if (message)
+        m_favoriteNotice->show(*message);
+    else
+        m_favoriteNotice->hide();
 }
 
 void NowPlayingModel::downloadTapped()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "catalog/Track.h"
+#include "platform/Clock.h"
+#include "ui/viewmodels/TransientNotice.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -13,6 +15,9 @@
 #include <QVariantList>
 #include <QtQml/qqml.h>
 
+#include <QCoro/QCoroTask>
+
+#include <memory>
 #include <optional>
 
 class CloudSyncStore;
@@ -22,9 +27,9 @@ class MusicPlayer;
 
 // What the mini player and the full player show of the current song, and what their buttons do:
 // `NowPlayingModel { player: App.player; downloads: App.downloads; cloud: App.cloudSync;
-// favoriteToggle: App.favoriteToggle }`. Holds no state of its own; every value is worked out from the
-// stores whenever one of them changes, and each group's signal is emitted only when a value of the group
-// has really changed.
+// favoriteToggle: App.favoriteToggle }`. Holds no state of its own but the heart's notice; every value is
+// worked out from the stores whenever one of them changes, and each group's signal is emitted only when a
+// value of the group has really changed.
 class NowPlayingModel : public QObject
 {
     Q_OBJECT
@@ -53,6 +58,8 @@ class NowPlayingModel : public QObject
     Q_PROPERTY(QString favoriteSymbol READ favoriteSymbol NOTIFY trackStateChanged)
     Q_PROPERTY(QString downloadSymbol READ downloadSymbol NOTIFY trackStateChanged)
     Q_PROPERTY(QString downloadAccessibleName READ downloadAccessibleName NOTIFY trackStateChanged)
+    // Why the last tap on this player's heart changed nothing (the cloud store's message), for a moment.
+    Q_PROPERTY(TransientNotice *favoriteNotice READ favoriteNotice CONSTANT)
     Q_PROPERTY(double position READ position NOTIFY timeChanged)
     // How much of the song has played, within 0…1.
     Q_PROPERTY(double progress READ progress NOTIFY timeChanged)
@@ -72,6 +79,8 @@ public:
     static const QList<int> sleepTimerMinutes;
 
     explicit NowPlayingModel(QObject *parent = nullptr);
+    // For tests: the notices' time on `clock`.
+    explicit NowPlayingModel(std::shared_ptr<Clock> clock, QObject *parent = nullptr);
 
     // The label of a number of seconds: "m:ss", minutes never padded and never turned into hours. A value
     // that is not finite or is negative reads as 0; a huge one is clamped before it is converted.
@@ -106,6 +115,7 @@ public:
     QString favoriteSymbol() const;
     QString downloadSymbol() const;
     QString downloadAccessibleName() const;
+    TransientNotice *favoriteNotice() const { return m_favoriteNotice; }
     double position() const { return m_time.position; }
     double progress() const { return m_time.progress; }
     double sliderMaximum() const { return m_time.sliderMaximum; }
@@ -126,7 +136,9 @@ public:
     Q_INVOKABLE void seekByUser(double seconds);
     // 0 → 1 → 2 → 0.
     Q_INVOKABLE void cycleRepeat();
-    // The heart: the toggle flips the current song, or ignores one that cannot be a favourite.
+    // The heart: the toggle flips the current song, or ignores one that cannot be a favourite. The cloud
+    // store's message about the change shows in favoriteNotice; a change that went through takes an earlier
+    // one away.
     Q_INVOKABLE void toggleFavorite();
     // Removes a downloaded song at once; otherwise has the store download the song current now.
     Q_INVOKABLE void downloadTapped();
@@ -176,6 +188,7 @@ private:
     };
 
     std::optional<Track> currentTrack() const;
+    QCoro::Task<> changeFavorite(Track track);
     QPointer<MusicPlayer> m_player;
     QPointer<DownloadStore> m_downloads;
     QPointer<CloudSyncStore> m_cloud;
@@ -183,6 +196,7 @@ private:
     QList<QMetaObject::Connection> m_playerConnections;
     QList<QMetaObject::Connection> m_downloadConnections;
     QList<QMetaObject::Connection> m_cloudConnections;
+    TransientNotice *m_favoriteNotice;
     TrackState m_state;
     TimeState m_time;
     int m_repeatMode = 0;

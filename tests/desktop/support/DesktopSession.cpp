@@ -369,6 +369,11 @@ qsizetype differing(const QByteArray &one, const QByteArray &other)
 
 } // namespace
 
+bool DesktopSession::isDrawn(const QString &window)
+{
+    return drawn(picture(window));
+}
+
 bool DesktopSession::waitForRedraw(const QString &window, const QByteArray &before, int timeoutMs, double share)
 {
     const QDeadlineTimer deadline(timeoutMs);

@@ -58,6 +58,8 @@ public:
     static void click(const QString &window, int x, int y);
     // The window's pixels as the X server holds them (empty when it cannot be read): cheap enough to poll.
     static QByteArray picture(const QString &window);
+    // The window's first frame is on the screen: its picture is not one colour all over, as it is before.
+    static bool isDrawn(const QString &window);
     // Waits until the window's picture differs from `before` and then holds still over a few frames: what
     // a click opened has been drawn and its transitions ended. False when that did not happen in time.
     // `share`: the part of the window's pixels that must differ, for a change that something always moving

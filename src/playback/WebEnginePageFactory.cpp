@@ -1,0 +1,8 @@
+#include "playback/WebEnginePageFactory.h"
+
+#include "playback/WebEnginePage.h"
+
+WebPage *WebEnginePageFactory::createPage()
+{
+    return new WebEnginePage;
+}
