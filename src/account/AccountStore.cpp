@@ -78,12 +78,12 @@ private:
     bool m_landed = false;
 };
 
-AccountStore::AccountStore(BackendClient backend, std::shared_ptr<SecretStore> secrets, Clock clock, QObject *parent,
-                           std::shared_ptr<::Clock> alarms)
+AccountStore::AccountStore(BackendClient backend, std::shared_ptr<SecretStore> secrets, WallClock clock, QObject *parent,
+                           std::shared_ptr<Clock> alarms)
     : QObject(parent)
     , m_backend(std::move(backend))
     , m_secrets(std::move(secrets))
-    , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
+    , m_clock(clock ? std::move(clock) : WallClock([] { return QDateTime::currentDateTimeUtc(); }))
     , m_alarms(alarms ? std::move(alarms) : std::make_shared<SystemClock>())
 {
     restore();

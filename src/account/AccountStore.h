@@ -48,7 +48,8 @@ class AccountStore : public QObject
     Q_PROPERTY(bool restoring READ restoring NOTIFY restoringChanged)
 
 public:
-    using Clock = std::function<QDateTime()>;
+    // Reads the date and time (token ages are dates); the shared Clock only measures intervals.
+    using WallClock = std::function<QDateTime()>;
 
     static inline const QString keychainService = QStringLiteral("ziv.idudavore.dovad");
     static inline const QString keychainAccount = QStringLiteral("session");
@@ -60,8 +61,8 @@ public:
     // Starts restoring the session stored in `secrets` at once, unless FENN_DISABLE_KEYCHAIN is "1"; the
     // keychain's answer arrives from the event loop. An empty clock is the system's; so is an empty
     // `alarms`, the clock the restore's bound waits on.
-    AccountStore(BackendClient backend, std::shared_ptr<SecretStore> secrets, Clock clock = {},
-                 QObject *parent = nullptr, std::shared_ptr<::Clock> alarms = {});
+    AccountStore(BackendClient backend, std::shared_ptr<SecretStore> secrets, WallClock clock = {},
+                 QObject *parent = nullptr, std::shared_ptr<Clock> alarms = {});
     ~AccountStore() override;
 
     const std::optional<FennSession> &session() const { return m_session; }
@@ -137,8 +138,8 @@ private:
 
     BackendClient m_backend;
     std::shared_ptr<SecretStore> m_secrets;
-    Clock m_clock;
-    std::shared_ptr<::Clock> m_alarms;
+    WallClock m_clock;
+    std::shared_ptr<Clock> m_alarms;
 
     std::optional<FennSession> m_session;
     std::optional<QString> m_avatarURL;

@@ -28,6 +28,7 @@
 #include "platform/NetworkPath.h"
 #include "platform/RecordFolder.h"
 #include "platform/SecretStore.h"
+#include "platform/SettingKeys.h"
 #include "platform/ServiceConfig.h"
 #include "platform/Settings.h"
 #include "platform/SystemClock.h"
@@ -141,7 +142,7 @@ ZeduZizuzApp::ZeduZizuzApp(Platform platform, QObject *parent)
     // Stores, in their fixed order; none is given another store.
     p.player = new MusicPlayer({media, webPlayer, *p.ytdlp, p.streamCache.get()}, *p.defaults, this);
     made(p.player, "player");
-    p.library = new MusicLibrary(*p.defaults, libraryBookmarksKey, this);
+    p.library = new MusicLibrary(*p.defaults, SettingKeys::localBookmarks.name, this);
     made(p.library, "library");
     p.library->restore();
     p.account = new AccountStore(*p.backend, p.secrets, {}, this);
@@ -188,7 +189,7 @@ ZeduZizuzApp::ZeduZizuzApp(Platform platform, QObject *parent)
         emit darkChanged();
     };
     connect(p.defaults.get(), &Defaults::changed, this, [this, schemeMayHaveChanged](const QString &key) {
-        if (key != themeKey)
+        if (key != SettingKeys::theme.name)
             return;
         emit colorSchemeChanged();
         schemeMayHaveChanged();

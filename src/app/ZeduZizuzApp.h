@@ -74,9 +74,6 @@ class ZeduZizuzApp : public QObject
     Q_PROPERTY(QString appVersion READ appVersion CONSTANT)
 
 public:
-    // The user default the local library keeps its file bookmarks under.
-    static inline const QString libraryBookmarksKey = QStringLiteral("zeduzizuz.local-bookmarks");
-
     // What the application reaches of the desktop beyond its files; tests put local stand-ins here.
     struct Platform
     {

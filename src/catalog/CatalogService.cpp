@@ -108,8 +108,13 @@ QCoro::Task<QList<Track>> CatalogService::search(QString query, std::shared_ptr<
         const auto url = watchAddress(catalogOrigin, item.videoID);
         if (!url)
             continue;
-        tracks.append({QUuid::createUuid(), *url, item.title, item.artist, catalogAlbum, item.artworkURL, false,
-                       item.videoID});
+        tracks.append({.id = QUuid::createUuid(),
+                       .url = *url,
+                       .title = item.title,
+                       .artist = item.artist,
+                       .album = catalogAlbum,
+                       .artworkURL = item.artworkURL,
+                       .cloudID = item.videoID});
     }
     co_return tracks;
 }
@@ -146,7 +151,13 @@ QCoro::Task<QList<Track>> CatalogService::searchPreviews(Http *http, QString pre
         const QString title = item.trackName ? OutsideName::cleanedOr(*item.trackName, untitled) : untitled;
         const QString artist = item.artistName ? OutsideName::cleanedOr(*item.artistName, unknownArtist) : unknownArtist;
         const QString album = OutsideName::cleaned(item.collectionName.value_or(QString()));
-        tracks.append({QUuid::createUuid(), *url, title, artist, album, artwork, true, std::nullopt});
+        tracks.append({.id = QUuid::createUuid(),
+                       .url = *url,
+                       .title = title,
+                       .artist = artist,
+                       .album = album,
+                       .artworkURL = artwork,
+                       .isPreview = true});
     }
     co_return tracks;
 }
@@ -163,14 +174,13 @@ Track CatalogService::resolve(const QString &title, const QString &artist, const
     // takes the placeholder as an empty one does.
     const QString shownTitle = OutsideName::cleaned(title);
     const QString shownArtist = OutsideName::cleaned(artist);
-    return {QUuid::createUuid(),
-            *url,
-            shownTitle.isEmpty() ? untitled : shownTitle,
-            shownArtist.isEmpty() ? unknownArtist : shownArtist,
-            catalogAlbum,
-            artworkURL,
-            false,
-            cloudID};
+    return {.id = QUuid::createUuid(),
+            .url = *url,
+            .title = shownTitle.isEmpty() ? untitled : shownTitle,
+            .artist = shownArtist.isEmpty() ? unknownArtist : shownArtist,
+            .album = catalogAlbum,
+            .artworkURL = artworkURL,
+            .cloudID = cloudID};
 }
 
 QCoro::Task<QList<ArtistSuggestion>> CatalogService::artistSuggestions(QString query,

@@ -48,9 +48,11 @@ void MusicLibrary::restore()
         // A folder is no audio file, even where a file once was.
         if (!path || !QFileInfo(*path).isFile())
             continue;
-        restored.append({QUuid::createUuid(), QUrl::fromLocalFile(*path), titleOf(*path),
-                         QStringLiteral("Archivo local"), QStringLiteral("Biblioteca"), std::nullopt, false,
-                         std::nullopt});
+        restored.append({.id = QUuid::createUuid(),
+                         .url = QUrl::fromLocalFile(*path),
+                         .title = titleOf(*path),
+                         .artist = QStringLiteral("Archivo local"),
+                         .album = QStringLiteral("Biblioteca")});
     }
     m_tracks = std::move(restored);
     m_trackModel->setTracks(m_tracks);

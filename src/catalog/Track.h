@@ -29,14 +29,16 @@ struct Track
     Q_PROPERTY(bool hasCloudID READ hasCloudID CONSTANT)
 
 public:
+    // Built with designated initialisers (Track{.id = ..., .url = ...}): the absent optionals may be left out,
+    // and a field added later cannot shift the others.
     QUuid id;
     QUrl url;
     QString title;
     QString artist;
     QString album;
-    std::optional<QUrl> artworkURL;
+    std::optional<QUrl> artworkURL{};
     bool isPreview = false;
-    std::optional<QString> cloudID;
+    std::optional<QString> cloudID{};
 
     // All eight fields take part, the id included: two tracks built for one song differ.
     friend bool operator==(const Track &, const Track &) = default;

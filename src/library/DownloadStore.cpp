@@ -4,6 +4,7 @@
 #include "library/LibraryLog.h"
 #include "platform/FailureReason.h"
 #include "platform/Defaults.h"
+#include "platform/SettingKeys.h"
 #include "platform/Paths.h"
 #include "catalog/VideoID.h"
 
@@ -18,7 +19,6 @@
 #include <algorithm>
 
 const QString DownloadStore::recordPrefix = QStringLiteral("zeduzizuz.downloads.");
-const QString DownloadStore::onlyWiFiKey = QStringLiteral("downloadOnlyWiFi");
 
 // The hyphen in "Wi‑Fi" is U+2011, so that the word never breaks across lines.
 const QString DownloadStore::wifiRequiredMessage = QStringLiteral("Conéctate a Wi\u2011Fi para descargar esta canción.");
@@ -91,7 +91,7 @@ void DownloadStore::startDownload(const Track &track)
 
 QCoro::Task<void> DownloadStore::download(Track track)
 {
-    if (m_defaults.boolValue(onlyWiFiKey, false) && !connectionCountsAsWiFi()) {
+    if (m_defaults.value(SettingKeys::downloadOnlyWiFi) && !connectionCountsAsWiFi()) {
         setMessage(wifiRequiredMessage);
         co_return;
     }
@@ -141,7 +141,13 @@ QCoro::Task<void> DownloadStore::download(Track track)
     if (!self)
         co_return;
 
-    Track entry{QUuid::createUuid(), *file, track.title, track.artist, track.album, track.artworkURL, false, videoID};
+    Track entry{.id = QUuid::createUuid(),
+                .url = *file,
+                .title = track.title,
+                .artist = track.artist,
+                .album = track.album,
+                .artworkURL = track.artworkURL,
+                .cloudID = videoID};
     QList<Track> tracks = m_tracks;
     tracks.removeIf([&videoID](const Track &existing) { return existing.cloudID == videoID; });
     tracks.prepend(std::move(entry));

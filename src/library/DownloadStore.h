@@ -32,7 +32,6 @@ class DownloadStore : public QObject
 
 public:
     static const QString recordPrefix;
-    static const QString onlyWiFiKey;
 
     static const QString wifiRequiredMessage;
     static const QString cannotDownloadMessage;

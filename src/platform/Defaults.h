@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SettingKey.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
@@ -13,7 +15,7 @@
 #include <optional>
 
 // The user defaults: one typed value per key, kept in a JSON file so that every type survives a restart.
-// Readers give their default at the reading site; a stored value of another type reads as absent.
+// The keys, their types and defaults are SettingKeys; a stored value of another type reads as absent.
 class Defaults : public QObject
 {
     Q_OBJECT
@@ -36,6 +38,29 @@ public:
     QString stringValue(const QString &key, const QString &defaultValue) const
     {
         return stringValue(key).value_or(defaultValue);
+    }
+
+    // A key of the settings table (SettingKeys): its stored value, or its fallback.
+    bool value(const SettingKey<bool> &key) const { return boolValue(key.name, key.fallback); }
+    double value(const SettingKey<double> &key) const { return doubleValue(key.name, key.fallback); }
+    QString value(const SettingKey<QString> &key) const { return stringValue(key.name, key.fallback); }
+    QList<QByteArray> value(const SettingKey<QList<QByteArray>> &key) const
+    {
+        return bytesListValue(key.name).value_or(key.fallback);
+    }
+    std::optional<QString> value(const SettingKey<std::optional<QString>> &key) const { return stringValue(key.name); }
+    std::optional<QList<double>> value(const SettingKey<std::optional<QList<double>>> &key) const
+    {
+        return doubleListValue(key.name);
+    }
+
+    void set(const SettingKey<bool> &key, bool to) { setBool(key.name, to); }
+    void set(const SettingKey<double> &key, double to) { setDouble(key.name, to); }
+    void set(const SettingKey<QString> &key, const QString &to) { setString(key.name, to); }
+    void set(const SettingKey<std::optional<QString>> &key, const QString &to) { setString(key.name, to); }
+    void set(const SettingKey<std::optional<QList<double>>> &key, const QList<double> &to)
+    {
+        setDoubleList(key.name, to);
     }
 
     void setBool(const QString &key, bool value);

@@ -6,8 +6,8 @@
 
 class Defaults;
 
-// The persisted settings the views bind to, one property per user-defaults key (the property's name is
-// the key). Reading gives the stored value, or the key's default when it is unset or of another type;
+// The persisted settings the views bind to, one property per key of SettingKeys that a view reads (named
+// after the key). Reading gives the stored value, or the key's default when it is unset or of another type;
 // writing stores the key at once. Every change of a key, made here or anywhere else through the same
 // Defaults, is announced by the property's signal, so every view bound to it follows at once.
 class Settings : public QObject
@@ -42,9 +42,6 @@ class Settings : public QObject
     Q_PROPERTY(QString lastBackupFolder READ lastBackupFolder WRITE setLastBackupFolder NOTIFY lastBackupFolderChanged)
 
 public:
-    // The key that "Borrar historial de búsqueda" removes; nothing writes it.
-    static const QString searchHistoryKey;
-
     // Reads and writes `defaults`, which must outlive the settings.
     explicit Settings(Defaults &defaults, QObject *parent = nullptr);
 
@@ -85,7 +82,7 @@ public:
     QString lastBackupFolder() const;
     void setLastBackupFolder(const QString &value);
 
-    // Removes the search history key.
+    // Removes SettingKeys::searchHistory.
     Q_INVOKABLE void clearSearchHistory();
 
 signals:

@@ -25,8 +25,8 @@ double AudioStreamCache::systemClock()
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
-AudioStreamCache::AudioStreamCache(Clock clock)
-    : m_clock(clock ? std::move(clock) : Clock(&systemClock))
+AudioStreamCache::AudioStreamCache(WallClock clock)
+    : m_clock(clock ? std::move(clock) : WallClock(&systemClock))
 {
 }
 

@@ -21,13 +21,13 @@ class AudioStreamCache
 {
 public:
     // The current moment in seconds since 1970-01-01 UTC.
-    using Clock = std::function<double()>;
+    using WallClock = std::function<double()>;
 
     static constexpr int capacity = 30;
 
     static double systemClock();
 
-    explicit AudioStreamCache(Clock clock = systemClock);
+    explicit AudioStreamCache(WallClock clock = systemClock);
 
     // The cached stream while its entry is still valid; otherwise nothing, and the entry is dropped.
     std::optional<ResolvedAudioStream> value(const QString &videoID);
@@ -42,7 +42,7 @@ private:
         double validUntil = 0;
     };
 
-    Clock m_clock;
+    WallClock m_clock;
     QMutex m_mutex;
     QHash<QString, Entry> m_entries;
 };

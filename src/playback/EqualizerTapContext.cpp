@@ -1,6 +1,7 @@
 #include "playback/EqualizerTapContext.h"
 
 #include "platform/Defaults.h"
+#include "platform/SettingKeys.h"
 
 #include <QString>
 
@@ -11,9 +12,6 @@
 #include <utility>
 
 namespace {
-
-const QString enabledKey = QStringLiteral("equalizerEnabled");
-const QString gainsKey = QStringLiteral("equalizerGains");
 
 constexpr double twoPi = 6.283185307179586;
 constexpr double qualityTimesTwo = 2.2;
@@ -214,8 +212,9 @@ bool holdsSamples(std::span<float> buffer)
 EqualizerTapContext::Settings EqualizerTapContext::Settings::read(const Defaults &defaults)
 {
     Settings settings;
-    settings.enabled = defaults.boolValue(enabledKey, false);
-    settings.gains = defaults.doubleListValue(gainsKey).value_or(QList<double>(10, 0.0));
+    settings.enabled = defaults.value(SettingKeys::equalizerEnabled);
+    // No gains stored: flat.
+    settings.gains = defaults.value(SettingKeys::equalizerGains).value_or(QList<double>(10, 0.0));
     return settings;
 }
 

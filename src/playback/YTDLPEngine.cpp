@@ -1,6 +1,7 @@
 #include "playback/YTDLPEngine.h"
 
 #include "platform/Defaults.h"
+#include "platform/SettingKeys.h"
 #include "platform/Paths.h"
 #include "playback/YTDLPError.h"
 
@@ -25,7 +26,6 @@
 
 namespace fs = std::filesystem;
 
-const QString YTDLPEngine::updateKey = QStringLiteral("ytDlpLastBackgroundUpdateAttempt");
 
 namespace {
 
@@ -243,10 +243,10 @@ QCoro::Task<QString> YTDLPEngine::prepare()
     if (!self || self->m_updateTask)
         co_return executable;
     const double now = self->m_configuration.clock ? self->m_configuration.clock() : systemClock();
-    const double lastAttempt = self->m_defaults.doubleValue(updateKey, 0);
+    const double lastAttempt = self->m_defaults.value(SettingKeys::ytDlpLastBackgroundUpdateAttempt);
     if (now - lastAttempt >= updateInterval) {
         // Recorded before the update starts, so that a failed attempt counts as one.
-        self->m_defaults.setDouble(updateKey, now);
+        self->m_defaults.set(SettingKeys::ytDlpLastBackgroundUpdateAttempt, now);
         self->m_updateTask.emplace(backgroundUpdate(executable, self));
     }
     co_return executable;

@@ -36,8 +36,6 @@ public:
         Clock clock;
     };
 
-    // User default: the moment the last background update was started (seconds since 1970).
-    static const QString updateKey;
     static constexpr double updateInterval = 86400;
 
     // $XDG_DATA_HOME/ZeduZizuz/Engine, packagedProgramCandidates() and the system clock.

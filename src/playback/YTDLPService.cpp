@@ -1,6 +1,7 @@
 #include "playback/YTDLPService.h"
 
 #include "platform/Defaults.h"
+#include "platform/SettingKeys.h"
 #include "playback/AudioStreamCache.h"
 #include "catalog/VideoID.h"
 #include "playback/YTDLPEngine.h"
@@ -61,12 +62,12 @@ YTDLPService::YTDLPService(YTDLPEngine &engine, AudioStreamCache &cache, const D
 
 QString YTDLPService::preferredFormat(const Defaults &defaults)
 {
-    const QString quality = defaults.stringValue(QStringLiteral("audioQuality"), QStringLiteral("Automática"));
-    if (quality == QLatin1String("Ahorro de datos"))
+    const QString quality = defaults.value(SettingKeys::audioQuality);
+    if (quality == AudioQuality::dataSaver)
         return QStringLiteral("ba[abr<=96][ext=m4a]/ba[abr<=96]/wa");
-    if (quality == QLatin1String("Normal"))
+    if (quality == AudioQuality::normal)
         return QStringLiteral("ba[abr<=160][ext=m4a]/ba[abr<=160]/ba");
-    if (quality == QLatin1String("Alta"))
+    if (quality == AudioQuality::high)
         return QStringLiteral("ba[abr<=320][ext=m4a]/ba[abr<=320]/ba");
     return QStringLiteral("ba[ext=m4a]/ba");
 }

@@ -1,6 +1,7 @@
 #include "session/ColorScheme.h"
 
 #include "platform/Defaults.h"
+#include "platform/SettingKeys.h"
 
 ColorScheme colorSchemeForTheme(const QString &theme)
 {
@@ -13,7 +14,7 @@ ColorScheme colorSchemeForTheme(const QString &theme)
 
 ColorScheme colorSchemeOf(const Defaults &defaults)
 {
-    return colorSchemeForTheme(defaults.stringValue(themeKey, defaultTheme));
+    return colorSchemeForTheme(defaults.value(SettingKeys::theme));
 }
 
 bool isDarkScheme(ColorScheme scheme, bool desktopDark)

@@ -11,15 +11,11 @@ enum class ColorScheme {
     System, // none asked for: the window follows the desktop's appearance
 };
 
-// The user default holding the theme, and the theme when it holds none.
-inline const QString themeKey = QStringLiteral("theme");
-inline const QString defaultTheme = QStringLiteral("Oscuro");
-
 // "Claro" is light and "Sistema" follows the desktop; any other text, "Oscuro" included, is dark. The
 // comparison is exact: the settings page writes one of the three.
 ColorScheme colorSchemeForTheme(const QString &theme);
 
-// The scheme of the theme stored in `defaults` (defaultTheme when none is).
+// The scheme of the theme stored in `defaults` (SettingKeys::theme).
 ColorScheme colorSchemeOf(const Defaults &defaults);
 
 // Whether the window draws dark: the scheme asked for, or with System the desktop's preference (desktopDark;

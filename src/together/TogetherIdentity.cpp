@@ -3,13 +3,12 @@
 #include "platform/UuidText.h"
 
 #include "platform/Defaults.h"
+#include "platform/SettingKeys.h"
 
 #include <QFile>
 #include <QUuid>
 
 namespace {
-
-const QString clientIDKey = QStringLiteral("togetherClientID");
 
 // One value of an environment-style file: quoted with '"' (backslash escapes) or "'", or bare.
 QString unquoted(const QString &raw)
@@ -35,11 +34,11 @@ QString unquoted(const QString &raw)
 
 QString TogetherIdentity::clientID(Defaults &defaults)
 {
-    const auto stored = defaults.stringValue(clientIDKey);
+    const auto stored = defaults.value(SettingKeys::togetherClientID);
     if (stored && !stored->isEmpty())
         return *stored;
     const QString made = UuidText::format(QUuid::createUuid());
-    defaults.setString(clientIDKey, made);
+    defaults.set(SettingKeys::togetherClientID, made);
     return made;
 }
 

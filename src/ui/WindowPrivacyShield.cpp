@@ -2,6 +2,7 @@
 
 #include "platform/CaptureGuard.h"
 #include "platform/Defaults.h"
+#include "platform/SettingKeys.h"
 
 #include <QTimer>
 
@@ -11,7 +12,7 @@ WindowPrivacyShield::WindowPrivacyShield(Defaults &defaults, CaptureGuard &guard
     , m_guard(guard)
 {
     connect(&m_defaults, &Defaults::changed, this, [this](const QString &key) {
-        if (key == settingKey)
+        if (key == SettingKeys::disableScreenshots.name)
             update();
     });
     update();
@@ -32,5 +33,5 @@ void WindowPrivacyShield::apply()
     if (!m_window)
         return;
     // Read now, not when the update was asked for: a later change must never be undone by an earlier one.
-    m_guard.apply(m_window, m_defaults.boolValue(settingKey, false));
+    m_guard.apply(m_window, m_defaults.value(SettingKeys::disableScreenshots));
 }

@@ -19,8 +19,6 @@ class WindowPrivacyShield : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("One for the window, among the views' services")
 public:
-    static inline const QString settingKey = QStringLiteral("disableScreenshots");
-
     WindowPrivacyShield(Defaults &defaults, CaptureGuard &guard, QObject *parent = nullptr);
 
     QWindow *window() const { return m_window; }

@@ -84,14 +84,11 @@ void tst_AccountWrites::presence_data()
                                      R"("song_thumbnail_url":null,"last_seen_at":"2026-03-14T09:26:53Z",)"
                                      R"("updated_at":"2026-03-14T09:26:53Z"})");
 
-    const Track local{QUuid::createUuid(),
-                      QUrl::fromLocalFile(QStringLiteral("/home/ana/Música/Canción.mp3")),
-                      QStringLiteral("Canción"),
-                      QStringLiteral("Archivo local"),
-                      QString(),
-                      std::nullopt,
-                      false,
-                      std::nullopt};
+    const Track local{.id = QUuid::createUuid(),
+                      .url = QUrl::fromLocalFile(QStringLiteral("/home/ana/Música/Canción.mp3")),
+                      .title = QStringLiteral("Canción"),
+                      .artist = QStringLiteral("Archivo local"),
+                      .album = QString()};
     QTest::newRow("local file, failing reply")
         << OptionalTrack(local) << true << false << FakeReply{500, {}, "boom", 0, false}
         << parseObject(
@@ -99,14 +96,13 @@ void tst_AccountWrites::presence_data()
                R"("song_id":null,"song_title":"Canción","song_artist":"Archivo local","song_thumbnail_url":null,)"
                R"("last_seen_at":"2026-03-14T09:26:53Z","updated_at":"2026-03-14T09:26:53Z"})");
 
-    const Track catalog{QUuid::createUuid(),
-                        QUrl(QStringLiteral("https://music.youtube.com/watch?v=dQw4w9WgXcQ")),
-                        QStringLiteral("Never"),
-                        QStringLiteral("Rick & Co"),
-                        QStringLiteral("Album"),
-                        QUrl(QStringLiteral("https://lh3.googleusercontent.com/a b=w544-h544")),
-                        false,
-                        QStringLiteral("dQw4w9WgXcQ")};
+    const Track catalog{.id = QUuid::createUuid(),
+                        .url = QUrl(QStringLiteral("https://music.youtube.com/watch?v=dQw4w9WgXcQ")),
+                        .title = QStringLiteral("Never"),
+                        .artist = QStringLiteral("Rick & Co"),
+                        .album = QStringLiteral("Album"),
+                        .artworkURL = QUrl(QStringLiteral("https://lh3.googleusercontent.com/a b=w544-h544")),
+                        .cloudID = QStringLiteral("dQw4w9WgXcQ")};
     QTest::newRow("catalog song, dropped connection")
         << OptionalTrack(catalog) << true << true << FakeReply::dropped()
         << parseObject(R"({"user_id":"0B7E5A3C-91D2-4F6E-8A1B-2C3D4E5F6A7B","app_active":true,"is_playing":true,)"

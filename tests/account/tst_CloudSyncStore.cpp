@@ -700,14 +700,11 @@ void tst_CloudSyncStore::setFavoriteNeedsSessionAndCloudID_data()
     QTest::addColumn<Track>("track");
 
     const Track catalog = catalogTrack("nnnnnnnnnn1", "Nueva");
-    Track local{QUuid::createUuid(),
-                QUrl::fromLocalFile(QStringLiteral("/home/ana/Música/Canción.mp3")),
-                QStringLiteral("Canción"),
-                QStringLiteral("Archivo local"),
-                QString(),
-                std::nullopt,
-                false,
-                std::nullopt};
+    Track local{.id = QUuid::createUuid(),
+                .url = QUrl::fromLocalFile(QStringLiteral("/home/ana/Música/Canción.mp3")),
+                .title = QStringLiteral("Canción"),
+                .artist = QStringLiteral("Archivo local"),
+                .album = QString()};
     Track emptyID = catalog;
     emptyID.cloudID = QString();
     Track preview = local;

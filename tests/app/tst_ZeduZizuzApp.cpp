@@ -1,5 +1,6 @@
 #include "app/ZeduZizuzApp.h"
 
+#include "platform/SettingKeys.h"
 #include "AudioFixtures.h"
 #include "EnvironmentOverride.h"
 #include "FakeBackend.h"
@@ -101,7 +102,7 @@ void tst_ZeduZizuzApp::initTestCase()
     QVERIFY(AudioFixtures::write(m_files.filePath(QStringLiteral("Guardada.wav")), AudioFixtures::Format::Wav, 30));
     {
         Defaults earlier(Defaults::applicationFilePath());
-        earlier.setBytesList(ZeduZizuzApp::libraryBookmarksKey,
+        earlier.setBytesList(SettingKeys::localBookmarks.name,
                              {m_files.filePath(QStringLiteral("Borrada.wav")).toUtf8(),
                               m_files.filePath(QStringLiteral("Guardada.wav")).toUtf8()});
         Track played;
@@ -112,7 +113,7 @@ void tst_ZeduZizuzApp::initTestCase()
         m_earlierHistory = QJsonDocument(Track::listToJson({played})).toJson(QJsonDocument::Compact);
         // Where earlier versions kept the records: among the settings.
         earlier.setBytes(HistoryStore::recordPrefix + QStringLiteral("guest"), m_earlierHistory);
-        earlier.setString(themeKey, QStringLiteral("Oscuro"));
+        earlier.setString(SettingKeys::theme.name, QStringLiteral("Oscuro"));
     }
     const FennSession stored{QStringLiteral("acc-1"), QStringLiteral("ref-1"), user, QStringLiteral("ana@example.mx")};
     m_secrets->stored = QString::fromUtf8(stored.toJsonText());
@@ -202,8 +203,8 @@ void tst_ZeduZizuzApp::earlierRecordsMovedOutOfTheSettings()
     // Dropped from the settings file on disk; the settings themselves stay.
     const Defaults reread(Defaults::applicationFilePath());
     QVERIFY(!reread.contains(key));
-    QCOMPARE(reread.stringValue(themeKey), std::optional(QStringLiteral("Oscuro")));
-    QCOMPARE(reread.bytesListValue(ZeduZizuzApp::libraryBookmarksKey).value_or(QList<QByteArray>()).size(), 2);
+    QCOMPARE(reread.stringValue(SettingKeys::theme.name), std::optional(QStringLiteral("Oscuro")));
+    QCOMPARE(reread.bytesListValue(SettingKeys::localBookmarks.name).value_or(QList<QByteArray>()).size(), 2);
 }
 
 void tst_ZeduZizuzApp::perUserStoresStartAsTheEmptyGuest()
@@ -274,12 +275,12 @@ void tst_ZeduZizuzApp::colorSchemeFollowsTheTheme()
 {
     QCOMPARE(m_app->colorScheme(), ColorScheme::Dark);
     QSignalSpy changed(m_app.get(), &ZeduZizuzApp::colorSchemeChanged);
-    m_app->defaults().setString(themeKey, QStringLiteral("Claro"));
+    m_app->defaults().setString(SettingKeys::theme.name, QStringLiteral("Claro"));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(m_app->colorScheme(), ColorScheme::Light);
     m_app->defaults().setString(QStringLiteral("otraClave"), QStringLiteral("Sistema"));
     QCOMPARE(changed.count(), 1);
-    m_app->defaults().remove(themeKey);
+    m_app->defaults().remove(SettingKeys::theme.name);
     QCOMPARE(changed.count(), 2);
     QCOMPARE(m_app->colorScheme(), ColorScheme::Dark);
 }
@@ -288,13 +289,13 @@ void tst_ZeduZizuzApp::darknessFollowsTheThemeAndTheDesktop()
 {
     QVERIFY(m_app->isDark());
     QSignalSpy changed(m_app.get(), &ZeduZizuzApp::darkChanged);
-    m_app->defaults().setString(themeKey, QStringLiteral("Sistema"));
+    m_app->defaults().setString(SettingKeys::theme.name, QStringLiteral("Sistema"));
     QCOMPARE(changed.count(), 1);
     QVERIFY(!m_app->isDark());
     // Light to light: nothing to recolour.
-    m_app->defaults().setString(themeKey, QStringLiteral("Claro"));
+    m_app->defaults().setString(SettingKeys::theme.name, QStringLiteral("Claro"));
     QCOMPARE(changed.count(), 1);
-    m_app->defaults().remove(themeKey);
+    m_app->defaults().remove(SettingKeys::theme.name);
     QCOMPARE(changed.count(), 2);
     QVERIFY(m_app->isDark());
 }

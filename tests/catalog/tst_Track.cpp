@@ -44,16 +44,25 @@ void tst_Track::roundTrip_data()
     QTest::addColumn<Track>("track");
 
     QTest::newRow("catalog song") << catalogTrack();
-    QTest::newRow("preview clip") << Track{QUuid::createUuid(), QUrl(QStringLiteral("https://audio.example/p.m4a")),
-                                           QStringLiteral("Sin título"), QStringLiteral("Artista desconocido"), QString(),
-                                           QUrl(QStringLiteral("https://img.example/100x100bb.jpg")), true, std::nullopt};
+    QTest::newRow("preview clip") << Track{.id = QUuid::createUuid(),
+                                           .url = QUrl(QStringLiteral("https://audio.example/p.m4a")),
+                                           .title = QStringLiteral("Sin título"),
+                                           .artist = QStringLiteral("Artista desconocido"),
+                                           .album = QString(),
+                                           .artworkURL = QUrl(QStringLiteral("https://img.example/100x100bb.jpg")),
+                                           .isPreview = true};
     QTest::newRow("local file with # and accents")
-        << Track{QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/home/ana/Música/Mi canción #1.mp3")),
-                 QStringLiteral("Mi canción #1"), QStringLiteral("Archivo local"), QStringLiteral("Biblioteca"),
-                 std::nullopt, false, std::nullopt};
+        << Track{.id = QUuid::createUuid(),
+                 .url = QUrl::fromLocalFile(QStringLiteral("/home/ana/Música/Mi canción #1.mp3")),
+                 .title = QStringLiteral("Mi canción #1"),
+                 .artist = QStringLiteral("Archivo local"),
+                 .album = QStringLiteral("Biblioteca")};
     QTest::newRow("percent in file name")
-        << Track{QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/tmp/100% [live] ?.flac")), QStringLiteral("a"),
-                 QStringLiteral("b"), QString(), std::nullopt, false, std::nullopt};
+        << Track{.id = QUuid::createUuid(),
+                 .url = QUrl::fromLocalFile(QStringLiteral("/tmp/100% [live] ?.flac")),
+                 .title = QStringLiteral("a"),
+                 .artist = QStringLiteral("b"),
+                 .album = QString()};
 }
 
 void tst_Track::roundTrip()

@@ -204,9 +204,13 @@ void tst_TrackListModel::countFollowsTheRows()
 
 void tst_TrackListModel::rolesReadTheTrack()
 {
-    const Track catalog{QUuid::createUuid(), QUrl(QStringLiteral("https://music.youtube.com/watch?v=dQw4w9WgXcQ")),
-                        QStringLiteral("Canción"), QStringLiteral("Artista"), QStringLiteral("YouTube Music"),
-                        QUrl(QStringLiteral("https://img.example/a.jpg")), false, QStringLiteral("dQw4w9WgXcQ")};
+    const Track catalog{.id = QUuid::createUuid(),
+                        .url = QUrl(QStringLiteral("https://music.youtube.com/watch?v=dQw4w9WgXcQ")),
+                        .title = QStringLiteral("Canción"),
+                        .artist = QStringLiteral("Artista"),
+                        .album = QStringLiteral("YouTube Music"),
+                        .artworkURL = QUrl(QStringLiteral("https://img.example/a.jpg")),
+                        .cloudID = QStringLiteral("dQw4w9WgXcQ")};
     const Track local = song(QLatin1Char('L'));
     TrackListModel model;
     model.setTracks({catalog, local});

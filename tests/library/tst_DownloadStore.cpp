@@ -1,5 +1,6 @@
 #include "library/DownloadStore.h"
 
+#include "platform/SettingKeys.h"
 #include "AwaitTask.h"
 #include "FakeYtDlp.h"
 #include "PromptTry.h"
@@ -196,7 +197,7 @@ exit "$code"
 void tst_DownloadStore::init()
 {
     Defaults &defaults = testDefaults();
-    defaults.setDouble(YTDLPEngine::updateKey, now);
+    defaults.setDouble(SettingKeys::ytDlpLastBackgroundUpdateAttempt.name, now);
     defaults.remove(QStringLiteral("downloadOnlyWiFi"));
     // The records lie in the data folder too.
     QDir(IsolatedEnvironment::current().dataHome()).removeRecursively();

@@ -24,22 +24,19 @@ QUuid uuid(const char *text)
 // The playlists the fixture file holds.
 QList<FennPlaylist> fixturePlaylists()
 {
-    const Track catalogSong{uuid("1a2b3c4d-5e6f-4a7b-8c9d-0e1f2a3b4c5d"),
-                            QUrl(QStringLiteral("https://catalog.test/watch?v=abcDEF12_-9")),
-                            QStringLiteral("Canción/Uno"),
-                            QStringLiteral("Ana"),
-                            QStringLiteral("Álbum"),
-                            QUrl(QStringLiteral("https://art.test/a/1.jpg")),
-                            false,
-                            QStringLiteral("abcDEF12_-9")};
-    const Track localSong{uuid("0f0e0d0c-0b0a-4908-8706-050403020100"),
-                          QUrl::fromLocalFile(QStringLiteral("/home/ana/Música/local.mp3")),
-                          QStringLiteral("Local"),
-                          QStringLiteral("Beto"),
-                          QString(),
-                          std::nullopt,
-                          true,
-                          std::nullopt};
+    const Track catalogSong{.id = uuid("1a2b3c4d-5e6f-4a7b-8c9d-0e1f2a3b4c5d"),
+                            .url = QUrl(QStringLiteral("https://catalog.test/watch?v=abcDEF12_-9")),
+                            .title = QStringLiteral("Canción/Uno"),
+                            .artist = QStringLiteral("Ana"),
+                            .album = QStringLiteral("Álbum"),
+                            .artworkURL = QUrl(QStringLiteral("https://art.test/a/1.jpg")),
+                            .cloudID = QStringLiteral("abcDEF12_-9")};
+    const Track localSong{.id = uuid("0f0e0d0c-0b0a-4908-8706-050403020100"),
+                          .url = QUrl::fromLocalFile(QStringLiteral("/home/ana/Música/local.mp3")),
+                          .title = QStringLiteral("Local"),
+                          .artist = QStringLiteral("Beto"),
+                          .album = QString(),
+                          .isPreview = true};
     return {
         {uuid("6f1c2b3a-4d5e-4f60-8a7b-9c0d1e2f3a4b"), QStringLiteral("Para correr"), {catalogSong, localSong}, 795139200.25},
         {uuid("aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee"), QStringLiteral("Vacía"), {}, 700000000},

@@ -1,4 +1,5 @@
 #include "platform/Defaults.h"
+#include "platform/SettingKeys.h"
 #include "platform/Settings.h"
 
 #include "TestMain.h"
@@ -186,7 +187,7 @@ void tst_Settings::clearSearchHistoryRemovesTheKey()
 {
     Settings settings(*m_defaults);
     QVERIFY(QMetaObject::invokeMethod(&settings, "clearSearchHistory")); // nothing stored: nothing happens
-    m_defaults->setString(Settings::searchHistoryKey, QStringLiteral("[\"rock\"]"));
+    m_defaults->setString(SettingKeys::searchHistory, QStringLiteral("[\"rock\"]"));
     QVERIFY(QMetaObject::invokeMethod(&settings, "clearSearchHistory"));
     QVERIFY(!m_defaults->contains(QStringLiteral("searchHistory")));
 }

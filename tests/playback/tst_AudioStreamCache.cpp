@@ -38,7 +38,7 @@ private slots:
 
 private:
     double m_now = start;
-    AudioStreamCache::Clock clock()
+    AudioStreamCache::WallClock clock()
     {
         return [this] { return m_now; };
     }

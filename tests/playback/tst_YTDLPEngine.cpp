@@ -1,5 +1,6 @@
 #include "playback/YTDLPEngine.h"
 
+#include "platform/SettingKeys.h"
 #include "AwaitTask.h"
 #include "FakeYtDlp.h"
 #include "TestMain.h"
@@ -114,12 +115,12 @@ void tst_YTDLPEngine::init()
     m_fake.clearRuns();
     m_fake.setUpdateExitCode(1);
     // No update unless a test asks for one.
-    m_defaults.setDouble(YTDLPEngine::updateKey, now);
+    m_defaults.setDouble(SettingKeys::ytDlpLastBackgroundUpdateAttempt.name, now);
 }
 
 void tst_YTDLPEngine::firstRunInstallsCopyAndStartsUpdate()
 {
-    m_defaults.remove(YTDLPEngine::updateKey);
+    m_defaults.remove(SettingKeys::ytDlpLastBackgroundUpdateAttempt.name);
     const QString packaged = m_dir->filePath(QStringLiteral("package/yt-dlp"));
     m_fake.writeProgramTo(packaged);
     QCOMPARE(::chmod(QFile::encodeName(packaged).constData(), 0700), 0);
@@ -134,7 +135,7 @@ void tst_YTDLPEngine::firstRunInstallsCopyAndStartsUpdate()
     QCOMPARE(contentsOf(executable), m_fake.script());
     QCOMPARE(modeOf(executable), 0755);
     QVERIFY(engine->hasStartedUpdate());
-    QCOMPARE(m_defaults.doubleValue(YTDLPEngine::updateKey), std::optional(now));
+    QCOMPARE(m_defaults.doubleValue(SettingKeys::ytDlpLastBackgroundUpdateAttempt.name), std::optional(now));
 
     QVERIFY(updateEnded(ended));
     QCOMPARE(m_fake.updateCount(), 1);
@@ -160,7 +161,7 @@ void tst_YTDLPEngine::updateOutcome()
     QFETCH(int, exitCode);
     QFETCH(bool, replaced);
 
-    m_defaults.setDouble(YTDLPEngine::updateKey, now - 2 * 86400);
+    m_defaults.setDouble(SettingKeys::ytDlpLastBackgroundUpdateAttempt.name, now - 2 * 86400);
     m_fake.setUpdateExitCode(exitCode);
     const QString engineDirectory = m_dir->filePath(QStringLiteral("Engine"));
     auto engine = makeEngine(engineDirectory, {m_fake.program()});
@@ -181,7 +182,7 @@ void tst_YTDLPEngine::updateOutcome()
     QVERIFY(!QFile::exists(scratch));
     QCOMPARE(entriesOf(engineDirectory), QStringList{QFileInfo(executable).fileName()});
     // The attempt counts whatever its outcome.
-    QCOMPARE(m_defaults.doubleValue(YTDLPEngine::updateKey), std::optional(now));
+    QCOMPARE(m_defaults.doubleValue(SettingKeys::ytDlpLastBackgroundUpdateAttempt.name), std::optional(now));
 }
 
 void tst_YTDLPEngine::updateInterval_data()
@@ -203,9 +204,9 @@ void tst_YTDLPEngine::updateInterval()
     QFETCH(bool, updates);
 
     if (lastAttempt)
-        m_defaults.setDouble(YTDLPEngine::updateKey, *lastAttempt);
+        m_defaults.setDouble(SettingKeys::ytDlpLastBackgroundUpdateAttempt.name, *lastAttempt);
     else
-        m_defaults.remove(YTDLPEngine::updateKey);
+        m_defaults.remove(SettingKeys::ytDlpLastBackgroundUpdateAttempt.name);
     auto engine = makeEngine(m_dir->filePath(QStringLiteral("Engine")), {m_fake.program()});
     QSignalSpy ended(engine.get(), &YTDLPEngine::backgroundUpdateEnded);
 
@@ -213,11 +214,11 @@ void tst_YTDLPEngine::updateInterval()
 
     QCOMPARE(engine->hasStartedUpdate(), updates);
     if (updates) {
-        QCOMPARE(m_defaults.doubleValue(YTDLPEngine::updateKey), std::optional(now));
+        QCOMPARE(m_defaults.doubleValue(SettingKeys::ytDlpLastBackgroundUpdateAttempt.name), std::optional(now));
         QVERIFY(updateEnded(ended));
         QCOMPARE(m_fake.updateCount(), 1);
     } else {
-        QCOMPARE(m_defaults.doubleValue(YTDLPEngine::updateKey), lastAttempt);
+        QCOMPARE(m_defaults.doubleValue(SettingKeys::ytDlpLastBackgroundUpdateAttempt.name), lastAttempt);
         // No update may start.
         settleWorkers();
         QCOMPARE(entriesOf(QFileInfo(executable).absolutePath()), QStringList{QFileInfo(executable).fileName()});
@@ -228,7 +229,7 @@ void tst_YTDLPEngine::updateInterval()
 
 void tst_YTDLPEngine::atMostOneUpdatePerEngine()
 {
-    m_defaults.remove(YTDLPEngine::updateKey);
+    m_defaults.remove(SettingKeys::ytDlpLastBackgroundUpdateAttempt.name);
     const QString engineDirectory = m_dir->filePath(QStringLiteral("Engine"));
     auto engine = makeEngine(engineDirectory, {m_fake.program()});
     QSignalSpy ended(engine.get(), &YTDLPEngine::backgroundUpdateEnded);
@@ -243,7 +244,7 @@ void tst_YTDLPEngine::atMostOneUpdatePerEngine()
     QCOMPARE(entriesOf(engineDirectory), QStringList{QStringLiteral("yt-dlp")});
     QCOMPARE(m_fake.updateCount(), 1);
     QCOMPARE(ended.count(), 1);
-    QCOMPARE(m_defaults.doubleValue(YTDLPEngine::updateKey), std::optional(now));
+    QCOMPARE(m_defaults.doubleValue(SettingKeys::ytDlpLastBackgroundUpdateAttempt.name), std::optional(now));
 
     // A new engine (a new process) updates again.
     auto next = makeEngine(engineDirectory, {m_fake.program()});
@@ -251,12 +252,12 @@ void tst_YTDLPEngine::atMostOneUpdatePerEngine()
     prepare(*next);
     QVERIFY(updateEnded(nextEnded));
     QCOMPARE(m_fake.updateCount(), 2);
-    QCOMPARE(m_defaults.doubleValue(YTDLPEngine::updateKey), std::optional(m_now));
+    QCOMPARE(m_defaults.doubleValue(SettingKeys::ytDlpLastBackgroundUpdateAttempt.name), std::optional(m_now));
 }
 
 void tst_YTDLPEngine::concurrentPreparesStartOneUpdate()
 {
-    m_defaults.remove(YTDLPEngine::updateKey);
+    m_defaults.remove(SettingKeys::ytDlpLastBackgroundUpdateAttempt.name);
     const QString engineDirectory = m_dir->filePath(QStringLiteral("Engine"));
     auto engine = makeEngine(engineDirectory, {m_fake.program()});
     QSignalSpy ended(engine.get(), &YTDLPEngine::backgroundUpdateEnded);

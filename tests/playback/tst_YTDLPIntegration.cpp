@@ -1,5 +1,6 @@
 #include "playback/YTDLPService.h"
 
+#include "platform/SettingKeys.h"
 #include "AwaitTask.h"
 #include "FakeHttpServer.h"
 #include "TestMain.h"
@@ -114,7 +115,7 @@ void tst_YTDLPIntegration::initTestCase()
     qputenv("no_proxy", "127.0.0.1");
     qputenv("NO_PROXY", "127.0.0.1");
     // The engine's self-update must not run here.
-    m_defaults.setDouble(YTDLPEngine::updateKey, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+    m_defaults.setDouble(SettingKeys::ytDlpLastBackgroundUpdateAttempt.name, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
 
     m_server.route(QStringLiteral("/watch"), FakeReply{302, {{"Location", "/media/tone.wav"}}, {}, 0, false});
     m_server.route(QStringLiteral("/media/tone.wav"), FakeReply{200, {{"Content-Type", "audio/wav"}}, m_audio, 0, false});

@@ -1,5 +1,6 @@
 #include "playback/YTDLPService.h"
 
+#include "platform/SettingKeys.h"
 #include "AwaitTask.h"
 #include "FakeYtDlp.h"
 #include "TestMain.h"
@@ -136,7 +137,7 @@ private:
 
 void tst_YTDLPService::init()
 {
-    m_defaults.setDouble(YTDLPEngine::updateKey, now);
+    m_defaults.setDouble(SettingKeys::ytDlpLastBackgroundUpdateAttempt.name, now);
     m_defaults.remove(QStringLiteral("audioQuality"));
     m_now = now;
     m_dir = std::make_unique<QTemporaryDir>();

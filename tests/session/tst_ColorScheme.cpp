@@ -1,5 +1,6 @@
 #include "session/ColorScheme.h"
 
+#include "platform/SettingKeys.h"
 #include "TestMain.h"
 #include "platform/Defaults.h"
 
@@ -45,9 +46,9 @@ void tst_ColorScheme::fromTheStoredTheme()
     QTemporaryDir dir;
     Defaults defaults(dir.filePath(QStringLiteral("defaults.json")));
     if (stored && stored->typeId() == QMetaType::Bool)
-        defaults.setBool(themeKey, stored->toBool());
+        defaults.setBool(SettingKeys::theme.name, stored->toBool());
     else if (stored)
-        defaults.setString(themeKey, stored->toString());
+        defaults.setString(SettingKeys::theme.name, stored->toString());
 
     QCOMPARE(colorSchemeOf(defaults), scheme);
     if (stored && stored->typeId() == QMetaType::QString)

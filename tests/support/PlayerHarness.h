@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeCatalogYtDlp.h"
+#include "platform/SettingKeys.h"
 #include "ManualClock.h"
 #include "ScriptedWebPage.h"
 #include "TestTracks.h"
@@ -68,7 +69,7 @@ public:
     {
         // The engine's clock stands still just after a recorded update attempt: no self-update ever runs.
         const double now = double(QDateTime::currentSecsSinceEpoch());
-        resolver->defaults.setDouble(YTDLPEngine::updateKey, now);
+        resolver->defaults.setDouble(SettingKeys::ytDlpLastBackgroundUpdateAttempt.name, now);
         const QStringList packaged{resolver->ytdlp.program()};
         resolver->engine = std::make_unique<YTDLPEngine>(
             YTDLPEngine::Configuration{resolver->engineDir.filePath(QStringLiteral("Engine")),

@@ -149,8 +149,12 @@ void tst_FullPlayerScreen::initTestCase()
     QVERIFY(QDir().mkpath(folder));
     const QString keptFile = folder + QLatin1Char('/') + keptSong + QStringLiteral(".wav");
     QVERIFY(QFile::copy(tone, keptFile));
-    m_kept = {QUuid::createUuid(), QUrl::fromLocalFile(keptFile), QStringLiteral("Guardada en casa"),
-              QStringLiteral("Trío Local"), QStringLiteral("Disco"), std::nullopt, false, keptSong};
+    m_kept = {.id = QUuid::createUuid(),
+              .url = QUrl::fromLocalFile(keptFile),
+              .title = QStringLiteral("Guardada en casa"),
+              .artist = QStringLiteral("Trío Local"),
+              .album = QStringLiteral("Disco"),
+              .cloudID = keptSong};
     m_app->records().write(DownloadStore::recordPrefix + owner,
                            QJsonDocument(Track::listToJson({m_kept})).toJson(QJsonDocument::Compact));
 
@@ -278,9 +282,11 @@ void tst_FullPlayerScreen::states()
         m_ytdlp.setStream(fetchedSong, m_audio.url(QStringLiteral("/tone.wav")), toneSeconds, {}, 60);
     } else if (state == QLatin1String("playbackError")) {
         // A local file that is gone cannot play.
-        const Track lost{QUuid::createUuid(), QUrl::fromLocalFile(m_resources.filePath(QStringLiteral("perdida.wav"))),
-                         QStringLiteral("Canción perdida"), QStringLiteral("Trío Local"), QStringLiteral("Disco"),
-                         std::nullopt, false, std::nullopt};
+        const Track lost{.id = QUuid::createUuid(),
+                         .url = QUrl::fromLocalFile(m_resources.filePath(QStringLiteral("perdida.wav"))),
+                         .title = QStringLiteral("Canción perdida"),
+                         .artist = QStringLiteral("Trío Local"),
+                         .album = QStringLiteral("Disco")};
         player.play(lost, {lost});
         SETTLE_VERIFY_WITH_TIMEOUT(player.playbackError().has_value(), 10000);
     } else {

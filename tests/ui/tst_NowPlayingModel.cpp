@@ -1,5 +1,6 @@
 #include "ui/viewmodels/NowPlayingModel.h"
 
+#include "platform/SettingKeys.h"
 #include "account/BackendClient.h"
 #include "account/CloudSyncStore.h"
 #include "account/FennSession.h"
@@ -46,8 +47,12 @@ constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 // from its own address (played on the platform backend).
 Track song(const QString &title, std::optional<QString> cloudID)
 {
-    return {QUuid::createUuid(), QUrl(QStringLiteral("https://media.test/%1.m4a").arg(title)), title,
-            QStringLiteral("Artista ") + title, QStringLiteral("Álbum"), std::nullopt, false, std::move(cloudID)};
+    return {.id = QUuid::createUuid(),
+            .url = QUrl(QStringLiteral("https://media.test/%1.m4a").arg(title)),
+            .title = title,
+            .artist = QStringLiteral("Artista ") + title,
+            .album = QStringLiteral("Álbum"),
+            .cloudID = std::move(cloudID)};
 }
 
 class OfflinePath : public NetworkPath
@@ -137,7 +142,7 @@ struct Stores
     QString packaged = failingYtDlp(engineDir);
     // Its clock stands at the last update attempt: no self-update ever starts.
     YTDLPEngine engine{{engineDir.filePath(QStringLiteral("Engine")), [this] { return QStringList{packaged}; },
-                        [] { return testDefaults().doubleValue(YTDLPEngine::updateKey, 0); }},
+                        [] { return testDefaults().doubleValue(SettingKeys::ytDlpLastBackgroundUpdateAttempt.name, 0); }},
                        testDefaults()};
     AudioStreamCache cache;
     DownloadStore downloads{new OfflinePath, YTDLPService(engine, cache, testDefaults(), QStringLiteral("https://catalog.invalid")),

@@ -1,4 +1,5 @@
 #include "library/HistoryStore.h"
+#include "platform/SettingKeys.h"
 #include "ui/ArtworkCache.h"
 #include "ui/ArtworkService.h"
 #include "app/ZeduZizuzApp.h"
@@ -174,7 +175,7 @@ void tst_PreferencePages::init()
     for (const QString &key : settingKeys)
         m_app->defaults().remove(key);
     m_app->history()->clear();
-    m_app->defaults().remove(ZeduZizuzApp::libraryBookmarksKey);
+    m_app->defaults().remove(SettingKeys::localBookmarks.name);
     m_app->library()->restore();
 }
 
@@ -357,7 +358,7 @@ void tst_PreferencePages::pages()
             QVERIFY(audio.open(QIODevice::WriteOnly));
             bookmarks.append(file.toUtf8());
         }
-        defaults.setBytesList(ZeduZizuzApp::libraryBookmarksKey, bookmarks);
+        defaults.setBytesList(SettingKeys::localBookmarks.name, bookmarks);
         m_app->library()->restore();
         QCOMPARE(m_app->library()->tracks().size(), 3);
     }
@@ -560,22 +561,25 @@ void tst_PreferencePages::captureSwitchUnavailableOnLinux()
 
 void tst_PreferencePages::privacyButtonsClear()
 {
-    Track song{QUuid::createUuid(), QUrl(QStringLiteral("https://previews.invalid/1.m4a")), QStringLiteral("Canción"),
-               QStringLiteral("Artista"), QStringLiteral("Álbum"), std::nullopt, false, std::nullopt};
+    Track song{.id = QUuid::createUuid(),
+               .url = QUrl(QStringLiteral("https://previews.invalid/1.m4a")),
+               .title = QStringLiteral("Canción"),
+               .artist = QStringLiteral("Artista"),
+               .album = QStringLiteral("Álbum")};
     m_app->history()->record(song);
     QCOMPARE(m_app->history()->tracks().size(), 1);
-    m_app->defaults().setString(Settings::searchHistoryKey, QStringLiteral("[\"rock\"]"));
+    m_app->defaults().setString(SettingKeys::searchHistory, QStringLiteral("[\"rock\"]"));
 
     const auto shown = show(QStringLiteral("PrivacyPage"));
     QVERIFY(QTest::qWaitForWindowExposed(shown->window.get()));
     SETTLE_VERIFY(!shown->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
 
     click(shown->window.get(), shown->item("clearSearchButton"));
-    QVERIFY(!m_app->defaults().contains(Settings::searchHistoryKey));
+    QVERIFY(!m_app->defaults().contains(SettingKeys::searchHistory));
     QCOMPARE(m_app->history()->tracks().size(), 1);
     // Again with nothing stored: nothing happens.
     click(shown->window.get(), shown->item("clearSearchButton"));
-    QVERIFY(!m_app->defaults().contains(Settings::searchHistoryKey));
+    QVERIFY(!m_app->defaults().contains(SettingKeys::searchHistory));
 
     click(shown->window.get(), shown->item("clearListenButton"));
     QVERIFY(m_app->history()->tracks().isEmpty());

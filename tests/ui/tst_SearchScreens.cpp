@@ -1,4 +1,5 @@
 #include "app/ZeduZizuzApp.h"
+#include "platform/SettingKeys.h"
 #include "catalog/Track.h"
 #include "catalog/TrackListModel.h"
 #include "library/PlaylistStore.h"
@@ -286,7 +287,7 @@ void tst_SearchScreens::searchStates()
         QVERIFY(audio.open(QIODevice::WriteOnly));
         bookmarks.append(audio.fileName().toUtf8());
     }
-    m_app->defaults().setBytesList(ZeduZizuzApp::libraryBookmarksKey, bookmarks);
+    m_app->defaults().setBytesList(SettingKeys::localBookmarks.name, bookmarks);
     m_app->library()->restore();
     search->setQuery(QStringLiteral("sol "));
     search->setQuery(QStringLiteral("sol"));
@@ -302,7 +303,7 @@ void tst_SearchScreens::searchStates()
                  (QStringList{QStringLiteral("Sol de invierno"), QStringLiteral("Girasoles")}));
     QVERIFY(named(window->contentItem(), QStringLiteral("searchArtist")).isEmpty());
     save(window.get(), QStringLiteral("SearchScreen-localResults") + ScreenFixture::schemeSuffix(dark));
-    m_app->defaults().remove(ZeduZizuzApp::libraryBookmarksKey);
+    m_app->defaults().remove(SettingKeys::localBookmarks.name);
     m_app->library()->restore();
 
     search->toggleSource();

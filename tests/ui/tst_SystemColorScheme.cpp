@@ -1,4 +1,5 @@
 #include "app/ZeduZizuzApp.h"
+#include "platform/SettingKeys.h"
 #include "platform/ColorSchemePortal.h"
 #include "platform/Defaults.h"
 #include "ui/viewmodels/HomeFeedController.h"
@@ -120,7 +121,7 @@ void tst_SystemColorScheme::cleanup()
 QQuickWindow *tst_SystemColorScheme::start(const QString &theme)
 {
     // As an earlier run left it: the application reads it while it is built.
-    Defaults(Defaults::applicationFilePath()).setString(themeKey, theme);
+    Defaults(Defaults::applicationFilePath()).setString(SettingKeys::theme.name, theme);
     m_connection = QStringLiteral("desktop%1").arg(++m_round);
     ZeduZizuzApp::Platform platform;
     platform.desktopBus = QDBusConnection::connectToBus(m_bus.address(), m_connection);
@@ -237,7 +238,7 @@ void tst_SystemColorScheme::followsTheDesktopWhileRunning()
 
     // Heard and ignored: "Sistema" picks it up at once.
     changes.clear();
-    app.defaults().setString(themeKey, QStringLiteral("Sistema"));
+    app.defaults().setString(SettingKeys::theme.name, QStringLiteral("Sistema"));
     QCOMPARE(app.isDark(), desktopDark);
     QCOMPARE(changes.size(), 1);
     expectScheme(desktopDark);

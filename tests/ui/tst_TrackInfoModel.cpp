@@ -47,8 +47,11 @@ void tst_TrackInfoModel::rows()
 
     TrackInfoModel model;
     if (hasTrack)
-        model.setTrack({QUuid::createUuid(), url, title, QStringLiteral("Artista"), album, std::nullopt, false,
-                        std::nullopt});
+        model.setTrack({.id = QUuid::createUuid(),
+                        .url = url,
+                        .title = title,
+                        .artist = QStringLiteral("Artista"),
+                        .album = album});
     const QVariantList rows = model.rows();
     QStringList labels;
     QStringList shown;
@@ -65,8 +68,11 @@ void tst_TrackInfoModel::followsTheTrack()
 {
     TrackInfoModel model;
     QSignalSpy changed(&model, &TrackInfoModel::trackChanged);
-    const Track track{QUuid::createUuid(), QUrl(QStringLiteral("https://a.test/x")), QStringLiteral("Uno"),
-                      QStringLiteral("A"), QStringLiteral("B"), std::nullopt, false, std::nullopt};
+    const Track track{.id = QUuid::createUuid(),
+                      .url = QUrl(QStringLiteral("https://a.test/x")),
+                      .title = QStringLiteral("Uno"),
+                      .artist = QStringLiteral("A"),
+                      .album = QStringLiteral("B")};
     model.setTrack(track);
     model.setTrack(track);
     QCOMPARE(changed.count(), 1);

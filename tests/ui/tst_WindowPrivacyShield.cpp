@@ -1,5 +1,6 @@
 #include "ui/WindowPrivacyShield.h"
 
+#include "platform/SettingKeys.h"
 #include "platform/CaptureGuard.h"
 #include "platform/Defaults.h"
 
@@ -99,9 +100,9 @@ void tst_WindowPrivacyShield::firstUpdateAppliesTheStoredChoice()
     QFETCH(bool, excluded);
 
     if (stored.typeId() == QMetaType::Bool)
-        m_defaults->setBool(WindowPrivacyShield::settingKey, stored.toBool());
+        m_defaults->setBool(SettingKeys::disableScreenshots.name, stored.toBool());
     else if (stored.isValid())
-        m_defaults->setString(WindowPrivacyShield::settingKey, stored.toString());
+        m_defaults->setString(SettingKeys::disableScreenshots.name, stored.toString());
 
     QWindow window;
     WindowPrivacyShield shield(*m_defaults, m_guard);
@@ -118,15 +119,15 @@ void tst_WindowPrivacyShield::everyChangeAppliesAgain()
     shield.setWindow(&window);
     SETTLE_COMPARE(m_guard.applied.size(), 1);
 
-    m_defaults->setBool(WindowPrivacyShield::settingKey, true);
+    m_defaults->setBool(SettingKeys::disableScreenshots.name, true);
     SETTLE_COMPARE(m_guard.excludedValues(), QList<bool>({false, true}));
-    m_defaults->setBool(WindowPrivacyShield::settingKey, true);
+    m_defaults->setBool(SettingKeys::disableScreenshots.name, true);
     SETTLE_COMPARE(m_guard.excludedValues(), QList<bool>({false, true, true}));
     // Other settings do not touch the window; the next change of this one still does.
     m_defaults->setBool(QStringLiteral("disableHistory"), true);
-    m_defaults->setBool(WindowPrivacyShield::settingKey, false);
+    m_defaults->setBool(SettingKeys::disableScreenshots.name, false);
     SETTLE_COMPARE(m_guard.excludedValues(), QList<bool>({false, true, true, false}));
-    m_defaults->remove(WindowPrivacyShield::settingKey);
+    m_defaults->remove(SettingKeys::disableScreenshots.name);
     SETTLE_COMPARE(m_guard.excludedValues(), QList<bool>({false, true, true, false, false}));
     for (const Applied &entry : m_guard.applied)
         QCOMPARE(entry.window, &window);
@@ -140,15 +141,15 @@ void tst_WindowPrivacyShield::readsTheSettingWhenApplying()
     SETTLE_COMPARE(m_guard.applied.size(), 1);
 
     // Two changes before the application gets to either: both applications see the latest value.
-    m_defaults->setBool(WindowPrivacyShield::settingKey, true);
-    m_defaults->setBool(WindowPrivacyShield::settingKey, false);
+    m_defaults->setBool(SettingKeys::disableScreenshots.name, true);
+    m_defaults->setBool(SettingKeys::disableScreenshots.name, false);
     QVERIFY(m_guard.applied.size() == 1);
     SETTLE_COMPARE(m_guard.excludedValues(), QList<bool>({false, false, false}));
 }
 
 void tst_WindowPrivacyShield::nothingBeforeTheWindowExists()
 {
-    m_defaults->setBool(WindowPrivacyShield::settingKey, true);
+    m_defaults->setBool(SettingKeys::disableScreenshots.name, true);
     WindowPrivacyShield shield(*m_defaults, m_guard);
     letPostedEventsRun();
     QVERIFY(m_guard.applied.isEmpty());
@@ -158,7 +159,7 @@ void tst_WindowPrivacyShield::nothingBeforeTheWindowExists()
     shield.setWindow(&window);
     letPostedEventsRun();
     QVERIFY(m_guard.applied.isEmpty());
-    m_defaults->setBool(WindowPrivacyShield::settingKey, true);
+    m_defaults->setBool(SettingKeys::disableScreenshots.name, true);
     SETTLE_COMPARE(m_guard.applied.size(), 1);
     QCOMPARE(m_guard.applied.first().window, &window);
     QCOMPARE(m_guard.applied.first().excluded, true);
@@ -174,7 +175,7 @@ void tst_WindowPrivacyShield::windowOrShieldGoneBeforeApplying()
     QVERIFY(m_guard.applied.isEmpty());
     QCOMPARE(shield->window(), nullptr);
 
-    m_defaults->setBool(WindowPrivacyShield::settingKey, true);
+    m_defaults->setBool(SettingKeys::disableScreenshots.name, true);
     shield.reset();
     letPostedEventsRun();
     QVERIFY(m_guard.applied.isEmpty());

@@ -1,5 +1,7 @@
 #include "ui/viewmodels/AudioSettingsController.h"
 
+#include "platform/SettingKeys.h"
+
 #include <cmath>
 
 AudioSettingsController::AudioSettingsController(QObject *parent)
@@ -9,13 +11,15 @@ AudioSettingsController::AudioSettingsController(QObject *parent)
 
 QStringList AudioSettingsController::qualityTexts()
 {
-    return {QStringLiteral("Ahorro de datos · 96 kbps"), QStringLiteral("Normal · 160 kbps"),
-            QStringLiteral("Alta · 320 kbps"), QStringLiteral("Automática · Recomendada")};
+    return {AudioQuality::dataSaver + QStringLiteral(" · 96 kbps"),
+            AudioQuality::normal + QStringLiteral(" · 160 kbps"),
+            AudioQuality::high + QStringLiteral(" · 320 kbps"),
+            AudioQuality::automatic + QStringLiteral(" · Recomendada")};
 }
 
 QStringList AudioSettingsController::qualityTags()
 {
-    return {QStringLiteral("Ahorro de datos"), QStringLiteral("Normal"), QStringLiteral("Alta"), QStringLiteral("Automática")};
+    return {AudioQuality::dataSaver, AudioQuality::normal, AudioQuality::high, AudioQuality::automatic};
 }
 
 int AudioSettingsController::qualityIndex(const QString &tag)

@@ -196,7 +196,7 @@ void HomeFeedController::setMemory(HomeFeedMemory *memory)
     sourcesChanged();
 }
 
-void HomeFeedController::setClock(Clock clock)
+void HomeFeedController::setClock(WallClock clock)
 {
     m_sources.clock = std::move(clock);
     emit greetingChanged();

@@ -66,7 +66,8 @@ class HomeFeedController : public QObject, public QQmlParserStatus
 public:
     // A whole number drawn uniformly from 0 up to, not including, the bound.
     using RandomIndex = std::function<qsizetype(qsizetype bound)>;
-    using Clock = std::function<QDateTime()>;
+    // Reads the local date and time the greeting depends on; the shared Clock only measures intervals.
+    using WallClock = std::function<QDateTime()>;
 
     // What a finished load found, under its key.
     using Found = HomeFeedMemory::Found;
@@ -79,7 +80,7 @@ public:
         std::function<QList<PreferredArtist>()> preferredArtists;
         std::function<QList<Track>()> history;
         RandomIndex randomIndex;
-        Clock clock;
+        WallClock clock;
     };
 
     static constexpr qsizetype maximumArtistSections = 4;
@@ -119,7 +120,7 @@ public:
     HomeFeedMemory *memory() const;
     void setMemory(HomeFeedMemory *memory);
     // Replaces the time the greeting reads.
-    void setClock(Clock clock);
+    void setClock(WallClock clock);
 
     QString greeting() const;
     bool loading() const { return m_loading; }
