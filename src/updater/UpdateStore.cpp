@@ -51,32 +51,32 @@ bool isDigit(QChar c)
 
 } // namespace
 
-UpdateStore::UpdateStore(Updater updater, Defaults &defaults, QString installedVersion, Clock clock,
-                               UrlOpener openUrl, QObject *parent, std::shared_ptr<::Clock> alarms)
+UpdateStore::UpdateStore(Updater updater, Defaults &defaults, QString installedVersion, SteadyTimeReader clock,
+                               UrlOpener openUrl, QObject *parent, std::shared_ptr<Clock> alarms)
     : QObject(parent)
     , m_updater(std::move(updater))
     , m_defaults(defaults)
     , m_installedVersion(std::move(installedVersion))
-    , m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); }))
+    , m_clock(clock ? std::move(clock) : SteadyTimeReader([] { return std::chrono::steady_clock::now(); }))
     , m_openUrl(openUrl ? std::move(openUrl) : UrlOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); }))
     , m_alarms(alarms ? std::move(alarms) : std::make_shared<SystemClock>())
     , m_message(initialText)
 {
     connect(&m_defaults, &Defaults::changed, this, [this](const QString &key) {
-        if (key == dismissedKey)
+        if (key == SettingKeys::dismissedUpdate.name)
             updateShouldPrompt();
     });
 }
 
 bool UpdateStore::shouldPrompt() const
 {
-    return m_latest && m_defaults.stringValue(dismissedKey) != m_latest->version();
+    return m_latest && m_defaults.value(SettingKeys::dismissedUpdate) != m_latest->version();
 }
 
 void UpdateStore::dismissPrompt()
 {
     if (m_latest)
-        m_defaults.setString(dismissedKey, m_latest->version());
+        m_defaults.set(SettingKeys::dismissedUpdate, m_latest->version());
 }
 
 QCoro::Task<> UpdateStore::check(bool force)
@@ -168,7 +168,7 @@ QCoro::Task<> UpdateStore::downloadLatest()
     setMessage(installedText);
 
     // Held here as well: the store may go while its relaunch waits.
-    const std::shared_ptr<::Clock> alarms = m_alarms;
+    const std::shared_ptr<Clock> alarms = m_alarms;
     co_await alarms->sleepFor(relaunchDelay);
     if (!self)
         co_return;

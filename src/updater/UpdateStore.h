@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/SettingKeys.h"
 #include "updater/Release.h"
 #include "updater/Updater.h"
 
@@ -32,18 +33,17 @@ class UpdateStore : public QObject
 
 public:
     // A monotonic clock: a change of the wall clock neither blocks checks nor lets them through early.
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    using SteadyTimeReader = std::function<std::chrono::steady_clock::time_point()>;
     using UrlOpener = std::function<bool(const QUrl &)>;
 
-    static inline const QString dismissedKey = QStringLiteral("dismissedMacUpdate");
     static constexpr std::chrono::seconds checkInterval{10};
     static constexpr std::chrono::milliseconds relaunchDelay{900};
 
     // installedVersion: the running program's version (AppVersion()). clock defaults to the steady clock,
     // openUrl to the desktop's handler for the archive of a manual installation, alarms (what the relaunch
     // waits on) to the system clock.
-    UpdateStore(Updater updater, Defaults &defaults, QString installedVersion, Clock clock = {},
-                   UrlOpener openUrl = {}, QObject *parent = nullptr, std::shared_ptr<::Clock> alarms = {});
+    UpdateStore(Updater updater, Defaults &defaults, QString installedVersion, SteadyTimeReader clock = {},
+                   UrlOpener openUrl = {}, QObject *parent = nullptr, std::shared_ptr<Clock> alarms = {});
 
     const std::optional<Release> &latest() const { return m_latest; }
     bool hasLatest() const { return m_latest.has_value(); }
@@ -85,9 +85,9 @@ private:
     Updater m_updater;
     Defaults &m_defaults;
     QString m_installedVersion;
-    Clock m_clock;
+    SteadyTimeReader m_clock;
     UrlOpener m_openUrl;
-    std::shared_ptr<::Clock> m_alarms;
+    std::shared_ptr<Clock> m_alarms;
 
     std::optional<Release> m_latest;
     bool m_checking = false;

@@ -870,7 +870,7 @@ void tst_RootView::updatePrompt()
     QFETCH(bool, dark);
     m_screens.setScheme(dark);
     UpdateStore &updates = *m_app->updates();
-    m_app->defaults().remove(UpdateStore::dismissedKey);
+    m_app->defaults().remove(SettingKeys::dismissedUpdate.name);
     const QJsonObject release{{QStringLiteral("tag_name"), QStringLiteral("v99.1.0")},
                               {QStringLiteral("download_url"), m_releases->origin() + QStringLiteral("/zeduzizuz.tar.gz")},
                               {QStringLiteral("sha256"), QString(64, QLatin1Char('0'))}};
@@ -904,7 +904,7 @@ void tst_RootView::updatePrompt()
     ScreenFixture::click(m_window, later);
     SETTLE_VERIFY(!prompt->property("visible").toBool());
     QVERIFY(!updates.shouldPrompt());
-    QCOMPARE(m_app->defaults().stringValue(UpdateStore::dismissedKey), QStringLiteral("99.1.0"));
+    QCOMPARE(m_app->defaults().value(SettingKeys::dismissedUpdate), QStringLiteral("99.1.0"));
     m_releases->clearRoutes();
 }
 

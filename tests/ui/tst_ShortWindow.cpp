@@ -452,7 +452,7 @@ void tst_ShortWindow::updatePrompt()
     QFETCH(QString, name);
     resize(height);
     UpdateStore &updates = *m_app->updates();
-    m_app->defaults().remove(UpdateStore::dismissedKey);
+    m_app->defaults().remove(SettingKeys::dismissedUpdate.name);
     offerRelease();
     QCoro::waitFor(updates.check(true));
     QVERIFY(updates.shouldPrompt());

@@ -266,7 +266,7 @@ private slots:
         m_server->clearRoutes();
         m_server->clearRequests();
         m_alarms = std::make_shared<ManualClock>();
-        m_defaults->remove(UpdateStore::dismissedKey);
+        m_defaults->remove(SettingKeys::dismissedUpdate.name);
         QDir(downloads()).removeRecursively();
         QDir(QDir::homePath() + QStringLiteral("/Applications")).removeRecursively();
     }
@@ -487,7 +487,7 @@ private slots:
         QSignalSpy promptChanges(store.get(), &UpdateStore::shouldPromptChanged);
 
         store->dismissPrompt();
-        QCOMPARE(m_defaults->stringValue(UpdateStore::dismissedKey), std::optional(QStringLiteral("2.1.0")));
+        QCOMPARE(m_defaults->value(SettingKeys::dismissedUpdate), std::optional(QStringLiteral("2.1.0")));
         QVERIFY(!store->shouldPrompt());
         QCOMPARE(promptChanges.size(), 1);
         QCOMPARE(store->latestVersion(), QStringLiteral("2.1.0")); // the page still offers it
@@ -503,7 +503,7 @@ private slots:
     {
         const auto store = makeStore();
         store->dismissPrompt();
-        QVERIFY(!m_defaults->contains(UpdateStore::dismissedKey));
+        QVERIFY(!m_defaults->contains(SettingKeys::dismissedUpdate.name));
     }
 
     void downloadWithoutRelease()
