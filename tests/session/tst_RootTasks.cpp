@@ -569,7 +569,7 @@ void tst_RootTasks::updatePromptClosesByDismissing()
     else
         prompt.install();
     QVERIFY(!prompt.shown());
-    QCOMPARE(m_defaults->stringValue(UpdateStore::dismissedKey), std::optional(QStringLiteral("2.1.0")));
+    QCOMPARE(m_defaults->value(SettingKeys::dismissedUpdate), std::optional(QStringLiteral("2.1.0")));
     const auto downloadRequests = [this] {
         return std::count_if(m_releases->requests().begin(), m_releases->requests().end(),
                              [](const RecordedRequest &request) { return request.path == QLatin1String("/files/missing.tar.gz"); });

@@ -9,8 +9,8 @@
 #include "ui/App.h"
 #include "ui/ArtworkService.h"
 #include "ui/ViewServices.h"
-#include "ui/viewmodels/AuthForm.h"
-#include "ui/viewmodels/AvatarPickerModel.h"
+#include "ui/viewmodels/AuthController.h"
+#include "ui/viewmodels/AvatarPickerController.h"
 #include "ui/viewmodels/SearchController.h"
 
 #include "FakeBackend.h"
@@ -298,18 +298,18 @@ import QtQml
 import ZeduZizuz
 
 QtObject {
-    property AuthForm form: AuthForm { account: App.account }
-    property AvatarPickerModel picker: AvatarPickerModel { account: App.account }
+    property AuthController form: AuthController { account: App.account }
+    property AvatarPickerController picker: AvatarPickerController { account: App.account }
 }
 )";
     QQmlEngine engine;
     const auto object = create(engine, screen);
     QVERIFY(object);
-    auto *form = object->property("form").value<AuthForm *>();
-    auto *picker = object->property("picker").value<AvatarPickerModel *>();
+    auto *form = object->property("form").value<AuthController *>();
+    auto *picker = object->property("picker").value<AvatarPickerController *>();
     QVERIFY(form && picker);
-    QSignalSpy succeeded(form, &AuthForm::succeeded);
-    QSignalSpy saved(picker, &AvatarPickerModel::saved);
+    QSignalSpy succeeded(form, &AuthController::succeeded);
+    QSignalSpy saved(picker, &AvatarPickerController::saved);
     AccountStore &account = *m_app->account();
     const QUuid user = QUuid::createUuid();
     form->setEmail(QStringLiteral("ana@example.mx"));
@@ -352,7 +352,7 @@ QtObject {
         library: App.library.tracks
         query: " "
     }
-    property CatalogDetailModel page: CatalogDetailModel {
+    property CatalogDetailController page: CatalogDetailController {
         catalog: App.catalogSearch
         player: App.player
         query: "YouTube Music Zoé"

@@ -2,8 +2,8 @@
 #include "catalog/TrackListModel.h"
 #include "library/PlaylistListModel.h"
 #include "together/TogetherParticipantListModel.h"
-#include "ui/viewmodels/AlbumListModel.h"
-#include "ui/viewmodels/ArtistListModel.h"
+#include "ui/models/AlbumListModel.h"
+#include "ui/models/ArtistListModel.h"
 
 #include "TestMain.h"
 #include "TestTracks.h"

@@ -2,7 +2,7 @@
 #include "catalog/Track.h"
 #include "platform/Defaults.h"
 #include "ui/FennTheme.h"
-#include "ui/viewmodels/EqualizerModel.h"
+#include "ui/viewmodels/EqualizerController.h"
 
 #include "FakeHttpServer.h"
 #include "FastAnimations.h"
@@ -555,7 +555,7 @@ void tst_PlayerSheets::equalizer()
     if (!choice.isEmpty()) {
         click(window.get(), item(window.get(), QStringLiteral("presetSegment_") + choice));
         QCOMPARE(m_app->defaults().stringValue(presetKey), std::optional(choice));
-        QCOMPARE(m_app->defaults().doubleListValue(gainsKey), std::optional(EqualizerModel::presetGains(choice)));
+        QCOMPARE(m_app->defaults().doubleListValue(gainsKey), std::optional(EqualizerController::presetGains(choice)));
         // Switched on, so the band row draws as it does in use.
         click(window.get(), item(window.get(), QStringLiteral("equalizerToggle")));
         QCOMPARE(m_app->defaults().boolValue(enabledKey), std::optional(true));
@@ -637,7 +637,7 @@ void tst_PlayerSheets::sliderMovesStoreTheGains()
     QVERIFY(stored);
     QCOMPARE(stored->size(), 10);
     QCOMPARE(stored->at(0), 12.0);
-    QCOMPARE(stored->mid(1), EqualizerModel::presetGains(QStringLiteral("Pop")).mid(1));
+    QCOMPARE(stored->mid(1), EqualizerController::presetGains(QStringLiteral("Pop")).mid(1));
     QCOMPARE(item(window.get(), QStringLiteral("gainLabel0"))->property("text").toString(), QStringLiteral("+12"));
     QCOMPARE(m_app->defaults().stringValue(presetKey), QStringLiteral("Pop"));
     QVERIFY(item(window.get(), QStringLiteral("presetSegment_Pop"))->property("checked").toBool());
@@ -658,12 +658,12 @@ void tst_PlayerSheets::reloadsOncePerClose()
     QFETCH(QString, how);
     const auto window = show(nestedPage);
     QVERIFY(window);
-    QPointer<EqualizerModel> model;
-    SETTLE_VERIFY(model = window->findChild<EqualizerModel *>(QStringLiteral("equalizerModel")));
+    QPointer<EqualizerController> model;
+    SETTLE_VERIFY(model = window->findChild<EqualizerController *>(QStringLiteral("equalizerModel")));
     int reloads = 0;
-    connect(model.data(), &EqualizerModel::equalizerReloaded, this, [&reloads] { ++reloads; });
+    connect(model.data(), &EqualizerController::equalizerReloaded, this, [&reloads] { ++reloads; });
     click(window.get(), item(window.get(), QStringLiteral("presetSegment_Voz")));
-    QCOMPARE(model->gains(), EqualizerModel::presetGains(QStringLiteral("Voz")));
+    QCOMPARE(model->gains(), EqualizerController::presetGains(QStringLiteral("Voz")));
     QCOMPARE(reloads, 0);
 
     if (how == QLatin1String("close")) {

@@ -7,7 +7,7 @@
 #include "platform/LinuxCaptureGuard.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
-#include "ui/viewmodels/NotificationSettingsLauncher.h"
+#include "ui/viewmodels/NotificationSettingsController.h"
 #include "ui/viewmodels/PrivacySettingsController.h"
 #include "ui/viewmodels/StorageSettingsController.h"
 
@@ -80,7 +80,7 @@ void tst_PreferenceSettings::launcherFoundOnThePath()
     // A stand-in settings program that writes down the arguments it was given.
     QTemporaryDir bin;
     const QString record = bin.filePath(QStringLiteral("arguments.txt"));
-    QFile script(bin.filePath(NotificationSettingsLauncher::program));
+    QFile script(bin.filePath(NotificationSettingsController::program));
     QVERIFY(script.open(QIODevice::WriteOnly));
     script.write("#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" + record.toUtf8() + ".part'\nmv '" + record.toUtf8()
                  + ".part' '" + record.toUtf8() + "'\n");
@@ -90,7 +90,7 @@ void tst_PreferenceSettings::launcherFoundOnThePath()
     QTemporaryDir empty;
     const EnvironmentOverride path("PATH", (empty.path() + u':' + bin.path() + QStringLiteral(":/usr/bin:/bin")).toUtf8());
 
-    const NotificationSettingsLauncher launcher;
+    const NotificationSettingsController launcher;
     QVERIFY(launcher.available());
     QVERIFY(launcher.open());
     SETTLE_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
@@ -112,7 +112,7 @@ void tst_PreferenceSettings::launcherMissing()
     QFETCH(bool, present);
     QTemporaryDir bin;
     if (present) {
-        QFile file(bin.filePath(NotificationSettingsLauncher::program));
+        QFile file(bin.filePath(NotificationSettingsController::program));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("#!/bin/sh\ntouch '" + bin.filePath(QStringLiteral("ran")).toUtf8() + "'\n");
         file.close();
@@ -120,7 +120,7 @@ void tst_PreferenceSettings::launcherMissing()
     }
     const EnvironmentOverride path("PATH", bin.path().toUtf8());
 
-    const NotificationSettingsLauncher launcher;
+    const NotificationSettingsController launcher;
     QVERIFY(!launcher.available());
     QVERIFY(!launcher.open());
     QVERIFY(!QFile::exists(bin.filePath(QStringLiteral("ran"))));

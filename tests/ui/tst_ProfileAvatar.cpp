@@ -1,6 +1,6 @@
-#include "ui/viewmodels/AvatarPickerModel.h"
+#include "ui/viewmodels/AvatarPickerController.h"
 #include "ui/viewmodels/AvatarPicture.h"
-#include "ui/viewmodels/ProfileAvatarModel.h"
+#include "ui/viewmodels/ProfileAvatarController.h"
 
 #include "AccountHarness.h"
 #include "FakeBackend.h"
@@ -89,9 +89,9 @@ void tst_ProfileAvatar::avatarFollowsTheAccount()
 {
     AccountHarness harness;
     auto account = harness.makeStore();
-    ProfileAvatarModel avatar;
+    ProfileAvatarController avatar;
     QCOMPARE(avatar.picture(), AvatarPicture());
-    QSignalSpy changes(&avatar, &ProfileAvatarModel::pictureChanged);
+    QSignalSpy changes(&avatar, &ProfileAvatarController::pictureChanged);
     avatar.setAccount(account.get());
     QCOMPARE(avatar.picture(), AvatarPicture());
 
@@ -126,10 +126,10 @@ void tst_ProfileAvatar::savingClosesOnlyOnSuccess()
     // The answer waits until the test has clicked again meanwhile.
     harness.backend.reply(FakeBackend::profilesUpdate, {status, {}, {}, FakeReply::untilReleased, false});
 
-    AvatarPickerModel picker;
+    AvatarPickerController picker;
     picker.setAccount(account.get());
-    QSignalSpy saved(&picker, &AvatarPickerModel::saved);
-    QSignalSpy saving(&picker, &AvatarPickerModel::savingChanged);
+    QSignalSpy saved(&picker, &AvatarPickerController::saved);
+    QSignalSpy saving(&picker, &AvatarPickerController::savingChanged);
     QVERIFY(!picker.saving());
 
     // The fifth cell: teal.

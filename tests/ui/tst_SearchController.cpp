@@ -1,8 +1,8 @@
 #include "catalog/TrackListModel.h"
 #include "platform/CancelToken.h"
 #include "platform/Settings.h"
-#include "ui/viewmodels/AlbumListModel.h"
-#include "ui/viewmodels/ArtistListModel.h"
+#include "ui/models/AlbumListModel.h"
+#include "ui/models/ArtistListModel.h"
 #include "ui/viewmodels/SearchController.h"
 
 #include "catalog/CatalogService.h"

@@ -4,7 +4,7 @@
 #include "platform/Defaults.h"
 #include "catalog/TrackListModel.h"
 #include "playback/MusicPlayer.h"
-#include "ui/viewmodels/CatalogDetailModel.h"
+#include "ui/viewmodels/CatalogDetailController.h"
 #include "ui/viewmodels/SearchController.h"
 
 #include "AudioFixtures.h"
@@ -148,7 +148,7 @@ void tst_SearchPlayback::searchOpensAnArtistAndPlaysASong()
     QVERIFY(page);
     QCOMPARE(page->objectName(), QStringLiteral("CatalogDetailPage"));
     QVERIFY(page->property("albumFilter").toString().isEmpty());
-    auto *detail = page->findChild<CatalogDetailModel *>();
+    auto *detail = page->findChild<CatalogDetailController *>();
     QVERIFY(detail);
     SETTLE_VERIFY_WITH_TIMEOUT(!detail->loading() && detail->tracks()->rowCount() > 1, 10000);
     SETTLE_COMPARE(named(page, QStringLiteral("trackRow")).size(), int(detail->tracks()->rowCount()));

@@ -20,7 +20,7 @@ Rectangle {
     implicitHeight: 330
     color: FennTheme.background
 
-    AvatarPickerModel {
+    AvatarPickerController {
         id: picking
         account: picker.account
         onSaved: picker.dismiss()

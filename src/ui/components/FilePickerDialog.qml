@@ -16,7 +16,7 @@ Popup {
     property string title
     property alias nameFilters: entries.nameFilters
     property string filterLabel
-    readonly property FilePickerModel picker: pickerModel
+    readonly property FilePickerController picker: pickerModel
     signal chosen(url file)
     signal cancelled
 
@@ -49,7 +49,7 @@ Popup {
         antialiasing: true
     }
 
-    FilePickerModel {
+    FilePickerController {
         id: pickerModel
 
         property bool answered: false

@@ -17,7 +17,7 @@ Item {
     width: size
     height: size
 
-    ProfileAvatarModel {
+    ProfileAvatarController {
         id: derived
         account: avatar.account
     }

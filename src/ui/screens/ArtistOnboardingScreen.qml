@@ -16,7 +16,7 @@ Item {
     implicitWidth: 390
     implicitHeight: 650
 
-    ArtistOnboardingModel {
+    ArtistOnboardingController {
         id: onboarding
         objectName: "onboardingModel"
         catalog: App.catalogSearch

@@ -16,7 +16,7 @@ Item {
     implicitWidth: 390
     implicitHeight: 560
 
-    AuthForm {
+    AuthController {
         id: form
         objectName: "authForm"
         account: App.account

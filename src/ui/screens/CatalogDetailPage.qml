@@ -18,7 +18,7 @@ Item {
 
     objectName: "CatalogDetailPage"
 
-    CatalogDetailModel {
+    CatalogDetailController {
         id: detail
         catalog: App.catalogSearch
         player: App.player

@@ -19,7 +19,7 @@ Rectangle {
     implicitHeight: 420
     color: FennTheme.background
 
-    EqualizerModel {
+    EqualizerController {
         id: equalizer
         objectName: "equalizerModel"
         settings: App.settings

@@ -24,7 +24,7 @@ Item {
     implicitWidth: 390
     implicitHeight: 844
 
-    NowPlayingModel {
+    NowPlayingController {
         id: derived
         objectName: "nowPlayingModel"
         player: screen.player

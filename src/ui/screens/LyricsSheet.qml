@@ -20,7 +20,7 @@ Rectangle {
     implicitHeight: 650
     color: FennTheme.background
 
-    LyricsModel {
+    LyricsController {
         id: lyrics
         reader: App.lyricsReader
         track: sheet.track
@@ -53,7 +53,7 @@ Rectangle {
             objectName: "lyricsLoading"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: lyrics.state === LyricsModel.Loading
+            visible: lyrics.state === LyricsController.Loading
 
             Column {
                 anchors.centerIn: parent
@@ -79,7 +79,7 @@ Rectangle {
             objectName: "lyricsScroll"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: lyrics.state === LyricsModel.Text
+            visible: lyrics.state === LyricsController.Text
             contentWidth: availableWidth
             ScrollBar.vertical.policy: ScrollBar.AlwaysOn
 
@@ -110,7 +110,7 @@ Rectangle {
             objectName: "lyricsNotFound"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: lyrics.state === LyricsModel.NotFound
+            visible: lyrics.state === LyricsController.NotFound
 
             ContentUnavailable {
                 anchors.centerIn: parent

@@ -25,7 +25,7 @@ Item {
     implicitWidth: 390
     implicitHeight: 68
 
-    NowPlayingModel {
+    NowPlayingController {
         id: derived
         objectName: "miniPlayerModel"
         player: mini.player

@@ -21,7 +21,7 @@ Rectangle {
     implicitHeight: 560
     color: FennTheme.background
 
-    TrackInfoModel {
+    TrackInfoController {
         id: info
         track: sheet.track
     }

@@ -12,7 +12,7 @@ Item {
 
     objectName: "AccountPage"
 
-    AccountPageModel {
+    AccountPageController {
         id: shown
         account: App.account
         backendConfigured: App.backendConfigured

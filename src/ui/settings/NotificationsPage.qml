@@ -9,7 +9,7 @@ SettingsPage {
 
     readonly property Settings settings: App.settings
 
-    NotificationSettingsLauncher {
+    NotificationSettingsController {
         id: launcher
     }
 

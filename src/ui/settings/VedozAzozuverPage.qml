@@ -37,7 +37,7 @@ SettingsPage {
     objectName: "VedozAzozuverPage"
     title: "Vedoz Azozuver"
 
-    VedozAzozuverPageModel {
+    VedozAzozuverPageController {
         id: session
         together: page.together
         player: page.player

@@ -2,7 +2,7 @@
 
 #include "catalog/ArtistSuggestion.h"
 #include "catalog/Track.h"
-#include "ui/viewmodels/AlbumEntry.h"
+#include "ui/models/AlbumEntry.h"
 #include "ui/viewmodels/SearchDebounce.h"
 
 #include <QList>
@@ -40,8 +40,8 @@ class SearchController : public QObject, public QQmlParserStatus
     Q_MOC_INCLUDE("catalog/CatalogSearch.h")
     Q_MOC_INCLUDE("catalog/TrackListModel.h")
     Q_MOC_INCLUDE("platform/Settings.h")
-    Q_MOC_INCLUDE("ui/viewmodels/AlbumListModel.h")
-    Q_MOC_INCLUDE("ui/viewmodels/ArtistListModel.h")
+    Q_MOC_INCLUDE("ui/models/AlbumListModel.h")
+    Q_MOC_INCLUDE("ui/models/ArtistListModel.h")
     // Read once the component is complete.
     Q_PROPERTY(CatalogSearch *catalog READ catalog WRITE setCatalog NOTIFY catalogChanged)
     Q_PROPERTY(Settings *settings READ settings WRITE setSettings NOTIFY settingsChanged)
