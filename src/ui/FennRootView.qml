@@ -12,7 +12,7 @@ Item {
     property bool showPlayer: false
     property bool showRecognition: false
     property int overlay: App.accountOverlay.kind
-    // The update prompt's model: the root makes it once, as it must be there before any window.
+    // The update prompt's model; the application owns it, as the update it starts outlives any view.
     readonly property UpdatePrompt updatePrompt: App.updatePrompt
 
     width: 390
