@@ -12,6 +12,8 @@ Item {
     property bool showPlayer: false
     property bool showRecognition: false
     property int overlay: App.accountOverlay.kind
+    // The update prompt's model; the application owns it, as the update it starts outlives any view.
+    readonly property UpdatePrompt updatePrompt: App.updatePrompt
 
     width: 390
     height: 844
@@ -172,13 +174,13 @@ Item {
     // Closing it in any way postpones that release; "Actualizar" also starts the update.
     FennAlert {
         objectName: "updatePrompt"
-        title: App.updatePrompt.title
-        message: App.updatePrompt.message
+        title: root.updatePrompt.title
+        message: root.updatePrompt.message
         buttons: [qsTr("Después"), qsTr("Actualizar")]
         defaultButton: -1
-        visible: App.updatePrompt.shown
-        onClosed: if (App.updatePrompt.shown) App.updatePrompt.shown = false
-        onTriggered: index => index === 0 ? App.updatePrompt.postpone() : App.updatePrompt.install()
+        visible: root.updatePrompt.shown
+        onClosed: if (root.updatePrompt.shown) root.updatePrompt.shown = false
+        onTriggered: index => index === 0 ? root.updatePrompt.postpone() : root.updatePrompt.install()
     }
 
     FennSheet {

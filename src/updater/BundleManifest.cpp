@@ -1,15 +1,13 @@
 #include "updater/BundleManifest.h"
 
+#include "updater/RegularFile.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 
 #include <filesystem>
 #include <map>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -55,24 +53,15 @@ struct FileFacts
     QByteArray sha256;
 };
 
-// Opened without following a link, so that what is measured and what is hashed are the same file.
 std::optional<FileFacts> regularFileFacts(const fs::path &path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    const auto opened = RegularFile::open(QFile::decodeName(path.c_str()));
+    if (!opened)
         return std::nullopt;
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
+    if (!hash.addData(&opened->file()))
         return std::nullopt;
-    return FileFacts{static_cast<qint64>(info.st_size), static_cast<int>(info.st_mode & 07777), hash.result().toHex()};
+    return FileFacts{opened->size(), opened->mode(), hash.result().toHex()};
 }
 
 } // namespace

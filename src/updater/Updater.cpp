@@ -6,6 +6,7 @@
 #include "updater/BundleManifest.h"
 #include "updater/UpdaterError.h"
 #include "updater/MinisignSignature.h"
+#include "updater/RegularFile.h"
 #include "updater/SystemError.h"
 
 #include <QCoreApplication>
@@ -27,9 +28,7 @@
 #include <memory>
 #include <optional>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -104,19 +103,11 @@ void copyTree(const QString &from, const QString &to)
 // The file's bytes when it is a regular file (a link is not followed) of at most limit bytes.
 std::optional<QByteArray> readRegularFile(const QString &path, qint64 limit)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const auto opened = RegularFile::open(path);
+    if (!opened || opened->size() > limit)
         return std::nullopt;
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit)
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (bytes.size() != info.st_size)
+    QByteArray bytes = opened->file().readAll();
+    if (bytes.size() != opened->size())
         return std::nullopt;
     return bytes;
 }

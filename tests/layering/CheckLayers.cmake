@@ -2,7 +2,7 @@
 # layered platform ← catalog ← playback ← library, account, together, recognition, updater ← session ← app ← ui:
 # a file uses its own folder and the folders before it. The five middle folders are siblings and never use
 # each other. Only ui draws: no other folder includes Qt Quick. app/main.cpp is the executable, which stands
-# on all of them.
+# on all of them. The shared QML components (ui/components) never name the App singleton.
 # Usage: cmake -DSOURCE_DIR=<src> -P CheckLayers.cmake
 
 if(NOT IS_DIRECTORY "${SOURCE_DIR}")
@@ -53,6 +53,17 @@ foreach(file IN LISTS files)
       list(APPEND problems "${file} includes ${header}: ${folder} may not use ${used}")
     endif()
   endforeach()
+endforeach()
+
+# Shared components get their stores from the screen that uses them, never from the root.
+file(GLOB components RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/ui/components/*.qml")
+list(SORT components)
+foreach(file IN LISTS components)
+  file(STRINGS "${SOURCE_DIR}/${file}" reaches REGEX "(^|[^A-Za-z0-9_.])App\\.")
+  list(FILTER reaches EXCLUDE REGEX "^[ \t]*//")
+  if(reaches)
+    list(APPEND problems "${file} reaches App: a shared component is handed its stores")
+  endif()
 endforeach()
 
 list(LENGTH files checked)

@@ -190,22 +190,27 @@ ApplicationWindow {
         ProfileAvatar {
             objectName: "presetAvatar"
             size: 64
+            account: null
         }
         ProfileAvatar {
             objectName: "remoteAvatar"
             size: 64
+            account: null
         }
         ProfileAvatar {
             objectName: "placeholderAvatar"
             size: 64
+            account: null
         }
         ProfileAvatarButton {
             objectName: "avatarButton"
             size: 36
+            account: App.account
         }
     }
     AvatarPickerSheet {
         objectName: "picker"
+        account: App.account
         x: 15
         y: 120
     }

@@ -70,6 +70,8 @@ ApplicationWindow {
             width: parent.width
             height: 140
             tracks: songs
+            playlists: App.playlists
+            player: App.player
         }
         SectionTitle { title: "Con quitar" }
         TrackRows {
@@ -77,12 +79,14 @@ ApplicationWindow {
             width: parent.width
             height: 140
             tracks: songs
+            playlists: App.playlists
+            player: App.player
             removeText: "Quitar de la playlist"
             removeNameTemplate: "Quitar %1 de la playlist"
         }
-        FeaturedCarousel { tracks: songs }
+        FeaturedCarousel { tracks: songs; player: App.player }
         SectionTitle { title: "Recientes" }
-        AndroidArtRow { tracks: none }
+        AndroidArtRow { tracks: none; player: App.player }
         FeaturedCarouselPlaceholder {}
     }
 }

@@ -72,7 +72,9 @@ ApplicationWindow {
     FennSheet {
         objectName: "avatarPickerSheet"
         presented: true
-        content: AvatarPickerSheet {}
+        content: AvatarPickerSheet {
+            account: App.account
+        }
     }
 }
 )";

@@ -8,6 +8,7 @@ Item {
     id: artRow
 
     required property TrackListModel tracks
+    required property MusicPlayer player
     readonly property TrackRowActions actions: cardActions
 
     objectName: "androidArtRow"
@@ -17,7 +18,7 @@ Item {
     TrackRowActions {
         id: cardActions
         tracks: artRow.tracks
-        player: App.player
+        player: artRow.player
     }
 
     Row {

@@ -9,7 +9,7 @@ import ZeduZizuz
 Rectangle {
     id: picker
 
-    property AccountStore account: App.account
+    required property AccountStore account
     readonly property bool saving: picking.saving
 
     // Close the sheet.

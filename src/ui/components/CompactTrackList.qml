@@ -6,6 +6,8 @@ ListView {
     id: list
 
     required property TrackListModel tracks
+    required property PlaylistStore playlists
+    required property MusicPlayer player
     readonly property TrackRowActions actions: rowActions
 
     // The tapped song; the caller decides the queue (`actions.play` takes the list).
@@ -21,8 +23,8 @@ ListView {
     TrackRowActions {
         id: rowActions
         tracks: list.tracks
-        playlists: App.playlists
-        player: App.player
+        playlists: list.playlists
+        player: list.player
     }
 
     delegate: TrackRow {

@@ -7,6 +7,7 @@ Column {
     id: carousel
 
     required property TrackListModel tracks
+    required property MusicPlayer player
     readonly property TrackRowActions actions: cardActions
 
     objectName: "featuredCarousel"
@@ -22,7 +23,7 @@ Column {
     TrackRowActions {
         id: cardActions
         tracks: carousel.tracks
-        player: App.player
+        player: carousel.player
     }
 
     ListView {

@@ -7,7 +7,7 @@ Item {
     id: avatar
 
     property real size: 36
-    property AccountStore account: App.account
+    required property AccountStore account
     // What it shows follows the account; a preview may set it directly.
     property avatarPicture picture: derived.picture
     // The symbols take the surrounding text's size.

@@ -6,6 +6,7 @@ import ZeduZizuz
 AbstractButton {
     id: button
 
+    required property AccountStore account
     property real size: 36
     property bool showPicker: false
 
@@ -18,6 +19,7 @@ AbstractButton {
 
     contentItem: ProfileAvatar {
         size: button.size
+        account: button.account
     }
 
     FennSheet {
@@ -25,7 +27,11 @@ AbstractButton {
         objectName: "avatarPickerSheet"
         presented: button.showPicker
         onDismissed: button.showPicker = false
-        content: AvatarPickerSheet {}
+        // The sheet's loader makes it in this file's context, so the button is in reach; a bound component
+        // could not be made there.
+        content: AvatarPickerSheet {
+            account: button.account // qmllint disable unqualified
+        }
     }
 
     Connections {

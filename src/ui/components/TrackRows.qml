@@ -9,6 +9,8 @@ ListView {
     id: list
 
     required property TrackListModel tracks
+    required property PlaylistStore playlists
+    required property MusicPlayer player
     // The remove control's label and tooltip; empty: no remove control.
     property string removeText
     // Its accessible name, "%1" standing for the song's title.
@@ -30,8 +32,8 @@ ListView {
     TrackRowActions {
         id: rowActions
         tracks: list.tracks
-        playlists: App.playlists
-        player: App.player
+        playlists: list.playlists
+        player: list.player
         removeText: list.removeText
         removeNameTemplate: list.removeNameTemplate
     }

@@ -170,6 +170,8 @@ Item {
         anchors.bottom: parent.bottom
         width: page.width
         tracks: detail.tracks
+        playlists: App.playlists
+        player: App.player
         onPlayRequested: song => rows.actions.play(song)
     }
 }

@@ -55,6 +55,8 @@ Item {
                 visible: !page.empty
                 anchors.fill: parent
                 tracks: page.tracks
+                playlists: App.playlists
+                player: App.player
                 removeText: page.removeText
                 removeNameTemplate: page.removeNameTemplate
                 onPlayRequested: song => rows.actions.play(song)

@@ -46,6 +46,7 @@ ColumnLayout {
         ProfileAvatarButton {
             objectName: "profileAvatarSlot"
             size: 40
+            account: App.account
         }
     }
 
@@ -101,6 +102,7 @@ ColumnLayout {
             FeaturedCarousel {
                 visible: !feed.showsCarouselPlaceholder && feed.carousel.count > 0
                 tracks: feed.carousel
+                player: App.player
             }
 
             Repeater {
@@ -120,6 +122,7 @@ ColumnLayout {
                     }
                     AndroidArtRow {
                         tracks: section.tracks
+                        player: App.player
                     }
                 }
             }
@@ -130,6 +133,7 @@ ColumnLayout {
             AndroidArtRow {
                 objectName: "homeContinueListening"
                 tracks: feed.continueListening
+                player: App.player
             }
 
             SectionTitle {
@@ -140,6 +144,7 @@ ColumnLayout {
                 objectName: "homeRecommended"
                 visible: feed.quickPicks.count > 0
                 tracks: feed.quickPicks
+                player: App.player
             }
 
             SectionTitle {
@@ -150,6 +155,7 @@ ColumnLayout {
                 objectName: "homeNewReleases"
                 visible: feed.newReleases.count > 0
                 tracks: feed.newReleases
+                player: App.player
             }
 
             SectionTitle {
@@ -160,6 +166,7 @@ ColumnLayout {
                 objectName: "homePopularPlaylists"
                 visible: feed.popularPlaylists.count > 0
                 tracks: feed.popularPlaylists
+                player: App.player
             }
 
             Item {

@@ -104,6 +104,7 @@ FennStackView {
                 ProfileAvatarButton {
                     objectName: "profileAvatarSlot"
                     size: 38
+                    account: App.account
                 }
             }
 

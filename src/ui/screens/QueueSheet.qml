@@ -37,6 +37,8 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             tracks: sheet.tracks
+            playlists: App.playlists
+            player: App.player
             onPlayRequested: track => sheet.playRequested(track)
         }
     }

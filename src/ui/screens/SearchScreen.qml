@@ -52,6 +52,7 @@ FennStackView {
                 ProfileAvatarButton {
                     objectName: "profileAvatarSlot"
                     size: 38
+                    account: App.account
                 }
             }
 
@@ -258,6 +259,8 @@ FennStackView {
                             objectName: "searchSongs"
                             width: results.width
                             tracks: search.online ? search.results : search.localResults
+                            playlists: App.playlists
+                            player: App.player
                             onPlayRequested: song => songs.actions.play(song)
                         }
                     }

@@ -72,6 +72,7 @@ Item {
 
                             contentItem: ProfileAvatar {
                                 size: 64
+                                account: App.account
                             }
                         }
 
@@ -179,7 +180,9 @@ Item {
         objectName: "accountAvatarPicker"
         presented: page.showAvatarPicker
         onDismissed: page.showAvatarPicker = false
-        content: AvatarPickerSheet {}
+        content: AvatarPickerSheet {
+            account: App.account
+        }
     }
 
     Connections {

@@ -18,22 +18,6 @@ SettingsPage {
     readonly property bool connecting: status === VedozAzozuverStore.Connecting
     // A host that never answers must not hold the user: the opening can be given up too.
     readonly property bool canLeave: inSession || connecting
-    // image, its colour, title, detail, the detail's colour
-    readonly property var card: {
-        switch (status) {
-        case VedozAzozuverStore.Connecting:
-            return ["antenna.radiowaves.left.and.right", FennTheme.orange, "Conectando…", "Buscando anfitrión en red local.", FennTheme.muted]
-        case VedozAzozuverStore.WaitingApproval:
-            return ["hourglass", FennTheme.orange, "Esperando aprobación", "Anfitrión debe aceptar este equipo.", FennTheme.muted]
-        case VedozAzozuverStore.Joined:
-            return ["person.2.fill", FennTheme.green, "Sesión conectada", "Cola y reproducción están sincronizadas.", FennTheme.muted]
-        case VedozAzozuverStore.Error:
-            return ["exclamationmark.triangle.fill", FennTheme.red, "No se pudo conectar", together.statusMessage, FennTheme.red]
-        default:
-            return ["person.2.slash", FennTheme.muted, "Sin sesión", "Crea sesión en Android y pega enlace aquí.", FennTheme.muted]
-        }
-    }
-
     objectName: "VedozAzozuverPage"
     title: "Vedoz Azozuver"
 
@@ -55,8 +39,8 @@ SettingsPage {
             Symbol {
                 objectName: "statusImage"
                 Layout.preferredWidth: 28
-                name: page.card[0]
-                color: page.card[1]
+                name: session.statusSymbol
+                color: [FennTheme.muted, FennTheme.orange, FennTheme.green, FennTheme.red][session.statusTone]
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -64,7 +48,7 @@ SettingsPage {
                 Label {
                     objectName: "statusTitle"
                     Layout.fillWidth: true
-                    text: page.card[2]
+                    text: session.statusTitle
                     textFormat: Text.PlainText
                     font: FennTheme.headline
                     color: FennTheme.primary
@@ -72,11 +56,11 @@ SettingsPage {
                 Label {
                     objectName: "statusDetail"
                     Layout.fillWidth: true
-                    text: page.card[3]
+                    text: session.statusDetail
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: FennTheme.caption
-                    color: page.card[4]
+                    color: session.statusTone === VedozAzozuverPageController.Failed ? FennTheme.red : FennTheme.muted
                 }
             }
         }

@@ -2,7 +2,6 @@
 
 #include "platform/Settings.h"
 #include "playback/MusicPlayer.h"
-#include "together/VedozAzozuverStore.h"
 
 VedozAzozuverPageController::VedozAzozuverPageController(QObject *parent)
     : QObject(parent)
@@ -21,10 +20,13 @@ void VedozAzozuverPageController::setTogether(VedozAzozuverStore *together)
     disconnect(m_statusConnection);
     m_together = together;
     if (together)
-        m_statusConnection = connect(together, &VedozAzozuverStore::statusChanged, this,
-                                     &VedozAzozuverPageController::canJoinChanged);
+        m_statusConnection = connect(together, &VedozAzozuverStore::statusChanged, this, [this] {
+            emit canJoinChanged();
+            emit statusChanged();
+        });
     emit togetherChanged();
     emit canJoinChanged();
+    emit statusChanged();
 }
 
 MusicPlayer *VedozAzozuverPageController::player() const
@@ -81,4 +83,35 @@ void VedozAzozuverPageController::dismissNotice()
 {
     if (m_together)
         m_together->clearNotice();
+}
+
+VedozAzozuverPageController::StatusCard VedozAzozuverPageController::statusCard(VedozAzozuverStore::StatusKind kind,
+                                                                      const QString &message)
+{
+    using Kind = VedozAzozuverStore::StatusKind;
+    switch (kind) {
+    case Kind::Connecting:
+        return {QStringLiteral("antenna.radiowaves.left.and.right"), QStringLiteral("Conectando…"),
+                QStringLiteral("Buscando anfitrión en red local."), Tone::Waiting};
+    case Kind::WaitingApproval:
+        return {QStringLiteral("hourglass"), QStringLiteral("Esperando aprobación"),
+                QStringLiteral("Anfitrión debe aceptar este equipo."), Tone::Waiting};
+    case Kind::Joined:
+        return {QStringLiteral("person.2.fill"), QStringLiteral("Sesión conectada"),
+                QStringLiteral("Cola y reproducción están sincronizadas."), Tone::Connected};
+    case Kind::Error:
+        return {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("No se pudo conectar"), message,
+                Tone::Failed};
+    case Kind::Idle:
+        break;
+    }
+    return {QStringLiteral("person.2.slash"), QStringLiteral("Sin sesión"),
+            QStringLiteral("Crea sesión en Android y pega enlace aquí."), Tone::Muted};
+}
+
+VedozAzozuverPageController::StatusCard VedozAzozuverPageController::card() const
+{
+    if (!m_together)
+        return statusCard(VedozAzozuverStore::StatusKind::Idle, {});
+    return statusCard(m_together->statusKind(), m_together->statusMessage());
 }
