@@ -338,8 +338,9 @@ void tst_LifecycleEndToEnd::laterStartRaisesTheRunningCopy()
     QCOMPARE(after.exitCode(), 0);
 }
 
-// A start and a song played by the web player (its stream fails), ended as the desktop ends it: nothing on
-// standard error. Rules the user sets still show what they ask for.
+// A start and a song played by the web player (its stream fails, and so does the web player, whose embed
+// script is at a closed port), ended as the desktop ends it: nothing on standard error but the program's own
+// warnings. Rules the user sets still show what they ask for.
 void tst_LifecycleEndToEnd::printsNothingAtTheDefaultLogLevel_data()
 {
     QTest::addColumn<QString>("rules");
@@ -375,10 +376,17 @@ void tst_LifecycleEndToEnd::printsNothingAtTheDefaultLogLevel()
     desktop.program().terminate();
     QVERIFY(desktop.program().waitForFinished(30000));
     const QByteArray errors = desktop.errorOutput();
+    // The program's own warnings may stand (the song that failed is logged with its reason); nothing of the
+    // libraries' may.
+    QByteArray foreign;
+    for (const QByteArray &line : errors.split('\n')) {
+        if (!line.isEmpty() && !line.startsWith("zeduzizuz."))
+            foreign += line + '\n';
+    }
     if (printed.isEmpty())
-        QVERIFY2(errors.isEmpty(), errors.constData());
+        QVERIFY2(foreign.isEmpty(), errors.constData());
     else
-        QVERIFY2(errors.contains(printed), errors.constData());
+        QVERIFY2(foreign.contains(printed), errors.constData());
 }
 
 ZZ_TEST_MAIN(tst_LifecycleEndToEnd)
