@@ -46,14 +46,14 @@ bool isVerifiedButNotInstalled(const std::exception_ptr &error)
     }
 }
 
-// A release channel not published yet (or none configured) is what every build before the first release
-// meets: not a failure worth a warning.
-bool isUnavailable(const std::exception_ptr &error)
+// Checks run by themselves, on every activation of the window: a release channel not published yet (or none
+// configured) and a machine that is offline are what they meet most, not failures worth a warning each time.
+bool isExpectedForACheck(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const UpdaterError &e) {
-        return e.code() == UpdaterError::unavailable;
+        return e.code() == UpdaterError::unavailable || e.code() == UpdaterError::noConnection;
     } catch (...) {
         return false;
     }
@@ -115,8 +115,8 @@ QCoro::Task<> UpdateStore::check(bool force)
         found = co_await std::move(fetching);
     } catch (...) {
         failure = describe(std::current_exception(), UpdaterError::invalidResponse);
-        if (isUnavailable(std::current_exception()))
-            qCDebug(updaterLog) << "update check found no release channel:" << FailureReason::current();
+        if (isExpectedForACheck(std::current_exception()))
+            qCDebug(updaterLog) << "update check reached no release channel:" << FailureReason::current();
         else
             qCWarning(updaterLog) << "update check failed:" << FailureReason::current();
     }

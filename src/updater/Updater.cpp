@@ -210,7 +210,7 @@ QUrl Updater::releasesAddress() const
         origin.chop(1);
     const QUrl address(origin + releasesPath, QUrl::StrictMode);
     if (!address.isValid() || address.scheme() != QLatin1String("https") || address.host().isEmpty())
-        throw UpdaterError(UpdaterError::invalidResponse);
+        throw UpdaterError(UpdaterError::invalidResponse, QStringLiteral("the release service's address is no https origin"));
     return address;
 }
 

@@ -360,16 +360,22 @@ private slots:
     {
         QTest::addColumn<StreamingServer::Answer>("answer");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("logged"); // the one warning
         const QByteArray list = releaseJson(QStringLiteral("v1.0.9"), QStringLiteral("https://x.example/a"), "ab");
-        QTest::newRow("endless list") << StreamingServer::endless() << listTooLargeText;
+        QTest::newRow("endless list") << StreamingServer::endless() << listTooLargeText
+                                      << "^update check failed: \"listTooLarge: more than \\d+ bytes\"$";
         QTest::newRow("a byte every 20 ms") << StreamingServer::dripping(list, std::chrono::milliseconds(20))
-                                            << listTimedOutText;
+                                            << listTimedOutText
+                                            << "^update check failed: \"listTimedOut: not done within \\d+ ms\"$";
     }
 
     void checkWithinBounds()
     {
         QFETCH(StreamingServer::Answer, answer);
         QFETCH(QString, message);
+        QFETCH(QString, logged);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logged));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^update check")));
         m_streaming->route(listPath, answer);
         const auto store = makeStore(QStringLiteral("1.0.8"), true, m_streaming->origin());
         QElapsedTimer clock;
@@ -383,10 +389,8 @@ private slots:
 
     void checkFailures()
     {
-        // A transport error shows the program's own text, not the network layer's; the log says what it was.
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^update check failed: \"noConnection: no answer \\(\\w+\\)\"$")));
-        // A channel not published yet is what every build meets before its first release: no warning.
+        // A transport error shows the program's own text, not the network layer's. Checks run by themselves:
+        // an offline machine, or a channel not published yet, is no warning.
         QTest::failOnWarning(QRegularExpression(QStringLiteral("^update check")));
         m_server->route(listPath, FakeReply::dropped());
         auto store = makeStore();
