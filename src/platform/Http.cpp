@@ -1,7 +1,9 @@
 #include "platform/Http.h"
 
 #include "platform/CancelToken.h"
+#include "platform/HttpLog.h"
 
+#include <QMetaEnum>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
@@ -38,6 +40,18 @@ bool transferBroke(QNetworkReply::NetworkError error)
     default:
         return false;
     }
+}
+
+// The address as the log may show it: no credentials, query or fragment. Qt's own error text is never
+// logged, as it carries the whole address.
+QString loggedAddress(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toDisplayString();
+}
+
+const char *errorName(QNetworkReply::NetworkError error)
+{
+    return QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
 }
 
 const char *const sharedFailedLookup = "zzSharedFailedLookup";
@@ -195,6 +209,22 @@ QCoro::Task<HttpResponse> Http::exchange(HttpRequest request, BodySink sink)
 
     HttpResponse response;
     if (abandoned != HttpResponse::Abandoned::no) {
+        switch (abandoned) {
+        case HttpResponse::Abandoned::tooLarge:
+            qCDebug(httpLog).noquote() << request.method << loggedAddress(request.url) << "abandoned: body over"
+                                       << request.maxBodyBytes << "bytes";
+            break;
+        case HttpResponse::Abandoned::deadlinePassed:
+            qCDebug(httpLog).noquote() << request.method << loggedAddress(request.url) << "abandoned: not done within"
+                                       << request.deadline.count() << "ms";
+            break;
+        case HttpResponse::Abandoned::sinkRefused:
+            qCDebug(httpLog).noquote() << request.method << loggedAddress(request.url)
+                                       << "abandoned: the body's receiver took no more after" << received << "bytes";
+            break;
+        case HttpResponse::Abandoned::no:
+            break;
+        }
         response.abandoned = abandoned;
         response.error = QNetworkReply::OperationCanceledError;
         co_return response;
@@ -215,6 +245,16 @@ QCoro::Task<HttpResponse> Http::exchange(HttpRequest request, BodySink sink)
         response.status = status.toInt();
         for (const auto &pair : reply->rawHeaderPairs())
             response.headers.append({pair.first, pair.second});
+    } else if (undecodable) {
+        qCDebug(httpLog).noquote() << request.method << loggedAddress(request.url) << "got status" << status.toInt()
+                                   << "with a body that could not be decoded";
+    } else if (status.isValid()) {
+        qCDebug(httpLog).noquote() << request.method << loggedAddress(request.url) << "got status" << status.toInt()
+                                   << "and then" << errorName(response.error) << "after" << received << "bytes of"
+                                   << (announced.isValid() ? announced.toLongLong() : -1);
+    } else {
+        qCDebug(httpLog).noquote() << request.method << loggedAddress(request.url) << "got no answer:"
+                                   << errorName(response.error);
     }
     co_return response;
 }

@@ -1,8 +1,10 @@
 #include "updater/UpdateStore.h"
 
 #include "platform/Defaults.h"
+#include "platform/FailureReason.h"
 #include "platform/SystemClock.h"
 #include "updater/UpdaterError.h"
+#include "updater/UpdaterLog.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -39,6 +41,19 @@ bool isVerifiedButNotInstalled(const std::exception_ptr &error)
         std::rethrow_exception(error);
     } catch (const UpdaterError &e) {
         return e.code() == UpdaterError::installationFailed;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Checks run by themselves, on every activation of the window: a release channel not published yet (or none
+// configured) and a machine that is offline are what they meet most, not failures worth a warning each time.
+bool isExpectedForACheck(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const UpdaterError &e) {
+        return e.code() == UpdaterError::unavailable || e.code() == UpdaterError::noConnection;
     } catch (...) {
         return false;
     }
@@ -100,6 +115,10 @@ QCoro::Task<> UpdateStore::check(bool force)
         found = co_await std::move(fetching);
     } catch (...) {
         failure = describe(std::current_exception(), UpdaterError::invalidResponse);
+        if (isExpectedForACheck(std::current_exception()))
+            qCDebug(updaterLog) << "update check reached no release channel:" << FailureReason::current();
+        else
+            qCWarning(updaterLog) << "update check failed:" << FailureReason::current();
     }
     if (!self)
         co_return;
@@ -134,6 +153,7 @@ QCoro::Task<> UpdateStore::downloadLatest()
         archive = co_await std::move(downloading);
     } catch (...) {
         failure = describe(std::current_exception(), UpdaterError::downloadFailed);
+        qCWarning(updaterLog) << "update download failed:" << FailureReason::current();
     }
     if (!self)
         co_return;
@@ -155,6 +175,7 @@ QCoro::Task<> UpdateStore::downloadLatest()
     if (!self)
         co_return;
     if (installed.isEmpty()) {
+        qCWarning(updaterLog) << "update installation failed:" << FailureReason::of(installError);
         if (isVerifiedButNotInstalled(installError)) {
             setMessage(manualText);
             m_openUrl(QUrl::fromLocalFile(archive));
@@ -177,6 +198,7 @@ QCoro::Task<> UpdateStore::downloadLatest()
         m_updater.relaunch(installed);
     } catch (...) {
         relaunched = false;
+        qCWarning(updaterLog) << "the installed update could not be started:" << FailureReason::current();
     }
     if (!relaunched) {
         // The new version is in place; only this running program is the old one.

@@ -1,10 +1,12 @@
 #include "updater/Updater.h"
 
+#include "platform/FailureReason.h"
 #include "platform/Http.h"
 #include "platform/JsonReader.h"
 #include "updater/BundleArchive.h"
 #include "updater/BundleManifest.h"
 #include "updater/UpdaterError.h"
+#include "updater/UpdaterLog.h"
 #include "updater/MinisignSignature.h"
 #include "updater/RegularFile.h"
 #include "updater/SystemError.h"
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
+#include <QMetaEnum>
 #include <QPromise>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -156,6 +159,27 @@ Release releaseFromBody(const QByteArray &body)
     return releases->first();
 }
 
+QString beyondCeiling(qint64 bytes)
+{
+    return QStringLiteral("more than %1 bytes").arg(bytes);
+}
+
+QString beyondDeadline(std::chrono::milliseconds deadline)
+{
+    return QStringLiteral("not done within %1 ms").arg(deadline.count());
+}
+
+QString transportError(const HttpResponse &response)
+{
+    return QStringLiteral("no answer (%1)")
+        .arg(QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(response.error)));
+}
+
+QString answeredStatus(const HttpResponse &response)
+{
+    return QStringLiteral("status %1").arg(response.status);
+}
+
 bool isDiskFull(int error)
 {
     return error == ENOSPC || error == EDQUOT;
@@ -186,7 +210,7 @@ QUrl Updater::releasesAddress() const
         origin.chop(1);
     const QUrl address(origin + releasesPath, QUrl::StrictMode);
     if (!address.isValid() || address.scheme() != QLatin1String("https") || address.host().isEmpty())
-        throw UpdaterError(UpdaterError::invalidResponse);
+        throw UpdaterError(UpdaterError::invalidResponse, QStringLiteral("the release service's address is no https origin"));
     return address;
 }
 
@@ -201,19 +225,20 @@ QCoro::Task<Release> Updater::latest() const
     request.deadline = m_limits.listDeadline;
     request.maxBodyBytes = m_limits.listBytes;
     request.tls = m_system.tls;
+    const UpdaterLimits limits = m_limits;
     auto sending = m_http->send(std::move(request));
     const HttpResponse response = co_await std::move(sending);
 
     if (response.abandoned == HttpResponse::Abandoned::tooLarge)
-        throw UpdaterError(UpdaterError::listTooLarge);
+        throw UpdaterError(UpdaterError::listTooLarge, beyondCeiling(limits.listBytes));
     if (response.abandoned == HttpResponse::Abandoned::deadlinePassed)
-        throw UpdaterError(UpdaterError::listTimedOut);
+        throw UpdaterError(UpdaterError::listTimedOut, beyondDeadline(limits.listDeadline));
     if (!response.hasResponse())
-        throw UpdaterError(UpdaterError::noConnection);
+        throw UpdaterError(UpdaterError::noConnection, transportError(response));
     if (response.status == 404)
-        throw UpdaterError(UpdaterError::unavailable);
+        throw UpdaterError(UpdaterError::unavailable, answeredStatus(response));
     if (response.status < 200 || response.status > 299)
-        throw UpdaterError(UpdaterError::invalidResponse);
+        throw UpdaterError(UpdaterError::invalidResponse, answeredStatus(response));
     Release release = releaseFromBody(response.body);
     // Checked before anything shows them: a tag is a version, a message a few paragraphs.
     if (release.tagName.size() > Release::maximumTagLength || !Release::isSafeVersion(release.version()))
@@ -262,6 +287,7 @@ QCoro::Task<QString> Updater::download(Release release) const
         writing->error = write(fd, piece);
         return writing->error == 0;
     };
+    const UpdaterLimits limits = m_limits;
     auto receiving = m_http->receive(std::move(request), std::move(sink));
     const HttpResponse response = co_await std::move(receiving);
 
@@ -269,24 +295,25 @@ QCoro::Task<QString> Updater::download(Release release) const
     case HttpResponse::Abandoned::no:
         break;
     case HttpResponse::Abandoned::tooLarge:
-        throw UpdaterError(UpdaterError::archiveTooLarge);
+        throw UpdaterError(UpdaterError::archiveTooLarge, beyondCeiling(limits.archiveBytes));
     case HttpResponse::Abandoned::deadlinePassed:
-        throw UpdaterError(UpdaterError::downloadTimedOut);
+        throw UpdaterError(UpdaterError::downloadTimedOut, beyondDeadline(limits.archiveDeadline));
     case HttpResponse::Abandoned::sinkRefused:
-        throw UpdaterError(isDiskFull(writing->error) ? UpdaterError::noSpaceToDownload : UpdaterError::downloadFailed);
+        throw UpdaterError(isDiskFull(writing->error) ? UpdaterError::noSpaceToDownload : UpdaterError::downloadFailed,
+                           qt_error_string(writing->error));
     }
     if (!response.hasResponse())
-        throw UpdaterError(UpdaterError::downloadInterrupted);
+        throw UpdaterError(UpdaterError::downloadInterrupted, transportError(response));
     // A redirect the session refuses to follow (https to http, or a loop) is a failed download like a 404.
     if (response.status < 200 || response.status > 299)
-        throw UpdaterError(UpdaterError::downloadFailed);
+        throw UpdaterError(UpdaterError::downloadFailed, answeredStatus(response));
 
     // The whole text is compared, letter case aside: a space or a prefix makes it differ.
     const QString digest = QString::fromLatin1(writing->hash.result().toHex());
     if (digest.compare(release.sha256, Qt::CaseInsensitive) != 0)
-        throw UpdaterError(UpdaterError::invalidFile);
+        throw UpdaterError(UpdaterError::invalidFile, QStringLiteral("SHA-256 %1").arg(digest));
     if (!file->commit())
-        throw UpdaterError(UpdaterError::downloadFailed);
+        throw UpdaterError(UpdaterError::downloadFailed, file->errorString());
     co_return destination;
 }
 
@@ -301,7 +328,8 @@ QCoro::Task<QString> Updater::install(Release release, QString archive) const
             return updater.installSynchronously(release, archive, running);
         } catch (const SystemError &error) {
             // The bundle could not even be unpacked to be checked.
-            throw UpdaterError(isDiskFull(error.number()) ? UpdaterError::noSpaceToInstall : UpdaterError::unpackFailed);
+            throw UpdaterError(isDiskFull(error.number()) ? UpdaterError::noSpaceToInstall : UpdaterError::unpackFailed,
+                               error.text());
         }
     };
     co_return co_await onWorkerThread(std::move(work));
@@ -367,10 +395,10 @@ QString Updater::installSynchronously(const Release &release, const QString &arc
             } catch (const std::exception &error) {
                 // The installation's own failure is what the user reads; the log tells where the previous
                 // version was left.
-                qWarning("The previous version could not be put back at %s (%s); it is kept at %s",
+                qCWarning(updaterLog, "The previous version could not be put back at %s (%s); it is kept at %s",
                          qPrintable(destination), error.what(), qPrintable(backup));
             } catch (...) {
-                qWarning("The previous version could not be put back at %s; it is kept at %s",
+                qCWarning(updaterLog, "The previous version could not be put back at %s; it is kept at %s",
                          qPrintable(destination), qPrintable(backup));
             }
         }
@@ -379,7 +407,7 @@ QString Updater::installSynchronously(const Release &release, const QString &arc
         } catch (const UpdaterError &) {
             throw;
         } catch (...) {
-            throw UpdaterError(UpdaterError::installationFailed);
+            throw UpdaterError(UpdaterError::installationFailed, FailureReason::current());
         }
     }
     if (backedUp)

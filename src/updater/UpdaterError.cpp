@@ -39,9 +39,12 @@ QString UpdaterError::message() const
     return {};
 }
 
-const char *UpdaterError::what() const noexcept
+namespace {
+
+const char *codeName(UpdaterError::Code code)
 {
-    switch (m_code) {
+    using enum UpdaterError::Code;
+    switch (code) {
     case unavailable:
         return "unavailable";
     case invalidResponse:
@@ -76,4 +79,14 @@ const char *UpdaterError::what() const noexcept
         return "noSpaceToInstall";
     }
     return "UpdaterError";
+}
+
+} // namespace
+
+UpdaterError::UpdaterError(Code code, const QString &detail)
+    : m_code(code)
+    , m_what(codeName(code))
+{
+    if (!detail.isEmpty())
+        m_what += ": " + detail.toUtf8();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <exception>
@@ -28,15 +29,15 @@ public:
         noSpaceToInstall,
     };
 
-    explicit UpdaterError(Code code)
-        : m_code(code)
-    {
-    }
+    // detail: what lay behind it, for the log only (never shown, never a credential or a query string).
+    explicit UpdaterError(Code code, const QString &detail = {});
 
     Code code() const { return m_code; }
     QString message() const;
-    const char *what() const noexcept override;
+    // The code's name, then the detail: the line the log keeps.
+    const char *what() const noexcept override { return m_what.constData(); }
 
 private:
     Code m_code;
+    QByteArray m_what;
 };

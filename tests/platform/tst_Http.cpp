@@ -9,6 +9,8 @@
 #include "platform/CancelToken.h"
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QRegularExpression>
 
 #include <QCoro/QCoroTask>
@@ -53,6 +55,8 @@ private slots:
     void gzipBomb_data();
     void gzipBomb();
     void deadlineEndsATrickle();
+    void abandonedExchangeTellsWhyAtDebugLevel_data();
+    void abandonedExchangeTellsWhyAtDebugLevel();
     void exactBytesAreNotDecoded();
     void streamedBody();
 
@@ -423,6 +427,43 @@ void tst_Http::deadlineEndsATrickle()
     // The deadline's timer may fire a few percent early.
     QVERIFY2(clock.elapsed() >= 700 && clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(server.bytesSent(QStringLiteral("/drip")) < 1000);
+}
+
+void tst_Http::abandonedExchangeTellsWhyAtDebugLevel_data()
+{
+    QTest::addColumn<StreamingServer::Answer>("answer");
+    QTest::addColumn<qint64>("ceiling");
+    QTest::addColumn<int>("deadline"); // ms
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("ceiling passed") << StreamingServer::endless() << (qint64(1) << 20) << 60000
+                                    << "abandoned: body over 1048576 bytes";
+    QTest::newRow("deadline passed") << StreamingServer::dripping(QByteArray(1000, 'x'), std::chrono::milliseconds(50))
+                                     << HttpRequest::defaultMaxBodyBytes << 800 << "abandoned: not done within 800 ms";
+}
+
+void tst_Http::abandonedExchangeTellsWhyAtDebugLevel()
+{
+    QFETCH(StreamingServer::Answer, answer);
+    QFETCH(qint64, ceiling);
+    QFETCH(int, deadline);
+    QFETCH(QString, why);
+
+    // The caller warns under its own category; the session says why, once, only when asked to. The query,
+    // which may carry a key, stays out of the log.
+    QLoggingCategory::setFilterRules(QStringLiteral("zeduzizuz.http.debug=true"));
+    const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    StreamingServer server;
+    server.route(QStringLiteral("/body?apikey=secret"), answer);
+    const QString address = server.origin() + QStringLiteral("/body");
+    HttpRequest request{"GET", QUrl(address + QStringLiteral("?apikey=secret")), {}, {}, {}, std::chrono::milliseconds(5000)};
+    request.maxBodyBytes = ceiling;
+    request.deadline = std::chrono::milliseconds(deadline);
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("GET ") + address + QLatin1Char(' ') + why));
+    const HttpResponse response = QCoro::waitFor(m_http.send(std::move(request)));
+
+    QVERIFY(!response.hasResponse());
+    QVERIFY(response.abandoned != HttpResponse::Abandoned::no);
 }
 
 void tst_Http::exactBytesAreNotDecoded()

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <QCoro/QCoroTask>
@@ -359,16 +360,22 @@ private slots:
     {
         QTest::addColumn<StreamingServer::Answer>("answer");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("logged"); // the one warning
         const QByteArray list = releaseJson(QStringLiteral("v1.0.9"), QStringLiteral("https://x.example/a"), "ab");
-        QTest::newRow("endless list") << StreamingServer::endless() << listTooLargeText;
+        QTest::newRow("endless list") << StreamingServer::endless() << listTooLargeText
+                                      << "^update check failed: \"listTooLarge: more than \\d+ bytes\"$";
         QTest::newRow("a byte every 20 ms") << StreamingServer::dripping(list, std::chrono::milliseconds(20))
-                                            << listTimedOutText;
+                                            << listTimedOutText
+                                            << "^update check failed: \"listTimedOut: not done within \\d+ ms\"$";
     }
 
     void checkWithinBounds()
     {
         QFETCH(StreamingServer::Answer, answer);
         QFETCH(QString, message);
+        QFETCH(QString, logged);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logged));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^update check")));
         m_streaming->route(listPath, answer);
         const auto store = makeStore(QStringLiteral("1.0.8"), true, m_streaming->origin());
         QElapsedTimer clock;
@@ -382,7 +389,9 @@ private slots:
 
     void checkFailures()
     {
-        // A transport error shows the program's own text, not the network layer's.
+        // A transport error shows the program's own text, not the network layer's. Checks run by themselves:
+        // an offline machine, or a channel not published yet, is no warning.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^update check")));
         m_server->route(listPath, FakeReply::dropped());
         auto store = makeStore();
         QCoro::waitFor(store->check(false));
@@ -524,52 +533,77 @@ private slots:
         QTest::addColumn<bool>("archiveKept");
         QTest::addColumn<bool>("opened");
         QTest::addColumn<bool>("relaunched");
+        // The one warning that says why, besides the user's message; empty for none.
+        QTest::addColumn<QString>("logged");
+        const QString refused = QStringLiteral("^update installation failed: \"invalidApplication\"$");
         const QStringList untrusted{verifiedText, invalidApplicationText};
         const QStringList manual{verifiedText, manualText};
         QTest::newRow("succeeds") << Update::succeeds << QStringList{verifiedText, installedText} << "1.0.9" << false
-                                  << false << true;
+                                  << false << true
+            << "";
         QTest::newRow("digest differs") << Update::digestDiffers << QStringList{invalidFileText} << "" << false << false
-                                        << false;
-        QTest::newRow("not https") << Update::notHttps << QStringList{unsafeText} << "" << false << false << false;
+                                        << false
+            << "^update download failed: \"invalidFile: SHA-256 [0-9a-f]{64}\"$";
+        QTest::newRow("not https") << Update::notHttps << QStringList{unsafeText} << "" << false << false << false
+            << "^update download failed: \"unsafeURL\"$";
         QTest::newRow("archive answers 500") << Update::serverFails << QStringList{downloadFailedText} << "" << false
-                                             << false << false;
+                                             << false << false
+            << "^update download failed: \"downloadFailed: status 500\"$";
         QTest::newRow("archive answers 404") << Update::archiveMissing << QStringList{downloadFailedText} << "" << false
-                                             << false << false;
+                                             << false << false
+            << "^update download failed: \"downloadFailed: status 404\"$";
         QTest::newRow("archive redirected to http") << Update::redirectRefused << QStringList{downloadFailedText} << ""
-                                                    << false << false << false;
+                                                    << false << false << false
+            << "^update download failed: \"downloadFailed: status 302\"$";
         // An archive that failed a check is deleted and never handed to the desktop.
-        QTest::newRow("signed by another key") << Update::signedByOtherKey << untrusted << "" << false << false << false;
+        QTest::newRow("signed by another key") << Update::signedByOtherKey << untrusted << "" << false << false << false
+            << refused;
         QTest::newRow("file differs from its manifest") << Update::manifestDiffers << untrusted << "" << false << false
-                                                        << false;
-        QTest::newRow("file not in the manifest") << Update::unlistedFile << untrusted << "" << false << false << false;
-        QTest::newRow("entry leaving the bundle") << Update::unsafeEntry << untrusted << "" << false << false << false;
-        QTest::newRow("bundle of another version") << Update::otherVersion << untrusted << "" << false << false << false;
+                                                        << false
+            << refused;
+        QTest::newRow("file not in the manifest") << Update::unlistedFile << untrusted << "" << false << false << false
+            << refused;
+        QTest::newRow("entry leaving the bundle") << Update::unsafeEntry << untrusted << "" << false << false << false
+            << refused;
+        QTest::newRow("bundle of another version") << Update::otherVersion << untrusted << "" << false << false << false
+            << refused;
         // Nor is one that could not be checked at all.
         QTest::newRow("no work folder") << Update::noWorkFolder << QStringList{verifiedText, unpackFailedText}
-                                        << "" << false << false << false;
+                                        << "" << false << false << false
+            << "^update installation failed: \"unpackFailed: Not a directory\"$";
         QTest::newRow("entry name of 300 characters") << Update::longEntryName << untrusted << "" << false << false
-                                                      << false;
+                                                      << false
+            << refused;
         // A verified archive that could not be put in place is left for a manual installation.
         QTest::newRow("destination not writable") << Update::destinationNotWritable << manual << "" << true << true
-                                                  << false;
-        QTest::newRow("disk full") << Update::diskFull << manual << "" << true << true << false;
+                                                  << false
+            << "^update installation failed: \"installationFailed\"$";
+        QTest::newRow("disk full") << Update::diskFull << manual << "" << true << true << false
+            << "^update installation failed: \"installationFailed: No space left on device\"$";
         QTest::newRow("relaunch cannot start") << Update::relaunchFails
                                                << QStringList{verifiedText, installedText, restartText} << "1.0.9" << true
-                                               << false << false;
+                                               << false << false
+            << "^the installed update could not be started: \"/bin/sh could not be started\"$";
         // A server's compression of the stored archive is not undone: the bytes verified are the archive's.
         QTest::newRow("served with gzip Content-Encoding") << Update::gzipEncoded << QStringList{verifiedText, installedText}
-                                                          << "1.0.9" << false << false << true;
+                                                          << "1.0.9" << false << false << true
+            << "";
         // Bounded in size and time, each with its own words.
         QTest::newRow("archive without end") << Update::endlessArchive << QStringList{archiveTooLargeText} << "" << false
-                                             << false << false;
+                                             << false << false
+            << "^update download failed: \"archiveTooLarge: more than \\d+ bytes\"$";
         QTest::newRow("archive at a byte every 20 ms") << Update::drippingArchive << QStringList{downloadTimedOutText}
-                                                       << "" << false << false << false;
+                                                       << "" << false << false << false
+            << "^update download failed: \"downloadTimedOut: not done within \\d+ ms\"$";
         QTest::newRow("archive stalls") << Update::stalledArchive << QStringList{interruptedText} << "" << false << false
-                                        << false;
+                                        << false
+            << "^update download failed: \"downloadInterrupted: no answer \\(\\w+\\)\"$";
         QTest::newRow("gzip bomb as Content-Encoding") << Update::gzipBomb << QStringList{invalidFileText} << "" << false
-                                                       << false << false;
+                                                       << false << false
+            << "^update download failed: \"invalidFile: SHA-256 [0-9a-f]{64}\"$";
         QTest::newRow("Downloads full") << Update::downloadsFull << QStringList{noSpaceText} << "" << false << false
-                                        << false;
+                                        << false
+            << "^update download failed: \"noSpaceToDownload: No space left on device\"$";
     }
 
     void update()
@@ -580,6 +614,10 @@ private slots:
         QFETCH(bool, archiveKept);
         QFETCH(bool, opened);
         QFETCH(bool, relaunched);
+        QFETCH(QString, logged);
+        if (!logged.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logged));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^update |^the installed update")));
 
         QByteArray served = readFile(m_release.path);
         if (scenario == Update::otherVersion)

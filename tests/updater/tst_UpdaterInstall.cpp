@@ -79,6 +79,17 @@ void setBundleField(QList<Entry> &entries, const QString &key, const QString &va
     description->data = QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+// The categories of the warnings logged while it is installed, for tests that check where a warning goes.
+QtMessageHandler chainedHandler = nullptr;
+QStringList warningCategories;
+
+void recordWarningCategory(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg)
+        warningCategories.append(QString::fromLatin1(context.category));
+    chainedHandler(type, context, text);
+}
+
 } // namespace
 
 class tst_UpdaterInstall : public QObject
@@ -419,7 +430,11 @@ private slots:
                                              .arg(QRegularExpression::escape(installedPath()),
                                                   QRegularExpression::escape(applications())));
         QTest::ignoreMessage(QtWarningMsg, warning);
+        warningCategories.clear();
+        chainedHandler = qInstallMessageHandler(recordWarningCategory);
         const auto outcome = installServed(readFile(m_new.path), QStringLiteral("1.0.9"), updater(stuck));
+        qInstallMessageHandler(chainedHandler);
+        QCOMPARE(warningCategories, QStringList{QStringLiteral("zeduzizuz.updater")});
 
         // The user reads why the installation failed; the log, where the previous version lies.
         const auto error = outcome.errorAs<UpdaterError>();

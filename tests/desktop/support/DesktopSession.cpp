@@ -77,9 +77,11 @@ QProcessEnvironment DesktopSession::environment() const
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-    for (const char *service : {"PREVIEWS_ORIGIN", "LYRICS_ORIGIN", "WEB_PLAYER_ORIGIN", "EMBED_ORIGIN", "RELEASES_URL",
+    for (const char *service : {"PREVIEWS_ORIGIN", "LYRICS_ORIGIN", "WEB_PLAYER_ORIGIN", "EMBED_ORIGIN",
                                 "CONTRIBUTORS_ORIGIN", "RECOGNITION_URL"})
         environment.insert(QStringLiteral("ZEDUZIZUZ_") + QLatin1String(service), QStringLiteral("http://127.0.0.1:9"));
+    // The updater refuses an address that is not https before asking; this one it asks, and finds offline.
+    environment.insert(QStringLiteral("ZEDUZIZUZ_RELEASES_URL"), QStringLiteral("https://127.0.0.1:9"));
     // A guest: no account overlay covers the tabs.
     environment.remove(QStringLiteral("ZEDUZIZUZ_BACKEND_URL"));
     environment.insert(QStringLiteral("ZEDUZIZUZ_CATALOG_ORIGIN"), m_catalog.origin());

@@ -1,0 +1,3 @@
+#include "platform/HttpLog.h"
+
+Q_LOGGING_CATEGORY(httpLog, "zeduzizuz.http", QtWarningMsg)
