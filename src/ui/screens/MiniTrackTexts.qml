@@ -22,7 +22,8 @@ Item {
             id: titleText
             objectName: "miniTitle"
             width: parent.width
-            text: texts.title
+            text: TextElision.elided(texts.title, font, width)
+            Accessible.name: texts.title
             textFormat: Text.PlainText
             font: FennTheme.fennHeadline
             color: FennTheme.primary
@@ -33,7 +34,8 @@ Item {
             id: artistText
             objectName: "miniArtist"
             width: parent.width
-            text: texts.artist
+            text: TextElision.elided(texts.artist, font, width, maximumLineCount)
+            Accessible.name: texts.artist
             textFormat: Text.PlainText
             font: FennTheme.fennCaption
             color: FennTheme.muted
