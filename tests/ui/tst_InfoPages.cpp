@@ -918,8 +918,14 @@ void tst_InfoPages::updateStates()
         QCOMPARE(store->message(), QStringLiteral("La descarga no pasó la verificación de seguridad."));
     if (state == QLatin1String("noChannel"))
         QCOMPARE(store->message(), QStringLiteral("Canal de actualizaciones para Linux aún no está publicado."));
-    if (state == QLatin1String("emptyMessage"))
+    // An empty message takes no line: the check button follows the version at the group's spacing.
+    QCOMPARE(shown->item(QStringLiteral("updateMessageScroller"))->isVisible(), state != QLatin1String("emptyMessage"));
+    if (state == QLatin1String("emptyMessage")) {
         QCOMPARE(store->message(), QString());
+        QQuickItem *version = shown->item(QStringLiteral("updateVersion"));
+        const qreal gap = check->mapToScene(QPointF(0, 0)).y() - version->mapToScene(QPointF(0, version->height())).y();
+        QVERIFY2(gap <= 20, qPrintable(QString::number(gap)));
+    }
 
     const bool checking = state == QLatin1String("checking");
     QCOMPARE(check->property("text").toString(), checking ? QStringLiteral("Buscando\u2026") : QStringLiteral("Buscar actualización"));

@@ -11,7 +11,17 @@ Item {
     property string artist
     property bool failed: false
 
-    implicitWidth: Math.max(titleText.implicitWidth, artistText.implicitWidth)
+    // From the whole texts: the shown ones are cut to the width this gives.
+    implicitWidth: Math.ceil(Math.max(titleMetrics.advanceWidth(title), artistMetrics.advanceWidth(artist)))
+
+    FontMetrics {
+        id: titleMetrics
+        font: titleText.font
+    }
+    FontMetrics {
+        id: artistMetrics
+        font: artistText.font
+    }
 
     Column {
         anchors.verticalCenter: parent.verticalCenter
@@ -34,7 +44,7 @@ Item {
             id: artistText
             objectName: "miniArtist"
             width: parent.width
-            text: TextElision.elided(texts.artist, font, width, maximumLineCount)
+            text: texts.failed ? texts.artist : TextElision.elided(texts.artist, font, width)
             Accessible.name: texts.artist
             textFormat: Text.PlainText
             font: FennTheme.fennCaption

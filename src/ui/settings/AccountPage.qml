@@ -83,8 +83,7 @@ Item {
                             Label {
                                 objectName: "accountTitle"
                                 Layout.fillWidth: true
-                                text: TextElision.elided(shown.title, font, width)
-                                Accessible.name: shown.title
+                                text: shown.title
                                 textFormat: Text.PlainText
                                 maximumLineCount: 1
                                 elide: Text.ElideRight
@@ -94,8 +93,7 @@ Item {
                             Label {
                                 objectName: "accountSubtitle"
                                 Layout.fillWidth: true
-                                text: TextElision.elided(shown.subtitle, font, width)
-                                Accessible.name: shown.subtitle
+                                text: shown.subtitle
                                 textFormat: Text.PlainText
                                 maximumLineCount: 1
                                 elide: Text.ElideRight

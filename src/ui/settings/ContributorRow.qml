@@ -84,8 +84,7 @@ ColumnLayout {
                 Label {
                     objectName: "contributorLogin"
                     Layout.fillWidth: true
-                    text: TextElision.elided(entry.modelData.login, font, width)
-                    Accessible.name: entry.modelData.login
+                    text: entry.modelData.login
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font: FennTheme.headline

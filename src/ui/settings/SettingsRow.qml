@@ -40,8 +40,7 @@ RowLayout {
         Label {
             objectName: "rowDetail"
             width: texts.width
-            text: TextElision.elided(row.detail, font, width, maximumLineCount)
-            Accessible.name: row.detail
+            text: row.detail
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             maximumLineCount: 2

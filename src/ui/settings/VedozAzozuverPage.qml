@@ -204,8 +204,7 @@ SettingsPage {
                         Label {
                             objectName: "participantName"
                             Layout.fillWidth: true
-                            text: TextElision.elided(participant.name, font, width)
-                            Accessible.name: participant.name
+                            text: participant.name
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             color: FennTheme.primary
