@@ -23,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QJsonDocument>
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -58,6 +59,12 @@ QByteArray png(QColor colour)
 constexpr auto named = &ScreenFixture::named;
 constexpr auto pictureShown = &ScreenFixture::pictureShown;
 
+// The whole text of a label that may show it cut.
+QString fullText(QQuickItem *label)
+{
+    return QQmlExpression(qmlContext(label), label, QStringLiteral("Accessible.name")).evaluate().toString();
+}
+
 int lightness(QColor colour)
 {
     return colour.red() + colour.green() + colour.blue();
@@ -83,9 +90,11 @@ private slots:
     void sleepTimerAlert();
     void queueSheetPlaysAnEntry();
     void longQueueScrollsInTheSheet();
+    void emptyQueueSheet();
     void controlsDrivePlayback();
     void miniPlayerDrivesPlayback();
     void timeLabelsKeepTheirWidth();
+    void aCutTitleEndsOnALetter();
     void refusedFavoriteShowsANotice();
 
 private:
@@ -250,7 +259,7 @@ void tst_FullPlayerScreen::states_data()
     for (const bool dark : {true, false}) {
         const char *scheme = dark ? "dark" : "light";
         for (const char *state : {"empty", "playing", "loading", "favorite", "downloaded", "playbackError", "shuffleRepeat",
-                                  "repeatOne", "downloading", "pausedMidSong"})
+                                  "repeatOne", "downloading", "pausedMidSong", "fullRing", "noCatalogID"})
             QTest::addRow("%s %s", state, scheme) << QString::fromLatin1(state) << dark;
     }
 }
@@ -289,6 +298,21 @@ void tst_FullPlayerScreen::states()
                          .album = QStringLiteral("Disco")};
         player.play(lost, {lost});
         SETTLE_VERIFY_WITH_TIMEOUT(player.playbackError().has_value(), 10000);
+    } else if (state == QLatin1String("noCatalogID")) {
+        // A file of the user's own, played from where it lies: no catalog song behind it.
+        const Track own{.id = QUuid::createUuid(),
+                        .url = m_kept.url,
+                        .title = QStringLiteral("Grabación propia"),
+                        .artist = QStringLiteral("Trío Local"),
+                        .album = QString()};
+        playAndWait(own);
+    } else if (state == QLatin1String("fullRing")) {
+        // Paused just before the end, so that the song does not move on while it is pictured.
+        playAndWait(m_queue.first());
+        player.seek(toneSeconds - 0.5);
+        SETTLE_VERIFY(player.position() >= toneSeconds - 0.6);
+        player.toggle();
+        SETTLE_VERIFY(!player.isPlaying());
     } else {
         playAndWait(m_queue.first());
         // A third of the song, so that the ring shows.
@@ -320,7 +344,7 @@ void tst_FullPlayerScreen::states()
         SETTLE_VERIFY(m_app->downloads()->downloading().contains(fetchedSong));
     }
     if (state == QLatin1String("playing") || state == QLatin1String("favorite") || state == QLatin1String("shuffleRepeat")
-        || state == QLatin1String("repeatOne") || state == QLatin1String("pausedMidSong")) {
+        || state == QLatin1String("repeatOne") || state == QLatin1String("pausedMidSong") || state == QLatin1String("fullRing")) {
         // The cover from the fake server fills the artwork.
         const QPoint inside = item(QStringLiteral("fullPlayerArtwork"))->mapToScene(QPointF(150, 150)).toPoint();
         ZZ_TRY_COMPARE_WITH_TIMEOUT(m_window->grabWindow().pixelColor(inside), QColor(Qt::darkCyan), 10000);
@@ -328,7 +352,7 @@ void tst_FullPlayerScreen::states()
     save(state + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
 
     const QImage shot = m_window->grabWindow();
-    const QString title = item(QStringLiteral("fullPlayerTitle"))->property("text").toString();
+    const QString title = fullText(item(QStringLiteral("fullPlayerTitle")));
     const QString playSymbol = item(QStringLiteral("playSymbol"))->property("name").toString();
     QQuickItem *downloadSymbolItem = named(item(QStringLiteral("downloadButton")), QStringLiteral("iconButtonSymbol")).value(0);
     const QString downloadSymbol = downloadSymbolItem->property("name").toString();
@@ -397,7 +421,7 @@ void tst_FullPlayerScreen::states()
         QVERIFY2(textBottom + 12 <= seekBar->mapToScene(QPointF(0, 0)).y(), qPrintable(QString::number(textBottom)));
         QCOMPARE(playSymbol, QStringLiteral("play.fill"));
         // The mini player under the sheet says the same.
-        QCOMPARE(named(qobject_cast<QQuickItem *>(m_root), QStringLiteral("miniArtist")).value(0)->property("text").toString(),
+        QCOMPARE(fullText(named(qobject_cast<QQuickItem *>(m_root), QStringLiteral("miniArtist")).value(0)),
                  MusicPlayer::failureText);
     } else if (state == QLatin1String("downloaded")) {
         QCOMPARE(title, QStringLiteral("Guardada en casa"));
@@ -424,6 +448,22 @@ void tst_FullPlayerScreen::states()
                 QVERIFY2(shot.pixelColor(x, y) != themeColour("orange"), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
         QCOMPARE(QQmlExpression(qmlContext(button), button, QStringLiteral("Accessible.name")).evaluate().toString(),
                  QStringLiteral("Descargando canción"));
+    } else if (state == QLatin1String("noCatalogID")) {
+        // Neither downloaded nor a favourite, and both buttons stay offered.
+        QCOMPARE(title, QStringLiteral("Grabación propia"));
+        QCOMPARE(downloadSymbol, QStringLiteral("arrow.down.to.line"));
+        QCOMPARE(heart, QStringLiteral("heart"));
+        QVERIFY(item(QStringLiteral("downloadButton"))->isEnabled());
+    } else if (state == QLatin1String("fullRing")) {
+        // The ring closes all the way round: white over the orange at the bottom and back at 9 o'clock.
+        QVERIFY(item(QStringLiteral("playProgressRing"))->property("fraction").toDouble() > 0.99);
+        QCOMPARE(playSymbol, QStringLiteral("play.fill"));
+        QQuickItem *play = item(QStringLiteral("playPauseButton"));
+        const QColor orange = themeColour("orange");
+        for (const QPointF at : {QPointF(44, 5 + 2), QPointF(44, 88 - 5 - 2), QPointF(88 - 5 - 2, 44)}) {
+            const QColor ring = shot.pixelColor(play->mapToScene(at).toPoint());
+            QVERIFY2(ring.blue() > orange.blue() + 60, qPrintable(ring.name()));
+        }
     } else {
         QCOMPARE(title, QStringLiteral("Cielito lindo"));
         QCOMPARE(item(QStringLiteral("fullPlayerArtist"))->property("text").toString(), QStringLiteral("Mariachi Vargas"));
@@ -645,6 +685,30 @@ void tst_FullPlayerScreen::longQueueScrollsInTheSheet()
     }
 }
 
+// A song played with an empty queue: the sheet keeps its title and size and lists nothing.
+void tst_FullPlayerScreen::emptyQueueSheet()
+{
+    MusicPlayer &player = *m_app->player();
+    for (const bool dark : {true, false}) {
+        setDark(dark);
+        player.play(m_queue.first(), {});
+        SETTLE_VERIFY_WITH_TIMEOUT(player.isPlaying(), 20000);
+        QVERIFY(player.queue().isEmpty());
+        QQuickItem *screen = openPlayer();
+        click(item(QStringLiteral("queueButton")));
+        QQuickItem *sheet = nullptr;
+        SETTLE_VERIFY((sheet = item(QStringLiteral("QueueSheet"))) && sheet->isVisible());
+        SETTLE_VERIFY(popupOpen(QStringLiteral("queueSheet")));
+        QCOMPARE(sheet->size(), QSizeF(390, 560));
+        QCOMPARE(item(QStringLiteral("queueTitle"))->property("text").toString(), QStringLiteral("Cola"));
+        QVERIFY(named(sheet, QStringLiteral("trackRow")).isEmpty());
+        save(QStringLiteral("emptyQueue-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        SETTLE_VERIFY(!screen->property("showQueue").toBool());
+        cleanup();
+    }
+}
+
 // The transport row and the seek bar call the player's own operations; the chevron closes the sheet.
 void tst_FullPlayerScreen::controlsDrivePlayback()
 {
@@ -739,6 +803,33 @@ void tst_FullPlayerScreen::timeLabelsKeepTheirWidth()
     elapsed->setProperty("text", QStringLiteral("4:48"));
     QCOMPARE(elapsed->implicitWidth(), zeros);
     QVERIFY(zeros > 10);
+}
+
+// A title cut where Text's own cut would fall just after a space shows "…" after the last letter.
+void tst_FullPlayerScreen::aCutTitleEndsOnALetter()
+{
+    MusicPlayer &player = *m_app->player();
+    player.stop();
+    openPlayer();
+    QQuickItem *shown = item(QStringLiteral("fullPlayerTitle"));
+    const QFontMetricsF metrics(shown->property("font").value<QFont>());
+    const QString spaceEllipsis = QStringLiteral(" ") + QChar(0x2026);
+    QString title;
+    // Leading words of growing length move the cut along the title until it lands after a space.
+    for (int letters = 0; letters < 40 && title.isEmpty(); ++letters) {
+        const QString candidate = QStringLiteral("Mi%1 corrido de los Cardenales del Norte de Nuevo León y de la Sierra Madre")
+                                      .arg(QString(letters, QLatin1Char('i')));
+        if (metrics.elidedText(candidate, Qt::ElideRight, shown->width()).endsWith(spaceEllipsis))
+            title = candidate;
+    }
+    QVERIFY(!title.isEmpty());
+    playAndWait(catalogSong(songA, title));
+    SETTLE_COMPARE(fullText(shown), title);
+    const QString text = shown->property("text").toString();
+    QVERIFY2(text.endsWith(QChar(0x2026)) && !text.endsWith(spaceEllipsis), qPrintable(text));
+    // Qt's own elision has nothing more to cut.
+    QVERIFY(!shown->property("truncated").toBool());
+    save(QStringLiteral("cutTitle"));
 }
 
 // A favourite the backend refuses: the cloud store's message shows over the player whose heart was tapped, in

@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
 
@@ -203,7 +204,7 @@ private:
     void setScheme(bool dark) const { m_screens.setScheme(dark); }
 
     std::unique_ptr<UpdateStore> makeUpdateStore();
-    void offer(const QString &tag, int delayMs = 0);
+    void offer(const QString &tag, int delayMs = 0, const std::optional<QString> &message = std::nullopt);
 
     VedozAzozuverStore &together() const { return *m_app->together(); }
     // Joins the host's session "s1" through the application's store and waits for the greeting.
@@ -830,11 +831,13 @@ std::unique_ptr<UpdateStore> tst_InfoPages::makeUpdateStore()
                                             m_app->appVersion(), [now] { return *now; }, [](const QUrl &) { return true; });
 }
 
-void tst_InfoPages::offer(const QString &tag, int delayMs)
+void tst_InfoPages::offer(const QString &tag, int delayMs, const std::optional<QString> &message)
 {
-    const QJsonObject release{{QStringLiteral("tag_name"), tag},
-                              {QStringLiteral("download_url"), m_releases->origin() + releaseFilePath},
-                              {QStringLiteral("sha256"), QString(64, QLatin1Char('0'))}};
+    QJsonObject release{{QStringLiteral("tag_name"), tag},
+                        {QStringLiteral("download_url"), m_releases->origin() + releaseFilePath},
+                        {QStringLiteral("sha256"), QString(64, QLatin1Char('0'))}};
+    if (message)
+        release.insert(QStringLiteral("message"), *message);
     FakeReply reply = FakeReply::json(QJsonDocument(release).toJson(QJsonDocument::Compact));
     reply.delayMs = delayMs;
     m_releases->route(releasesPath, reply);
@@ -847,7 +850,7 @@ void tst_InfoPages::updateStates_data()
     for (const bool dark : {true, false}) {
         const char *scheme = dark ? "dark" : "light";
         for (const char *state : {"initial", "checking", "offered", "downloading", "upToDate", "checkFailed", "downloadFailed",
-                                  "unverified"})
+                                  "unverified", "noChannel", "emptyMessage"})
             QTest::addRow("%s %s", state, scheme) << QString::fromLatin1(state) << dark;
     }
 }
@@ -873,8 +876,14 @@ void tst_InfoPages::updateStates()
         m_releases->route(releasesPath, {500, {}, QByteArray(), 0, false});
         click(shown->window.get(), check);
         SETTLE_VERIFY_WITH_TIMEOUT(!store->checking() && m_releases->requestsTo(releasesPath).size() == 1, 10000);
+    } else if (state == QLatin1String("noChannel")) {
+        // No release published yet.
+        m_releases->route(releasesPath, {404, {}, QByteArray(), 0, false});
+        click(shown->window.get(), check);
+        SETTLE_VERIFY_WITH_TIMEOUT(!store->checking() && m_releases->requestsTo(releasesPath).size() == 1, 10000);
     } else if (state != QLatin1String("initial")) {
-        offer(state == QLatin1String("upToDate") ? m_app->appVersion() : QStringLiteral("v2.0.0"));
+        offer(state == QLatin1String("upToDate") ? m_app->appVersion() : QStringLiteral("v2.0.0"), 0,
+              state == QLatin1String("emptyMessage") ? std::optional<QString>(QString()) : std::nullopt);
         click(shown->window.get(), check);
         SETTLE_VERIFY_WITH_TIMEOUT(!store->checking() && m_releases->requestsTo(releasesPath).size() == 1, 10000);
         if (state == QLatin1String("downloading")) {
@@ -907,11 +916,22 @@ void tst_InfoPages::updateStates()
         QCOMPARE(store->message(), QStringLiteral("No se pudo descargar la actualización."));
     if (state == QLatin1String("unverified"))
         QCOMPARE(store->message(), QStringLiteral("La descarga no pasó la verificación de seguridad."));
+    if (state == QLatin1String("noChannel"))
+        QCOMPARE(store->message(), QStringLiteral("Canal de actualizaciones para Linux aún no está publicado."));
+    // An empty message takes no line: the check button follows the version at the group's spacing.
+    QCOMPARE(shown->item(QStringLiteral("updateMessageScroller"))->isVisible(), state != QLatin1String("emptyMessage"));
+    if (state == QLatin1String("emptyMessage")) {
+        QCOMPARE(store->message(), QString());
+        QQuickItem *version = shown->item(QStringLiteral("updateVersion"));
+        const qreal gap = check->mapToScene(QPointF(0, 0)).y() - version->mapToScene(QPointF(0, version->height())).y();
+        QVERIFY2(gap <= 20, qPrintable(QString::number(gap)));
+    }
 
     const bool checking = state == QLatin1String("checking");
     QCOMPARE(check->property("text").toString(), checking ? QStringLiteral("Buscando\u2026") : QStringLiteral("Buscar actualización"));
     QCOMPARE(check->isEnabled(), !checking);
     const bool offered = state == QLatin1String("offered") || state == QLatin1String("downloading")
+                         || state == QLatin1String("emptyMessage")
                          || state == QLatin1String("downloadFailed") || state == QLatin1String("unverified");
     QCOMPARE(update->isVisible(), offered);
     if (offered) {

@@ -530,7 +530,10 @@ void tst_LibraryScreens::collectionPages()
     page = pageAt(stack, 2);
     QVERIFY(page);
     QCOMPARE(page->objectName(), QStringLiteral("HistoryPage"));
-    QCOMPARE(texts(named(page, QStringLiteral("collectionTitle"))), QStringList{QStringLiteral("Escuchadas recientemente")});
+    QQuickItem *collectionTitle = named(page, QStringLiteral("collectionTitle")).value(0);
+    QVERIFY(collectionTitle);
+    QCOMPARE(QQmlExpression(qmlContext(collectionTitle), collectionTitle, QStringLiteral("Accessible.name")).evaluate().toString(),
+             QStringLiteral("Escuchadas recientemente"));
     SETTLE_COMPARE(rowTitles(page).size(), 4);
     QQuickItem *clear = named(page, QStringLiteral("collectionDelete")).value(0);
     QVERIFY(clear->isVisible());

@@ -15,6 +15,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickTextDocument>
@@ -414,7 +416,7 @@ void tst_PlayerSheets::trackInfo()
     for (QQuickItem *label : std::as_const(labels))
         labelTexts.append(label->property("text").toString());
     for (QQuickItem *value : std::as_const(shown))
-        valueTexts.append(value->property("text").toString());
+        valueTexts.append(QQmlExpression(qmlContext(value), value, QStringLiteral("Accessible.name")).evaluate().toString());
     QCOMPARE(labelTexts, (QStringList{"CANCIÓN", "ARTISTA", "ÁLBUM", "ORIGEN"}));
     QCOMPARE(valueTexts, values);
 
@@ -424,7 +426,10 @@ void tst_PlayerSheets::trackInfo()
     QQuickItem *title = shown.first();
     const bool cut = values.first().size() > 60;
     QCOMPARE(title->property("lineCount").toInt(), cut ? 2 : 1);
-    QCOMPARE(title->property("truncated").toBool(), cut);
+    // Cut after its last letter, with nothing left for Text's own cut.
+    QCOMPARE(title->property("text").toString().endsWith(QChar(0x2026)), cut);
+    QVERIFY(!title->property("text").toString().endsWith(QStringLiteral(" ") + QChar(0x2026)));
+    QVERIFY(!title->property("truncated").toBool());
 
     // The stack keeps its 24-point insets at the top and the bottom; the rows that do not fit under the header
     // and the cover scroll, the last card whole at the end, and the scroll bar stands beside the cards.

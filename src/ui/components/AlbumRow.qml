@@ -40,7 +40,8 @@ ListView {
             }
             Text {
                 width: 120
-                text: album.name
+                text: TextElision.elided(album.name, font, width)
+                Accessible.name: album.name
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -49,7 +50,8 @@ ListView {
             }
             Text {
                 width: 120
-                text: album.artist
+                text: TextElision.elided(album.artist, font, width)
+                Accessible.name: album.artist
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1

@@ -94,7 +94,8 @@ Item {
                 }
                 Text {
                     width: 150
-                    text: card.track.title
+                    text: TextElision.elided(card.track.title, font, width)
+                    Accessible.name: card.track.title
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -103,7 +104,8 @@ Item {
                 }
                 Text {
                     width: 150
-                    text: card.track.artist
+                    text: TextElision.elided(card.track.artist, font, width)
+                    Accessible.name: card.track.artist
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1

@@ -42,7 +42,8 @@ Item {
         Text {
             objectName: "collectionTitle"
             Layout.fillWidth: true
-            text: header.title
+            text: TextElision.elided(header.title, font, width)
+            Accessible.name: header.title
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1

@@ -83,7 +83,8 @@ Item {
         Text {
             objectName: "featuredTitle"
             width: parent.width
-            text: card.track.title
+            text: TextElision.elided(card.track.title, font, width)
+            Accessible.name: card.track.title
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
@@ -93,7 +94,8 @@ Item {
         Text {
             objectName: "featuredArtist"
             width: parent.width
-            text: card.track.artist
+            text: TextElision.elided(card.track.artist, font, width)
+            Accessible.name: card.track.artist
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1

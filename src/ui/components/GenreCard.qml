@@ -33,7 +33,8 @@ AbstractButton {
     contentItem: RowLayout {
         Text {
             Layout.fillWidth: true
-            text: genre.title
+            text: TextElision.elided(genre.title, font, width)
+            Accessible.name: genre.title
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font: FennTheme.fennHeadline

@@ -62,7 +62,8 @@ AbstractButton {
         Text {
             objectName: "pinnedTitle"
             Layout.fillWidth: true
-            text: card.title
+            text: TextElision.elided(card.title, font, width, maximumLineCount)
+            Accessible.name: card.title
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             elide: Text.ElideRight
@@ -73,7 +74,8 @@ AbstractButton {
         Text {
             objectName: "pinnedSubtitle"
             Layout.fillWidth: true
-            text: card.subtitle
+            text: TextElision.elided(card.subtitle, font, width)
+            Accessible.name: card.subtitle
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font: FennTheme.fennCaption

@@ -44,7 +44,8 @@ AbstractButton {
             Text {
                 objectName: "playlistName"
                 Layout.fillWidth: true
-                text: card.name
+                text: TextElision.elided(card.name, font, width)
+                Accessible.name: card.name
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font: FennTheme.fennHeadline

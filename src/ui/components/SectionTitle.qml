@@ -11,7 +11,8 @@ Text {
     rightPadding: 20
     topPadding: 24
     bottomPadding: 12
-    text: title
+    text: TextElision.elided(title, font, width - leftPadding - rightPadding)
+    Accessible.name: title
     textFormat: Text.PlainText
     elide: Text.ElideRight
     font: FennTheme.font(FennTheme.BrandSection)

@@ -38,7 +38,8 @@ AbstractButton {
             Text {
                 objectName: "smartTitle"
                 width: parent.width
-                text: card.title
+                text: TextElision.elided(card.title, font, width)
+                Accessible.name: card.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font: FennTheme.fennHeadline
@@ -47,7 +48,8 @@ AbstractButton {
             Text {
                 objectName: "smartSubtitle"
                 width: parent.width
-                text: card.subtitle
+                text: TextElision.elided(card.subtitle, font, width)
+                Accessible.name: card.subtitle
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font: FennTheme.fennCaption

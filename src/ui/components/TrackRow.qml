@@ -43,7 +43,8 @@ AbstractButton {
             Text {
                 objectName: "trackRowTitle"
                 width: parent.width
-                text: row.track.title
+                text: TextElision.elided(row.track.title, font, width)
+                Accessible.name: row.track.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -53,7 +54,8 @@ AbstractButton {
             Text {
                 objectName: "trackRowArtist"
                 width: parent.width
-                text: row.track.artist
+                text: TextElision.elided(row.track.artist, font, width)
+                Accessible.name: row.track.artist
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1

@@ -95,7 +95,8 @@ Item {
             objectName: "detailTitle"
             width: head.width - 40
             anchors.horizontalCenter: parent.horizontalCenter
-            text: page.title
+            text: TextElision.elided(page.title, font, width, maximumLineCount)
+            Accessible.name: page.title
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -108,7 +109,8 @@ Item {
             objectName: "detailSubtitle"
             width: head.width - 40
             anchors.horizontalCenter: parent.horizontalCenter
-            text: page.subtitle
+            text: TextElision.elided(page.subtitle, font, width)
+            Accessible.name: page.subtitle
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight

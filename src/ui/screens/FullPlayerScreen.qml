@@ -154,7 +154,8 @@ Item {
                 Text {
                     objectName: "fullPlayerTitle"
                     Layout.fillWidth: true
-                    text: derived.title
+                    text: TextElision.elided(derived.title, font, width)
+                    Accessible.name: derived.title
                     textFormat: Text.PlainText
                     font: FennTheme.fennTitle2
                     color: FennTheme.primary
@@ -166,7 +167,8 @@ Item {
                     objectName: "fullPlayerArtist"
                     Layout.fillWidth: true
                     Layout.preferredHeight: artistLine.height
-                    text: derived.artist
+                    text: derived.artistIsError ? derived.artist : TextElision.elided(derived.artist, font, width)
+                    Accessible.name: derived.artist
                     textFormat: Text.PlainText
                     font: FennTheme.fennBody
                     color: FennTheme.muted

@@ -11,7 +11,17 @@ Item {
     property string artist
     property bool failed: false
 
-    implicitWidth: Math.max(titleText.implicitWidth, artistText.implicitWidth)
+    // From the whole texts: the shown ones are cut to the width this gives.
+    implicitWidth: Math.ceil(Math.max(titleMetrics.advanceWidth(title), artistMetrics.advanceWidth(artist)))
+
+    FontMetrics {
+        id: titleMetrics
+        font: titleText.font
+    }
+    FontMetrics {
+        id: artistMetrics
+        font: artistText.font
+    }
 
     Column {
         anchors.verticalCenter: parent.verticalCenter
@@ -22,7 +32,8 @@ Item {
             id: titleText
             objectName: "miniTitle"
             width: parent.width
-            text: texts.title
+            text: TextElision.elided(texts.title, font, width)
+            Accessible.name: texts.title
             textFormat: Text.PlainText
             font: FennTheme.fennHeadline
             color: FennTheme.primary
@@ -33,7 +44,8 @@ Item {
             id: artistText
             objectName: "miniArtist"
             width: parent.width
-            text: texts.artist
+            text: texts.failed ? texts.artist : TextElision.elided(texts.artist, font, width)
+            Accessible.name: texts.artist
             textFormat: Text.PlainText
             font: FennTheme.fennCaption
             color: FennTheme.muted

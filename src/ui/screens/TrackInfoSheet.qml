@@ -115,7 +115,8 @@ Rectangle {
                             Text {
                                 objectName: "trackInfoValue"
                                 width: parent.width
-                                text: row.modelData.value
+                                text: TextElision.elided(row.modelData.value, font, width, maximumLineCount)
+                                Accessible.name: row.modelData.value
                                 textFormat: Text.PlainText
                                 font: FennTheme.fennHeadline
                                 color: FennTheme.primary

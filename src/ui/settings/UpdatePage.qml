@@ -35,6 +35,8 @@ SettingsPage {
             objectName: "updateMessageScroller"
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(contentHeight, 160)
+            // A release without a message leaves no blank line between the version and the buttons.
+            visible: controller.message !== ""
             contentWidth: width
             contentHeight: messageText.implicitHeight
             interactive: contentHeight > height
