@@ -30,20 +30,26 @@ QString TextElision::elided(const QString &text, const QFont &font, qreal width,
     if (lines <= maximumLineCount)
         return text;
 
-    // The last line takes what fits of the rest, letter by letter as Text does, then loses its spaces.
+    // The last line takes the longest start of the rest that fits with the ellipsis, then loses its spaces.
+    // Found by halving: a letter-by-letter search measured the whole rest once per letter, on the GUI thread,
+    // for every row a list draws.
     const QChar ellipsis(0x2026);
     const QFontMetricsF metrics(font);
-    QString tail = text.mid(lastStart);
-    const auto trimEnd = [&tail] {
-        while (!tail.isEmpty() && tail.back().isSpace())
-            tail.chop(1);
-    };
-    trimEnd();
-    while (!tail.isEmpty() && metrics.horizontalAdvance(tail + ellipsis) > width) {
-        tail.chop(1);
-        if (!tail.isEmpty() && tail.back().isHighSurrogate())
-            tail.chop(1);
-        trimEnd();
+    const QString rest = text.mid(lastStart);
+    qsizetype fits = 0;
+    for (qsizetype low = 1, high = rest.size(); low <= high;) {
+        const qsizetype middle = low + (high - low) / 2;
+        if (metrics.horizontalAdvance(rest.left(middle) + ellipsis) <= width) {
+            fits = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
     }
+    QString tail = rest.left(fits);
+    if (!tail.isEmpty() && tail.back().isHighSurrogate())
+        tail.chop(1);
+    while (!tail.isEmpty() && tail.back().isSpace())
+        tail.chop(1);
     return text.left(lastStart) + tail + ellipsis;
 }
