@@ -10,6 +10,7 @@
 #include "playback/MusicPlayer.h"
 #include "ui/FennTheme.h"
 #include "ui/viewmodels/BackupRestoreController.h"
+#include "ui/viewmodels/LibraryController.h"
 
 #include "FakeHttpServer.h"
 #include "FastAnimations.h"
@@ -120,6 +121,8 @@ private slots:
     void collectionPages();
     void playlistPage_data();
     void playlistPage();
+    void deletedPlaylist_data();
+    void deletedPlaylist();
     void backupPage_data();
     void backupPage();
     void backupRestoresThroughTheWindow();
@@ -549,6 +552,30 @@ void tst_LibraryScreens::collectionPages()
     SETTLE_COMPARE(texts(named(named(root, QStringLiteral("historyCard")).value(0), QStringLiteral("pinnedSubtitle"))),
                  QStringList{QStringLiteral("0 canciones")});
 
+    // With the history empty the top list keeps its card and title, and its page has nothing to play.
+    QQuickItem *topCard = named(root, QStringLiteral("topCard")).value(0);
+    QCOMPARE(texts(named(topCard, QStringLiteral("smartSubtitle"))), QStringList{QStringLiteral("Top 50")});
+    click(window.get(), topCard);
+    page = pageAt(stack, 2);
+    QVERIFY(page);
+    QCOMPARE(page->objectName(), QStringLiteral("TrackCollectionPage"));
+    QCOMPARE(texts(named(page, QStringLiteral("collectionTitle"))), QStringList{QStringLiteral("Más escuchadas")});
+    QCOMPARE(page->property("tracks").value<TrackListModel *>()->count(), 0);
+    QQuickItem *topEmpty = named(page, QStringLiteral("collectionEmpty")).value(0);
+    QVERIFY(topEmpty->isVisible());
+    QCOMPARE(topEmpty->property("title").toString(), QStringLiteral("Sin canciones"));
+    QCOMPARE(topEmpty->property("symbol").toString(), QStringLiteral("music.note.list"));
+    QCOMPARE(topEmpty->property("description").toString(), QString());
+    QVERIFY(visibleNamed(page, QStringLiteral("trackRow")).isEmpty());
+    QVERIFY(!named(page, QStringLiteral("collectionDelete")).value(0)->isVisible());
+    // Alone between two equal spaces: centred in the room under the header.
+    QQuickItem *header = named(page, QStringLiteral("collectionHeader")).value(0);
+    const qreal above = topEmpty->mapToItem(page, QPointF(0, 0)).y() - (header->mapToItem(page, QPointF(0, header->height())).y() + 12);
+    const qreal below = page->height() - (topEmpty->mapToItem(page, QPointF(0, 0)).y() + topEmpty->height());
+    QVERIFY2(std::abs(above - below) <= 1, qPrintable(QStringLiteral("%1 above, %2 below").arg(above).arg(below)));
+    save(window.get(), QStringLiteral("TrackCollectionPage-topEmpty") + ScreenFixture::schemeSuffix(dark));
+    back(page);
+
     // Downloads: each row removes its own entry and file; the last one leaves the empty state.
     click(window.get(), named(root, QStringLiteral("downloadsCard")).value(0));
     page = pageAt(stack, 2);
@@ -647,6 +674,68 @@ void tst_LibraryScreens::playlistPage()
     QVERIFY(pageAt(stack, 1));
     QCOMPARE(playlists->playlists().size(), 2);
     QVERIFY(!playlists->tracksOf(rock));
+    SETTLE_COMPARE(texts(named(root, QStringLiteral("playlistName"))), (QStringList{QStringLiteral("Vacía"), QStringLiteral("Para correr")}));
+}
+
+void tst_LibraryScreens::deletedPlaylist_data()
+{
+    QTest::addColumn<bool>("whileOpen");
+    QTest::addColumn<bool>("dark");
+    for (const bool dark : {true, false}) {
+        QTest::addRow("deleted while its page is open %s", dark ? "dark" : "light") << true << dark;
+        QTest::addRow("opened after it was deleted %s", dark ? "dark" : "light") << false << dark;
+    }
+}
+
+// A playlist page whose playlist is gone, deleted elsewhere while the page was open or before a route to it
+// was followed: the fallback title over the empty playlist, and "Eliminar" closes the page, taking nothing.
+void tst_LibraryScreens::deletedPlaylist()
+{
+    QFETCH(bool, whileOpen);
+    QFETCH(bool, dark);
+    m_screens.setScheme(dark);
+    auto window = open(libraryPage);
+    QVERIFY(window);
+    QQuickItem *root = window->contentItem();
+    QQuickItem *stack = named(root, QStringLiteral("LibraryScreen")).value(0);
+    ScreenFixture::withoutTransitions(stack);
+    PlaylistStore *playlists = m_app->playlists();
+    const QUuid rock = playlists->playlists().first().id;
+
+    QQuickItem *page = nullptr;
+    if (whileOpen) {
+        click(window.get(), named(root, QStringLiteral("playlistRowCard")).value(0));
+        QVERIFY(page = pageAt(stack, 2));
+        QCOMPARE(texts(named(page, QStringLiteral("collectionTitle"))), QStringList{QStringLiteral("Rock & Roll <en vivo>")});
+        SETTLE_COMPARE(visibleNamed(page, QStringLiteral("trackRow")).size(), 3);
+        playlists->deletePlaylist(rock);
+    } else {
+        playlists->deletePlaylist(rock);
+        QVERIFY(QMetaObject::invokeMethod(stack, "open", Q_ARG(int, int(LibraryController::Playlist)),
+                                          Q_ARG(QVariant, QVariant::fromValue(rock))));
+        QVERIFY(page = pageAt(stack, 2));
+    }
+    QCOMPARE(page->objectName(), QStringLiteral("PlaylistDetailPage"));
+    const QList<FennPlaylist> left = playlists->playlists();
+    QCOMPARE(left.size(), 2);
+
+    SETTLE_COMPARE(texts(named(page, QStringLiteral("collectionTitle"))), QStringList{QStringLiteral("Playlist")});
+    QQuickItem *empty = named(page, QStringLiteral("collectionEmpty")).value(0);
+    SETTLE_VERIFY(empty->isVisible());
+    QCOMPARE(empty->property("title").toString(), QStringLiteral("Playlist vacía"));
+    QCOMPARE(empty->property("description").toString(), QStringLiteral("Agrega canciones desde el menú contextual."));
+    QVERIFY(visibleNamed(page, QStringLiteral("trackRow")).isEmpty());
+    QQuickItem *remove = named(page, QStringLiteral("collectionDelete")).value(0);
+    QVERIFY(remove->isVisible());
+    // The title and the action in the theme's colours, both readable on the page.
+    QCOMPARE(colour(named(page, QStringLiteral("collectionTitle")).value(0)).rgba(), ScreenFixture::themeColour(page, "primary").rgba());
+    QCOMPARE(colour(remove->property("contentItem").value<QQuickItem *>()).rgba(), ScreenFixture::themeColour(page, "red").rgba());
+    save(window.get(), QStringLiteral("PlaylistDetailPage-") + (whileOpen ? QStringLiteral("deletedWhileOpen") : QStringLiteral("deletedRoute"))
+                           + ScreenFixture::schemeSuffix(dark));
+
+    click(window.get(), remove);
+    QVERIFY(pageAt(stack, 1));
+    QCOMPARE(playlists->playlists(), left);
     SETTLE_COMPARE(texts(named(root, QStringLiteral("playlistName"))), (QStringList{QStringLiteral("Vacía"), QStringLiteral("Para correr")}));
 }
 
