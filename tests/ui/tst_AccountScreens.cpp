@@ -4,6 +4,8 @@
 #include "session/RootTasks.h"
 #include "app/ZeduZizuzApp.h"
 #include "platform/Defaults.h"
+#include "platform/SettingKeys.h"
+#include "ui/WindowPrivacyShield.h"
 #include "ui/SymbolTable.h"
 
 #include "CatalogReplies.h"
@@ -19,6 +21,7 @@
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <QCoro/QCoroQml>
@@ -104,11 +107,17 @@ private slots:
     void signInScreen_data();
     void signInScreen();
     void overlayKeepsTheTabsOut();
+    void windowWhileShielded_data() { ScreenFixture::schemes(); }
+    void windowWhileShielded();
     void onboardingScreen_data();
     void onboardingScreen();
+    void onboardingSearchFails_data() { ScreenFixture::schemes(); }
+    void onboardingSearchFails();
     void newAccountSignsUpOnboardsAndLandsHome();
-    void avatarPickerSaving_data() { ScreenFixture::schemes(); }
+    void avatarPickerSaving_data();
     void avatarPickerSaving();
+    void avatarFromAnAddress_data();
+    void avatarFromAnAddress();
     void favouritesFilled_data() { ScreenFixture::schemes(); }
     void favouritesFilled();
 
@@ -301,6 +310,38 @@ void tst_AccountScreens::signInScreen()
     click(item(QStringLiteral("modeSwitch")));
     SETTLE_COMPARE(text(QStringLiteral("authTitle")), QStringLiteral("Iniciar sesión"));
     QCOMPARE(m_backend.requests().size(), 1);
+
+    // A refused sign-up keeps the mode and the fields, and shows the store's text between the password and
+    // the button.
+    m_backend.reply(FakeBackend::signUp, FakeBackend::error(422, QStringLiteral("message"), QStringLiteral("User already registered")));
+    click(item(QStringLiteral("modeSwitch")));
+    SETTLE_COMPARE(text(QStringLiteral("authTitle")), QStringLiteral("Crear cuenta"));
+    click(item(QStringLiteral("submitButton")));
+    SETTLE_VERIFY_WITH_TIMEOUT(item(QStringLiteral("authMessage"))->isVisible(), 10000);
+    QCOMPARE(text(QStringLiteral("authMessage")), QStringLiteral("Este correo ya tiene una cuenta."));
+    QCOMPARE(m_backend.count(FakeBackend::signUp), 1);
+    QCOMPARE(m_backend.count(FakeBackend::passwordGrant), 1);
+    QCOMPARE(text(QStringLiteral("authTitle")), QStringLiteral("Crear cuenta"));
+    QCOMPARE(item(QStringLiteral("submitButton"))->property("text").toString(), QStringLiteral("Crear cuenta"));
+    SETTLE_VERIFY(item(QStringLiteral("submitButton"))->isEnabled());
+    QCOMPARE(email->property("text").toString(), QStringLiteral("ana@x.mx"));
+    QCOMPARE(password->property("text").toString(), QStringLiteral("secreto1"));
+    QCOMPARE(m_root->property("overlay").toInt(), int(AccountOverlay::SignIn));
+    const auto top = [](QQuickItem *found) { return found->mapToScene(QPointF(0, 0)).y(); };
+    QQuickItem *message = item(QStringLiteral("authMessage"));
+    // Once the column has laid the message out.
+    SETTLE_VERIFY(top(item(QStringLiteral("submitButton"))) >= top(message) + message->height());
+    QVERIFY(top(message) > top(password) + password->height());
+    QCOMPARE(message->property("color").value<QColor>().rgba(), ScreenFixture::themeColour(message, "red").rgba());
+    // The desktop's red, as every warning and "Eliminar" has it: 3.3:1 on the light background.
+    {
+        const double contrast = ScreenFixture::strongestContrast(m_window->grabWindow(), message);
+        QVERIFY2(contrast >= 3, qPrintable(QString::number(contrast)));
+    }
+    save(QStringLiteral("AuthScreen-signUpError") + ScreenFixture::schemeSuffix(dark));
+    click(item(QStringLiteral("modeSwitch")));
+    SETTLE_VERIFY(!item(QStringLiteral("authMessage"))->isVisible());
+    QCOMPARE(text(QStringLiteral("authTitle")), QStringLiteral("Iniciar sesión"));
 }
 
 void tst_AccountScreens::overlayKeepsTheTabsOut()
@@ -339,6 +380,37 @@ void tst_AccountScreens::overlayKeepsTheTabsOut()
     m_root->setProperty("tab", 0);
     m_root->setProperty("overlay", int(AccountOverlay::SignIn));
     SETTLE_COMPARE(layer->opacity(), 1.0);
+}
+
+// Asked to keep out of capture, the window draws all it drew before: this desktop offers no way to hide it
+// from other programs, and the shield neither covers nor blanks it in its place.
+void tst_AccountScreens::windowWhileShielded()
+{
+    QFETCH(bool, dark);
+    setDark(dark);
+    SETTLE_COMPARE(item(QStringLiteral("signInLayer"))->opacity(), 1.0);
+    // No caret blinking in a field between the two pictures.
+    m_window->contentItem()->forceActiveFocus();
+    WindowPrivacyShield *shield = m_screens.views().privacyShield();
+    QCOMPARE(shield->window(), m_window);
+    QVERIFY(!shield->supported());
+    QQuickItem *shieldItem = m_window->findChild<QQuickItem *>(QStringLiteral("privacyShield"));
+    QVERIFY(shieldItem);
+    QCOMPARE(shieldItem->size(), QSizeF(0, 0));
+
+    QQuickItem *screen = item(QStringLiteral("AuthScreen"));
+    const QRect form = screen->mapRectToScene(QRectF(0, 0, screen->width(), screen->height())).toAlignedRect();
+    const QImage open = m_window->grabWindow().copy(form);
+    m_app->defaults().setBool(SettingKeys::disableScreenshots.name, true);
+    // The shield applies the setting a turn of the event loop later; a drawn frame comes after it.
+    QSignalSpy drawn(m_window, &QQuickWindow::frameSwapped);
+    m_window->update();
+    SETTLE_VERIFY(!drawn.isEmpty());
+    QCOMPARE(m_window->grabWindow().copy(form), open);
+    QCOMPARE(text(QStringLiteral("authTitle")), QStringLiteral("Iniciar sesión"));
+    QVERIFY(item(QStringLiteral("AuthScreen"))->isVisible());
+    save(QStringLiteral("FennRootView-shielded") + ScreenFixture::schemeSuffix(dark));
+    m_app->defaults().remove(SettingKeys::disableScreenshots.name);
 }
 
 void tst_AccountScreens::onboardingScreen_data()
@@ -449,10 +521,66 @@ void tst_AccountScreens::onboardingScreen()
     m_catalog.route(catalogPath, catalogReply(m_catalog.origin()));
 }
 
-// A chosen avatar takes the backend's time to save: every cell is disabled meanwhile, and the sheet closes
-// once the profile took it.
+// The catalog failing the artist search: no spinner, no cards, no message; the button waits for a choice,
+// and the next search fills the grid.
+void tst_AccountScreens::onboardingSearchFails()
+{
+    QFETCH(bool, dark);
+    setDark(dark);
+    m_catalog.route(catalogPath, FakeReply::json(R"({"error":{"code":500,"message":"boom"}})", 500));
+    m_catalog.clearRequests();
+    signInNotOnboarded();
+    QQuickItem *screen = item(QStringLiteral("ArtistOnboardingScreen"));
+    QVERIFY(screen);
+    const auto searchedFor = [&](const QByteArray &text) {
+        auto searches = m_catalog.requestsTo(catalogPath);
+        searches.removeIf([&](const auto &request) { return !request.body.contains(text); });
+        return searches.size();
+    };
+    SETTLE_VERIFY_WITH_TIMEOUT(searchedFor("artistas populares") >= 1 && !item(QStringLiteral("artistSearching"))->isVisible(), 10000);
+    QVERIFY(item(QStringLiteral("artistGrid"))->isVisible());
+    QCOMPARE(named(screen, QStringLiteral("artistCard")).size(), 0);
+    QVERIFY(!item(QStringLiteral("onboardingMessage"))->isVisible());
+    QVERIFY(!item(QStringLiteral("continueButton"))->isEnabled());
+    QCOMPARE(item(QStringLiteral("continueButton"))->property("text").toString(), QStringLiteral("Continuar"));
+    QCOMPARE(m_root->property("overlay").toInt(), int(AccountOverlay::Onboarding));
+    // Nothing but the background where the grid would be.
+    const QImage picture = m_window->grabWindow();
+    QQuickItem *grid = item(QStringLiteral("artistGrid"));
+    const QRect area = grid->mapRectToScene(QRectF(0, 0, grid->width(), grid->height())).toAlignedRect();
+    const QColor background = ScreenFixture::themeColour(screen, "background");
+    for (int y = area.top() + 4; y < area.bottom() - 4; y += 7)
+        for (int x = area.left() + 4; x < area.right() - 4; x += 7)
+            QVERIFY2(picture.pixelColor(x, y).rgba() == background.rgba(), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+    save(QStringLiteral("ArtistOnboardingScreen-searchFailed") + ScreenFixture::schemeSuffix(dark));
+
+    // Typing searches again, and this time the catalog answers.
+    m_catalog.route(catalogPath, catalogReply(m_catalog.origin()));
+    click(item(QStringLiteral("artistSearchField")));
+    type(QStringLiteral("banda"));
+    SETTLE_COMPARE_WITH_TIMEOUT(named(screen, QStringLiteral("artistCard")).size(), 9, 10000);
+    QCOMPARE(searchedFor("banda"), 1);
+    QVERIFY(!item(QStringLiteral("onboardingMessage"))->isVisible());
+
+    signOut();
+}
+
+void tst_AccountScreens::avatarPickerSaving_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("dark");
+    for (const bool dark : {true, false}) {
+        QTest::addRow("saved %s", dark ? "dark" : "light") << true << dark;
+        QTest::addRow("refused %s", dark ? "dark" : "light") << false << dark;
+    }
+}
+
+// A chosen avatar takes the backend's time to save: every cell is disabled meanwhile. The sheet closes once
+// the profile took it, and every avatar turns to the new colour; a refused save leaves the sheet open with
+// its cells usable again, the avatar as it was and no message.
 void tst_AccountScreens::avatarPickerSaving()
 {
+    QFETCH(bool, accepted);
     QFETCH(bool, dark);
     setDark(dark);
     m_backend.reply(FakeBackend::passwordGrant,
@@ -471,7 +599,8 @@ void tst_AccountScreens::avatarPickerSaving()
     QQuickItem *picker = nullptr;
     SETTLE_VERIFY(picker = item(QStringLiteral("AvatarPickerSheet")));
 
-    m_backend.reply(FakeBackend::profilesUpdate, FakeReply::json("[]", 200));
+    m_backend.reply(FakeBackend::profilesUpdate,
+                    accepted ? FakeReply::json("[]", 200) : FakeBackend::error(500, QStringLiteral("message"), QStringLiteral("boom")));
     m_backend.server().hold(FakeBackend::profilesUpdate.path);
     // The sheet has settled in the middle of the window.
     SETTLE_COMPARE(picker->mapToScene(QPointF(picker->width() / 2, picker->height() / 2)),
@@ -496,16 +625,116 @@ void tst_AccountScreens::avatarPickerSaving()
         return QString();
     };
     SETTLE_COMPARE(undimmed(), QString());
-    save(QStringLiteral("AvatarPickerSheet-saving") + ScreenFixture::schemeSuffix(dark));
+    if (accepted)
+        save(QStringLiteral("AvatarPickerSheet-saving") + ScreenFixture::schemeSuffix(dark));
     m_backend.server().release(FakeBackend::profilesUpdate.path);
 
-    SETTLE_VERIFY_WITH_TIMEOUT(!sheet->property("visible").toBool(), 10000);
+    QQuickItem *avatar = named(button, QStringLiteral("ProfileAvatar")).value(0);
+    QVERIFY(avatar);
+    if (accepted) {
+        SETTLE_VERIFY_WITH_TIMEOUT(!sheet->property("visible").toBool(), 10000);
+        // The header's avatar in the fourth colour of the palette, blue, drawn as the sheet closes.
+        QCOMPARE(m_app->account()->avatarURLText(), QStringLiteral("preset:3"));
+        QQuickItem *preset = named(avatar, QStringLiteral("avatarPreset")).value(0);
+        SETTLE_VERIFY(preset->isVisible());
+        QVERIFY(!named(avatar, QStringLiteral("avatarPlaceholder")).value(0)->isVisible());
+        const QColor blue = ScreenFixture::themeColour(avatar, "blue");
+        QCOMPARE(preset->property("color").value<QColor>().rgba(), blue.rgba());
+        const QPoint beside = avatar->mapToScene(QPointF(avatar->width() / 2 - avatar->width() / 3, avatar->height() / 2)).toPoint();
+        SETTLE_COMPARE(m_window->grabWindow().pixelColor(beside).rgba(), blue.rgba());
+        QCOMPARE(avatar->size(), button->size());
+        save(QStringLiteral("ProfileAvatarButton-saved") + ScreenFixture::schemeSuffix(dark));
+    } else {
+        SETTLE_VERIFY_WITH_TIMEOUT(!picker->property("saving").toBool(), 10000);
+        QVERIFY(sheet->property("opened").toBool());
+        // Every circle in its own colour again.
+        const QImage after = m_window->grabWindow();
+        for (int index = 0; index < 8; ++index) {
+            QVERIFY(named(picker, QStringLiteral("avatarCell%1").arg(index)).value(0)->isEnabled());
+            QCOMPARE(after.pixelColor(circles.at(index)), before.pixelColor(circles.at(index)));
+        }
+        QVERIFY(m_app->account()->avatarURLText().isEmpty());
+        QVERIFY(named(avatar, QStringLiteral("avatarPlaceholder")).value(0)->isVisible());
+        QVERIFY(!m_app->account()->hasMessage());
+        save(QStringLiteral("AvatarPickerSheet-saveFailed") + ScreenFixture::schemeSuffix(dark));
+        click(named(picker, QStringLiteral("avatarPickerCancel")).value(0));
+        SETTLE_VERIFY_WITH_TIMEOUT(!sheet->property("visible").toBool(), 10000);
+    }
     // One update, carrying the chosen preset.
     QStringList bodies;
     for (const auto &request : m_backend.requests(FakeBackend::profilesUpdate))
         bodies.append(QString::fromUtf8(request.body));
     QVERIFY2(bodies.filter(QStringLiteral("avatar_url")) == QStringList{QStringLiteral(R"({"avatar_url":"preset:3"})")},
              qPrintable(bodies.join(QLatin1Char('|'))));
+    signOut();
+}
+
+void tst_AccountScreens::avatarFromAnAddress_data()
+{
+    QTest::addColumn<bool>("served");
+    QTest::addColumn<bool>("dark");
+    for (const bool dark : {true, false}) {
+        QTest::addRow("loaded %s", dark ? "dark" : "light") << true << dark;
+        QTest::addRow("not found %s", dark ? "dark" : "light") << false << dark;
+    }
+}
+
+// A profile whose avatar is an image address: the placeholder while the picture loads, then the picture
+// cut to the avatar's circle; an address that serves no picture keeps the placeholder.
+void tst_AccountScreens::avatarFromAnAddress()
+{
+    QFETCH(bool, served);
+    QFETCH(bool, dark);
+    setDark(dark);
+    const QColor picture(0, 128, 96);
+    const QString path = QStringLiteral("/avatars/ana-%1-%2.png").arg(served ? "si" : "no", dark ? "oscuro" : "claro");
+    if (served)
+        m_catalog.route(path, {200, {{"Content-Type", "image/png"}}, ScreenFixture::png(picture, Qt::white), 0, false});
+    else
+        m_catalog.route(path, {404, {{"Content-Type", "text/plain"}}, "no", 0, false});
+    m_catalog.hold(path);
+    m_backend.reply(FakeBackend::passwordGrant,
+                    FakeBackend::session(QStringLiteral("acc-I"), QStringLiteral("ref-I"), QUuid::createUuid(),
+                                         QStringLiteral("ana@x.mx")));
+    m_backend.reply(FakeBackend::profilesRead, FakeBackend::profileRow(m_catalog.origin() + path, true));
+    QVERIFY(QCoro::waitFor(m_app->account()->signIn(QStringLiteral("ana@x.mx"), QStringLiteral("secreto"))));
+    SETTLE_COMPARE(m_root->property("overlay").toInt(), int(AccountOverlay::None));
+    SETTLE_VERIFY(!item(QStringLiteral("signInLayer")) || !item(QStringLiteral("signInLayer"))->isVisible());
+    m_root->setProperty("tab", 0);
+    QQuickItem *button = nullptr;
+    SETTLE_VERIFY((button = item(QStringLiteral("profileAvatarSlot"))) && button->isVisible());
+    QQuickItem *avatar = named(button, QStringLiteral("ProfileAvatar")).value(0);
+    QVERIFY(avatar);
+    QQuickItem *placeholder = named(avatar, QStringLiteral("avatarPlaceholder")).value(0);
+    QQuickItem *image = named(avatar, QStringLiteral("avatarImage")).value(0);
+
+    // Asked for, not there yet: the placeholder.
+    SETTLE_COMPARE(m_catalog.waiting(path), 1);
+    QVERIFY(placeholder->isVisible());
+    QVERIFY(!image->isVisible());
+    QVERIFY(!named(avatar, QStringLiteral("avatarPreset")).value(0)->isVisible());
+    m_catalog.release(path);
+
+    // Inside the circle the picture's own colour; outside it the header's background, not the picture's.
+    const QPoint inside = avatar->mapToScene(QPointF(avatar->width() * 0.7, avatar->height() * 0.7)).toPoint();
+    const QPoint corner = avatar->mapToScene(QPointF(avatar->width() - 1, avatar->height() - 1)).toPoint();
+    if (served) {
+        SETTLE_VERIFY_WITH_TIMEOUT(pictureShown(avatar), 10000);
+        SETTLE_VERIFY(image->isVisible());
+        QVERIFY(!placeholder->isVisible());
+        SETTLE_COMPARE(m_window->grabWindow().pixelColor(inside).rgba(), picture.rgba());
+        QVERIFY(m_window->grabWindow().pixelColor(corner) != picture);
+        save(QStringLiteral("ProfileAvatar-image") + ScreenFixture::schemeSuffix(dark));
+    } else {
+        SETTLE_COMPARE(m_catalog.requestsTo(path).size(), 1);
+        // Half a second after the answer, still no picture.
+        QVERIFY(!QTest::qWaitFor([&] { return pictureShown(avatar); }, 500));
+        QVERIFY(placeholder->isVisible());
+        QVERIFY(!image->isVisible());
+        QCOMPARE(m_window->grabWindow().pixelColor(inside).rgba(), ScreenFixture::themeColour(avatar, "card").rgba());
+        save(QStringLiteral("ProfileAvatar-imageMissing") + ScreenFixture::schemeSuffix(dark));
+    }
+    QCOMPARE(avatar->size(), button->size());
     signOut();
 }
 
