@@ -162,3 +162,43 @@ bool AudioFixtures::writeSweeps(const QString &path, int seconds)
     QFile::remove(raw);
     return written;
 }
+
+bool AudioFixtures::writeLongSilence(const QString &path, int seconds)
+{
+    constexpr quint32 rate = 1000;
+    const auto samples = quint32(seconds) * rate;
+    QByteArray header;
+    const auto add32 = [&header](quint32 value) {
+        char bytes[4];
+        qToLittleEndian(value, bytes);
+        header.append(bytes, 4);
+    };
+    const auto add16 = [&header](quint16 value) {
+        char bytes[2];
+        qToLittleEndian(value, bytes);
+        header.append(bytes, 2);
+    };
+    header.append("RIFF");
+    add32(36 + samples);
+    header.append("WAVEfmt ");
+    add32(16);   // size of the format chunk
+    add16(1);    // PCM
+    add16(1);    // channels
+    add32(rate); // samples a second
+    add32(rate); // bytes a second
+    add16(1);    // bytes a frame
+    add16(8);    // bits a sample
+    header.append("data");
+    add32(samples);
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size())
+        return false;
+    // Unsigned 8-bit samples are silent at their middle value.
+    const QByteArray second(rate, char(0x80));
+    for (int n = 0; n < seconds; ++n) {
+        if (file.write(second) != second.size())
+            return false;
+    }
+    return true;
+}

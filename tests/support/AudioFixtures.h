@@ -35,6 +35,10 @@ public:
     // every 2 s, the right plays a chord of three tones that changes every 2 s. False when it cannot be written.
     static bool writeSweeps(const QString &path, int seconds);
 
+    // Writes `seconds` of silence as 8-bit mono WAV at 1 kHz, for a song that only needs to be long: an hour
+    // takes 3.6 MB. False when it cannot be written.
+    static bool writeLongSilence(const QString &path, int seconds);
+
 private:
     // The gst-launch-1.0 arguments that write the tone.
     static QStringList toneArguments(const Tone &tone);

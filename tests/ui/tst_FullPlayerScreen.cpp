@@ -47,6 +47,9 @@ const QString slowSong = QStringLiteral("sL0w_sOng_1");
 const QString keptSong = QStringLiteral("kEpt_sOng_1");
 // Plays at once; its download is made slow before it is asked for.
 const QString fetchedSong = QStringLiteral("fEtch_sOng1");
+// Over an hour long: 62:05.
+const QString longSong = QStringLiteral("lOng_sOng_1");
+constexpr int longSeconds = 3725;
 const QUuid user = QUuid::fromString(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
 constexpr double toneSeconds = 200;
 
@@ -148,6 +151,10 @@ void tst_FullPlayerScreen::initTestCase()
         m_ytdlp.setStream(id, stream, toneSeconds, {});
     // Long enough to picture the loading state; the next song cancels it.
     m_ytdlp.setStream(slowSong, stream, toneSeconds, {}, 60);
+    const QString silence = m_resources.filePath(QStringLiteral("long.wav"));
+    QVERIFY(AudioFixtures::writeLongSilence(silence, longSeconds));
+    m_audio.serve(QStringLiteral("/long.wav"), silence);
+    m_ytdlp.setStream(longSong, m_audio.url(QStringLiteral("/long.wav")), longSeconds, {});
     QVERIFY(ScreenFixture::installYtDlp(m_ytdlp, m_resources));
 
     m_app = &m_screens.start();
@@ -259,7 +266,7 @@ void tst_FullPlayerScreen::states_data()
     for (const bool dark : {true, false}) {
         const char *scheme = dark ? "dark" : "light";
         for (const char *state : {"empty", "playing", "loading", "favorite", "downloaded", "playbackError", "shuffleRepeat",
-                                  "repeatOne", "downloading", "pausedMidSong", "fullRing", "noCatalogID"})
+                                  "repeatOne", "downloading", "pausedMidSong", "fullRing", "noCatalogID", "overAnHour"})
             QTest::addRow("%s %s", state, scheme) << QString::fromLatin1(state) << dark;
     }
 }
@@ -306,6 +313,14 @@ void tst_FullPlayerScreen::states()
                         .artist = QStringLiteral("Trío Local"),
                         .album = QString()};
         playAndWait(own);
+    } else if (state == QLatin1String("overAnHour")) {
+        // Paused first, so that the position stays where the seek puts it: 61:01 of 62:05.
+        playAndWait(catalogSong(longSong, QStringLiteral("Suite del amanecer")));
+        SETTLE_COMPARE_WITH_TIMEOUT(player.duration(), double(longSeconds), 10000);
+        player.toggle();
+        SETTLE_VERIFY(!player.isPlaying());
+        player.seek(longSeconds - 64);
+        SETTLE_COMPARE(player.position(), double(longSeconds - 64));
     } else if (state == QLatin1String("fullRing")) {
         // Paused just before the end, so that the song does not move on while it is pictured.
         playAndWait(m_queue.first());
@@ -344,7 +359,8 @@ void tst_FullPlayerScreen::states()
         SETTLE_VERIFY(m_app->downloads()->downloading().contains(fetchedSong));
     }
     if (state == QLatin1String("playing") || state == QLatin1String("favorite") || state == QLatin1String("shuffleRepeat")
-        || state == QLatin1String("repeatOne") || state == QLatin1String("pausedMidSong") || state == QLatin1String("fullRing")) {
+        || state == QLatin1String("repeatOne") || state == QLatin1String("pausedMidSong") || state == QLatin1String("fullRing")
+        || state == QLatin1String("overAnHour")) {
         // The cover from the fake server fills the artwork.
         const QPoint inside = item(QStringLiteral("fullPlayerArtwork"))->mapToScene(QPointF(150, 150)).toPoint();
         ZZ_TRY_COMPARE_WITH_TIMEOUT(m_window->grabWindow().pixelColor(inside), QColor(Qt::darkCyan), 10000);
@@ -454,6 +470,40 @@ void tst_FullPlayerScreen::states()
         QCOMPARE(downloadSymbol, QStringLiteral("arrow.down.to.line"));
         QCOMPARE(heart, QStringLiteral("heart"));
         QVERIFY(item(QStringLiteral("downloadButton"))->isEnabled());
+        // The heart says that such a song cannot be a favourite: muted and disabled, yet readable on its square.
+        QQuickItem *favorite = item(QStringLiteral("favoriteButton"));
+        QVERIFY(!favorite->isEnabled());
+        QCOMPARE(QColor::fromRgba(item(QStringLiteral("favoriteSymbol"))->property("color").value<QColor>().rgba()),
+                 themeColour("muted"));
+        const double heartContrast = ScreenFixture::strongestContrast(shot, item(QStringLiteral("favoriteSymbol")));
+        QVERIFY2(heartContrast >= 3, qPrintable(QString::number(heartContrast)));
+        // A tap on it asks nothing of the backend and tells nothing: no request, no notice, no store message.
+        const int upserts = m_backend.count(FakeBackend::favoritesUpsert);
+        const std::optional<QString> storeMessage = cloud.message();
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, favorite->mapToScene(QPointF(22, 22)).toPoint());
+        QTest::qWait(300);
+        QCOMPARE(m_backend.count(FakeBackend::favoritesUpsert), upserts);
+        QVERIFY(!named(screen, QStringLiteral("favoriteToast")).value(0)->isVisible());
+        QCOMPARE(cloud.message(), storeMessage);
+        QCOMPARE(item(QStringLiteral("favoriteSymbol"))->property("name").toString(), QStringLiteral("heart"));
+    } else if (state == QLatin1String("overAnHour")) {
+        // Minutes go on past sixty and never turn into hours; both labels stay whole on their row.
+        QCOMPARE(title, QStringLiteral("Suite del amanecer"));
+        QCOMPARE(playSymbol, QStringLiteral("play.fill"));
+        QQuickItem *elapsed = item(QStringLiteral("elapsedTime"));
+        QQuickItem *total = item(QStringLiteral("totalTime"));
+        QCOMPARE(elapsed->property("text").toString(), QStringLiteral("61:01"));
+        QCOMPARE(total->property("text").toString(), QStringLiteral("62:05"));
+        QCOMPARE(item(QStringLiteral("seekBar"))->property("to").toDouble(), double(longSeconds));
+        QCOMPARE(item(QStringLiteral("playProgressRing"))->property("fraction").toDouble(), double(longSeconds - 64) / longSeconds);
+        const QRectF left = elapsed->mapRectToScene(QRectF(0, 0, elapsed->width(), elapsed->height()));
+        const QRectF right = total->mapRectToScene(QRectF(0, 0, total->width(), total->height()));
+        QCOMPARE(left.left(), 24.0);
+        QCOMPARE(right.right(), 390.0 - 24);
+        QVERIFY(left.right() < right.left());
+        QCOMPARE(left.top(), right.top());
+        // Each digit in its cell: "61:01" as wide as "62:05".
+        QCOMPARE(elapsed->implicitWidth(), total->implicitWidth());
     } else if (state == QLatin1String("fullRing")) {
         // The ring closes all the way round: white over the orange at the bottom and back at 9 o'clock.
         QVERIFY(item(QStringLiteral("playProgressRing"))->property("fraction").toDouble() > 0.99);

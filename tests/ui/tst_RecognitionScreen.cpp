@@ -207,6 +207,9 @@ void tst_RecognitionScreen::states_data()
         QTest::addRow("listening %s", scheme) << "listening" << dark << "waveform" << listening << false;
         QTest::addRow("still listening %s", scheme)
             << "stillListening" << dark << "waveform" << QStringLiteral("Sigo escuchando\u2026") << false;
+        // Stopped by a tap after a stretch with no match: the button offers to listen again, the last word stays.
+        QTest::addRow("stopped after listening %s", scheme)
+            << "stoppedAfterListening" << dark << "shazam.logo.fill" << QStringLiteral("Sigo escuchando\u2026") << false;
         QTest::addRow("result with artwork %s", scheme)
             << "resultArtwork" << dark << QString() << QStringLiteral("Canción identificada") << true;
         QTest::addRow("result without artwork %s", scheme)
@@ -258,11 +261,17 @@ void tst_RecognitionScreen::states()
         match = SongMatch{};
     else if (state == QLatin1String("matchWithoutTitle"))
         match = SongMatch{MatchedSong{std::nullopt, QStringLiteral("Ana"), std::nullopt}};
-    if (match || state == QLatin1String("stillListening")) {
+    const bool stopped = state == QLatin1String("stoppedAfterListening");
+    if (match || state == QLatin1String("stillListening") || stopped) {
         shown->capture->hear(12);
         SETTLE_COMPARE_WITH_TIMEOUT(shown->script->waiting.size(), 1, 10000);
-        shown->script->answer(state == QLatin1String("stillListening") ? std::nullopt : match);
+        shown->script->answer(match);
         SETTLE_COMPARE(shown->store->message(), message);
+    }
+    if (stopped) {
+        click(shown->window.get(), shown->item("listenButton"));
+        SETTLE_VERIFY(!shown->store->listening());
+        QVERIFY(!shown->capture->running);
     }
 
     if (state == QLatin1String("resultArtwork"))

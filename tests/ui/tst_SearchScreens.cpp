@@ -18,6 +18,8 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -92,6 +94,35 @@ ApplicationWindow {
 }
 )";
 
+// An artist's or album's page alone, as the search screen builds it.
+const QByteArray detailPage = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import ZeduZizuz
+
+ApplicationWindow {
+    property string pageTitle
+    property string pageSubtitle
+    property string pageQuery
+    property url pageArtwork
+    property string pageAlbum
+    width: 390
+    height: 844
+    visible: true
+    color: FennTheme.background
+    font: FennTheme.fennBody
+
+    CatalogDetailPage {
+        anchors.fill: parent
+        title: pageTitle
+        subtitle: pageSubtitle
+        query: pageQuery
+        artworkURL: pageArtwork
+        albumFilter: pageAlbum
+    }
+}
+)";
+
 Track song(const QString &title, const QString &artist)
 {
     return testTrack({.url = QUrl(QStringLiteral("https://music.example/") + title),
@@ -145,6 +176,8 @@ private slots:
     void searchStates();
     void detailPages_data();
     void detailPages();
+    void detailPageHeads_data();
+    void detailPageHeads();
     void rowsAndCarousel_data();
     void rowsAndCarousel();
     void menuAddsToAPlaylistOnce_data() { ScreenFixture::schemes(); }
@@ -379,6 +412,98 @@ void tst_SearchScreens::detailPages()
         SETTLE_VERIFY(!stack->property("busy").toBool());
         QCOMPARE(search->contentState(), SearchController::ContentState::Results);
     }
+}
+
+void tst_SearchScreens::detailPageHeads_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("album");
+    // Served by the fake: empty for no address.
+    QTest::addColumn<QString>("artwork");
+    QTest::addColumn<QString>("title");
+
+    const QString longTitle = QStringLiteral("Grandes éxitos de la Orquesta Típica de la Ciudad de México en vivo desde el "
+                                             "Palacio de Bellas Artes, edición de aniversario");
+    for (const bool dark : {true, false}) {
+        const char *scheme = dark ? "dark" : "light";
+        QTest::addRow("artistWithoutArtwork %s", scheme) << dark << false << QString() << QStringLiteral("Sin Foto");
+        QTest::addRow("albumArtworkFails %s", scheme) << dark << true << QStringLiteral("/art/gone.png") << QStringLiteral("Luna");
+        QTest::addRow("longTitle %s", scheme) << dark << true << QStringLiteral("/art/zoe.png") << longTitle;
+    }
+}
+
+// The page's head before its songs matter: the placeholder in the page's shape where there is no picture or it
+// cannot be had, and a title of more than two lines cut at the end of the second.
+void tst_SearchScreens::detailPageHeads()
+{
+    QFETCH(bool, dark);
+    QFETCH(bool, album);
+    QFETCH(QString, artwork);
+    QFETCH(QString, title);
+    m_screens.setScheme(dark);
+    m_catalog.route(catalogPath, FakeReply::json(localAnswer(m_catalog.origin())));
+    m_catalog.route(QStringLiteral("/art/gone.png"), FakeReply{404, {{"Content-Type", "text/plain"}}, "no", 0, false});
+    const QString subtitle = album ? QStringLiteral("Zoé") : QStringLiteral("Artista");
+    auto window = open(detailPage, {{QStringLiteral("pageTitle"), title},
+                                    {QStringLiteral("pageSubtitle"), subtitle},
+                                    {QStringLiteral("pageQuery"), album ? title + QStringLiteral(" Zoé") : title},
+                                    {QStringLiteral("pageArtwork"), artwork.isEmpty() ? QUrl() : QUrl(m_catalog.origin() + artwork)},
+                                    {QStringLiteral("pageAlbum"), album ? title : QString()}});
+    QVERIFY(window);
+    QQuickItem *page = named(window->contentItem(), QStringLiteral("CatalogDetailPage")).value(0);
+    QVERIFY(page);
+    SETTLE_VERIFY_WITH_TIMEOUT(!named(page, QStringLiteral("detailLoading")).value(0)->isVisible(), 10000);
+    QQuickItem *square = named(page, QStringLiteral("detailArtwork")).value(0);
+    const bool pictured = artwork == QLatin1String("/art/zoe.png");
+    if (pictured) {
+        SETTLE_VERIFY_WITH_TIMEOUT(pictureShown(page), 10000);
+    } else if (!artwork.isEmpty()) {
+        // Asked for (the first time; the failure may be remembered after) and answered with a failure.
+        SETTLE_VERIFY_WITH_TIMEOUT(!m_catalog.requestsTo(artwork).isEmpty(), 10000);
+        QTest::qWait(300);
+    }
+    save(window.get(), QStringLiteral("CatalogDetailPage-%1%2").arg(QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(' '), 0, 0),
+                                                                    ScreenFixture::schemeSuffix(dark)));
+    const QImage shot = window->grabWindow();
+
+    QCOMPARE(square->size(), QSizeF(170, 170));
+    QQuickItem *placeholder = named(page, QStringLiteral("detailPlaceholder")).value(0);
+    QCOMPARE(placeholder->isVisible(), !pictured);
+    QCOMPARE(pictureShown(page), pictured);
+    if (!pictured) {
+        // The card in the page's shape, a circle for an artist: a point inside the square's corner is card only
+        // on an album's rounded square.
+        const QColor card = ScreenFixture::themeColour(window.get(), "card");
+        const QColor background = ScreenFixture::themeColour(window.get(), "background");
+        QCOMPARE(placeholder->property("radius").toDouble(), album ? 22.0 : 85.0);
+        QCOMPARE(shot.pixelColor(square->mapToScene(QPointF(30, 85)).toPoint()), card);
+        QCOMPARE(shot.pixelColor(square->mapToScene(QPointF(10, 10)).toPoint()), album ? card : background);
+        // The note in the brand's orange, centred on the card.
+        QQuickItem *note = named(page, QStringLiteral("detailPlaceholderSymbol")).value(0);
+        QCOMPARE(note->property("name").toString(), QStringLiteral("music.note"));
+        QCOMPARE(QColor::fromRgba(note->property("color").value<QColor>().rgba()),
+                 ScreenFixture::themeColour(window.get(), "orange"));
+        const QPointF offCentre = note->mapToScene(QPointF(note->width() / 2, note->height() / 2)) - square->mapToScene(QPointF(85, 85));
+        QVERIFY2(offCentre.manhattanLength() <= 1, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+    }
+
+    // The title: whole when it fits, else two lines ending in "…" right after a letter; the subtitle below it.
+    QQuickItem *heading = named(page, QStringLiteral("detailTitle")).value(0);
+    QQuickItem *under = named(page, QStringLiteral("detailSubtitle")).value(0);
+    const QString shown = heading->property("text").toString();
+    QCOMPARE(QQmlExpression(qmlContext(heading), heading, QStringLiteral("Accessible.name")).evaluate().toString(), title);
+    if (title.size() > 40) {
+        QCOMPARE(heading->property("lineCount").toInt(), 2);
+        QVERIFY2(shown.endsWith(QChar(0x2026)) && !shown.at(shown.size() - 2).isSpace(), qPrintable(shown));
+        QVERIFY(title.startsWith(shown.chopped(1)));
+    } else {
+        QCOMPARE(shown, title);
+        QCOMPARE(heading->property("lineCount").toInt(), 1);
+    }
+    QVERIFY(!heading->property("truncated").toBool());
+    const qreal headingBottom = heading->mapToScene(QPointF(0, heading->height())).y();
+    QVERIFY(headingBottom <= under->mapToScene(QPointF(0, 0)).y());
+    QCOMPARE(under->property("text").toString(), subtitle);
 }
 
 void tst_SearchScreens::rowsAndCarousel()

@@ -70,6 +70,7 @@ Item {
             height: 170
 
             Rectangle {
+                objectName: "detailPlaceholder"
                 anchors.fill: parent
                 visible: !loader.hasImage
                 radius: page.albumFilter.length > 0 ? 22 : 85
@@ -77,6 +78,7 @@ Item {
                 antialiasing: true
 
                 Symbol {
+                    objectName: "detailPlaceholderSymbol"
                     anchors.centerIn: parent
                     name: "music.note"
                     textSize: FennTheme.largeTitle.pixelSize
