@@ -1067,12 +1067,10 @@ void tst_InfoPages::updateStates()
         QCOMPARE(update->property("text").toString(),
                  downloading ? QStringLiteral("Actualizando\u2026") : QStringLiteral("Actualizar a ZeduZizuz 2.0.0"));
         QCOMPARE(update->isEnabled(), !downloading);
-        // Readable on its own tint in either scheme: 4.5:1 at least.
-        if (!downloading) {
-            const double text = ScreenFixture::strongestContrast(shown->window->grabWindow(),
-                                                                 update->property("contentItem").value<QQuickItem *>());
-            QVERIFY2(text >= 4.5, qPrintable(QString::number(text)));
-        }
+        // Readable on its own tint in either scheme: 4.5:1 at least, 3:1 while it cannot be pressed.
+        const double text = ScreenFixture::strongestContrast(shown->window->grabWindow(),
+                                                             update->property("contentItem").value<QQuickItem *>());
+        QVERIFY2(text >= (downloading ? 3 : 4.5), qPrintable(QString::number(text)));
     }
     // The buttons in the page's brand face, as its other texts; disabled, still readable.
     for (QQuickItem *button : {check, update}) {

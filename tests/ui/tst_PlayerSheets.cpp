@@ -654,6 +654,24 @@ void tst_PlayerSheets::equalizer()
     }
     const QImage shot = window->grabWindow();
     QCOMPARE(shot.pixelColor(3, shot.height() - 3), themeColour(window.get(), "background"));
+    // The chosen preset's name on its orange segment and the check on its orange box stay readable: 4.5:1 for
+    // the text, 3:1 for the symbol; so do the gain labels of a switched-on row. The colours themselves are
+    // compared: the pictures' small areas hold the rounded corners' other colours as well.
+    const QColor orange = themeColour(window.get(), "orange");
+    const auto colourOf = [](QQuickItem *shown) { return QColor::fromRgba(shown->property("color").value<QColor>().rgba()); };
+    if (checkedSegment >= 0) {
+        QQuickItem *chosen = item(window.get(), QStringLiteral("presetSegment_") + presets[checkedSegment]);
+        const double name = ScreenFixture::contrast(colourOf(chosen->property("contentItem").value<QQuickItem *>()), orange);
+        QVERIFY2(name >= 4.5, qPrintable(QString::number(name)));
+    }
+    if (switchedOn) {
+        const double check = ScreenFixture::contrast(colourOf(item(window.get(), QStringLiteral("equalizerCheckmark"))), orange);
+        QVERIFY2(check >= 3, qPrintable(QString::number(check)));
+        const QColor muted = themeColour(window.get(), "muted");
+        QVERIFY(ScreenFixture::contrast(muted, themeColour(window.get(), "background")) >= 4.5);
+        for (int band = 0; band < 10; ++band)
+            QCOMPARE(item(window.get(), QStringLiteral("gainLabel%1").arg(band))->property("color").value<QColor>().rgba(), muted.rgba());
+    }
 }
 
 // A drag stores all ten gains, unrounded; the preset stays.
