@@ -314,7 +314,7 @@ void tst_InfoPages::aboutStates()
     setScheme(dark);
 
     const QString avatar = m_service.origin() + QStringLiteral("/avatars/ana.png");
-    // As long as a login can be: wider than its row.
+    // A login wider than its row.
     const QString longLogin = QStringLiteral("caro-fernandez-de-la-torre-montenegro");
     QByteArray body;
     if (state == QLatin1String("single"))
