@@ -9,23 +9,34 @@
 #include "together/VedozAzozuverStore.h"
 #include "updater/UpdateStore.h"
 
+#include "CutLabel.h"
 #include "FakeHttpServer.h"
 #include "FakeTogetherHost.h"
 #include "FastAnimations.h"
+#include "IsolatedEnvironment.h"
 #include "LoopbackTls.h"
+#include "ManualClock.h"
 #include "TogetherRoomMessage.h"
+#include "UpdaterFixture.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 #include "Settle.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -68,6 +79,9 @@ const QString contributorsPath = QStringLiteral("/repos/dueno/proyecto/contribut
 const QString releasesPath = QStringLiteral("/api/ota/linux/releases");
 const QString releaseFilePath = QStringLiteral("/files/release.tar.gz");
 const QString initialUpdateText = QStringLiteral("Busca versiones publicadas para Linux.");
+const QString verifiedText = QStringLiteral("Descarga verificada. Instalando\u2026");
+const QString installedText = QStringLiteral("Actualización instalada. Reiniciando\u2026");
+const QString manualText = QStringLiteral("No se pudo instalar automáticamente. Abriendo el instalador manual\u2026");
 const QString kickedText = QStringLiteral("El anfitrión te retiró de la sesión.");
 const QString refusedControlText = QStringLiteral("El anfitrión no permite controlar la reproducción.");
 
@@ -203,7 +217,11 @@ private:
     static void save(QQuickWindow *window, const QString &name) { ScreenFixture::save(window, name); }
     void setScheme(bool dark) const { m_screens.setScheme(dark); }
 
-    std::unique_ptr<UpdateStore> makeUpdateStore();
+    // A store over the fake release service, relaunching on the test's clock; `adjust` changes the machine
+    // it installs on.
+    std::unique_ptr<UpdateStore> makeUpdateStore(const std::function<void(UpdaterSystem &)> &adjust = {});
+    // A release 2.0.0 bundled and signed as published ones are, offered by the fake service; made once.
+    void offerSignedBundle();
     void offer(const QString &tag, int delayMs = 0, const std::optional<QString> &message = std::nullopt);
 
     VedozAzozuverStore &together() const { return *m_app->together(); }
@@ -215,6 +233,9 @@ private:
     Http m_updateHttp;
     std::shared_ptr<std::chrono::steady_clock::time_point> m_now
         = std::make_shared<std::chrono::steady_clock::time_point>(1000h);
+    std::shared_ptr<ManualClock> m_alarms;
+    UpdaterFixture::KeyPair m_bundleKey;
+    std::optional<UpdaterFixture::Archive> m_bundle;
     QList<QUrl> m_opened;
     ScreenFixture m_screens;
     ZeduZizuzApp *m_app = nullptr;
@@ -293,13 +314,15 @@ void tst_InfoPages::aboutStates()
     setScheme(dark);
 
     const QString avatar = m_service.origin() + QStringLiteral("/avatars/ana.png");
+    // A login wider than its row.
+    const QString longLogin = QStringLiteral("caro-fernandez-de-la-torre-montenegro");
     QByteArray body;
     if (state == QLatin1String("single"))
         body = "[" + contributor(1, QStringLiteral("ana"), avatar, QStringLiteral("https://perfiles.test/ana"), 1) + "]";
     else
         body = "[" + contributor(1, QStringLiteral("ana"), avatar, QStringLiteral("https://perfiles.test/ana"), 1) + ","
             + contributor(2, QStringLiteral("beto"), QStringLiteral("file:///etc/passwd"), QStringLiteral("https://perfiles.test/beto"), 1234)
-            + "," + contributor(3, QStringLiteral("caro"), QStringLiteral("https://127.0.0.1:9/none.png"), QStringLiteral("https://perfiles.test/caro"), 56)
+            + "," + contributor(3, longLogin, QStringLiteral("https://127.0.0.1:9/none.png"), QStringLiteral("https://perfiles.test/caro"), 56)
             + "]";
     FakeReply reply = FakeReply::json(body);
     if (state == QLatin1String("loading"))
@@ -378,6 +401,11 @@ void tst_InfoPages::aboutStates()
         // A picture the desktop would read from a file, and one that does not load: the placeholder.
         QVERIFY(!shown->items(QStringLiteral("contributorAvatar")).at(1)->isVisible());
         QVERIFY(!shown->items(QStringLiteral("contributorAvatar")).at(2)->isVisible());
+        // A short login whole, a long one cut to its row.
+        const QString whole = CutLabel::problem(logins.at(1), false);
+        QVERIFY2(whole.isEmpty(), qPrintable(whole));
+        const QString cut = CutLabel::problem(logins.at(2), true);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
     }
     // A configured repository keeps its box, even empty; without one there is no box at all.
     QVERIFY(group->isVisible());
@@ -607,7 +635,7 @@ void tst_InfoPages::participantsAndDividers_data()
                                 << false;
     QTest::newRow("pending host, guest, pending guest")
         << QJsonArray{person(QStringLiteral("h1"), QStringLiteral("Ana"), true, true),
-                      person(QStringLiteral("p2"), QStringLiteral("Beto"), false, false),
+                      person(QStringLiteral("p2"), QStringLiteral("Beto Alejandro Fernández de la Torre y Montenegro"), false, false),
                       person(QStringLiteral("p3"), QStringLiteral("Caro"), false, true)}
         << QStringList{QStringLiteral("Pendiente"), QStringLiteral("Invitado"), QStringLiteral("Pendiente")}
         << QStringList{QStringLiteral("crown.fill"), QStringLiteral("person.fill"), QStringLiteral("person.fill")} << true << true;
@@ -655,8 +683,25 @@ void tst_InfoPages::participantsAndDividers()
                                                : QStringLiteral("Solo anfitrión controla reproducción"),
                                        addTracks ? QStringLiteral("Puedes agregar canciones")
                                                  : QStringLiteral("No puedes agregar canciones")}));
-    if (roles.size() == 3)
-        save(shown->window.get(), QStringLiteral("VedozAzozuverPage-permissions-dark"));
+    // Short names whole, a long one cut to its row.
+    const QList<QQuickItem *> names = shown->items(QStringLiteral("participantName"));
+    QCOMPARE(names.size(), roles.size());
+    for (QQuickItem *name : names) {
+        const QString problem = CutLabel::problem(name, roles.size() == 3 && name == names.at(1));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+    if (roles.size() == 3) {
+        for (const bool dark : {true, false}) {
+            setScheme(dark);
+            // Every permission and every name readable on its card.
+            const QImage picture = shown->window->grabWindow();
+            for (QQuickItem *text : shown->items(QStringLiteral("permissionText")) + names) {
+                const double contrast = ScreenFixture::strongestContrast(picture, text);
+                QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
+            }
+            save(shown->window.get(), QStringLiteral("VedozAzozuverPage-permissions-") + (dark ? "dark" : "light"));
+        }
+    }
 }
 
 void tst_InfoPages::joinEnabled_data()
@@ -794,8 +839,19 @@ void tst_InfoPages::noticeIsClearedHoweverTheAlertCloses()
     SETTLE_VERIFY(alert->property("opened").toBool());
     QCOMPARE(alert->property("title").toString(), QStringLiteral("Vedoz Azozuver"));
     QCOMPARE(alert->property("message").toString(), refusedControlText);
-    if (how == QLatin1String("button"))
-        save(shown->window.get(), QStringLiteral("VedozAzozuverPage-notice-dark"));
+    if (how == QLatin1String("button")) {
+        for (const bool dark : {true, false}) {
+            setScheme(dark);
+            QQuickItem *message = nullptr;
+            for (QQuickItem *item : itemsNamed(shown->window->contentItem(), QStringLiteral("alertMessage")))
+                message = item;
+            QVERIFY(message);
+            QCOMPARE(message->property("text").toString(), refusedControlText);
+            const double contrast = ScreenFixture::strongestContrast(shown->window->grabWindow(), message);
+            QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
+            save(shown->window.get(), QStringLiteral("VedozAzozuverPage-notice-") + (dark ? "dark" : "light"));
+        }
+    }
 
     if (how == QLatin1String("button")) {
         QQuickItem *understood = nullptr;
@@ -820,15 +876,39 @@ void tst_InfoPages::noticeIsClearedHoweverTheAlertCloses()
 
 // --- Updates -------------------------------------------------------------------------------------------
 
-std::unique_ptr<UpdateStore> tst_InfoPages::makeUpdateStore()
+std::unique_ptr<UpdateStore> tst_InfoPages::makeUpdateStore(const std::function<void(UpdaterSystem &)> &adjust)
 {
     UpdaterSystem system = UpdaterSystem::real();
     system.tls = QSslConfiguration::defaultConfiguration();
     system.startDetached = [](const QString &, const QStringList &, const QProcessEnvironment &) { return false; };
     system.quit = [] {};
+    if (adjust)
+        adjust(system);
     auto now = m_now;
-    return std::make_unique<UpdateStore>(Updater(m_updateHttp, m_releases->origin(), QByteArray(), system), m_app->defaults(),
-                                            m_app->appVersion(), [now] { return *now; }, [](const QUrl &) { return true; });
+    m_alarms = std::make_shared<ManualClock>();
+    return std::make_unique<UpdateStore>(
+        Updater(m_updateHttp, m_releases->origin(), m_bundleKey.publicKey, system), m_app->defaults(), m_app->appVersion(),
+        [now] { return *now; },
+        [this](const QUrl &url) {
+            m_opened.append(url);
+            return true;
+        },
+        nullptr, m_alarms);
+}
+
+void tst_InfoPages::offerSignedBundle()
+{
+    if (!m_bundle) {
+        const QString scratch = IsolatedEnvironment::current().root() + QStringLiteral("/bundle");
+        m_bundleKey = UpdaterFixture::makeKeys(scratch, QStringLiteral("release"));
+        const QString tree = UpdaterFixture::makeProgramTree(scratch + QStringLiteral("/tree"), scratch + QStringLiteral("/started"));
+        m_bundle = UpdaterFixture::makeRelease(tree, QStringLiteral("2.0.0"), m_bundleKey.secretKeyPath, scratch);
+    }
+    QFile archive(m_bundle->path);
+    QVERIFY(archive.open(QIODevice::ReadOnly));
+    m_releases->route(releaseFilePath, {200, {}, archive.readAll(), 0, false});
+    m_releases->route(releasesPath, FakeReply::json(UpdaterFixture::releaseJson(
+                                        QStringLiteral("v2.0.0"), m_releases->origin() + releaseFilePath, m_bundle->sha256)));
 }
 
 void tst_InfoPages::offer(const QString &tag, int delayMs, const std::optional<QString> &message)
@@ -850,7 +930,7 @@ void tst_InfoPages::updateStates_data()
     for (const bool dark : {true, false}) {
         const char *scheme = dark ? "dark" : "light";
         for (const char *state : {"initial", "checking", "offered", "downloading", "upToDate", "checkFailed", "downloadFailed",
-                                  "unverified", "noChannel", "emptyMessage"})
+                                  "unverified", "noChannel", "emptyMessage", "installing", "installed", "manualInstall"})
             QTest::addRow("%s %s", state, scheme) << QString::fromLatin1(state) << dark;
     }
 }
@@ -861,7 +941,35 @@ void tst_InfoPages::updateStates()
     QFETCH(bool, dark);
     setScheme(dark);
 
-    const auto store = makeUpdateStore();
+    // A signed release installs into a home of its own; the installation's check of its destination is held
+    // until the picture is taken, or refused.
+    const bool signedRelease = state == QLatin1String("installing") || state == QLatin1String("installed")
+                               || state == QLatin1String("manualInstall");
+    auto gate = std::make_shared<std::promise<void>>();
+    const std::shared_future<void> opened = gate->get_future().share();
+    if (signedRelease) {
+        QVERIFY(QDir(QDir::homePath() + QStringLiteral("/Applications")).removeRecursively());
+        QVERIFY(QDir(QDir::homePath() + QStringLiteral("/Downloads")).removeRecursively());
+        offerSignedBundle();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    // Whatever happens, the installation's worker is not left waiting.
+    const auto openGate = qScopeGuard([gate] {
+        try {
+            gate->set_value();
+        } catch (const std::future_error &) {
+        }
+    });
+    const auto store = makeUpdateStore([&](UpdaterSystem &system) {
+        if (state == QLatin1String("installing"))
+            system.isWritable = [opened, writable = system.isWritable](const QString &folder) {
+                opened.wait();
+                return writable(folder);
+            };
+        if (state == QLatin1String("manualInstall"))
+            system.isWritable = [](const QString &) { return false; };
+    });
     const auto shown = show(QStringLiteral("UpdatePage"), {{QStringLiteral("updates"), QVariant::fromValue(store.get())}});
     QVERIFY(shown->page);
     QQuickItem *check = shown->item(QStringLiteral("checkButton"));
@@ -881,6 +989,19 @@ void tst_InfoPages::updateStates()
         m_releases->route(releasesPath, {404, {}, QByteArray(), 0, false});
         click(shown->window.get(), check);
         SETTLE_VERIFY_WITH_TIMEOUT(!store->checking() && m_releases->requestsTo(releasesPath).size() == 1, 10000);
+    } else if (signedRelease) {
+        if (state == QLatin1String("manualInstall"))
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^update installation failed: \"installationFailed\"$")));
+        click(shown->window.get(), check);
+        SETTLE_VERIFY_WITH_TIMEOUT(store->hasLatest(), 10000);
+        click(shown->window.get(), update);
+        const QString reached = state == QLatin1String("installing") ? verifiedText
+                                : state == QLatin1String("installed") ? installedText
+                                                                      : manualText;
+        SETTLE_COMPARE_WITH_TIMEOUT(store->message(), reached, 30000);
+        if (state == QLatin1String("installed"))
+            SETTLE_COMPARE(m_alarms->waits(), QList<std::chrono::nanoseconds>{UpdateStore::relaunchDelay});
+        QCOMPARE(store->downloading(), state != QLatin1String("manualInstall"));
     } else if (state != QLatin1String("initial")) {
         offer(state == QLatin1String("upToDate") ? m_app->appVersion() : QStringLiteral("v2.0.0"), 0,
               state == QLatin1String("emptyMessage") ? std::optional<QString>(QString()) : std::nullopt);
@@ -918,6 +1039,12 @@ void tst_InfoPages::updateStates()
         QCOMPARE(store->message(), QStringLiteral("La descarga no pasó la verificación de seguridad."));
     if (state == QLatin1String("noChannel"))
         QCOMPARE(store->message(), QStringLiteral("Canal de actualizaciones para Linux aún no está publicado."));
+    // The verified archive is kept for the user and handed to the desktop only when it could not be put in place.
+    const QString archive = QDir::homePath() + QStringLiteral("/Downloads/ZeduZizuz-2.0.0.tar.gz");
+    if (signedRelease) {
+        QVERIFY(QFileInfo::exists(archive));
+        QCOMPARE(m_opened, state == QLatin1String("manualInstall") ? QList<QUrl>{QUrl::fromLocalFile(archive)} : QList<QUrl>{});
+    }
     // An empty message takes no line: the check button follows the version at the group's spacing.
     QCOMPARE(shown->item(QStringLiteral("updateMessageScroller"))->isVisible(), state != QLatin1String("emptyMessage"));
     if (state == QLatin1String("emptyMessage")) {
@@ -930,21 +1057,20 @@ void tst_InfoPages::updateStates()
     const bool checking = state == QLatin1String("checking");
     QCOMPARE(check->property("text").toString(), checking ? QStringLiteral("Buscando\u2026") : QStringLiteral("Buscar actualización"));
     QCOMPARE(check->isEnabled(), !checking);
-    const bool offered = state == QLatin1String("offered") || state == QLatin1String("downloading")
-                         || state == QLatin1String("emptyMessage")
+    const bool busy = state == QLatin1String("downloading") || state == QLatin1String("installing")
+                      || state == QLatin1String("installed");
+    const bool offered = busy || signedRelease || state == QLatin1String("offered") || state == QLatin1String("emptyMessage")
                          || state == QLatin1String("downloadFailed") || state == QLatin1String("unverified");
     QCOMPARE(update->isVisible(), offered);
     if (offered) {
-        const bool downloading = state == QLatin1String("downloading");
+        const bool downloading = busy;
         QCOMPARE(update->property("text").toString(),
                  downloading ? QStringLiteral("Actualizando\u2026") : QStringLiteral("Actualizar a ZeduZizuz 2.0.0"));
         QCOMPARE(update->isEnabled(), !downloading);
-        // Readable on its own tint in either scheme: 4.5:1 at least.
-        if (!downloading) {
-            const double text = ScreenFixture::strongestContrast(shown->window->grabWindow(),
-                                                                 update->property("contentItem").value<QQuickItem *>());
-            QVERIFY2(text >= 4.5, qPrintable(QString::number(text)));
-        }
+        // Readable on its own tint in either scheme: 4.5:1 at least, 3:1 while it cannot be pressed.
+        const double text = ScreenFixture::strongestContrast(shown->window->grabWindow(),
+                                                             update->property("contentItem").value<QQuickItem *>());
+        QVERIFY2(text >= (downloading ? 3 : 4.5), qPrintable(QString::number(text)));
     }
     // The buttons in the page's brand face, as its other texts; disabled, still readable.
     for (QQuickItem *button : {check, update}) {
@@ -960,6 +1086,17 @@ void tst_InfoPages::updateStates()
     if (checking) {
         click(shown->window.get(), check);
         QCOMPARE(m_releases->requestsTo(releasesPath).size(), 1);
+    }
+    // The held installation goes on to put the new version in place, as the one not held did.
+    if (state == QLatin1String("installing")) {
+        gate->set_value();
+        SETTLE_COMPARE_WITH_TIMEOUT(store->message(), installedText, 30000);
+    }
+    if (state == QLatin1String("installing") || state == QLatin1String("installed")) {
+        QFile manifest(QDir::homePath() + QStringLiteral("/Applications/ZeduZizuz.app/bundle.json"));
+        QVERIFY(manifest.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(manifest.readAll()).object().value(QStringLiteral("version")).toString(),
+                 QStringLiteral("2.0.0"));
     }
 }
 

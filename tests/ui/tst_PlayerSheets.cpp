@@ -529,6 +529,13 @@ void tst_PlayerSheets::equalizer_data()
     for (const bool dark : {true, false}) {
         const char *scheme = dark ? "dark" : "light";
         QTest::addRow("first opening %s", scheme) << "firstOpening" << dark << "" << "" << 0 << zeros;
+        // Switched on and left flat: the band row in use at zero.
+        QTest::addRow("on with Plano %s", scheme) << "onPlano" << dark << "" << "" << 0 << zeros;
+        // Stored gains near zero and at the ends, rounded for their labels with their sign kept: a small cut
+        // reads "-0", not "+0".
+        QTest::addRow("gains near zero %s", scheme)
+            << "nearZero" << dark << "" << "" << 0
+            << QStringList{"+3", "-0", "+0", "-2", "+12", "+0", "-1", "-0", "+0", "-12"};
         QTest::addRow("Rock %s", scheme) << "rock" << dark << "" << "Rock" << 4
                                          << QStringList{"+5", "+4", "+2", "+0", "-1", "+1", "+3", "+4", "+5", "+4"};
         QTest::addRow("unknown preset %s", scheme) << "unknownPreset" << dark << "Jazz" << "" << -1 << zeros;
@@ -551,11 +558,28 @@ void tst_PlayerSheets::equalizer()
     setDark(dark);
     if (!storedPreset.isEmpty())
         m_app->defaults().setString(presetKey, storedPreset);
+    const QList<double> nearZero{3, -0.4, 0.4, -2, 11.6, 0, -0.6, -0.2, 0.49, -12};
+    if (state == QLatin1String("nearZero")) {
+        m_app->defaults().setDoubleList(gainsKey, nearZero);
+        m_app->defaults().setBool(enabledKey, true);
+    }
+    const bool switchedOn = !choice.isEmpty() || state == QLatin1String("onPlano") || state == QLatin1String("nearZero");
     const auto window = showSheet("EqualizerScreen", 420);
     QVERIFY(window);
     // Opening writes nothing.
-    QVERIFY(!m_app->defaults().contains(gainsKey));
-    QVERIFY(!m_app->defaults().contains(enabledKey));
+    if (state == QLatin1String("nearZero")) {
+        QCOMPARE(m_app->defaults().doubleListValue(gainsKey), std::optional(nearZero));
+    } else {
+        QVERIFY(!m_app->defaults().contains(gainsKey));
+        QVERIFY(!m_app->defaults().contains(enabledKey));
+    }
+    if (state == QLatin1String("onPlano")) {
+        click(window.get(), item(window.get(), QStringLiteral("equalizerToggle")));
+        QCOMPARE(m_app->defaults().boolValue(enabledKey), std::optional(true));
+        // Nothing else is stored: the gains are still the preset's own.
+        QVERIFY(!m_app->defaults().contains(gainsKey));
+        QVERIFY(!m_app->defaults().contains(presetKey));
+    }
 
     if (!choice.isEmpty()) {
         click(window.get(), item(window.get(), QStringLiteral("presetSegment_") + choice));
@@ -599,8 +623,18 @@ void tst_PlayerSheets::equalizer()
     }
     QCOMPARE(shownLabels, labels);
     QQuickItem *bands = item(window.get(), QStringLiteral("equalizerBands"));
-    QCOMPARE(bands->isEnabled(), !choice.isEmpty());
-    QCOMPARE(item(window.get(), QStringLiteral("equalizerToggle"))->property("checked").toBool(), !choice.isEmpty());
+    QCOMPARE(bands->isEnabled(), switchedOn);
+    QCOMPARE(bands->opacity(), switchedOn ? 1.0 : 0.45);
+    QCOMPARE(item(window.get(), QStringLiteral("equalizerToggle"))->property("checked").toBool(), switchedOn);
+    if (state == QLatin1String("nearZero")) {
+        // The sliders stand at the stored values, unrounded; the widest labels stay inside their 27 point column.
+        for (int band = 0; band < 10; ++band)
+            QCOMPARE(item(window.get(), QStringLiteral("gainSlider%1").arg(band))->property("value").toDouble(), nearZero[band]);
+        for (int band : {4, 9}) {
+            QQuickItem *label = item(window.get(), QStringLiteral("gainLabel%1").arg(band));
+            QVERIFY2(label->implicitWidth() <= 27, qPrintable(QString::number(label->implicitWidth())));
+        }
+    }
     // Ten columns 27 wide, 4 apart, centred.
     QCOMPARE(bands->width(), 10 * 27 + 9 * 4.0);
     QCOMPARE(bands->mapToScene({}).x(), (390 - bands->width()) / 2);
@@ -620,6 +654,24 @@ void tst_PlayerSheets::equalizer()
     }
     const QImage shot = window->grabWindow();
     QCOMPARE(shot.pixelColor(3, shot.height() - 3), themeColour(window.get(), "background"));
+    // The chosen preset's name on its orange segment and the check on its orange box stay readable: 4.5:1 for
+    // the text, 3:1 for the symbol; so do the gain labels of a switched-on row. The colours themselves are
+    // compared: the pictures' small areas hold the rounded corners' other colours as well.
+    const QColor orange = themeColour(window.get(), "orange");
+    const auto colourOf = [](QQuickItem *shown) { return QColor::fromRgba(shown->property("color").value<QColor>().rgba()); };
+    if (checkedSegment >= 0) {
+        QQuickItem *chosen = item(window.get(), QStringLiteral("presetSegment_") + presets[checkedSegment]);
+        const double name = ScreenFixture::contrast(colourOf(chosen->property("contentItem").value<QQuickItem *>()), orange);
+        QVERIFY2(name >= 4.5, qPrintable(QString::number(name)));
+    }
+    if (switchedOn) {
+        const double check = ScreenFixture::contrast(colourOf(item(window.get(), QStringLiteral("equalizerCheckmark"))), orange);
+        QVERIFY2(check >= 3, qPrintable(QString::number(check)));
+        const QColor muted = themeColour(window.get(), "muted");
+        QVERIFY(ScreenFixture::contrast(muted, themeColour(window.get(), "background")) >= 4.5);
+        for (int band = 0; band < 10; ++band)
+            QCOMPARE(item(window.get(), QStringLiteral("gainLabel%1").arg(band))->property("color").value<QColor>().rgba(), muted.rgba());
+    }
 }
 
 // A drag stores all ten gains, unrounded; the preset stays.

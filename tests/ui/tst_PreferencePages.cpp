@@ -6,7 +6,10 @@
 #include "catalog/MusicLibrary.h"
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
+#include "platform/CaptureGuard.h"
 #include "platform/Settings.h"
+#include "ui/WindowPrivacyShield.h"
+#include "ui/viewmodels/PrivacySettingsController.h"
 
 #include "AwaitTask.h"
 #include "EnvironmentOverride.h"
@@ -89,6 +92,20 @@ int filesUnder(const QString &folder)
         ++files;
     return files;
 }
+
+// A desktop that can keep a window out of capture, and what it was asked.
+class AbleGuard : public CaptureGuard
+{
+public:
+    bool supported() const override { return true; }
+    bool apply(QWindow *window, bool excluded) override
+    {
+        requests.append({window, excluded});
+        return true;
+    }
+
+    QList<std::pair<QWindow *, bool>> requests;
+};
 
 } // namespace
 
@@ -262,6 +279,12 @@ void tst_PreferencePages::pages_data()
             << QStringList{audioTitle, "CALIDAD DE AUDIO", "Calidad", "Alta · 320 kbps", wifi,
                            "Normalización de audio", "Fundido cruzado", "20 s", download}
             << 4;
+        // The slider's far end.
+        QTest::addRow("audio crossfade at its end %s", scheme)
+            << "AudioPage" << "crossfadeEnd" << dark
+            << QStringList{audioTitle, "CALIDAD DE AUDIO", "Calidad", "Automática · Recomendada", wifi,
+                           "Normalización de audio", "Fundido cruzado", "12 s", download}
+            << 4;
         QTest::addRow("audio unknown quality %s", scheme)
             << "AudioPage" << "unknownQuality" << dark
             << QStringList{audioTitle, "CALIDAD DE AUDIO", "Calidad", wifi, "Normalización de audio",
@@ -284,6 +307,9 @@ void tst_PreferencePages::pages_data()
             << 1;
         QTest::addRow("privacy default %s", scheme) << "PrivacyPage" << "default" << dark << privacy << 3;
         QTest::addRow("privacy paused %s", scheme) << "PrivacyPage" << "paused" << dark << privacy << 3;
+        // On a desktop that can keep the window out of capture, switched on.
+        QTest::addRow("privacy capture blocked %s", scheme)
+            << "PrivacyPage" << "captureBlocked" << dark << privacy.mid(0, privacy.size() - 1) << 3;
         QTest::addRow("storage empty %s", scheme)
             << "StoragePage" << "empty" << dark
             << QStringList{"Almacenamiento", "ESPACIO USADO", "Canciones locales", "0", "Liberar caché de portadas"}
@@ -342,6 +368,8 @@ void tst_PreferencePages::pages()
         defaults.setDouble(QStringLiteral("audioCrossfadeSeconds"), 20);
         defaults.setBool(QStringLiteral("maximumQualityWiFiOnly"), false);
         defaults.setBool(QStringLiteral("downloadOnlyWiFi"), true);
+    } else if (state == QLatin1String("crossfadeEnd")) {
+        defaults.setDouble(QStringLiteral("audioCrossfadeSeconds"), 12);
     } else if (state == QLatin1String("unknownQuality")) {
         defaults.setString(QStringLiteral("audioQuality"), QStringLiteral("X"));
         defaults.setDouble(QStringLiteral("audioCrossfadeSeconds"), 7);
@@ -363,11 +391,35 @@ void tst_PreferencePages::pages()
         QCOMPARE(m_app->library()->tracks().size(), 3);
     }
 
+    // Outlives the page that is handed it.
+    AbleGuard ableGuard;
+    WindowPrivacyShield ableShield(defaults, ableGuard);
     const auto window = show(page);
     QVERIFY(window->window);
     QVERIFY(window->page);
     QVERIFY(QTest::qWaitForWindowExposed(window->window.get()));
     SETTLE_VERIFY(!window->window->findChild<QObject *>(QStringLiteral("stack"))->property("busy").toBool());
+
+    if (state == QLatin1String("captureBlocked")) {
+        auto *privacy = window->page->findChild<PrivacySettingsController *>();
+        QVERIFY(privacy);
+        ableShield.setWindow(window->window.get());
+        privacy->setShield(&ableShield);
+        QQuickItem *capture = window->item("captureSwitch");
+        SETTLE_VERIFY(capture->isEnabled());
+        QVERIFY(!capture->property("checked").toBool());
+        click(window->window.get(), capture);
+        QCOMPARE(defaults.boolValue(QStringLiteral("disableScreenshots")), std::optional(true));
+        QVERIFY(capture->property("checked").toBool());
+        // The window itself is kept out of capture, once.
+        SETTLE_COMPARE(ableGuard.requests.size(), 1);
+        QCOMPARE(ableGuard.requests.first(), std::make_pair(static_cast<QWindow *>(window->window.get()), true));
+        // On, the switch is drawn in full and its track in the theme's orange.
+        QCOMPARE(capture->opacity(), 1.0);
+        QQuickItem *track = capture->property("indicator").value<QQuickItem *>();
+        QCOMPARE(track->property("color").value<QColor>().rgba(), themeColour(window->window.get(), "orange").rgba());
+        QVERIFY(!itemNamed(capture, QStringLiteral("switchDetail"))->isVisible());
+    }
 
     if (state == QLatin1String("menu")) {
         QQuickItem *menu = window->item("pickerMenu");
@@ -413,13 +465,18 @@ void tst_PreferencePages::pages()
         QQuickItem *slider = window->item("crossfadeSlider");
         const double stored = m_app->settings()->audioCrossfadeSeconds();
         QCOMPARE(slider->property("value").toDouble(), std::clamp(stored, 0.0, 12.0));
+        if (state == QLatin1String("crossfadeEnd")) {
+            // The handle at the track's far end.
+            QQuickItem *handle = slider->property("handle").value<QQuickItem *>();
+            QCOMPARE(handle->x() + handle->width(), slider->width() - slider->property("rightPadding").toReal());
+        }
     }
     if (page == QLatin1String("PrivacyPage")) {
         QCOMPARE(window->item("clearListenButton")->property("contentItem").value<QQuickItem *>()->property("color").value<QColor>().rgba(),
                  themeColour(window->window.get(), "red").rgba());
         QCOMPARE(window->item("pauseListenSwitch")->property("checked").toBool(), state == QLatin1String("paused"));
         QCOMPARE(window->item("pauseSearchSwitch")->property("checked").toBool(), state == QLatin1String("paused"));
-        QVERIFY(!window->item("captureSwitch")->property("checked").toBool());
+        QCOMPARE(window->item("captureSwitch")->property("checked").toBool(), state == QLatin1String("captureBlocked"));
     }
     if (page == QLatin1String("NotificationsPage")) {
         QVERIFY(window->item("playbackNotificationsSwitch")->property("checked").toBool());

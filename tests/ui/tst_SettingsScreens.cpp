@@ -4,13 +4,17 @@
 #include "ui/viewmodels/SettingsListController.h"
 
 #include "AwaitTask.h"
+#include "CutLabel.h"
 #include "FakeBackend.h"
 #include "FastAnimations.h"
 #include "Settle.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 
+#include <QFontMetricsF>
 #include <QPointer>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -318,7 +322,8 @@ void tst_SettingsScreens::components()
     QQuickItem *detail = one(row, QStringLiteral("rowDetail"));
     QQuickItem *title = one(row, QStringLiteral("rowTitle"));
     QCOMPARE(detail->property("lineCount").toInt(), 2);
-    QVERIFY(detail->property("truncated").toBool());
+    const QString cutDetail = CutLabel::problem(detail, true);
+    QVERIFY2(cutDetail.isEmpty(), qPrintable(cutDetail));
     QVERIFY(title->property("lineCount").toInt() > 1);
     QVERIFY(!title->property("truncated").toBool());
 
@@ -558,16 +563,28 @@ void tst_SettingsScreens::accountPage()
     QVERIFY(page);
     QCOMPARE(page->objectName(), QStringLiteral("AccountPage"));
     const auto text = [&](const QString &name) { return one(page, name)->property("text").toString(); };
+    const auto wholeText = [&](const QString &name) {
+        QQuickItem *label = one(page, name);
+        return QQmlExpression(qmlContext(label), label, QStringLiteral("Accessible.name")).evaluate().toString();
+    };
     QQuickItem *signInButton = one(page, QStringLiteral("accountSignIn"));
     QQuickItem *signOutButton = one(page, QStringLiteral("accountSignOut"));
 
     // Signed in: the name before the "@", the address, "Cerrar sesión"; long lines stay on one line.
     QCOMPARE(text(QStringLiteral("headerTitle")), QStringLiteral("Cuenta"));
-    QCOMPARE(text(QStringLiteral("accountTitle")), QStringLiteral("ana.lucia.fernandez.de.la.torre"));
-    QCOMPARE(text(QStringLiteral("accountSubtitle")),
+    QCOMPARE(wholeText(QStringLiteral("accountTitle")), QStringLiteral("ana.lucia.fernandez.de.la.torre"));
+    QCOMPARE(wholeText(QStringLiteral("accountSubtitle")),
              QStringLiteral("ana.lucia.fernandez.de.la.torre@correo-muy-largo.example.mx"));
     QCOMPARE(one(page, QStringLiteral("accountSubtitle"))->property("lineCount").toInt(), 1);
-    QVERIFY(one(page, QStringLiteral("accountSubtitle"))->property("truncated").toBool());
+    const QString cutAddress = CutLabel::problem(one(page, QStringLiteral("accountSubtitle")), true);
+    QVERIFY2(cutAddress.isEmpty(), qPrintable(cutAddress));
+    // The name is cut only when it does not fit whole.
+    QQuickItem *nameLabel = one(page, QStringLiteral("accountTitle"));
+    const bool nameTooLong = QFontMetricsF(nameLabel->property("font").value<QFont>())
+                                 .horizontalAdvance(QStringLiteral("ana.lucia.fernandez.de.la.torre"))
+                             > nameLabel->width();
+    const QString cutName = CutLabel::problem(nameLabel, nameTooLong);
+    QVERIFY2(cutName.isEmpty(), qPrintable(cutName));
     QVERIFY(signOutButton->isVisible());
     QVERIFY(!signInButton->isVisible());
     QCOMPARE(signOutButton->property("text").toString(), QStringLiteral("Cerrar sesión"));

@@ -75,12 +75,14 @@ Rectangle {
                 border.width: toggle.checked ? 0 : 1.5
                 border.color: FennTheme.muted
 
+                // Black: white on the orange box reads at less than 3:1.
                 Symbol {
+                    objectName: "equalizerCheckmark"
                     anchors.centerIn: parent
                     visible: toggle.checked
                     name: "checkmark"
                     font.pixelSize: 14 // an icon sized to the check box
-                    color: FennTheme.white
+                    color: FennTheme.black
                 }
             }
             contentItem: Text {
@@ -178,11 +180,12 @@ Rectangle {
                                     color: Qt.alpha(FennTheme.muted, 0.4)
                                 }
                             }
+                            // On the orange of the chosen segment black reads, white would not.
                             contentItem: Text {
                                 text: segment.text
                                 textFormat: Text.PlainText
                                 font: segment.font
-                                color: segment.checked ? FennTheme.white : FennTheme.primary
+                                color: segment.checked ? FennTheme.black : FennTheme.primary
                                 horizontalAlignment: Text.AlignHCenter
                                 verticalAlignment: Text.AlignVCenter
                                 elide: Text.ElideRight

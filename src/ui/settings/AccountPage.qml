@@ -83,7 +83,8 @@ Item {
                             Label {
                                 objectName: "accountTitle"
                                 Layout.fillWidth: true
-                                text: shown.title
+                                text: TextElision.elided(shown.title, font, width)
+                                Accessible.name: shown.title
                                 textFormat: Text.PlainText
                                 maximumLineCount: 1
                                 elide: Text.ElideRight
@@ -93,7 +94,8 @@ Item {
                             Label {
                                 objectName: "accountSubtitle"
                                 Layout.fillWidth: true
-                                text: shown.subtitle
+                                text: TextElision.elided(shown.subtitle, font, width)
+                                Accessible.name: shown.subtitle
                                 textFormat: Text.PlainText
                                 maximumLineCount: 1
                                 elide: Text.ElideRight

@@ -84,7 +84,8 @@ ColumnLayout {
                 Label {
                     objectName: "contributorLogin"
                     Layout.fillWidth: true
-                    text: entry.modelData.login
+                    text: TextElision.elided(entry.modelData.login, font, width)
+                    Accessible.name: entry.modelData.login
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font: FennTheme.headline

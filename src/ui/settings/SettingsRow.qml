@@ -40,7 +40,8 @@ RowLayout {
         Label {
             objectName: "rowDetail"
             width: texts.width
-            text: row.detail
+            text: TextElision.elided(row.detail, font, width, maximumLineCount)
+            Accessible.name: row.detail
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             maximumLineCount: 2

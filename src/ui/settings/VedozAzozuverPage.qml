@@ -204,7 +204,8 @@ SettingsPage {
                         Label {
                             objectName: "participantName"
                             Layout.fillWidth: true
-                            text: participant.name
+                            text: TextElision.elided(participant.name, font, width)
+                            Accessible.name: participant.name
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             color: FennTheme.primary
