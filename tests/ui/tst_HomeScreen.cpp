@@ -298,6 +298,8 @@ void tst_HomeScreen::init()
 {
     m_app->defaults().remove(QStringLiteral("theme"));
     m_app->history()->clear();
+    // A test that failed while the catalog held its answers leaves none held for the next.
+    m_catalog.release(catalogPath);
     m_catalog.clearRequests();
 }
 
@@ -507,9 +509,15 @@ void tst_HomeScreen::feedStates()
     SETTLE_COMPARE(dots.at(1)->width(), 18.0);
     const QColor orange = ScreenFixture::themeColour(window.get(), "orange");
     QCOMPARE(dots.at(1)->property("color").value<QColor>().rgba(), orange.rgba());
+    const QImage swipedPicture = window->grabWindow();
     for (int i : {0, 2, 3, 4}) {
         QCOMPARE(dots.at(i)->size(), QSizeF(6, 6));
         QVERIFY(dots.at(i)->property("color").value<QColor>().rgba() != orange.rgba());
+        // A dot a tap acts on stands out from the background just above it.
+        const QColor drawn = swipedPicture.pixelColor(dots.at(i)->mapToScene(QPointF(3, 3)).toPoint());
+        const QColor around = swipedPicture.pixelColor(dots.at(i)->mapToScene(QPointF(3, -4)).toPoint());
+        const double contrast = ScreenFixture::contrast(drawn, around);
+        QVERIFY2(contrast >= 3, qPrintable(QString::number(contrast)));
     }
     QQuickItem *second = shownCarouselCard(root, pager);
     QVERIFY(second);
