@@ -387,7 +387,7 @@ void tst_SearchScreens::manyArtists()
     SETTLE_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
 
     QQuickItem *root = window->contentItem();
-    auto *artists = qobject_cast<QQuickItem *>(named(root, QStringLiteral("searchArtists")).value(0));
+    QQuickItem *artists = named(root, QStringLiteral("searchArtists")).value(0);
     QVERIFY(artists);
     QCOMPARE(artists->property("count").toInt(), 10);
     QStringList shownArtists;
