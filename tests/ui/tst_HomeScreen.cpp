@@ -26,6 +26,7 @@
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <QCoro/QCoroQml>
@@ -123,6 +124,50 @@ int cardCount(QQuickItem *row)
 
 constexpr auto pictureShown = &ScreenFixture::pictureShown;
 
+// Whether every card in sight, in the rows and the carousel, shows its song's picture: a picture taken before
+// shows placeholders where the songs' pictures belong.
+bool picturesInSight(QQuickWindow *window)
+{
+    const QRectF sight(QPointF(), window->size());
+    for (const QString &name : {QStringLiteral("androidArtCard"), QStringLiteral("featuredCarouselCard")}) {
+        for (QQuickItem *card : named(window->contentItem(), name)) {
+            const QRectF area = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+            if (card->isVisible() && area.intersects(sight) && !pictureShown(card))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The carousel's dots from left to right.
+QList<QQuickItem *> dotsInOrder(QQuickItem *root)
+{
+    QList<QQuickItem *> dots = named(root, QStringLiteral("featuredCarouselDot"));
+    std::sort(dots.begin(), dots.end(), [](QQuickItem *a, QQuickItem *b) { return a->x() < b->x(); });
+    return dots;
+}
+
+// The carousel card whose left edge rests 20 in from the pager's.
+QQuickItem *shownCarouselCard(QQuickItem *root, QQuickItem *pager)
+{
+    for (QQuickItem *card : named(root, QStringLiteral("featuredCarouselCard"))) {
+        if (qAbs(card->mapToItem(pager, QPointF()).x() - 20) < 1)
+            return card;
+    }
+    return nullptr;
+}
+
+// A finger's drag across the middle of the item, `dx` to the right (negative: to the left).
+void swipe(QQuickWindow *window, QQuickItem *item, int dx)
+{
+    const QPoint from = item->mapToScene(QPointF(dx < 0 ? item->width() - 60 : 60, item->height() / 2)).toPoint();
+    const QPoint to = from + QPoint(dx, 0);
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(window, from + (to - from) * step / 10);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+}
+
 Track played(const QString &title, const QUrl &picture)
 {
     return testTrack({.url = QUrl(QStringLiteral("https://music.example/") + title),
@@ -147,22 +192,28 @@ private slots:
     void feedStates();
     void greetings_data();
     void greetings();
+    void nothingFound_data() { ScreenFixture::schemes(); }
+    void nothingFound();
 
 private:
     std::unique_ptr<QQuickWindow> open() const { return m_screens.open(homePage); }
     static void save(QQuickWindow *window, const QString &name) { ScreenFixture::save(window, name); }
     FakeReply catalogAnswer(const RecordedRequest &request) const;
     QStringList askedQueries() const;
+    // Gives the backend these preferred artists, by name, and syncs them.
+    void prefer(const QStringList &names);
 
     FakeHttpServer m_catalog;
     FakeBackend m_backend;
     ScreenFixture m_screens;
     ZeduZizuzApp *m_app = nullptr;
+    // Every catalog search fails, as without a network.
+    bool m_unreachable = false;
 };
 
 FakeReply tst_HomeScreen::catalogAnswer(const RecordedRequest &request) const
 {
-    if (request.path == previewPath)
+    if (request.path == previewPath || m_unreachable)
         return FakeReply::json("{}", 500);
     if (request.path != catalogPath)
         return FakeReply::json("{}", 404);
@@ -189,6 +240,19 @@ QStringList tst_HomeScreen::askedQueries() const
     for (const RecordedRequest &request : m_catalog.requestsTo(catalogPath))
         queries.append(queryOf(request));
     return queries;
+}
+
+void tst_HomeScreen::prefer(const QStringList &names)
+{
+    QJsonArray artists;
+    for (const QString &name : names) {
+        const auto entry = std::find_if(artistSongs.begin(), artistSongs.end(),
+                                        [&name](const auto &e) { return e.first == name; });
+        artists.append(QJsonObject{{QStringLiteral("artist_id"), QStringLiteral("UC%1").arg(entry - artistSongs.begin())},
+                                   {QStringLiteral("name"), name}});
+    }
+    m_backend.reply(FakeBackend::preferredArtistsRead, FakeReply::json(QJsonDocument(artists).toJson()));
+    QCoro::waitFor(m_app->cloudSync()->sync(m_app->account()->session()));
 }
 
 void tst_HomeScreen::initTestCase()
@@ -234,6 +298,8 @@ void tst_HomeScreen::init()
 {
     m_app->defaults().remove(QStringLiteral("theme"));
     m_app->history()->clear();
+    // A test that failed while the catalog held its answers leaves none held for the next.
+    m_catalog.release(catalogPath);
     m_catalog.clearRequests();
 }
 
@@ -245,6 +311,8 @@ void tst_HomeScreen::greetings_data()
     QTest::addColumn<bool>("dark");
     for (const bool dark : {true, false}) {
         const char *scheme = dark ? "dark" : "light";
+        QTest::addRow("morning %s", scheme) << QTime(8, 0) << QStringLiteral("greetingMorning")
+                                            << QStringLiteral("¡Buenos días, ana.ruiz!") << dark;
         QTest::addRow("afternoon %s", scheme) << QTime(12, 0) << QStringLiteral("greetingAfternoon")
                                               << QStringLiteral("¡Buenas tardes, ana.ruiz!") << dark;
         QTest::addRow("evening %s", scheme) << QTime(20, 0) << QStringLiteral("greetingEvening")
@@ -270,7 +338,57 @@ void tst_HomeScreen::greetings()
     QVERIFY(shown->isVisible());
     SETTLE_VERIFY_WITH_TIMEOUT(!feed->loading(), 20000);
     SETTLE_VERIFY_WITH_TIMEOUT(pictureShown(named(window->contentItem(), QStringLiteral("featuredCarouselCard")).value(0)), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(picturesInSight(window.get()), 10000);
     save(window.get(), QStringLiteral("HomeScreen-") + state + ScreenFixture::schemeSuffix(dark));
+}
+
+// Every search failing, as without a network: neither the placeholder nor the carousel, no dots, and of
+// the rows only the history's, with its message, right under the greeting.
+void tst_HomeScreen::nothingFound()
+{
+    QFETCH(bool, dark);
+    m_screens.setScheme(dark);
+    QStringList everyArtist;
+    for (const auto &entry : artistSongs)
+        everyArtist.append(entry.first);
+    const auto restore = qScopeGuard([this, everyArtist] {
+        m_unreachable = false;
+        prefer(everyArtist);
+    });
+    // A key the session has not loaded yet.
+    m_unreachable = true;
+    prefer({});
+    auto window = open();
+    QVERIFY(window);
+    QQuickItem *root = window->contentItem();
+    auto *feed = window->findChild<HomeFeedController *>(QStringLiteral("homeFeed"));
+    QVERIFY(feed);
+    SETTLE_VERIFY_WITH_TIMEOUT(!feed->loading(), 20000);
+    QStringList asked = askedQueries();
+    asked.sort();
+    QStringList expectedQueries{HomeFeedController::fallbackQuickPickQuery, HomeFeedController::newReleasesQuery,
+                                HomeFeedController::popularPlaylistsQuery};
+    expectedQueries.sort();
+    QCOMPARE(asked, expectedQueries);
+
+    QVERIFY(!named(root, QStringLiteral("featuredCarouselPlaceholder")).value(0)->isVisible());
+    QVERIFY(!named(root, QStringLiteral("featuredCarousel")).value(0)->isVisible());
+    QVERIFY(named(root, QStringLiteral("featuredCarouselCard")).isEmpty());
+    QVERIFY(named(root, QStringLiteral("featuredCarouselDot")).isEmpty());
+    QQuickItem *content = named(root, QStringLiteral("homeFeedContent")).value(0);
+    QCOMPARE(sectionTitles(content), QStringList{QStringLiteral("Continuar escuchando")});
+    QQuickItem *continueRow = named(root, QStringLiteral("homeContinueListening")).value(0);
+    QCOMPARE(continueRow->height(), 52.0);
+    QQuickItem *message = named(continueRow, QStringLiteral("androidArtRowEmpty")).value(0);
+    QVERIFY(message && message->isVisible());
+    QCOMPARE(message->childItems().value(1)->property("text").toString(), QStringLiteral("Tu música aparecerá aquí"));
+    const QList<QQuickItem *> titles = named(content, QStringLiteral("sectionTitle"));
+    QQuickItem *title = *std::find_if(titles.begin(), titles.end(), [](QQuickItem *item) { return item->isVisible(); });
+    QQuickItem *header = named(root, QStringLiteral("homeGreetingHeader")).value(0);
+    SETTLE_COMPARE(title->mapToItem(content, QPointF()).y(), header->height());
+    QCOMPARE(named(root, QStringLiteral("homeGreeting")).value(0)->property("text").toString().right(11),
+             QStringLiteral(", ana.ruiz!"));
+    save(window.get(), QStringLiteral("HomeScreen-nothingFound") + ScreenFixture::schemeSuffix(dark));
 }
 
 void tst_HomeScreen::feedStates_data()
@@ -363,6 +481,10 @@ void tst_HomeScreen::feedStates()
     QVERIFY(feedScroll);
     feedScroll->setProperty("contentY", continueRow->mapToItem(content, QPointF()).y() - 200);
     SETTLE_VERIFY_WITH_TIMEOUT(pictureShown(named(continueRow, QStringLiteral("androidArtCard")).value(0)), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(picturesInSight(window.get()), 10000);
+    QCOMPARE(named(continueRow, QStringLiteral("androidArtCard")).value(0)->property("track").value<Track>().title,
+             QStringLiteral("Para ti 1"));
+    QVERIFY(!named(continueRow, QStringLiteral("androidArtRowEmpty")).value(0)->isVisible());
     save(window.get(), QStringLiteral("HomeScreen-emptyHistory") + scheme);
     const QImage emptyHistory = window->grabWindow();
     feedScroll->setProperty("contentY", 0);
@@ -372,17 +494,50 @@ void tst_HomeScreen::feedStates()
     m_app->history()->record(played(QStringLiteral("Segunda"), QUrl(m_catalog.origin() + QStringLiteral("/art/3.png"))));
     SETTLE_COMPARE(cardCount(continueRow), 2);
     QCOMPARE(feed->continueListeningModel()->at(0).title, QStringLiteral("Segunda"));
+    SETTLE_VERIFY_WITH_TIMEOUT(picturesInSight(window.get()), 10000);
     save(window.get(), QStringLiteral("HomeScreen-loaded") + scheme);
+
+    // A swipe to the left brings the second card where the first was, and the long orange dot to second place.
+    QQuickItem *pager = named(root, QStringLiteral("featuredCarouselPager")).value(0);
+    QVERIFY(pager);
+    QCOMPARE(pager->property("currentIndex").toInt(), 0);
+    const QList<QQuickItem *> dots = dotsInOrder(root);
+    QCOMPARE(dots.size(), 5);
+    swipe(window.get(), pager, -200);
+    SETTLE_COMPARE(pager->property("currentIndex").toInt(), 1);
+    SETTLE_COMPARE(pager->property("contentX").toDouble(), -20.0 + (350 + 12));
+    SETTLE_COMPARE(dots.at(1)->width(), 18.0);
+    const QColor orange = ScreenFixture::themeColour(window.get(), "orange");
+    QCOMPARE(dots.at(1)->property("color").value<QColor>().rgba(), orange.rgba());
+    const QImage swipedPicture = window->grabWindow();
+    for (int i : {0, 2, 3, 4}) {
+        QCOMPARE(dots.at(i)->size(), QSizeF(6, 6));
+        QVERIFY(dots.at(i)->property("color").value<QColor>().rgba() != orange.rgba());
+        // A dot a tap acts on stands out from the background just above it.
+        const QColor drawn = swipedPicture.pixelColor(dots.at(i)->mapToScene(QPointF(3, 3)).toPoint());
+        const QColor around = swipedPicture.pixelColor(dots.at(i)->mapToScene(QPointF(3, -4)).toPoint());
+        const double contrast = ScreenFixture::contrast(drawn, around);
+        QVERIFY2(contrast >= 3, qPrintable(QString::number(contrast)));
+    }
+    QQuickItem *second = shownCarouselCard(root, pager);
+    QVERIFY(second);
+    QCOMPARE(second->property("track").value<Track>().title, feed->carouselModel()->at(1).title);
+    SETTLE_VERIFY_WITH_TIMEOUT(pictureShown(second), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(picturesInSight(window.get()), 10000);
+    save(window.get(), QStringLiteral("HomeScreen-carouselSwiped") + scheme);
+    const QImage swiped = window->grabWindow();
     // Scrolled to the history's row, and then to the last rows.
     auto *scroller = named(root, QStringLiteral("homeFeedScroll")).value(0);
     QVERIFY(scroller);
     scroller->setProperty("contentY", continueRow->mapToItem(content, QPointF()).y() - 200);
     SETTLE_VERIFY_WITH_TIMEOUT(pictureShown(named(continueRow, QStringLiteral("androidArtCard")).value(0)), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(picturesInSight(window.get()), 10000);
     save(window.get(), QStringLiteral("HomeScreen-loadedHistory") + scheme);
     QVERIFY(window->grabWindow() != emptyHistory);
     QQuickItem *releases = named(root, QStringLiteral("homeNewReleases")).value(0);
     scroller->setProperty("contentY", releases->mapToItem(content, QPointF()).y() - 300);
     SETTLE_VERIFY_WITH_TIMEOUT(pictureShown(named(releases, QStringLiteral("androidArtCard")).value(0)), 10000);
+    SETTLE_VERIFY_WITH_TIMEOUT(picturesInSight(window.get()), 10000);
     save(window.get(), QStringLiteral("HomeScreen-loadedEnd") + scheme);
 
     // A card plays its song with its row as the queue.
@@ -407,6 +562,18 @@ void tst_HomeScreen::feedStates()
     QVERIFY(feed->loading());
     QVERIFY(named(root, QStringLiteral("featuredCarousel")).value(0)->isVisible());
     QVERIFY(!named(root, QStringLiteral("featuredCarouselPlaceholder")).value(0)->isVisible());
+    // Until each answer comes, the earlier lists stay as they were, the carousel on the card swiped to.
+    scroller->setProperty("contentY", 0);
+    QCOMPARE(sectionTitles(content), expected);
+    QCOMPARE(cardCount(named(root, QStringLiteral("homeRecommended")).value(0)), 20);
+    QCOMPARE(cardCount(releases), 10);
+    QCOMPARE(cardCount(continueRow), 2);
+    QCOMPARE(pager->property("currentIndex").toInt(), 1);
+    QCOMPARE(dots.at(1)->width(), 18.0);
+    SETTLE_VERIFY_WITH_TIMEOUT(picturesInSight(window.get()), 10000);
+    save(window.get(), QStringLiteral("HomeScreen-reloading") + scheme);
+    // Nothing on screen tells of the new load.
+    QCOMPARE(window->grabWindow(), swiped);
     m_catalog.release(catalogPath);
     SETTLE_VERIFY_WITH_TIMEOUT(!feed->loading(), 20000);
     QCOMPARE(askedQueries().size(), 7);

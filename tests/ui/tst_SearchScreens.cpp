@@ -1,4 +1,6 @@
 #include "app/ZeduZizuzApp.h"
+#include "catalog/ArtistSuggestion.h"
+#include "ui/models/ArtistListModel.h"
 #include "platform/SettingKeys.h"
 #include "catalog/Track.h"
 #include "catalog/TrackListModel.h"
@@ -161,6 +163,47 @@ constexpr auto named = &ScreenFixture::named;
 // Whether the artwork loader somewhere under the item has its picture.
 constexpr auto pictureShown = &ScreenFixture::pictureShown;
 
+// The titles of the song rows shown, top to bottom.
+QStringList shownTitles(QQuickWindow *window)
+{
+    QStringList shown;
+    for (QQuickItem *row : named(window->contentItem(), QStringLiteral("trackRow")))
+        if (row->isVisible())
+            shown.append(row->property("track").value<Track>().title);
+    return shown;
+}
+
+// Twelve songs, each by another artist: names of one line, of two, and too long for two.
+const QStringList twelveArtists{QStringLiteral("Natalia Lafourcade"),
+                                QStringLiteral("Zoé"),
+                                QStringLiteral("La Sonora Dinamita de Lucho Argaín y sus Estrellas Invitadas"),
+                                QStringLiteral("Caifanes"),
+                                QStringLiteral("Los Tigres del Norte"),
+                                QStringLiteral("Julieta Venegas"),
+                                QStringLiteral("Café Tacvba"),
+                                QStringLiteral("Ely Guerra"),
+                                QStringLiteral("Molotov"),
+                                QStringLiteral("Maldita Vecindad y los Hijos del Quinto Patio"),
+                                QStringLiteral("Undécimo"),
+                                QStringLiteral("Duodécimo")};
+
+QByteArray twelveArtistAnswer(const QString &origin)
+{
+    using namespace CatalogReplies;
+    QJsonArray rows;
+    for (int i = 0; i < twelveArtists.size(); ++i) {
+        const QString id = QStringLiteral("many%1").arg(i, 7, 10, QLatin1Char('0'));
+        const QString artistID = QStringLiteral("UCmany%1").arg(i, 18, 10, QLatin1Char('0'));
+        // Every third artist without a picture: the placeholder circle beside the pictures.
+        const QStringList pictures = i % 3 == 2 ? QStringList{}
+                                                : QStringList{origin + (i % 2 ? QStringLiteral("/art/zoe.png")
+                                                                              : QStringLiteral("/art/paco.png"))};
+        rows.append(listItem(songRow(id, QStringLiteral("Canción %1").arg(i + 1), songSubtitle(twelveArtists.at(i), artistID),
+                                     pictures)));
+    }
+    return answerWithRows(rows);
+}
+
 } // namespace
 
 // The search screen, its detail pages and the song rows drawn offscreen against a fake catalog, for review.
@@ -174,6 +217,8 @@ private slots:
     void init();
     void searchStates_data();
     void searchStates();
+    void manyArtists_data() { ScreenFixture::schemes(); }
+    void manyArtists();
     void detailPages_data();
     void detailPages();
     void detailPageHeads_data();
@@ -267,7 +312,19 @@ void tst_SearchScreens::searchStates()
     // An answer that takes its time shows the search under way.
     m_catalog.route(catalogPath, FakeReply::json(localAnswer(m_catalog.origin())));
     m_catalog.hold(catalogPath);
+    const qsizetype askedBefore = m_catalog.requestsTo(catalogPath).size();
     search->setQuery(QStringLiteral("luna"));
+    // The first text's quiet time, nothing found yet and nothing asked: "Sin resultados".
+    QCOMPARE(search->contentState(), SearchController::ContentState::NoResults);
+    QQuickItem *noResults = named(window->contentItem(), QStringLiteral("searchNoResults")).value(0);
+    QVERIFY(noResults && noResults->isVisible());
+    QQuickItem *unavailable = noResults->childItems().value(0);
+    QCOMPARE(unavailable->property("title").toString(), QStringLiteral("Sin resultados"));
+    QCOMPARE(unavailable->property("description").toString(), QStringLiteral("Prueba otra búsqueda."));
+    QCOMPARE(unavailable->property("symbol").toString(), QStringLiteral("music.note"));
+    QVERIFY(!named(window->contentItem(), QStringLiteral("genreCard")).value(0)->isVisible());
+    QCOMPARE(m_catalog.requestsTo(catalogPath).size(), askedBefore);
+    save(window.get(), QStringLiteral("SearchScreen-quietTime") + ScreenFixture::schemeSuffix(dark));
     clock->advance(SearchController::quietTime);
     SETTLE_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Searching, 5000);
     save(window.get(), QStringLiteral("SearchScreen-searching") + ScreenFixture::schemeSuffix(dark));
@@ -307,6 +364,11 @@ void tst_SearchScreens::searchStates()
     m_catalog.route(catalogPath, FakeReply::json("{}", 500));
     m_catalog.route(previewPath, FakeReply::json("{}", 500));
     search->setQuery(QStringLiteral("sol"));
+    // While the next text's quiet time runs, the last search's songs stay.
+    QCOMPARE(search->contentState(), SearchController::ContentState::Results);
+    QVERIFY(named(window->contentItem(), QStringLiteral("searchResults")).value(0)->isVisible());
+    QCOMPARE(shownTitles(window.get()).value(0), QStringLiteral("Luna"));
+    save(window.get(), QStringLiteral("SearchScreen-quietTimeAfterResults") + ScreenFixture::schemeSuffix(dark));
     clock->advance(SearchController::quietTime);
     SETTLE_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Failure, 10000);
     QCOMPARE(search->errorText(), QStringLiteral("Comprueba tu conexión e inténtalo de nuevo."));
@@ -329,15 +391,7 @@ void tst_SearchScreens::searchStates()
     search->setQuery(QStringLiteral("sol "));
     search->setQuery(QStringLiteral("sol"));
     SETTLE_COMPARE(search->contentState(), SearchController::ContentState::Results);
-    QStringList titles;
-    SETTLE_COMPARE((titles = [&] {
-                     QStringList shown;
-                     for (QQuickItem *row : named(window->contentItem(), QStringLiteral("trackRow")))
-                         if (row->isVisible())
-                             shown.append(row->property("track").value<Track>().title);
-                     return shown;
-                 }()),
-                 (QStringList{QStringLiteral("Sol de invierno"), QStringLiteral("Girasoles")}));
+    SETTLE_COMPARE(shownTitles(window.get()), (QStringList{QStringLiteral("Sol de invierno"), QStringLiteral("Girasoles")}));
     QVERIFY(named(window->contentItem(), QStringLiteral("searchArtist")).isEmpty());
     save(window.get(), QStringLiteral("SearchScreen-localResults") + ScreenFixture::schemeSuffix(dark));
     m_app->defaults().remove(SettingKeys::localBookmarks.name);
@@ -347,6 +401,71 @@ void tst_SearchScreens::searchStates()
     QVERIFY(search->online());
     // The search for "sol" that going online starts ends, as it would on the computer's clock.
     clock->advance(SearchController::quietTime);
+}
+
+// More artists than the row holds, some names on two lines: the first ten, every name whole or cut after its
+// second line, the row as tall as the tallest name; every song listed.
+void tst_SearchScreens::manyArtists()
+{
+    QFETCH(bool, dark);
+    m_screens.setScheme(dark);
+    m_catalog.route(catalogPath, FakeReply::json(twelveArtistAnswer(m_catalog.origin())));
+    auto window = open(searchPage);
+    QVERIFY(window);
+    const auto clock = std::make_shared<ManualClock>();
+    auto *search = searchOf(window.get(), clock);
+    QVERIFY(search);
+    search->setQuery(QStringLiteral("mezcla"));
+    clock->advance(SearchController::quietTime);
+    SETTLE_COMPARE_WITH_TIMEOUT(search->contentState(), SearchController::ContentState::Results, 10000);
+
+    QQuickItem *root = window->contentItem();
+    QQuickItem *artists = named(root, QStringLiteral("searchArtists")).value(0);
+    QVERIFY(artists);
+    QCOMPARE(artists->property("count").toInt(), 10);
+    QStringList shownArtists;
+    for (const ArtistSuggestion &artist : search->artists()->artists())
+        shownArtists.append(artist.name);
+    QCOMPARE(shownArtists, twelveArtists.first(10));
+    QCOMPARE(named(root, QStringLiteral("searchAlbums")).value(0)->property("count").toInt(), 10);
+    QCOMPARE(named(root, QStringLiteral("searchSongs")).value(0)->property("count").toInt(), 12);
+
+    // By name: one line, two lines, and cut on its second line.
+    const auto nameOf = [&](const QString &artist) -> QQuickItem * {
+        for (QQuickItem *card : named(artists, QStringLiteral("searchArtist")))
+            if (card->property("name").toString() == artist)
+                return named(card, QStringLiteral("searchArtistName")).value(0);
+        return nullptr;
+    };
+    SETTLE_VERIFY(nameOf(twelveArtists.at(2)));
+    QQuickItem *oneLine = nameOf(QStringLiteral("Zoé"));
+    QQuickItem *twoLines = nameOf(QStringLiteral("Natalia Lafourcade"));
+    QQuickItem *cut = nameOf(twelveArtists.at(2));
+    QVERIFY(oneLine && twoLines && cut);
+    QCOMPARE(oneLine->property("lineCount").toInt(), 1);
+    QCOMPARE(twoLines->property("lineCount").toInt(), 2);
+    QCOMPARE(twoLines->property("text").toString(), QStringLiteral("Natalia Lafourcade"));
+    QCOMPARE(cut->property("lineCount").toInt(), 2);
+    const QString cutText = cut->property("text").toString();
+    QVERIFY2(cutText.endsWith(QStringLiteral("…")) && !cutText.endsWith(QStringLiteral(" …")), qPrintable(cutText));
+    QCOMPARE(artists->height(), 104 + 7 + twoLines->height());
+    // The names' tops line up under the pictures.
+    QCOMPARE(oneLine->mapToItem(artists, QPointF()).y(), twoLines->mapToItem(artists, QPointF()).y());
+    for (int index : {0, 1})
+        SETTLE_VERIFY_WITH_TIMEOUT(pictureShown(named(root, QStringLiteral("searchArtist")).value(index)), 10000);
+    save(window.get(), QStringLiteral("SearchScreen-manyArtists") + ScreenFixture::schemeSuffix(dark));
+
+    // At the row's end, the tenth artist is the last.
+    // Pushed past its end, the row comes back to rest there, as after a long swipe.
+    artists->setProperty("contentX", 100000);
+    QMetaObject::invokeMethod(artists, "returnToBounds");
+    const auto lastRight = [&] {
+        QQuickItem *last = nameOf(twelveArtists.at(9));
+        return last ? last->mapToItem(artists, QPointF(last->width(), 0)).x() : -1.0;
+    };
+    SETTLE_COMPARE(lastRight(), artists->width() - 20);
+    QVERIFY(!nameOf(twelveArtists.at(10)));
+    save(window.get(), QStringLiteral("SearchScreen-manyArtistsEnd") + ScreenFixture::schemeSuffix(dark));
 }
 
 void tst_SearchScreens::detailPages()

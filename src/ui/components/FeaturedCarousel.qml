@@ -76,7 +76,9 @@ Column {
             width: dot.selected ? 18 : 6
             height: 6
             radius: 3
-            color: dot.selected ? FennTheme.orange : Qt.alpha(FennTheme.muted, 0.4)
+            // The other dots in the full muted tone: at 40% they stood at 2:1 on the background, too faint for
+            // something a tap acts on.
+            color: dot.selected ? FennTheme.orange : FennTheme.muted
             antialiasing: true
 
             Behavior on width {
