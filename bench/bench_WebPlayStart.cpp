@@ -178,8 +178,7 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// A private X server, as a user's desktop without a graphics device: the engine's first page makes its OpenGL
-// context there.
+// A private X server, as a user's desktop without a graphics device: the program draws in software there.
 struct XServer
 {
     QProcess process;
@@ -242,9 +241,11 @@ std::optional<std::map<std::string, double>> side(const QString &display, bool l
         if (pair.size() == 2)
             figures[pair.at(0).toStdString()] = pair.at(1).toDouble();
     }
-    // A song that never sounded is a failed side.
-    for (const char *name : {"first", "second"}) {
-        if (figures.count(name) && figures[name] < 0)
+    // A song that never sounded, or a figure missing, is a failed side.
+    const std::vector<std::string> expected =
+        linked ? std::vector<std::string>{"first"} : std::vector<std::string>{"first", "second", "load", "engine"};
+    for (const std::string &name : expected) {
+        if (!figures.count(name) || figures[name] < 0)
             return std::nullopt;
     }
     return figures;
