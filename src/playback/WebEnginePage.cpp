@@ -1,20 +1,55 @@
 #include "playback/WebEnginePage.h"
 
 #include <QColor>
-#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
 #include <unistd.h>
+
+namespace {
+
+// Set once, just after the filter is installed; read by whichever thread logs.
+std::atomic<QtMessageHandler> previousHandler = nullptr;
+
+// The engine's complaint that it has no OpenGL to share: with the window drawn in software it turns OpenGL off
+// whatever it is given.
+void withoutNoBackendNotice(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.trimmed() == QLatin1String("No suitable graphics backend found"))
+        return;
+    if (const QtMessageHandler previous = previousHandler.load())
+        previous(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+} // namespace
 
 WebEnginePage::WebEnginePage(QObject *parent)
     : WebPage(parent)
 {
     disableSandboxWhenRoot();
-    makeHeldOffShareContext();
+    const bool heldOff = shareContextHeldOff();
+    // On X11 the engine's start would otherwise ready GLX, loading the OpenGL driver (with a software
+    // rasteriser, about 100 ms and tens of MiB) for a page that draws nothing. Read once, as the engine starts;
+    // the programs the player starts later keep their own choice.
+    const bool glChosen = qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
+    if (heldOff) {
+        if (!glChosen)
+            qputenv("QT_XCB_GL_INTEGRATION", "none");
+        // The engine complains as its first page's surface comes, after this returns: the filter stays.
+        static std::once_flag filtered;
+        std::call_once(filtered, [] { previousHandler = qInstallMessageHandler(withoutNoBackendNotice); });
+    }
     m_page = new QWebEnginePage(this);
+    if (heldOff && !glChosen)
+        qunsetenv("QT_XCB_GL_INTEGRATION");
     // The page plays media on its own, with nobody to click it.
     m_page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     m_page->setBackgroundColor(Qt::transparent);
@@ -23,13 +58,10 @@ WebEnginePage::WebEnginePage(QObject *parent)
 
 WebEnginePage::~WebEnginePage() = default;
 
-void WebEnginePage::makeHeldOffShareContext()
+bool WebEnginePage::shareContextHeldOff()
 {
-    QOpenGLContext *shared = QOpenGLContext::globalShareContext();
-    if (!shared || shared->isValid())
-        return;
-    shared->setScreen(QGuiApplication::primaryScreen());
-    shared->create();
+    const QOpenGLContext *shared = QOpenGLContext::globalShareContext();
+    return shared && !shared->isValid();
 }
 
 void WebEnginePage::setHtml(const QString &html, const QUrl &baseUrl)

@@ -5,8 +5,8 @@
 class QWebEnginePage;
 
 // The web page on QtWebEngine. Before the application object was created, QtWebEngineQuick::initialize()
-// must have run, or a shared OpenGL context been set (RendererChoice); one not made yet is made as the first
-// page comes. The program has it from the web engine's module (WebEnginePageFactory).
+// must have run, or a shared OpenGL context been set (RendererChoice), created or not. The program has it
+// from the web engine's module (WebEnginePageFactory).
 class WebEnginePage : public WebPage
 {
     Q_OBJECT
@@ -22,9 +22,10 @@ public:
     static void disableSandboxWhenRoot();
 
 private:
-    // The engine reads the shared context's GLX or EGL display as its first page starts, and complains when
-    // there is none; a window drawn in software holds that context off until then (RendererChoice).
-    static void makeHeldOffShareContext();
+    // Whether the window draws in software, holding off the shared context the engine reads (RendererChoice).
+    // The engine then turns OpenGL off whatever it is given: the context is left uncreated, and no OpenGL
+    // is readied for it.
+    static bool shareContextHeldOff();
 
     QWebEnginePage *m_page = nullptr;
 };

@@ -32,8 +32,8 @@ std::optional<bool> namedBackendIsSoftware()
 // The web engine needs an OpenGL context shared with every other, set before the application object exists:
 // its module, loaded later, cannot make one. Made at start, it would load the OpenGL driver (with a software
 // rasteriser, tens of milliseconds and a large library) although a window drawn in software never uses it. A
-// shared context that is never created stands in for it, for the whole run, as Qt keeps the one set; the web
-// page creates it when the engine's first page needs it.
+// shared context that is never created stands in for it, for the whole run, as Qt keeps the one set: beside a
+// window drawn in software the engine turns OpenGL off, and its page never creates the context.
 void holdOffOpenGL()
 {
     qt_gl_set_global_share_context(new QOpenGLContext);

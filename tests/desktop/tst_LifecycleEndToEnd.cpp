@@ -291,6 +291,11 @@ void tst_LifecycleEndToEnd::startsTheWebEngineOnlyForASongThatNeedsIt()
     const QByteArray playing = mapped(pid);
     for (const char *library : webEngineLibraries)
         QVERIFY2(playing.contains(library), library);
+    // Nor by the engine's start: with the window drawn in software it draws nothing with OpenGL.
+    if (!RendererChoice::hasGraphicsDevice(QStringLiteral("/dev"))) {
+        for (const char *driver : {"libGLX_mesa", "_dri.so", "libLLVM", "libEGL_mesa"})
+            QVERIFY2(!playing.contains(driver), driver);
+    }
 }
 
 void tst_LifecycleEndToEnd::laterStartRaisesTheRunningCopy()

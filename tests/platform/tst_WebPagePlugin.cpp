@@ -82,6 +82,8 @@ void tst_WebPagePlugin::makesAWorkingPageOnlyWhenAsked()
     std::unique_ptr<WebPage> page(WebPagePlugin::createPage());
     QVERIFY(page);
     QVERIFY(mappedFiles().contains("libQt6WebEngineCore"));
+    // The engine's start keeps OpenGL out of this process alone: the programs it starts later choose their own.
+    QVERIFY(!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"));
     QSignalSpy loaded(page.get(), &WebPage::loadFinished);
     page->setHtml(QStringLiteral("<!DOCTYPE html><html><body><script>var answer = 6 * 7;</script></body></html>"),
                   QUrl(QStringLiteral("http://127.0.0.1:9/")));
