@@ -13,6 +13,7 @@
 #include "session/ShuffleController.h"
 #include "session/UpdatePrompt.h"
 #include "session/AccountOverlay.h"
+#include "platform/DeferredNetworkPath.h"
 #include "platform/DeferredWebPage.h"
 #include "catalog/CatalogService.h"
 #include "catalog/CatalogServiceSearch.h"
@@ -69,6 +70,8 @@ struct ZeduZizuzApp::Parts
     std::unique_ptr<ColorSchemePortal> portal;
     std::unique_ptr<FileChooserPortal> fileChooser;
     bool lastDark = true;
+    // Held back until the window's first frame.
+    DeferredNetworkPath *network = nullptr;
 
     // Stores: children of the application, in the order they are made.
     MusicPlayer *player = nullptr;
@@ -117,8 +120,9 @@ ZeduZizuzApp::ZeduZizuzApp(Platform platform, QObject *parent)
     p.secrets = platform.sessionSecrets ? platform.sessionSecrets
                                         : std::make_shared<SecretStore>(AccountStore::keychainService,
                                                                         AccountStore::keychainAccount);
-    auto *network = new SystemNetworkPath;
+    auto *network = new DeferredNetworkPath(new SystemNetworkPath);
     auto *media = new MediaEngine;
+    p.network = network;
     p.streamCache = std::make_unique<AudioStreamCache>();
     p.ytdlpEngine = std::make_unique<YTDLPEngine>(YTDLPEngine::defaultConfiguration(), *p.defaults);
     p.ytdlp.emplace(*p.ytdlpEngine, *p.streamCache, *p.defaults, p.config.catalogOrigin);
@@ -142,6 +146,9 @@ ZeduZizuzApp::ZeduZizuzApp(Platform platform, QObject *parent)
     // Stores, in their fixed order; none is given another store.
     p.player = new MusicPlayer({media, webPlayer, *p.ytdlp, p.streamCache.get()}, *p.defaults, this);
     made(p.player, "player");
+    // GStreamer (its registry, tens of MiB read and possibly the plugin scanner) starts on a worker when a first
+    // song is asked for, while its stream is being found; a start that plays nothing never pays for it.
+    connect(p.player, &MusicPlayer::trackChanged, media, &MediaEngine::prepare, Qt::SingleShotConnection);
     p.library = new MusicLibrary(*p.defaults, SettingKeys::localBookmarks.name, this);
     made(p.library, "library");
     p.library->restore();
@@ -308,6 +315,11 @@ MusicRecognitionStore *ZeduZizuzApp::createRecognitionStore(QObject *owner)
 AccountOverlay *ZeduZizuzApp::accountOverlay() const
 {
     return m_parts->overlay;
+}
+
+void ZeduZizuzApp::firstFrameShown()
+{
+    m_parts->network->release();
 }
 
 QString ZeduZizuzApp::appVersion()

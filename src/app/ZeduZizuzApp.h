@@ -135,6 +135,11 @@ public:
     // The object names of the stores in the order they were created.
     QStringList creationOrder() const;
 
+    // The window's first frame is on screen: the start-up work it did not need begins (the watch on the network
+    // path, whose backend takes milliseconds to load). A second call does nothing; without any, the path is not
+    // watched.
+    void firstFrameShown();
+
 signals:
     void colorSchemeChanged();
     void darkChanged();

@@ -72,6 +72,16 @@ void exitAfterFirstFrame(QQmlApplicationEngine &engine)
     }, Qt::QueuedConnection);
 }
 
+// Work the first frame does not show waits until it is on screen.
+void afterFirstFrame(QQmlApplicationEngine &engine, ZeduZizuzApp &zeduzizuz)
+{
+    QQuickWindow *window = mainWindow(engine);
+    if (!window)
+        return;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &zeduzizuz, [&zeduzizuz] { zeduzizuz.firstFrameShown(); },
+                     Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
 // A later start asked for the window: back from the task bar, in front, with the focus.
 void raiseWindow(QQmlApplicationEngine &engine)
 {
@@ -139,6 +149,7 @@ int main(int argc, char *argv[])
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &application,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml")));
+    afterFirstFrame(engine, zeduzizuz);
     if (qEnvironmentVariableIsSet("ZEDUZIZUZ_EXIT_AFTER_FIRST_FRAME"))
         exitAfterFirstFrame(engine);
     QObject::connect(&instance, &SingleInstance::raiseRequested, &engine, [&engine] { raiseWindow(engine); });

@@ -219,16 +219,6 @@ MediaEngine::MediaEngine(QObject *parent)
     m_relay->engine = this;
     connect(&m_progressWatch, &QTimer::timeout, this, &MediaEngine::checkProgress);
     setStallTimeout(m_stallTimeout);
-    // gst_init_check is safe from any thread and once done returns at once.
-    m_gstInit = QtConcurrent::run([] {
-        GError *error = nullptr;
-        const bool ready = gst_init_check(nullptr, nullptr, &error);
-        if (!ready) {
-            qCWarning(lcMediaEngine) << "GStreamer unavailable:" << (error ? error->message : "");
-            g_clear_error(&error);
-        }
-        return ready;
-    });
 }
 
 MediaEngine::~MediaEngine()
@@ -242,8 +232,26 @@ MediaEngine::~MediaEngine()
     m_gstInit.waitForFinished();
 }
 
+void MediaEngine::prepare()
+{
+    if (m_gstStarted)
+        return;
+    m_gstStarted = true;
+    // gst_init_check is safe from any thread and once done returns at once.
+    m_gstInit = QtConcurrent::run([] {
+        GError *error = nullptr;
+        const bool ready = gst_init_check(nullptr, nullptr, &error);
+        if (!ready) {
+            qCWarning(lcMediaEngine) << "GStreamer unavailable:" << (error ? error->message : "");
+            g_clear_error(&error);
+        }
+        return ready;
+    });
+}
+
 bool MediaEngine::gstReady()
 {
+    prepare();
     if (m_gstInit.isValid()) {
         m_gstReady = m_gstInit.result();
         m_gstInit = {};

@@ -37,6 +37,10 @@ public:
     explicit MediaEngine(QObject *parent = nullptr);
     ~MediaEngine() override;
 
+    // Starts GStreamer on a worker, once, for an item soon to come; the first item waits for it. Without this
+    // call, the first item starts it itself and waits.
+    void prepare();
+
     // Used for items loaded afterwards.
     void setAudioSinkFactory(AudioSinkFactory factory);
     // Marks an element the factory makes as taking every raw audio format, layout and rate and holding its
@@ -114,9 +118,10 @@ private:
     std::chrono::milliseconds m_stallTimeout{5000};
     QTimer m_progressWatch;
     quint64 m_nextId = 1;
-    // GStreamer starts on a worker (its registry check takes tens of milliseconds, which the window's first
-    // frame need not wait for); the first item waits for it.
+    // GStreamer starts on a worker (its registry check takes tens of milliseconds and may start the plugin
+    // scanner, which neither the window nor a start that plays nothing need wait for); the first item waits.
     QFuture<bool> m_gstInit;
+    bool m_gstStarted = false;
     bool m_gstReady = false;
     QThreadPool m_releasePool; // old pipelines are torn down here, off the GUI thread and side by side
 };

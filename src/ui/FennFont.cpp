@@ -13,6 +13,10 @@ void registerBrandFont()
     if (registered)
         return;
     registered = true;
+    // The system's fonts are listed first: a face of theirs with the family of a bundled one (a packaged copy
+    // of the symbols' font, perhaps compressed as WOFF2, tens of millions of instructions to open) listed
+    // after the bundled one would be the face that draws.
+    QFontDatabase::families();
     const int brand = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Quicksand-Bold.ttf"));
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
     // Every text that names no font of its own, plain QML `Text` included (it does not follow a window's

@@ -2,7 +2,8 @@ import QtQuick
 import ZeduZizuz
 
 // The application icon scaled to fit; without it, the note symbol in black on an orange rounded shape as
-// large as the symbol. The caller gives the frame.
+// large as the symbol. The caller gives the frame. The icon is read off the GUI thread: reading it there
+// loads the image plugins, which the window's first frame need not wait for.
 Item {
     id: logo
 
@@ -17,12 +18,14 @@ Item {
         sourceSize.height: logo.height * 2
         fillMode: Image.PreserveAspectFit
         smooth: true
+        asynchronous: true
         visible: status === Image.Ready
     }
 
     Rectangle {
         anchors.centerIn: parent
-        visible: icon.status !== Image.Ready
+        // Not while the icon is being read: the note would show for a moment at every start.
+        visible: icon.status === Image.Error || icon.status === Image.Null
         width: note.implicitWidth
         height: note.implicitHeight
         radius: 11
