@@ -69,7 +69,7 @@ void exitAfterFirstFrame(QQmlApplicationEngine &engine)
         std::fputs("first-frame\n", stdout);
         std::fflush(stdout);
         QCoreApplication::exit(0);
-    }, Qt::QueuedConnection);
+    }, Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
 // Work the first frame does not show waits until it is on screen.
