@@ -255,7 +255,7 @@ std::optional<std::map<std::string, double>> side(const QString &display, bool l
 void row(const char *measure, double ms, std::optional<bool> met = std::nullopt)
 {
     std::cout << "| " << std::left << std::setw(58) << measure << " | " << std::right << std::setw(7) << ms << " ms | "
-              << (met ? "≤ 300 ms | " : "         | ") << (met ? (*met ? "met" : "missed") : "") << std::endl;
+              << (met ? "≤ 300 ms | " : "         | ") << (met ? (*met ? "met   " : "missed") : "      ") << " |" << std::endl;
 }
 
 } // namespace
@@ -314,7 +314,7 @@ int main(int argc, char **argv)
     std::cout << std::fixed << std::setprecision(1);
     std::cout << "Time to audio through the web player, medians of " << linkedFirst.size()
               << " rounds, each side a fresh process:\n"
-              << "| " << std::left << std::setw(58) << "measure" << std::right << " |     median | goal     |\n"
+              << "| " << std::left << std::setw(58) << "measure" << std::right << " |     median | goal     | result |\n"
               << "|---|---|---|---|\n";
     row("first web song, engine's module not loaded (a)", median(cold["first"]));
     row("first web song, module's libraries loaded at start", median(linkedFirst));
