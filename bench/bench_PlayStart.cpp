@@ -1,3 +1,4 @@
+#include "WaitUntil.h"
 #include "AudioFixtures.h"
 #include "IsolatedEnvironment.h"
 #include "MediaFileServer.h"
@@ -61,27 +62,8 @@ struct Setup
 
 Setup *setup = nullptr;
 
-// Runs the event loop until `sounds` holds; the milliseconds since `clock` started, or -1 after 10 s.
-template<typename Predicate>
-double millisecondsUntil(const QElapsedTimer &clock, Predicate sounds)
-{
-    QEventLoop loop;
-    QTimer poll;
-    poll.setTimerType(Qt::PreciseTimer);
-    poll.setInterval(1);
-    double elapsed = -1;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (sounds()) {
-            elapsed = double(clock.nsecsElapsed()) / 1e6;
-            loop.quit();
-        } else if (clock.elapsed() > 10000) {
-            loop.quit();
-        }
-    });
-    poll.start();
-    loop.exec();
-    return elapsed;
-}
+// A sound that has not begun within this never will.
+constexpr qint64 limitMs = 10000;
 
 // One start of `song` on the player, in milliseconds, or -1 when it did not sound on the media engine.
 double playerStart(PlayerHarness &harness, const Track &song, const ResolvedAudioStream &stream)
@@ -92,7 +74,7 @@ double playerStart(PlayerHarness &harness, const Track &song, const ResolvedAudi
     QElapsedTimer clock;
     clock.start();
     player.play(song, {song});
-    double ms = millisecondsUntil(clock, [&] { return harness.media->currentTime() > 0; });
+    double ms = millisecondsUntil(clock, [&] { return harness.media->currentTime() > 0; }, limitMs);
     if (player.isYouTubePlayback())
         ms = -1;
     player.stop();
@@ -108,7 +90,7 @@ double engineStart(MediaEngine &engine, const QUrl &url)
     clock.start();
     engine.load(url, Setup::headers());
     engine.play();
-    const double ms = millisecondsUntil(clock, [&] { return engine.currentTime() > 0; });
+    const double ms = millisecondsUntil(clock, [&] { return engine.currentTime() > 0; }, limitMs);
     engine.unload();
     return ms;
 }
@@ -165,7 +147,7 @@ int main(int argc, char **argv)
         warmUp.play();
         QElapsedTimer clock;
         clock.start();
-        millisecondsUntil(clock, [&] { return warmUp.currentTime() > 0; });
+        millisecondsUntil(clock, [&] { return warmUp.currentTime() > 0; }, limitMs);
     }
 
     PlayerHarness harness;

@@ -1,3 +1,4 @@
+#include "WaitUntil.h"
 #include "FakeHttpServer.h"
 #include "FakeIframeApi.h"
 #include "IsolatedEnvironment.h"
@@ -62,27 +63,8 @@ const QByteArray runningClock = R"JS(
 })();
 )JS";
 
-// Runs the event loop until `done` holds; the milliseconds since `clock` started, or -1 after 30 s.
-template<typename Predicate>
-double millisecondsUntil(const QElapsedTimer &clock, Predicate done)
-{
-    QEventLoop loop;
-    QTimer poll;
-    poll.setTimerType(Qt::PreciseTimer);
-    poll.setInterval(1);
-    double elapsed = -1;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) {
-            elapsed = double(clock.nsecsElapsed()) / 1e6;
-            loop.quit();
-        } else if (clock.elapsed() > 30000) {
-            loop.quit();
-        }
-    });
-    poll.start();
-    loop.exec();
-    return elapsed;
-}
+// A song that has not begun within this never will: the web engine's first start included.
+constexpr qint64 limitMs = 30000;
 
 double sinceMs(const QElapsedTimer &clock)
 {
@@ -97,7 +79,7 @@ double timeToAudio(MusicPlayer &player, const Track &song)
     player.play(song, {song});
     return millisecondsUntil(clock, [&] {
         return player.isYouTubePlayback() && player.isPlaying() && player.position() > 0;
-    });
+    }, limitMs);
 }
 
 // One side of a round, in this process; prints its figures as "name=ms" on one line.
@@ -159,7 +141,7 @@ int runSide(int argc, char **argv, bool linked)
                                                   [&](const QVariant &) { reset = true; });
         QElapsedTimer clock;
         clock.start();
-        millisecondsUntil(clock, [&] { return reset; });
+        millisecondsUntil(clock, [&] { return reset; }, limitMs);
         figures["second"] =
             timeToAudio(player, PlayerHarness::catalogTrack(QStringLiteral("wpSecond002"), QStringLiteral("Dos")));
     }
