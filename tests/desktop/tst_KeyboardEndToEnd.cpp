@@ -57,17 +57,8 @@ void tst_KeyboardEndToEnd::initTestCase()
     if (!DesktopSession::hasDisplay())
         QSKIP("needs an X server (run under xvfb-run)");
     // A window manager gives the window the keyboard, as a desktop does.
-    QProcess rootWatch;
-    rootWatch.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-spy")});
-    QVERIFY2(rootWatch.waitForStarted(), "xprop is missing (scripts/setup installs it)");
-    m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    QVERIFY2(m_windowManager.waitForStarted(), "openbox is missing (scripts/setup installs it)");
-    QByteArray root;
-    ZZ_TRY_VERIFY_WITH_TIMEOUT((root += rootWatch.readAllStandardOutput()).contains("_NET_SUPPORTING_WM_CHECK(WINDOW): window id"),
-                               30000);
-    rootWatch.kill();
-    rootWatch.waitForFinished();
+    const QString windowManagerFailure = DesktopSession::startWindowManager(m_windowManager);
+    QVERIFY2(windowManagerFailure.isEmpty(), qPrintable(windowManagerFailure));
 
     using namespace CatalogReplies;
     const auto row = [](int i) {

@@ -125,29 +125,8 @@ void tst_LifecycleEndToEnd::initTestCase()
         QSKIP("needs an X server (run under xvfb-run)");
     // What the program leaves behind, once it is gone, is handed here rather than to init.
     QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    // The root window watched by one client from before openbox starts: managed once openbox names its check
-    // window there.
-    QProcess rootWatch;
-    rootWatch.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-spy")});
-    QVERIFY2(rootWatch.waitForStarted(), "xprop is missing (scripts/setup installs it)");
-    m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    QVERIFY2(m_windowManager.waitForStarted(), "openbox is missing (scripts/setup installs it)");
-    QByteArray root;
-    const auto managed = [&] {
-        root += rootWatch.readAllStandardOutput();
-        return root.contains("_NET_SUPPORTING_WM_CHECK(WINDOW): window id");
-    };
-    const auto why = [&] {
-        if (m_windowManager.state() == QProcess::Running)
-            return QStringLiteral("openbox runs but manages nothing");
-        return QStringLiteral("openbox ended with %1 (%2)")
-            .arg(m_windowManager.exitCode())
-            .arg(m_windowManager.exitStatus() == QProcess::NormalExit ? QStringLiteral("exit") : QStringLiteral("crash"));
-    };
-    ZZ_TRY_VERIFY2_WITH_TIMEOUT(managed(), qPrintable(why()), 30000);
-    rootWatch.kill();
-    rootWatch.waitForFinished();
+    const QString windowManagerFailure = DesktopSession::startWindowManager(m_windowManager);
+    QVERIFY2(windowManagerFailure.isEmpty(), qPrintable(windowManagerFailure));
 }
 
 void tst_LifecycleEndToEnd::cleanupTestCase()

@@ -61,18 +61,8 @@ void tst_ShortScreenEndToEnd::initTestCase()
         QSKIP("needs an X server (run under xvfb-run)");
     const QString screen = DesktopSession::run(QStringLiteral("xdpyinfo"), {});
     QVERIFY2(screen.contains(QStringLiteral("dimensions:    1366x768 pixels")), "the X server's screen is not 1366 × 768");
-    // Managed once openbox names its check window on the root window.
-    QProcess rootWatch;
-    rootWatch.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-spy")});
-    QVERIFY2(rootWatch.waitForStarted(), "xprop is missing (scripts/setup installs it)");
-    m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    QVERIFY2(m_windowManager.waitForStarted(), "openbox is missing (scripts/setup installs it)");
-    QByteArray root;
-    ZZ_TRY_VERIFY_WITH_TIMEOUT((root += rootWatch.readAllStandardOutput()).contains("_NET_SUPPORTING_WM_CHECK(WINDOW): window id"),
-                               30000);
-    rootWatch.kill();
-    rootWatch.waitForFinished();
+    const QString windowManagerFailure = DesktopSession::startWindowManager(m_windowManager);
+    QVERIFY2(windowManagerFailure.isEmpty(), qPrintable(windowManagerFailure));
 
     QVERIFY(m_desktop.start());
     m_window = DesktopSession::findWindow();

@@ -5,10 +5,7 @@
 #include "ui/viewmodels/BackupRestoreController.h"
 #include "ui/viewmodels/SearchController.h"
 
-#include "AudioFixtures.h"
-#include "CatalogReplies.h"
-#include "FakeCatalogYtDlp.h"
-#include "FakeHttpServer.h"
+#include "LunaCatalog.h"
 #include "FastAnimations.h"
 #include "ManualClock.h"
 #include "ScreenFixture.h"
@@ -21,7 +18,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -31,22 +27,7 @@ Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
 
 namespace {
 
-const QStringList videoIDs{QStringLiteral("song0000001"), QStringLiteral("song0000002"), QStringLiteral("song0000003")};
-
-// Two songs by one artist and one by another, as the fake catalog answers every search.
-QByteArray catalogAnswer()
-{
-    using namespace CatalogReplies;
-    const auto row = [](const QString &id, const QString &title, const QString &artist, const QString &artistID) {
-        return listItem(songRow(id, title, songSubtitle(artist, artistID), {}));
-    };
-    return answerWithRows({row(videoIDs[0], QStringLiteral("Luna"), QStringLiteral("Zoé"),
-                               QStringLiteral("UCzoe0000000000000000001")),
-                           row(videoIDs[1], QStringLiteral("Luna de Xelajú"), QStringLiteral("Paco Músico"),
-                               QStringLiteral("UCpaco000000000000000002")),
-                           row(videoIDs[2], QStringLiteral("Luna (en vivo)"), QStringLiteral("Zoé"),
-                               QStringLiteral("UCzoe0000000000000000001"))});
-}
+const QStringList &videoIDs = LunaCatalog::videoIDs;
 
 constexpr auto named = &ScreenFixture::named;
 
@@ -121,10 +102,7 @@ private:
         QTest::keyClick(m_window, key, modifiers);
     }
 
-    QTemporaryDir m_resources;
-    FakeHttpServer m_catalog;
-    FakeHttpServer m_media;
-    FakeCatalogYtDlp m_ytdlp;
+    LunaCatalog m_luna;
     ScreenFixture m_screens;
     ZeduZizuzApp *m_app = nullptr;
     QQuickWindow *m_window = nullptr;
@@ -134,17 +112,7 @@ private:
 void tst_KeyboardUse::initTestCase()
 {
     FastAnimations::install();
-    ScreenFixture::closeServices();
-    qputenv("ZEDUZIZUZ_CATALOG_ORIGIN", m_catalog.origin().toUtf8());
-    m_catalog.route(QStringLiteral("/youtubei/v1/search"), FakeReply::json(catalogAnswer()));
-    const QString tone = m_resources.filePath(QStringLiteral("tone.wav"));
-    QVERIFY(AudioFixtures::write(tone, AudioFixtures::Format::Wav, 30));
-    QFile file(tone);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    m_media.route(QStringLiteral("/tone.wav"), {200, {{"Content-Type", "audio/wav"}}, file.readAll(), 0, false});
-    for (const QString &id : videoIDs)
-        m_ytdlp.setStream(id, QUrl(m_media.origin() + QStringLiteral("/tone.wav")), 30.0, {});
-    QVERIFY(ScreenFixture::installYtDlp(m_ytdlp, m_resources));
+    QVERIFY(m_luna.install());
 
     m_app = &m_screens.start();
     m_app->defaults().remove(QStringLiteral("searchSource"));

@@ -7,44 +7,21 @@
 #include "ui/viewmodels/CatalogDetailController.h"
 #include "ui/viewmodels/SearchController.h"
 
-#include "AudioFixtures.h"
-#include "CatalogReplies.h"
-#include "FakeCatalogYtDlp.h"
-#include "FakeHttpServer.h"
+#include "LunaCatalog.h"
 #include "FastAnimations.h"
 #include "ManualClock.h"
 #include "ScreenFixture.h"
 #include "WebEngineTestMain.h"
 #include "Settle.h"
 
-#include <QFile>
-#include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
 
 namespace {
-
-const QStringList videoIDs{QStringLiteral("song0000001"), QStringLiteral("song0000002"), QStringLiteral("song0000003")};
-
-// Two songs by one artist and one by another, as the fake catalog answers every search.
-QByteArray catalogAnswer()
-{
-    using namespace CatalogReplies;
-    const auto row = [](const QString &id, const QString &title, const QString &artist, const QString &artistID) {
-        return listItem(songRow(id, title, songSubtitle(artist, artistID), {}));
-    };
-    return answerWithRows({row(videoIDs[0], QStringLiteral("Luna"), QStringLiteral("Zoé"),
-                               QStringLiteral("UCzoe0000000000000000001")),
-                           row(videoIDs[1], QStringLiteral("Luna de Xelajú"), QStringLiteral("Paco Músico"),
-                               QStringLiteral("UCpaco000000000000000002")),
-                           row(videoIDs[2], QStringLiteral("Luna (en vivo)"), QStringLiteral("Zoé"),
-                               QStringLiteral("UCzoe0000000000000000001"))});
-}
 
 // Items by name through the visual tree.
 constexpr auto named = &ScreenFixture::named;
@@ -67,10 +44,7 @@ private slots:
 private:
     void click(QQuickItem *item) const { ScreenFixture::click(m_window, item); }
 
-    QTemporaryDir m_resources;
-    FakeHttpServer m_catalog;
-    FakeHttpServer m_media;
-    FakeCatalogYtDlp m_ytdlp;
+    LunaCatalog m_luna;
     ScreenFixture m_screens;
     ZeduZizuzApp *m_app = nullptr;
     QQuickWindow *m_window = nullptr;
@@ -80,19 +54,7 @@ void tst_SearchPlayback::initTestCase()
 {
     // The tests wait for where slides and fades end, not for how long they take.
     FastAnimations::install();
-    ScreenFixture::closeServices();
-    qputenv("ZEDUZIZUZ_CATALOG_ORIGIN", m_catalog.origin().toUtf8());
-    m_catalog.route(QStringLiteral("/youtubei/v1/search"), FakeReply::json(catalogAnswer()));
-
-    // Every song resolves to the same tone, long enough to still be playing when checked.
-    const QString tone = m_resources.filePath(QStringLiteral("tone.wav"));
-    QVERIFY(AudioFixtures::write(tone, AudioFixtures::Format::Wav, 30));
-    QFile file(tone);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    m_media.route(QStringLiteral("/tone.wav"), {200, {{"Content-Type", "audio/wav"}}, file.readAll(), 0, false});
-    for (const QString &id : videoIDs)
-        m_ytdlp.setStream(id, QUrl(m_media.origin() + QStringLiteral("/tone.wav")), 30.0, {});
-    QVERIFY(ScreenFixture::installYtDlp(m_ytdlp, m_resources));
+    QVERIFY(m_luna.install());
 
     m_app = &m_screens.start();
     m_app->defaults().remove(QStringLiteral("searchSource"));
@@ -128,7 +90,7 @@ void tst_SearchPlayback::searchOpensAnArtistAndPlaysASong()
     // One catalog search for the whole text, not one per keystroke, read by both the songs and the artists;
     // the home feed's searches aside.
     QList<RecordedRequest> searches;
-    for (const RecordedRequest &request : m_catalog.requestsTo(QStringLiteral("/youtubei/v1/search"))) {
+    for (const RecordedRequest &request : m_luna.catalog().requestsTo(QStringLiteral("/youtubei/v1/search"))) {
         if (!QString::fromUtf8(request.body).contains(QStringLiteral("México")))
             searches.append(request);
     }
@@ -162,7 +124,7 @@ void tst_SearchPlayback::searchOpensAnArtistAndPlaysASong()
     SETTLE_VERIFY_WITH_TIMEOUT(player.isPlaying(), 20000);
     QCOMPARE(player.trackOrEmpty(), detail->tracks()->at(1));
     QCOMPARE(player.queue(), detail->tracks()->tracks());
-    QCOMPARE(m_ytdlp.runs().value(0), player.trackOrEmpty().cloudIDOrEmpty());
+    QCOMPARE(m_luna.ytdlp().runs().value(0), player.trackOrEmpty().cloudIDOrEmpty());
 
     // "Reproducir" plays the page's songs from the first.
     click(named(page, QStringLiteral("detailPlay")).value(0));

@@ -58,6 +58,39 @@ DesktopSession::~DesktopSession()
     stop();
 }
 
+QString DesktopSession::startWindowManager(QProcess &windowManager)
+{
+    // The root window watched from before openbox starts: managed once openbox names its check window there.
+    QProcess rootWatch;
+    rootWatch.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-spy")});
+    if (!rootWatch.waitForStarted())
+        return QStringLiteral("xprop is missing (scripts/setup installs it)");
+    windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!windowManager.waitForStarted())
+        return QStringLiteral("openbox is missing (scripts/setup installs it)");
+    QByteArray root;
+    QString failure;
+    const QDeadlineTimer deadline(30000);
+    while (!(root += rootWatch.readAllStandardOutput()).contains("_NET_SUPPORTING_WM_CHECK(WINDOW): window id")) {
+        if (windowManager.waitForFinished(0)) {
+            failure = QStringLiteral("openbox ended with %1 (%2)")
+                          .arg(windowManager.exitCode())
+                          .arg(windowManager.exitStatus() == QProcess::NormalExit ? QStringLiteral("exit")
+                                                                                  : QStringLiteral("crash"));
+            break;
+        }
+        if (deadline.hasExpired()) {
+            failure = QStringLiteral("openbox runs but manages nothing");
+            break;
+        }
+        rootWatch.waitForReadyRead(50);
+    }
+    rootWatch.kill();
+    rootWatch.waitForFinished();
+    return failure;
+}
+
 bool DesktopSession::hasDisplay()
 {
     return !qEnvironmentVariableIsEmpty("DISPLAY");

@@ -20,6 +20,9 @@ public:
     ~DesktopSession();
 
     static bool hasDisplay();
+    // Starts openbox in `windowManager` and waits until it manages the screen, as a desktop's would; the
+    // reason when it could not, else empty.
+    static QString startWindowManager(QProcess &windowManager);
 
     FakeHttpServer &catalog() { return m_catalog; }
     FakeCatalogYtDlp &ytdlp() { return m_ytdlp; }
