@@ -1,4 +1,6 @@
+#include "Daemon.h"
 #include "FirstPaintWatch.h"
+#include "Median.h"
 #include "LoopbackNamespace.h"
 
 #include <QCoreApplication>
@@ -46,38 +48,6 @@ const QString folder()
 {
     return QCoreApplication::applicationDirPath();
 }
-
-// A helper process whose first line of output is what the bench needs from it (a display, a bus address).
-struct Daemon
-{
-    QProcess process;
-    QString firstLine;
-
-    bool start(const QString &program, const QStringList &arguments)
-    {
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(program, arguments);
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 10000 && process.waitForReadyRead(10000)) {
-            if (process.canReadLine()) {
-                firstLine = QString::fromUtf8(process.readLine()).trimmed();
-                return !firstLine.isEmpty();
-            }
-        }
-        return false;
-    }
-
-    ~Daemon()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
-        process.waitForFinished(2000);
-    }
-};
 
 struct ProcessInfo
 {
@@ -309,15 +279,6 @@ StartMeasures measureStart(const Session &session, FirstPaintWatch &watch, const
     }
     stop(process, everything);
     return measures;
-}
-
-double medianOf(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 std::optional<Session> startSession(Daemon &x, Daemon &bus)

@@ -1,3 +1,5 @@
+#include "Daemon.h"
+#include "Median.h"
 #include "WaitUntil.h"
 #include "FakeHttpServer.h"
 #include "FakeIframeApi.h"
@@ -151,46 +153,6 @@ int runSide(int argc, char **argv, bool linked)
     return 0;
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// A private X server, as a user's desktop without a graphics device: the program draws in software there.
-struct XServer
-{
-    QProcess process;
-    QString display;
-
-    bool start()
-    {
-        process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                               QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        while (process.waitForReadyRead(10000)) {
-            if (process.canReadLine()) {
-                display = QLatin1Char(':') + QString::fromUtf8(process.readLine()).trimmed();
-                return display.size() > 1;
-            }
-        }
-        return false;
-    }
-
-    ~XServer()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
-        process.waitForFinished(2000);
-    }
-};
-
 // One side in a process of its own; its figures, or nothing when it failed.
 std::optional<std::map<std::string, double>> side(const QString &display, bool linked)
 {
@@ -253,11 +215,16 @@ int main(int argc, char **argv)
         std::cerr << "no network namespace can be made here: nothing is started\n";
         return 1;
     }
-    XServer x;
-    if (!x.start()) {
+    // A private X server, as a user's desktop without a graphics device: the program draws in software there.
+    Daemon x;
+    if (!x.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                         QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                         QStringLiteral("tcp")})) {
         std::cerr << "cannot start Xvfb\n";
         return 1;
     }
+
+    const QString display = QLatin1Char(':') + x.firstLine;
 
     std::map<std::string, std::vector<double>> cold;
     std::vector<double> linkedFirst;
@@ -267,11 +234,11 @@ int main(int argc, char **argv)
         std::optional<std::map<std::string, double>> a;
         std::optional<std::map<std::string, double>> b;
         if (round % 2 == 0) {
-            a = side(x.display, false);
-            b = side(x.display, true);
+            a = side(display, false);
+            b = side(display, true);
         } else {
-            b = side(x.display, true);
-            a = side(x.display, false);
+            b = side(display, true);
+            a = side(display, false);
         }
         if (!a || !b) {
             ++failures;
@@ -290,19 +257,19 @@ int main(int argc, char **argv)
     std::vector<double> startCost;
     for (std::size_t i = 0; i < cold["load"].size(); ++i)
         startCost.push_back(cold["load"][i] + cold["engine"][i]);
-    const double growth = median(startCost);
-    const double seen = median(differences);
+    const double growth = medianOf(startCost);
+    const double seen = medianOf(differences);
 
     std::cout << std::fixed << std::setprecision(1);
     std::cout << "Time to audio through the web player, medians of " << linkedFirst.size()
               << " rounds, each side a fresh process:\n"
               << "| " << std::left << std::setw(58) << "measure" << std::right << " |     median | goal     | result |\n"
               << "|---|---|---|---|\n";
-    row("first web song, engine's module not loaded (a)", median(cold["first"]));
-    row("first web song, module's libraries loaded at start", median(linkedFirst));
-    row("second web song, module and engine up (b)", median(cold["second"]));
-    row("module load (QPluginLoader)", median(cold["load"]));
-    row("engine start (its first page)", median(cold["engine"]));
+    row("first web song, engine's module not loaded (a)", medianOf(cold["first"]));
+    row("first web song, module's libraries loaded at start", medianOf(linkedFirst));
+    row("second web song, module and engine up (b)", medianOf(cold["second"]));
+    row("module load (QPluginLoader)", medianOf(cold["load"]));
+    row("engine start (its first page)", medianOf(cold["engine"]));
     row("growth: module load + engine start", growth, growth <= goalMs);
     row("growth seen: (a) less the first song with libraries loaded", seen, seen <= goalMs);
     if (failures > 0)
