@@ -14,10 +14,9 @@
 
 int main(int argc, char *argv[])
 {
-    const bool softwareFromStart = RendererChoice::chooseBeforeStart();
+    RendererChoice::chooseBeforeStart();
     QGuiApplication application(argc, argv);
-    if (!softwareFromStart)
-        RendererChoice::chooseAfterStart();
+    RendererChoice::chooseAfterStart();
 
     QQmlApplicationEngine engine;
     engine.loadData(R"(

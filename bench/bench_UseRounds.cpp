@@ -402,7 +402,7 @@ int main(int argc, char *argv[])
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --no-sandbox").trimmed());
     }
     // Started as the program starts, so that the figures are the program's.
-    const bool softwareFromStart = RendererChoice::chooseBeforeStart();
+    RendererChoice::chooseBeforeStart();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("ZeduZizuz"));
     const bool scrolling = argc > 1 && std::strcmp(argv[1], "--scroll") == 0;
@@ -421,8 +421,7 @@ int main(int argc, char *argv[])
         qputenv("ZEDUZIZUZ_PREVIEWS_ORIGIN", catalog->origin.toUtf8());
     }
 
-    if (!softwareFromStart)
-        RendererChoice::chooseAfterStart();
+    RendererChoice::chooseAfterStart();
 
     ZeduZizuzApp zeduzizuz;
     FennFont::registerBrandFont();

@@ -90,6 +90,7 @@ int runSide(int argc, char **argv, bool linked)
     IsolatedEnvironment environment;
     RendererChoice::chooseBeforeStart();
     QGuiApplication app(argc, argv);
+    RendererChoice::chooseAfterStart();
     qputenv("ZEDUZIZUZ_AUDIO_SINK", "fakesink sync=true");
 
     const QString module = WebPagePlugin::locate(QCoreApplication::applicationDirPath());

@@ -106,7 +106,7 @@ int main(int argc, char *argv[])
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --no-sandbox").trimmed());
     }
     // Known before the application starts: then no OpenGL is loaded at all, not even for the web engine.
-    const bool softwareFromStart = RendererChoice::chooseBeforeStart();
+    RendererChoice::chooseBeforeStart();
 
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("ZeduZizuz"));
@@ -129,8 +129,7 @@ int main(int argc, char *argv[])
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &application, &QCoreApplication::quit);
 
-    if (!softwareFromStart)
-        RendererChoice::chooseAfterStart();
+    RendererChoice::chooseAfterStart();
     // Tests of the whole program may have its animations end sooner; unset, they keep real time.
     if (const int rate = qEnvironmentVariableIntValue("ZEDUZIZUZ_ANIMATION_RATE"); rate > 1)
         (new PacedAnimations(rate, &application))->install();

@@ -35,21 +35,12 @@ WebEnginePage::WebEnginePage(QObject *parent)
     : WebPage(parent)
 {
     disableSandboxWhenRoot();
-    const bool heldOff = shareContextHeldOff();
-    // On X11 the engine's start would otherwise ready GLX, loading the OpenGL driver (with a software
-    // rasteriser, about 100 ms and tens of MiB) for a page that draws nothing. Read once, as the engine starts;
-    // the programs the player starts later keep their own choice.
-    const bool glChosen = qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
-    if (heldOff) {
-        if (!glChosen)
-            qputenv("QT_XCB_GL_INTEGRATION", "none");
+    if (shareContextHeldOff()) {
         // The engine complains as its first page's surface comes, after this returns: the filter stays.
         static std::once_flag filtered;
         std::call_once(filtered, [] { previousHandler = qInstallMessageHandler(withoutNoBackendNotice); });
     }
     m_page = new QWebEnginePage(this);
-    if (heldOff && !glChosen)
-        qunsetenv("QT_XCB_GL_INTEGRATION");
     // The page plays media on its own, with nobody to click it.
     m_page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     m_page->setBackgroundColor(Qt::transparent);

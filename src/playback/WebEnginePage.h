@@ -23,8 +23,8 @@ public:
 
 private:
     // Whether the window draws in software, holding off the shared context the engine reads (RendererChoice).
-    // The engine then turns OpenGL off whatever it is given: the context is left uncreated, and no OpenGL
-    // is readied for it.
+    // The engine then turns OpenGL off whatever it is given: the context is left uncreated, and on X11
+    // RendererChoice has kept Qt's OpenGL integration off.
     static bool shareContextHeldOff();
 
     QWebEnginePage *m_page = nullptr;

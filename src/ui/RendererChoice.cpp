@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -17,6 +18,10 @@ Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 QT_END_NAMESPACE
 
 namespace {
+
+// Set by chooseBeforeStart for chooseAfterStart.
+bool softwareFromStart = false;
+bool xcbOpenGLTurnedOff = false;
 
 // The user's own choice of backend, when they made one.
 std::optional<bool> namedBackendIsSoftware()
@@ -57,11 +62,30 @@ bool RendererChoice::chooseBeforeStart()
     }
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     holdOffOpenGL();
+    softwareFromStart = true;
+    // On X11 the web engine's start would otherwise ready GLX, loading the OpenGL driver (with a software
+    // rasteriser, about 100 ms and tens of MiB) for a page that draws nothing. Set here, while the process has
+    // one thread, and taken back by chooseAfterStart once Qt has read it.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+        xcbOpenGLTurnedOff = true;
+    }
     return true;
 }
 
 void RendererChoice::chooseAfterStart()
 {
+    if (softwareFromStart) {
+        if (xcbOpenGLTurnedOff) {
+            // X11 reads its OpenGL integration once, at the first question about OpenGL, and keeps it for the
+            // run; asked now, the variable can leave the environment of the programs the player starts.
+            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                QOpenGLContext::supportsThreadedOpenGL();
+            qunsetenv("QT_XCB_GL_INTEGRATION");
+            xcbOpenGLTurnedOff = false;
+        }
+        return;
+    }
     if (drawInSoftware())
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }

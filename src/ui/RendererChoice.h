@@ -11,10 +11,11 @@ class RendererChoice
 public:
     // Before the application object exists. Where the window is surely drawn in software (softwareBeforeStart)
     // sets that backend and keeps OpenGL from loading at all; true then. Otherwise readies OpenGL as the web
-    // engine needs it, which its module, loaded after the application object, can no longer do; the caller
-    // then calls chooseAfterStart once the application object exists.
+    // engine needs it, which its module, loaded after the application object, can no longer do. The caller
+    // calls chooseAfterStart once the application object exists.
     static bool chooseBeforeStart();
-    // The software backend when OpenGL turns out to be missing or a software rasteriser (drawInSoftware).
+    // The software backend when OpenGL turns out to be missing or a software rasteriser (drawInSoftware);
+    // after a software start, settles what chooseBeforeStart held off.
     static void chooseAfterStart();
 
     // True when the window is surely drawn in software, because the user names that backend or the machine

@@ -82,7 +82,7 @@ void tst_WebPagePlugin::makesAWorkingPageOnlyWhenAsked()
     std::unique_ptr<WebPage> page(WebPagePlugin::createPage());
     QVERIFY(page);
     QVERIFY(mappedFiles().contains("libQt6WebEngineCore"));
-    // The engine's start keeps OpenGL out of this process alone: the programs it starts later choose their own.
+    // OpenGL is kept off for this process alone: the programs it starts later choose their own.
     QVERIFY(!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"));
     QSignalSpy loaded(page.get(), &WebPage::loadFinished);
     page->setHtml(QStringLiteral("<!DOCTYPE html><html><body><script>var answer = 6 * 7;</script></body></html>"),
@@ -128,6 +128,7 @@ int main(int argc, char *argv[])
     // As the program starts: the module, loaded later, finds OpenGL readied for it.
     RendererChoice::chooseBeforeStart();
     QGuiApplication app(argc, argv);
+    RendererChoice::chooseAfterStart();
     tst_WebPagePlugin test;
     return QTest::qExec(&test, argc, argv);
 }
