@@ -125,6 +125,8 @@ int main(int argc, char *argv[])
         std::fputs("ZeduZizuz is already running but does not answer\n", stderr);
         return 1;
     }
+    // Beside the rest of the start, up to the views.
+    FennFont::startRegistering();
     // Ended from outside, it ends as when its window is closed.
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &application, &QCoreApplication::quit);
@@ -135,14 +137,13 @@ int main(int argc, char *argv[])
         (new PacedAnimations(rate, &application))->install();
 
     ZeduZizuzApp zeduzizuz;
-    // After every store exists.
-    FennFont::registerBrandFont();
-
     ViewServices views(zeduzizuz.defaults(), zeduzizuz.http(), zeduzizuz.serviceConfig());
     App::setInstance(&zeduzizuz, &views);
     QCoro::Qml::registerTypes();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;
+    // Before the first text is laid out.
+    FennFont::registerBrandFont();
     // The module's files in its subfolders import it by name.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &application,

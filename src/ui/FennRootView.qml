@@ -65,7 +65,8 @@ Item {
             Layout.fillWidth: true
             active: App.player.hasTrack
             visible: active
-            sourceComponent: MiniPlayer {}
+            // By address: compiled with the first song, not with the window.
+            source: "screens/MiniPlayer.qml"
         }
 
         BottomNavigation {
@@ -85,32 +86,14 @@ Item {
     }
 
     Connections {
-        target: miniPlayerSlot.item as MiniPlayer
+        target: miniPlayerSlot.item
+        ignoreUnknownSignals: true
 
         function onOpen() {
             root.showPlayer = true
         }
         function onOpenArtist() {
             root.tab = FennTab.Search
-        }
-    }
-
-    Connections {
-        // Untyped: naming the screen's type would compile it with the window.
-        target: (fullPlayerSheet.contentItem as Loader).item
-        ignoreUnknownSignals: true
-
-        function onDismiss() {
-            root.showPlayer = false
-        }
-    }
-
-    Connections {
-        target: (recognitionSheet.contentItem as Loader).item
-        ignoreUnknownSignals: true
-
-        function onDismiss() {
-            root.showRecognition = false
         }
     }
 
@@ -171,31 +154,68 @@ Item {
         }
     }
 
-    // Closing it in any way postpones that release; "Actualizar" also starts the update.
-    FennAlert {
-        objectName: "updatePrompt"
-        title: root.updatePrompt.title
-        message: root.updatePrompt.message
-        buttons: [qsTr("Después"), qsTr("Actualizar")]
-        defaultButton: -1
-        visible: root.updatePrompt.shown
-        onClosed: if (root.updatePrompt.shown) root.updatePrompt.shown = false
-        onTriggered: index => index === 0 ? root.updatePrompt.postpone() : root.updatePrompt.install()
+    // The update prompt and the sheets are made when first shown; their components read this view's state.
+    // qmllint disable unqualified
+    FirstUseLoader {
+        wanted: root.updatePrompt.shown
+        sourceComponent: Item {
+            // Closing it in any way postpones that release; "Actualizar" also starts the update.
+            FennAlert {
+                objectName: "updatePrompt"
+                title: root.updatePrompt.title
+                message: root.updatePrompt.message
+                buttons: [qsTr("Después"), qsTr("Actualizar")]
+                defaultButton: -1
+                visible: root.updatePrompt.shown
+                onClosed: if (root.updatePrompt.shown) root.updatePrompt.shown = false
+                onTriggered: index => index === 0 ? root.updatePrompt.postpone() : root.updatePrompt.install()
+            }
+        }
     }
 
-    FennSheet {
-        id: fullPlayerSheet
-        objectName: "fullPlayerSheet"
-        presented: root.showPlayer
-        onDismissed: root.showPlayer = false
-        source: Qt.resolvedUrl("screens/FullPlayerScreen.qml")
+    FirstUseLoader {
+        wanted: root.showPlayer
+        sourceComponent: Item {
+            FennSheet {
+                id: fullPlayerSheet
+                objectName: "fullPlayerSheet"
+                presented: root.showPlayer
+                onDismissed: root.showPlayer = false
+                source: Qt.resolvedUrl("screens/FullPlayerScreen.qml")
+            }
+
+            Connections {
+                // Untyped: naming the screen's type would compile it with the window.
+                target: (fullPlayerSheet.contentItem as Loader).item
+                ignoreUnknownSignals: true
+
+                function onDismiss() {
+                    root.showPlayer = false
+                }
+            }
+        }
     }
 
-    FennSheet {
-        id: recognitionSheet
-        objectName: "recognitionSheet"
-        presented: root.showRecognition
-        onDismissed: root.showRecognition = false
-        source: Qt.resolvedUrl("screens/RecognitionSheetScreen.qml")
+    FirstUseLoader {
+        wanted: root.showRecognition
+        sourceComponent: Item {
+            FennSheet {
+                id: recognitionSheet
+                objectName: "recognitionSheet"
+                presented: root.showRecognition
+                onDismissed: root.showRecognition = false
+                source: Qt.resolvedUrl("screens/RecognitionSheetScreen.qml")
+            }
+
+            Connections {
+                target: (recognitionSheet.contentItem as Loader).item
+                ignoreUnknownSignals: true
+
+                function onDismiss() {
+                    root.showRecognition = false
+                }
+            }
+        }
     }
+    // qmllint enable unqualified
 }

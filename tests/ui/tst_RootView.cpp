@@ -395,6 +395,9 @@ void tst_RootView::theWindow()
     QVERIFY(item(QStringLiteral("HomeScreen")));
     QVERIFY(!item(QStringLiteral("MiniPlayer")));
     QVERIFY(item(QStringLiteral("bottomNavigation")));
+    // The update prompt and the sheets are made the first time they show, not with the window.
+    for (const char *popup : {"updatePrompt", "fullPlayerSheet", "recognitionSheet", "avatarPickerSheet"})
+        QVERIFY2(!m_window->findChild<QObject *>(QLatin1String(popup)), popup);
     auto *host = item(QStringLiteral("webPlayerHost"));
     QVERIFY(host);
     QCOMPARE(host->size(), QSizeF(1, 1));

@@ -22,25 +22,33 @@ AbstractButton {
         account: button.account
     }
 
-    FennSheet {
-        id: sheet
-        objectName: "avatarPickerSheet"
-        presented: button.showPicker
-        onDismissed: button.showPicker = false
-        // The sheet's loader makes it in this file's context, so the button is in reach; a bound component
-        // could not be made there.
-        content: AvatarPickerSheet {
-            account: button.account // qmllint disable unqualified
+    // Made when first presented; its component reads the button.
+    // qmllint disable unqualified
+    FirstUseLoader {
+        wanted: button.showPicker
+        sourceComponent: Item {
+            FennSheet {
+                id: sheet
+                objectName: "avatarPickerSheet"
+                presented: button.showPicker
+                onDismissed: button.showPicker = false
+                // The sheet's loader makes it in this file's context, so the button is in reach; a bound
+                // component could not be made there.
+                content: AvatarPickerSheet {
+                    account: button.account
+                }
+            }
+
+            Connections {
+                target: (sheet.contentItem as Loader)?.item as AvatarPickerSheet
+
+                function onDismiss() {
+                    button.showPicker = false
+                }
+            }
         }
     }
-
-    Connections {
-        target: (sheet.contentItem as Loader)?.item as AvatarPickerSheet
-
-        function onDismiss() {
-            button.showPicker = false
-        }
-    }
+    // qmllint enable unqualified
 
     FocusRing {
         controlRadius: width / 2
