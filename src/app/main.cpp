@@ -15,6 +15,7 @@
 #include <QQuickWindow>
 #include <QTranslator>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QStandardPaths>
 #include <QtQml/QQmlExtensionPlugin>
@@ -125,7 +126,7 @@ int main(int argc, char *argv[])
         std::fputs("ZeduZizuz is already running but does not answer\n", stderr);
         return 1;
     }
-    // Beside the rest of the start, up to the views.
+    // Beside the rest of the start, up to the window's types.
     FennFont::startRegistering();
     // Ended from outside, it ends as when its window is closed.
     QuitSignals quitSignals;
@@ -142,13 +143,16 @@ int main(int argc, char *argv[])
     QCoro::Qml::registerTypes();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;
-    // Before the first text is laid out.
-    FennFont::registerBrandFont();
     // The module's files in its subfolders import it by name.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &application,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml")));
+    const QUrl mainFile(QStringLiteral("qrc:/qt/qml/ZeduZizuz/Main.qml"));
+    // The window's types load first, which lays out no text, while the fonts may still be being listed; the
+    // brand font is set before the window is made, which finds its types loaded.
+    const QQmlComponent types(&engine, mainFile);
+    FennFont::registerBrandFont();
+    engine.load(mainFile);
     afterFirstFrame(engine, zeduzizuz);
     if (qEnvironmentVariableIsSet("ZEDUZIZUZ_EXIT_AFTER_FIRST_FRAME"))
         exitAfterFirstFrame(engine);
