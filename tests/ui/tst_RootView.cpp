@@ -395,8 +395,8 @@ void tst_RootView::theWindow()
     QVERIFY(item(QStringLiteral("HomeScreen")));
     QVERIFY(!item(QStringLiteral("MiniPlayer")));
     QVERIFY(item(QStringLiteral("bottomNavigation")));
-    // The update prompt and the sheets are made the first time they show, not with the window.
-    for (const char *popup : {"updatePrompt", "fullPlayerSheet", "recognitionSheet", "avatarPickerSheet"})
+    // The update prompt, the sheets and the home actions are made the first time they show, not with the window.
+    for (const char *popup : {"updatePrompt", "fullPlayerSheet", "recognitionSheet", "avatarPickerSheet", "homeActionsPopover"})
         QVERIFY2(!m_window->findChild<QObject *>(QLatin1String(popup)), popup);
     auto *host = item(QStringLiteral("webPlayerHost"));
     QVERIFY(host);

@@ -193,38 +193,12 @@ Item {
         }
     }
 
-    FennPopover {
-        id: homeActionsPopover
-        objectName: "homeActionsPopover"
-        anchorItem: homeActions
-        arrowEdge: Qt.BottomEdge
-        width: 210
-        visible: bar.showHomeActions
-        onClosed: bar.showHomeActions = false
-
-        contentItem: Column {
-            padding: 8
-            spacing: 4
-
-            HomeAction {
-                objectName: "identifySongAction"
-                visible: bar.recognitionAvailable
-                text: qsTr("Identificar canción")
-                symbol: "mic.fill"
-                onClicked: {
-                    bar.showHomeActions = false
-                    bar.openRecognition()
-                }
-            }
-            HomeAction {
-                objectName: "shuffleAction"
-                text: qsTr("Aleatorio")
-                symbol: "shuffle"
-                onClicked: {
-                    bar.showHomeActions = false
-                    bar.shuffler.shuffle()
-                }
-            }
-        }
+    // The popover is made the first time it opens, by address, so that the window's start compiles none of it.
+    Loader {
+        id: homeActionsLoader
+    }
+    onShowHomeActionsChanged: {
+        if (showHomeActions && homeActionsLoader.status === Loader.Null)
+            homeActionsLoader.setSource("HomeActionsPopover.qml", {bar: bar, anchorItem: homeActions})
     }
 }
