@@ -437,6 +437,9 @@ int main(int argc, char *argv[])
         std::cerr << "the main window did not load\n";
         return 1;
     }
+    // As the program, once its first frame is on screen.
+    QObject::connect(window, &QQuickWindow::frameSwapped, &zeduzizuz, [&zeduzizuz] { zeduzizuz.firstFrameShown(); },
+                     Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     zeduzizuz.rootTasks()->start();
     settle(3000);
 

@@ -50,6 +50,8 @@
 
 #include <QGuiApplication>
 
+#include <malloc.h>
+
 struct ZeduZizuzApp::Parts
 {
     // Layers, in the order they are made; destroyed in the reverse order, after every store.
@@ -320,6 +322,11 @@ AccountOverlay *ZeduZizuzApp::accountOverlay() const
 void ZeduZizuzApp::firstFrameShown()
 {
     m_parts->network->release();
+    // From now on every large block is mapped on its own and goes back to the system when freed. Left to adjust
+    // itself, the allocator raises this threshold each time such a block is freed, and later ones are carved
+    // from the heap, which then grows with every round of use. Not before the first frame: the start makes and
+    // frees many such blocks, and mapping each costs it more than it saves.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
 QString ZeduZizuzApp::appVersion()
