@@ -136,8 +136,8 @@ public:
     QStringList creationOrder() const;
 
     // The window's first frame is on screen: the start-up work it did not need begins (the watch on the network
-    // path, whose backend takes milliseconds to load). A second call does nothing; without any, the path is not
-    // watched.
+    // path, whose backend takes milliseconds to load), and large allocations go back to the system when freed.
+    // A second call does nothing more; without any, the path is not watched.
     void firstFrameShown();
 
 signals:

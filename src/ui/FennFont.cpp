@@ -23,20 +23,16 @@ int addBundledFonts()
     return brand;
 }
 
-std::future<int> &pending()
-{
-    static std::future<int> work;
-    return work;
-}
-
+// The worker's registration, while it runs or until registerBrandFont takes its result.
+std::future<int> pending;
 bool registered = false;
 
 } // namespace
 
 void startRegistering()
 {
-    if (!registered && !pending().valid())
-        pending() = std::async(std::launch::async, addBundledFonts);
+    if (!registered && !pending.valid())
+        pending = std::async(std::launch::async, addBundledFonts);
 }
 
 void registerBrandFont()
@@ -44,7 +40,7 @@ void registerBrandFont()
     if (registered)
         return;
     registered = true;
-    const int brand = pending().valid() ? pending().get() : addBundledFonts();
+    const int brand = pending.valid() ? pending.get() : addBundledFonts();
     // Every text that names no font of its own, plain QML `Text` included (it does not follow a window's
     // font), is in the brand body face at 16.
     QFont body(family);
