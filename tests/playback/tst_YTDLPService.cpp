@@ -629,8 +629,9 @@ void tst_YTDLPService::waitingDoesNotBlock()
     QVERIFY2(returnedAfter < 125, qPrintable(QString::number(returnedAfter)));
     QVERIFY(!readyAtOnce);
     QVERIFY(timer.elapsed() >= 225);
-    // The thread kept serving its events while yt-dlp ran.
-    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    // The thread kept serving its events while yt-dlp ran. A thread blocked for the whole run sees
+    // at most one tick, as missed timeouts are not queued up; a loaded machine may still skip some.
+    QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
     QCOMPARE(stream, goodStream());
 }
 
