@@ -136,7 +136,9 @@ void KeyboardNavigation::bringIntoView(QQuickItem *item, qreal margin)
         const qreal contentHeight = view->property("contentHeight").toReal();
         if (contentHeight > view->height()) {
             const qreal origin = view->property("originY").toReal();
-            const qreal y = shownPosition(view->property("contentY").toReal(), view->height(), area.top(),
+            // A floating button may lie over the view's foot; what is under it is not in sight.
+            const qreal covered = std::clamp(view->property("coveredBelow").toReal(), 0.0, view->height());
+            const qreal y = shownPosition(view->property("contentY").toReal(), view->height() - covered, area.top(),
                                           area.bottom(), margin, origin - view->property("topMargin").toReal(),
                                           origin + contentHeight + view->property("bottomMargin").toReal()
                                               - view->height());

@@ -22,6 +22,8 @@ public:
 
     // Moves each flickable around `item` (innermost first) the least that shows the item whole, or its top
     // edge when it is taller than the view; `margin` pixels of its surroundings come along where there is room.
+    // A flickable's `coveredBelow` property, where it has one, is the height at its foot that a floating
+    // control hides, which counts as out of sight.
     static void bringIntoView(QQuickItem *item, qreal margin);
 
 protected:

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -82,6 +83,7 @@ private slots:
     void aDialogOpensInItsField();
     void searchAndPlayWithoutAMouse();
     void focusedListRowsScrollIntoSight();
+    void focusClearsTheFloatingButton();
     void focusRingPictures_data();
     void focusRingPictures();
 
@@ -340,22 +342,28 @@ void tst_KeyboardUse::backKeysLeaveEveryPushedPage_data()
     QTest::addColumn<QString>("opener");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
+    // When named, the page is left by tabbing to its own back button and pressing Space instead.
+    QTest::addColumn<QString>("backButton");
 
-    QTest::newRow("escape from an artist") << QStringLiteral("searchArtist") << int(Qt::Key_Escape) << int(Qt::NoModifier);
-    QTest::newRow("alt+left from an artist") << QStringLiteral("searchArtist") << int(Qt::Key_Left) << int(Qt::AltModifier);
-    QTest::newRow("escape from an album") << QStringLiteral("searchAlbum") << int(Qt::Key_Escape) << int(Qt::NoModifier);
-    QTest::newRow("escape from a settings page") << QStringLiteral("settingsRow") << int(Qt::Key_Escape) << int(Qt::NoModifier);
-    QTest::newRow("alt+left from a settings page") << QStringLiteral("settingsRow") << int(Qt::Key_Left) << int(Qt::AltModifier);
-    QTest::newRow("escape from a library page") << QStringLiteral("favoritesCard") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("escape from an artist") << QStringLiteral("searchArtist") << int(Qt::Key_Escape) << int(Qt::NoModifier) << QString();
+    QTest::newRow("alt+left from an artist") << QStringLiteral("searchArtist") << int(Qt::Key_Left) << int(Qt::AltModifier) << QString();
+    QTest::newRow("an artist's back button") << QStringLiteral("searchArtist") << int(Qt::Key_Escape) << int(Qt::NoModifier) << QStringLiteral("detailBack");
+    QTest::newRow("escape from an album") << QStringLiteral("searchAlbum") << int(Qt::Key_Escape) << int(Qt::NoModifier) << QString();
+    QTest::newRow("escape from a settings page") << QStringLiteral("settingsRow") << int(Qt::Key_Escape) << int(Qt::NoModifier) << QString();
+    QTest::newRow("alt+left from a settings page") << QStringLiteral("settingsRow") << int(Qt::Key_Left) << int(Qt::AltModifier) << QString();
+    QTest::newRow("a settings page's back button") << QStringLiteral("settingsRow") << int(Qt::Key_Escape) << int(Qt::NoModifier) << QStringLiteral("backButton");
+    QTest::newRow("escape from a library page") << QStringLiteral("favoritesCard") << int(Qt::Key_Escape) << int(Qt::NoModifier) << QString();
+    QTest::newRow("a library page's back button") << QStringLiteral("favoritesCard") << int(Qt::Key_Escape) << int(Qt::NoModifier) << QStringLiteral("collectionBack");
 }
 
-// Whatever tab a page was opened in, and with the focus on it or not, the keys go back one page; on the
-// tab's first page they do nothing.
+// Whatever tab a page was opened in, and with the focus on it or not, the keys go back one page, and the
+// focus is back on what opened the page, its ring showing; on the tab's first page the keys do nothing.
 void tst_KeyboardUse::backKeysLeaveEveryPushedPage()
 {
     QFETCH(QString, opener);
     QFETCH(int, key);
     QFETCH(int, modifiers);
+    QFETCH(QString, backButton);
 
     const bool search = opener.startsWith(QStringLiteral("search"));
     const bool library = opener == QStringLiteral("favoritesCard");
@@ -369,14 +377,23 @@ void tst_KeyboardUse::backKeysLeaveEveryPushedPage()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(tabTo(opener));
+    const QPointer<QQuickItem> openedBy = focused();
     press(Qt::Key_Space);
     SETTLE_COMPARE(stack->property("depth").toInt(), 2);
     QPointer<QQuickItem> page = stack->property("currentItem").value<QQuickItem *>();
     QVERIFY(page);
 
-    press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (backButton.isEmpty()) {
+        press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    } else {
+        QVERIFY(tabTo(backButton));
+        press(Qt::Key_Space);
+    }
     SETTLE_COMPARE(stack->property("depth").toInt(), 1);
     SETTLE_VERIFY(!page);
+    QVERIFY(openedBy);
+    SETTLE_COMPARE(focused(), openedBy.data());
+    QCOMPARE(ringProblem(), QString());
     press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(stack->property("depth").toInt(), 1);
     QCOMPARE(m_root->property("tab").toInt(), search ? 1 : library ? 2 : 3);
@@ -643,6 +660,29 @@ ApplicationWindow {
     const qreal outerY = outer->property("contentY").toReal();
     ScreenFixture::click(window.get(), named(window->contentItem(), QStringLiteral("row1")).value(0));
     QCOMPARE(outer->property("contentY").toReal(), outerY);
+}
+
+// In a window short enough for the library to scroll, a card Tab reaches is scrolled clear of the floating
+// "+" button as well as into the list.
+void tst_KeyboardUse::focusClearsTheFloatingButton()
+{
+    const QSize designed = m_window->size();
+    const auto restore = qScopeGuard([this, designed] { m_window->resize(designed); });
+    m_window->resize(designed.width(), 640);
+    m_root->setProperty("tab", 2);
+    QQuickItem *scroll = nullptr;
+    SETTLE_VERIFY(scroll = screen(QStringLiteral("libraryScroll")));
+    SETTLE_COMPARE(m_window->contentItem()->height(), 640.0);
+    QVERIFY(scroll->property("contentHeight").toReal() > scroll->height());
+    QQuickItem *add = screen(QStringLiteral("addPlaylistButton"));
+    QVERIFY(add);
+
+    for (const QString &card : {QStringLiteral("downloadsCard"), QStringLiteral("topCard")}) {
+        QVERIFY(tabTo(card));
+        const QRectF shown = sceneRect(focused());
+        QVERIFY2(sceneRect(scroll).contains(shown), qPrintable(describe(focused())));
+        QVERIFY2(!shown.intersects(sceneRect(add)), qPrintable(describe(focused())));
+    }
 }
 
 void tst_KeyboardUse::focusRingPictures_data()

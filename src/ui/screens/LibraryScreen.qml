@@ -111,6 +111,8 @@ FennStackView {
             Flickable {
                 id: scroll
                 objectName: "libraryScroll"
+                // The floating "+" button and its margin, which Tab scrolls a card clear of.
+                readonly property real coveredBelow: addButton.height + addButton.anchors.bottomMargin
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 contentHeight: content.height
@@ -273,6 +275,7 @@ FennStackView {
         }
 
         AbstractButton {
+            id: addButton
             objectName: "addPlaylistButton"
             FocusRing {
                 controlRadius: 29
