@@ -35,6 +35,7 @@
 #include <QCoro/QCoroQml>
 
 #include <algorithm>
+#include <cmath>
 
 Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
 
@@ -853,6 +854,19 @@ void tst_FullPlayerScreen::timeLabelsKeepTheirWidth()
     elapsed->setProperty("text", QStringLiteral("4:48"));
     QCOMPARE(elapsed->implicitWidth(), zeros);
     QVERIFY(zeros > 10);
+    // Each character starts on a whole pixel, so that like digits stand evenly apart wherever the glyphs are
+    // put on the pixel grid: "0:00" must not read "0:0 0".
+    elapsed->setProperty("text", QStringLiteral("0:00"));
+    int characters = 0;
+    for (const QQuickItem *character : elapsed->childItems()) {
+        if (!character->property("text").isValid())
+            continue;
+        ++characters;
+        QVERIFY2(character->x() == std::round(character->x()) && character->width() == std::round(character->width()),
+                 qPrintable(QStringLiteral("\"%1\" at %2, %3 wide").arg(character->property("text").toString())
+                                .arg(character->x()).arg(character->width())));
+    }
+    QCOMPARE(characters, 4);
 }
 
 // A title cut where Text's own cut would fall just after a space shows "…" after the last letter.

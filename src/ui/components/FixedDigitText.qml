@@ -3,13 +3,14 @@ import ZeduZizuz
 
 // A short text whose digits each sit in a cell of the widest digit's width, so that it keeps its width as
 // they change: the brand face's digits are proportional and the font cannot be asked for tabular ones.
+// Every cell is a whole number of pixels wide: like digits then stand evenly apart once drawn on the grid.
 Row {
     id: label
 
     property string text
     property font font: FennTheme.fennCaption
     property color color: FennTheme.muted
-    readonly property real cellWidth: Math.max(...Array.from("0123456789", digit => metrics.advanceWidth(digit)))
+    readonly property real cellWidth: Math.ceil(Math.max(...Array.from("0123456789", digit => metrics.advanceWidth(digit))))
 
     FontMetrics {
         id: metrics
@@ -22,7 +23,7 @@ Row {
 
         Text {
             required property var modelData
-            width: modelData.cell > 0 ? modelData.cell : implicitWidth
+            width: modelData.cell > 0 ? modelData.cell : Math.ceil(implicitWidth)
             text: modelData.character
             textFormat: Text.PlainText
             font: modelData.font
