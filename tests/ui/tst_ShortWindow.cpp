@@ -15,6 +15,7 @@
 #include "TestTracks.h"
 #include "WebEngineTestMain.h"
 
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
@@ -23,6 +24,9 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <QCoro/QCoroTask>
+
+#include <algorithm>
+#include <cstdlib>
 
 Q_IMPORT_QML_PLUGIN(ZeduZizuzPlugin)
 
@@ -88,6 +92,28 @@ QString longText(int words)
     for (int word = 0; word < words; ++word)
         text << QString(4 + word % 9, QLatin1Char('a' + word % 26));
     return text.join(QLatin1Char(' '));
+}
+
+
+// Where a rounded shape drawn at `area` (scene pixels, corners of `radius`) shows a seam: a line across its
+// top band or down its left band whose pixels jump from their neighbour's, as happens where a scaled
+// rectangle's corners meet its sides. Empty when its face is smooth.
+QString seamIn(const QImage &picture, const QRectF &area, qreal radius)
+{
+    const auto jump = [](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    };
+    const int row = int(area.top() + 0.45 * radius);
+    const int column = int(area.left() + 0.45 * radius);
+    for (int x = int(area.left() + 0.3 * radius) + 1; x < int(area.right() - 0.3 * radius); ++x) {
+        if (jump(picture.pixel(x - 1, row), picture.pixel(x, row)) > 10)
+            return QStringLiteral("across the top at x %1").arg(x);
+    }
+    for (int y = int(area.top() + 0.3 * radius) + 1; y < int(area.bottom() - 0.3 * radius); ++y) {
+        if (jump(picture.pixel(column, y - 1), picture.pixel(column, y)) > 10)
+            return QStringLiteral("down the side at y %1").arg(y);
+    }
+    return {};
 }
 
 } // namespace
@@ -299,6 +325,19 @@ void tst_ShortWindow::fullPlayer()
         QVERIFY2(inWindow(overlayItem(QLatin1String(name))), name);
     QTest::qWait(300);
     save(height, QStringLiteral("FullPlayer"));
+    // However scaled, the artwork's placeholder and the controls' rounded faces are drawn without seams.
+    const QImage picture = m_window->grabWindow();
+    QQuickItem *artwork = overlayItem(QStringLiteral("fullPlayerArtwork"));
+    const QString artworkSeam = seamIn(picture, artwork->mapRectToScene(QRectF(0, 0, 300, 300)), 66 * stack->scale());
+    QVERIFY2(artworkSeam.isEmpty(), qPrintable(QStringLiteral("artwork: ") + artworkSeam));
+    for (const char *name : {"downloadButton", "favoriteButton", "trackMenuButton", "shuffleButton", "previousButton",
+                             "nextButton", "repeatButton", "queueButton", "sleepTimerButton", "lyricsButton"}) {
+        const auto *face = overlayItem(QLatin1String(name))->property("background").value<QQuickItem *>();
+        QVERIFY2(face, name);
+        const QRectF area = face->mapRectToScene(QRectF(0, 0, face->width(), face->height()));
+        const QString seam = seamIn(picture, area, face->property("radius").toReal() * stack->scale());
+        QVERIFY2(seam.isEmpty(), qPrintable(QLatin1String(name) + QStringLiteral(": ") + seam));
+    }
     // Its controls take clicks where they are drawn: the queue opens.
     ScreenFixture::click(m_window, overlayItem(QStringLiteral("queueButton")));
     SETTLE_VERIFY(screen->property("showQueue").toBool());

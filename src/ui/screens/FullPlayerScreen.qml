@@ -57,6 +57,7 @@ Item {
     // Centred in the sheet. A fixed layout: in a window too short for it, the whole stack is scaled down
     // alike, so that every control stays in view where it was.
     ColumnLayout {
+        id: stack
         objectName: "fullPlayerStack"
         anchors.centerIn: parent
         width: parent.width - 2 * 24
@@ -125,6 +126,10 @@ Item {
             TrackArtwork {
                 id: artwork
                 size: 300
+                // Drawn in software at a scale, a rounded shape shows seams where its corners meet its sides;
+                // drawn whole at its own size first, it is scaled as one picture.
+                layer.enabled: stack.scale < 1 && GraphicsInfo.api === GraphicsInfo.Software
+                layer.smooth: true
                 track: screen.player.track
                 hasTrack: screen.player.hasTrack
             }
@@ -207,10 +212,9 @@ Item {
                     font.pixelSize: 22 // an icon sized to its 44-pixel button
                     color: derived.isFavorite ? FennTheme.red : derived.canFavorite ? FennTheme.primary : FennTheme.muted
                 }
-                background: Rectangle {
+                background: PlayerButtonFace {
                     radius: 14
                     color: Qt.alpha(FennTheme.primary, derived.isFavorite ? 0.18 : 0.12)
-                    antialiasing: true
                 }
             }
             AbstractButton {
@@ -227,10 +231,9 @@ Item {
                     name: "ellipsis"
                     font.pixelSize: 22 // an icon sized to its 44-pixel button
                 }
-                background: Rectangle {
+                background: PlayerButtonFace {
                     radius: 14
                     color: Qt.alpha(FennTheme.primary, 0.12)
-                    antialiasing: true
                 }
             }
         }
@@ -287,6 +290,9 @@ Item {
 
                 FixedDigitText {
                     objectName: "elapsedTime"
+                    // Scaled in software, the digits would leave their whole pixels again.
+                    layer.enabled: stack.scale < 1 && GraphicsInfo.api === GraphicsInfo.Software
+                    layer.smooth: true
                     text: derived.elapsedText
                 }
                 Item {
@@ -294,6 +300,9 @@ Item {
                 }
                 FixedDigitText {
                     objectName: "totalTime"
+                    // Scaled in software, the digits would leave their whole pixels again.
+                    layer.enabled: stack.scale < 1 && GraphicsInfo.api === GraphicsInfo.Software
+                    layer.smooth: true
                     text: derived.durationText
                 }
             }

@@ -15,10 +15,9 @@ AbstractButton {
         name: button.symbol
         font.pixelSize: 22 // an icon sized to the 48-pixel circle
     }
-    background: Rectangle {
+    background: PlayerButtonFace {
         radius: width / 2
         color: Qt.alpha(FennTheme.primary, 0.1)
-        antialiasing: true
     }
 
     FocusRing {

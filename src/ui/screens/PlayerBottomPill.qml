@@ -42,10 +42,9 @@ AbstractButton {
     Layout.preferredWidth: 1
         }
     }
-    background: Rectangle {
+    background: PlayerButtonFace {
         radius: 16
         color: Qt.alpha(FennTheme.primary, 0.1)
-        antialiasing: true
     }
 
     FocusRing {

@@ -35,10 +35,9 @@ AbstractButton {
             font.pixelSize: 22 // an icon sized to the button
         }
     }
-    background: Rectangle {
+    background: PlayerButtonFace {
         radius: 14
         color: Qt.alpha(FennTheme.primary, 0.12)
-        antialiasing: true
     }
 
     FocusRing {

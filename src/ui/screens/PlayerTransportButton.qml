@@ -20,10 +20,9 @@ AbstractButton {
         font.weight: Font.DemiBold
         color: Qt.alpha(FennTheme.primary, button.small && !button.active ? 0.6 : 1.0)
     }
-    background: Rectangle {
+    background: PlayerButtonFace {
         radius: button.small ? 15 : 18
         color: Qt.alpha(FennTheme.primary, button.active ? 0.2 : button.small ? 0.08 : 0.15)
-        antialiasing: true
     }
 
     FocusRing {
