@@ -338,6 +338,15 @@ void tst_ShortWindow::fullPlayer()
         const QString seam = seamIn(picture, area, face->property("radius").toReal() * stack->scale());
         QVERIFY2(seam.isEmpty(), qPrintable(QLatin1String(name) + QStringLiteral(": ") + seam));
     }
+    // A face drawn whole first still follows its control: shuffle turned on shows at once.
+    const auto *shuffleFace = overlayItem(QStringLiteral("shuffleButton"))->property("background").value<QQuickItem *>();
+    const QPoint inFace = shuffleFace->mapToScene(QPointF(shuffleFace->width() / 2, shuffleFace->height() * 0.2)).toPoint();
+    const bool shuffled = m_app->player()->shuffleEnabled();
+    ScreenFixture::click(m_window, overlayItem(QStringLiteral("shuffleButton")));
+    SETTLE_VERIFY(m_app->player()->shuffleEnabled() != shuffled);
+    SETTLE_VERIFY(m_window->grabWindow().pixel(inFace) != picture.pixel(inFace));
+    ScreenFixture::click(m_window, overlayItem(QStringLiteral("shuffleButton")));
+    SETTLE_VERIFY(m_app->player()->shuffleEnabled() == shuffled);
     // Its controls take clicks where they are drawn: the queue opens.
     ScreenFixture::click(m_window, overlayItem(QStringLiteral("queueButton")));
     SETTLE_VERIFY(screen->property("showQueue").toBool());

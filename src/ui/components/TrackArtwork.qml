@@ -11,6 +11,9 @@ Item {
     property real size: 52
     // Round instead of the rounded square.
     property bool circle: false
+    // The placeholder is drawn whole at its own size before it is scaled: scaled by the software renderer, a
+    // rounded rectangle shows seams where its corners meet its sides.
+    property bool flattened: false
     // The picture has arrived (the placeholder is gone).
     readonly property bool hasImage: loader.hasImage
 
@@ -30,6 +33,8 @@ Item {
         radius: artwork.circle ? artwork.size / 2 : artwork.size * 0.22
         color: Qt.alpha(FennTheme.orange, 0.22)
         antialiasing: true
+        layer.enabled: artwork.flattened
+        layer.smooth: true
 
         Symbol {
             anchors.centerIn: parent

@@ -126,10 +126,7 @@ Item {
             TrackArtwork {
                 id: artwork
                 size: 300
-                // Drawn in software at a scale, a rounded shape shows seams where its corners meet its sides;
-                // drawn whole at its own size first, it is scaled as one picture.
-                layer.enabled: stack.scale < 1 && GraphicsInfo.api === GraphicsInfo.Software
-                layer.smooth: true
+                flattened: stack.scale < 1 && GraphicsInfo.api === GraphicsInfo.Software
                 track: screen.player.track
                 hasTrack: screen.player.hasTrack
             }
@@ -290,9 +287,6 @@ Item {
 
                 FixedDigitText {
                     objectName: "elapsedTime"
-                    // Scaled in software, the digits would leave their whole pixels again.
-                    layer.enabled: stack.scale < 1 && GraphicsInfo.api === GraphicsInfo.Software
-                    layer.smooth: true
                     text: derived.elapsedText
                 }
                 Item {
@@ -300,9 +294,6 @@ Item {
                 }
                 FixedDigitText {
                     objectName: "totalTime"
-                    // Scaled in software, the digits would leave their whole pixels again.
-                    layer.enabled: stack.scale < 1 && GraphicsInfo.api === GraphicsInfo.Software
-                    layer.smooth: true
                     text: derived.durationText
                 }
             }
