@@ -22,10 +22,11 @@ StackView {
         const focused = Window.activeFocusItem
         while (stack.openers.length < stack.depth - 1)
             stack.openers.push(focused && stack.holds(focused) ? focused : null)
-        if (stack.openers.length <= stack.depth - 1)
+        const kept = Math.max(0, stack.depth - 1)
+        if (stack.openers.length <= kept)
             return
-        const opener = stack.openers[stack.depth - 1]
-        stack.openers.length = stack.depth - 1
+        const opener = stack.openers[kept]
+        stack.openers.length = kept
         // The page below shows again only once the pop is done; a popup or another screen that has taken
         // the focus meanwhile keeps it.
         Qt.callLater(() => {
