@@ -82,6 +82,7 @@ private slots:
     void escapeClosesPopupsBeforePages();
     void aDialogOpensInItsField();
     void searchAndPlayWithoutAMouse();
+    void clearingTheSearchKeepsTyping();
     void focusedListRowsScrollIntoSight();
     void focusClearsTheFloatingButton();
     void focusRingPictures_data();
@@ -598,6 +599,25 @@ void tst_KeyboardUse::searchAndPlayWithoutAMouse()
 
 // A control that takes focus below or above a scrolled list's edge is brought whole into sight, in both
 // directions and across nested lists, and no further than needed.
+// The clear button goes away with the text it clears; the focus goes to the field, where the next word is
+// typed at once.
+void tst_KeyboardUse::clearingTheSearchKeepsTyping()
+{
+    m_root->setProperty("tab", 1);
+    searchLuna();
+    if (QTest::currentTestFailed())
+        return;
+    auto *search = m_window->findChild<SearchController *>(QStringLiteral("searchController"));
+    QVERIFY(tabTo(QStringLiteral("searchClear")));
+    press(Qt::Key_Space);
+    SETTLE_COMPARE(search->query(), QString());
+    QVERIFY(focused());
+    QCOMPARE(focused()->objectName(), QStringLiteral("searchField"));
+    QCOMPARE(ringProblem(), QString());
+    ScreenFixture::typeText(m_window, QStringLiteral("sol"));
+    QCOMPARE(search->query(), QStringLiteral("sol"));
+}
+
 void tst_KeyboardUse::focusedListRowsScrollIntoSight()
 {
     const QByteArray qml = R"(

@@ -102,7 +102,11 @@ FennStackView {
                         implicitWidth: 24
                         implicitHeight: 24
                         Accessible.name: qsTr("Borrar")
-                        onClicked: search.clear()
+                        // The button goes away with the text; the next word is typed in the field.
+                        onClicked: {
+                            search.clear()
+                            searchField.forceActiveFocus()
+                        }
 
                         contentItem: Symbol {
                             name: "xmark.circle.fill"
