@@ -154,7 +154,7 @@ Item {
         }
     }
 
-    // The update prompt and the sheets are made when first shown; their components read this view's state.
+    // The update prompt is made when first shown; its component reads this view's state.
     // qmllint disable unqualified
     FirstUseLoader {
         wanted: root.updatePrompt.shown
@@ -172,50 +172,19 @@ Item {
             }
         }
     }
-
-    FirstUseLoader {
-        wanted: root.showPlayer
-        sourceComponent: Item {
-            FennSheet {
-                id: fullPlayerSheet
-                objectName: "fullPlayerSheet"
-                presented: root.showPlayer
-                onDismissed: root.showPlayer = false
-                source: Qt.resolvedUrl("screens/FullPlayerScreen.qml")
-            }
-
-            Connections {
-                // Untyped: naming the screen's type would compile it with the window.
-                target: (fullPlayerSheet.contentItem as Loader).item
-                ignoreUnknownSignals: true
-
-                function onDismiss() {
-                    root.showPlayer = false
-                }
-            }
-        }
-    }
-
-    FirstUseLoader {
-        wanted: root.showRecognition
-        sourceComponent: Item {
-            FennSheet {
-                id: recognitionSheet
-                objectName: "recognitionSheet"
-                presented: root.showRecognition
-                onDismissed: root.showRecognition = false
-                source: Qt.resolvedUrl("screens/RecognitionSheetScreen.qml")
-            }
-
-            Connections {
-                target: (recognitionSheet.contentItem as Loader).item
-                ignoreUnknownSignals: true
-
-                function onDismiss() {
-                    root.showRecognition = false
-                }
-            }
-        }
-    }
     // qmllint enable unqualified
+
+    FirstUseSheet {
+        wanted: root.showPlayer
+        sheetName: "fullPlayerSheet"
+        screen: Qt.resolvedUrl("screens/FullPlayerScreen.qml")
+        onCloseRequested: root.showPlayer = false
+    }
+
+    FirstUseSheet {
+        wanted: root.showRecognition
+        sheetName: "recognitionSheet"
+        screen: Qt.resolvedUrl("screens/RecognitionSheetScreen.qml")
+        onCloseRequested: root.showRecognition = false
+    }
 }
