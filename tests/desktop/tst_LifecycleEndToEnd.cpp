@@ -199,8 +199,17 @@ void tst_LifecycleEndToEnd::endsInOrder()
 
     switch (ending) {
     case Ending::WindowManagerClose:
-        DesktopSession::run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-        DesktopSession::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
+        // The first key after the clicks switches the server's input device, which sends the keymap again;
+        // openbox re-grabs its keys on that, and under load Alt+F4 can slip past it to the program, which
+        // leaves that key to the window manager. The key is pressed again only while the window still shows:
+        // a close that reached the program hides it at once.
+        for (int press = 0; press < 3 && mapState(window) == QLatin1String("IsViewable"); ++press) {
+            DesktopSession::run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+            DesktopSession::run(QStringLiteral("xdotool"),
+                                {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
+            if (desktop.program().waitForFinished(5000))
+                break;
+        }
         break;
     case Ending::Terminate:
         ::kill(pid_t(pid), SIGTERM);
@@ -209,7 +218,7 @@ void tst_LifecycleEndToEnd::endsInOrder()
         ::kill(pid_t(pid), SIGINT);
         break;
     }
-    QVERIFY(desktop.program().waitForFinished(30000));
+    QVERIFY(desktop.program().state() == QProcess::NotRunning || desktop.program().waitForFinished(30000));
     QCOMPARE(desktop.program().exitStatus(), QProcess::NormalExit);
     QCOMPARE(desktop.program().exitCode(), 0);
     // Its lock is released only at the end of an orderly shutdown (a crash leaves it: see below).

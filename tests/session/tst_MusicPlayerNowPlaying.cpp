@@ -478,10 +478,13 @@ void tst_MusicPlayerNowPlaying::lengthFollowsTheNewSong()
     property("PlaybackStatus"); // every signal sent before this answer has arrived
     // The seek announces itself. On a loaded machine the pipeline can stay at the target while the player
     // plays on for longer than the tolerance; the desktop is then told again where playback resumed, never a
-    // position from before the seek.
-    QVERIFY(!recorder.seeks.isEmpty());
-    for (const qlonglong seek : std::as_const(recorder.seeks))
-        QVERIFY2(seek >= qlonglong(20e6) && seek <= qlonglong(m_player->position() * 1e6), qPrintable(QString::number(seek)));
+    // position from before the seek. A start that stalled the same way was announced before it.
+    const auto announced = std::find_if(recorder.seeks.cbegin(), recorder.seeks.cend(),
+                                        [](qlonglong seek) { return seek >= qlonglong(20e6); });
+    QVERIFY(announced != recorder.seeks.cend());
+    for (auto seek = announced; seek != recorder.seeks.cend(); ++seek)
+        QVERIFY2(*seek >= qlonglong(20e6) && *seek <= qlonglong(m_player->position() * 1e6),
+                 qPrintable(QString::number(*seek)));
     const qsizetype seeksBeforeNext = recorder.seeks.size();
     recorder.changes.clear();
 

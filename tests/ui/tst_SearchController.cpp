@@ -599,7 +599,10 @@ void tst_SearchController::oneCatalogRequestPerSearch()
     controller.setQuery(QStringLiteral("ana"));
     clock->advance(SearchController::quietTime);
     QVERIFY(controller.loading());
-    SETTLE_VERIFY(!controller.loading());
+    // Says, should it stall, whether the request ever reached the server.
+    SETTLE_VERIFY2(!controller.loading(), qPrintable(QStringLiteral("requests received: catalog %1, previews %2")
+                                                         .arg(catalogServer.requests().size())
+                                                         .arg(previewServer.requests().size())));
 
     QCOMPARE(titles(controller.results()), songs);
     QCOMPARE(names(controller.artists()), artists);
