@@ -773,7 +773,7 @@ void tst_RootView::bottomNavigation()
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     auto *button = findItem(m_window->contentItem(), names[tab]);
     QVERIFY(button);
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, 24)).toPoint());
+    ScreenFixture::click(m_window, button);
     QCOMPARE(m_root->property("tab").toInt(), tab);
 
     auto *pill = item(QStringLiteral("selectedPill"));

@@ -20,6 +20,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QtQuickTest/quicktest.h>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -172,6 +173,9 @@ void ScreenFixture::click(QQuickWindow *window, QQuickItem *target)
 {
     QVERIFY(target);
     QVERIFY(target->isVisible());
+    // Positioners and layouts place their items when the next frame is polished; on a loaded machine the
+    // click can come first, at where the item was.
+    QVERIFY(QQuickTest::qWaitForPolish(window));
     const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
     QVERIFY(window->contentItem()->contains(centre));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre);
