@@ -622,7 +622,9 @@ void tst_MusicPlayer::webReportsCountOnlyOnTheWebEngine()
     QCOMPARE(player.track(), std::optional(song));
     QVERIFY(player.isPlaying());
     QCOMPARE(player.playbackError(), std::nullopt);
-    QVERIFY(player.position() < 5);
+    // The song's own clock, not the page's 98 s. At sixteen times real time the song is half over within
+    // 0.3 s, so no tighter bound holds on a loaded machine.
+    QVERIFY2(player.position() < longLength, qPrintable(QString::number(player.position())));
     QVERIFY(std::abs(player.duration() - longLength) < 0.2);
 }
 

@@ -122,7 +122,8 @@ enum class Update {
 UpdaterLimits testLimits()
 {
     UpdaterLimits limits;
-    limits.listDeadline = std::chrono::milliseconds(1000);
+    // A sound check under the sanitizers on a loaded machine has taken over 1 s.
+    limits.listDeadline = std::chrono::milliseconds(2500);
     limits.archiveBytes = 4 << 20;
     limits.archiveSilence = std::chrono::milliseconds(700);
     limits.archiveDeadline = std::chrono::milliseconds(1500);
@@ -364,7 +365,7 @@ private slots:
         const QByteArray list = releaseJson(QStringLiteral("v1.0.9"), QStringLiteral("https://x.example/a"), "ab");
         QTest::newRow("endless list") << StreamingServer::endless() << listTooLargeText
                                       << "^update check failed: \"listTooLarge: more than \\d+ bytes\"$";
-        QTest::newRow("a byte every 20 ms") << StreamingServer::dripping(list, std::chrono::milliseconds(20))
+        QTest::newRow("a byte every 60 ms") << StreamingServer::dripping(list, std::chrono::milliseconds(60))
                                             << listTimedOutText
                                             << "^update check failed: \"listTimedOut: not done within \\d+ ms\"$";
     }

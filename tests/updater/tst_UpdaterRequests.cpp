@@ -56,7 +56,8 @@ UpdaterLimits testLimits()
 {
     UpdaterLimits limits;
     limits.listSilence = std::chrono::milliseconds(5000);
-    limits.listDeadline = std::chrono::milliseconds(1000);
+    // A sound check under the sanitizers on a loaded machine has taken over 1 s.
+    limits.listDeadline = std::chrono::milliseconds(2500);
     limits.archiveBytes = 4 << 20;
     limits.archiveSilence = std::chrono::milliseconds(700);
     limits.archiveDeadline = std::chrono::milliseconds(1500);
@@ -228,7 +229,7 @@ private slots:
         QTest::newRow("endless") << StreamingServer::endless() << int(UpdaterError::listTooLarge);
         QTest::newRow("announced beyond the ceiling") << StreamingServer::whole(QByteArray(1 << 20, ' ') + list, true)
                                                       << int(UpdaterError::listTooLarge);
-        QTest::newRow("a byte every 20 ms") << StreamingServer::dripping(list, std::chrono::milliseconds(20))
+        QTest::newRow("a byte every 60 ms") << StreamingServer::dripping(list, std::chrono::milliseconds(60))
                                             << int(UpdaterError::listTimedOut);
     }
 
