@@ -216,8 +216,8 @@ void tst_AccountUpkeep::refreshReplies()
 
     QCOMPARE(harness.backend.violations(), QStringList());
     const auto refreshes = harness.backend.requests(FakeBackend::refreshGrant);
-    // Qt's network layer sends a request once more by itself when the connection closes without a reply.
-    QCOMPARE(refreshes.size(), reply.dropConnection ? 2 : 1);
+    QVERIFY2(FakeHttpServer::sentOnce(refreshes.size(), reply.dropConnection),
+             qPrintable(QString::number(refreshes.size())));
     for (const RecordedRequest &refresh : refreshes)
         QCOMPARE(QJsonDocument::fromJson(refresh.body).object(), (QJsonObject{{"refresh_token", "ref-A"}}));
     QCOMPARE(store->session()->accessToken, accessToken);
@@ -421,7 +421,8 @@ void tst_AccountUpkeep::profileLoad()
 
     QCoro::waitFor(store->loadProfile());
     QCOMPARE(harness.backend.violations(), QStringList());
-    QCOMPARE(harness.backend.count(FakeBackend::profilesRead), reply.dropConnection ? 2 : 1);
+    const int reads = harness.backend.count(FakeBackend::profilesRead);
+    QVERIFY2(FakeHttpServer::sentOnce(reads, reply.dropConnection), qPrintable(QString::number(reads)));
     QCOMPARE(store->avatarURL(), avatarURL);
     QCOMPARE(store->onboarded(), onboarded);
     QVERIFY(store->profileLoaded());

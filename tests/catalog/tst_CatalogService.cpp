@@ -248,8 +248,8 @@ void tst_CatalogService::fallbackTaken()
     QCOMPARE(outcome.value->size(), 1);
     QCOMPARE(outcome.value->first().title, QStringLiteral("Uno"));
     QVERIFY(outcome.value->first().isPreview);
-    // The network layer itself sends once more on a connection closed without an answer.
-    QCOMPARE(m_catalog.requests().size(), catalogReply.dropConnection ? 2 : 1);
+    QVERIFY2(FakeHttpServer::sentOnce(m_catalog.requests().size(), catalogReply.dropConnection),
+             qPrintable(QString::number(m_catalog.requests().size())));
     QCOMPARE(m_previews.requests().size(), 1);
     QCOMPARE(m_previews.requests().first().queryItems.value(0).second, QStringLiteral("uno"));
 }
@@ -381,7 +381,8 @@ void tst_CatalogService::fallbackErrors()
         QVERIFY(outcome.errorAs<DecodingError>());
         break;
     }
-    QCOMPARE(m_previews.requests().size(), previewReply.dropConnection ? 2 : 1);
+    QVERIFY2(FakeHttpServer::sentOnce(m_previews.requests().size(), previewReply.dropConnection),
+             qPrintable(QString::number(m_previews.requests().size())));
 }
 
 void tst_CatalogService::previewsFollowRedirectToAnotherHost()

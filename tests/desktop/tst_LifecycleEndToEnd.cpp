@@ -204,7 +204,8 @@ void tst_LifecycleEndToEnd::endsInOrder()
         // leaves that key to the window manager. The key is pressed again only while the window still shows:
         // a close that reached the program hides it at once.
         for (int press = 0; press < 3 && mapState(window) == QLatin1String("IsViewable"); ++press) {
-            DesktopSession::run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+            DesktopSession::run(QStringLiteral("xdotool"),
+                                {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
             DesktopSession::run(QStringLiteral("xdotool"),
                                 {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
             if (desktop.program().waitForFinished(5000))

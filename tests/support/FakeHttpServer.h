@@ -85,6 +85,14 @@ public:
 
     static QByteArray statusLine(int status);
 
+    // Whether a server received `requests` for one request the program sent: one when answered. When the
+    // connection drops unanswered, Qt's network layer sends it again by itself, one to three times
+    // depending on timing.
+    static bool sentOnce(qsizetype requests, bool dropped)
+    {
+        return dropped ? requests >= 2 && requests <= 4 : requests == 1;
+    }
+
 signals:
     void requestReceived(const RecordedRequest &request);
     void requestAbandoned(const RecordedRequest &request);
