@@ -597,8 +597,6 @@ void tst_KeyboardUse::searchAndPlayWithoutAMouse()
     SETTLE_COMPARE(stack->property("depth").toInt(), 1);
 }
 
-// A control that takes focus below or above a scrolled list's edge is brought whole into sight, in both
-// directions and across nested lists, and no further than needed.
 // The clear button goes away with the text it clears; the focus goes to the field, where the next word is
 // typed at once.
 void tst_KeyboardUse::clearingTheSearchKeepsTyping()
@@ -618,6 +616,8 @@ void tst_KeyboardUse::clearingTheSearchKeepsTyping()
     QCOMPARE(search->query(), QStringLiteral("sol"));
 }
 
+// A control that takes focus below or above a scrolled list's edge is brought whole into sight, in both
+// directions and across nested lists, and no further than needed.
 void tst_KeyboardUse::focusedListRowsScrollIntoSight()
 {
     const QByteArray qml = R"(

@@ -94,7 +94,6 @@ QString longText(int words)
     return text.join(QLatin1Char(' '));
 }
 
-
 // Where a rounded shape drawn at `area` (scene pixels, corners of `radius`) shows a seam: a line across its
 // top band or down its left band whose pixels jump from their neighbour's, as happens where a scaled
 // rectangle's corners meet its sides. Empty when its face is smooth.
