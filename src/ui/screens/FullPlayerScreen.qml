@@ -10,6 +10,8 @@ Item {
     id: screen
 
     readonly property MusicPlayer player: App.player
+    // Scaled by the software renderer, rounded shapes show seams unless each is drawn whole first.
+    readonly property bool flattened: stack.scale < 1 && GraphicsInfo.api === GraphicsInfo.Software
     property bool showQueue: false
     property bool showLyrics: false
     property bool showTimer: false
@@ -126,7 +128,7 @@ Item {
             TrackArtwork {
                 id: artwork
                 size: 300
-                flattened: stack.scale < 1 && GraphicsInfo.api === GraphicsInfo.Software
+                flattened: screen.flattened
                 track: screen.player.track
                 hasTrack: screen.player.hasTrack
             }
@@ -186,6 +188,7 @@ Item {
                 }
             }
             PlayerIconButton {
+                flattened: screen.flattened
                 objectName: "downloadButton"
                 symbol: derived.downloadSymbol
                 loading: derived.isDownloading
@@ -210,6 +213,7 @@ Item {
                     color: derived.isFavorite ? FennTheme.red : derived.canFavorite ? FennTheme.primary : FennTheme.muted
                 }
                 background: PlayerButtonFace {
+                    flattened: screen.flattened
                     radius: 14
                     color: Qt.alpha(FennTheme.primary, derived.isFavorite ? 0.18 : 0.12)
                 }
@@ -229,6 +233,7 @@ Item {
                     font.pixelSize: 22 // an icon sized to its 44-pixel button
                 }
                 background: PlayerButtonFace {
+                    flattened: screen.flattened
                     radius: 14
                     color: Qt.alpha(FennTheme.primary, 0.12)
                 }
@@ -305,6 +310,7 @@ Item {
             spacing: 8
 
             PlayerTransportButton {
+                flattened: screen.flattened
                 objectName: "shuffleButton"
                 symbol: "shuffle"
                 small: true
@@ -313,6 +319,7 @@ Item {
                 onClicked: derived.toggleShuffle()
             }
             PlayerTransportButton {
+                flattened: screen.flattened
                 objectName: "previousButton"
                 symbol: "backward.fill"
                 Accessible.name: qsTr("Canción anterior")
@@ -374,12 +381,14 @@ Item {
                 Layout.fillWidth: true
             }
             PlayerTransportButton {
+                flattened: screen.flattened
                 objectName: "nextButton"
                 symbol: "forward.fill"
                 Accessible.name: qsTr("Siguiente canción")
                 onClicked: derived.next()
             }
             PlayerTransportButton {
+                flattened: screen.flattened
                 objectName: "repeatButton"
                 symbol: derived.repeatSymbol
                 small: true
@@ -395,18 +404,21 @@ Item {
             spacing: 10
 
             PlayerBottomPill {
+                flattened: screen.flattened
                 objectName: "queueButton"
                 title: qsTr("Cola")
                 symbol: "list.bullet"
                 onClicked: screen.showQueue = true
             }
             PlayerBottomCircle {
+                flattened: screen.flattened
                 objectName: "sleepTimerButton"
                 symbol: "moon.fill"
                 Accessible.name: qsTr("Temporizador")
                 onClicked: screen.showTimer = true
             }
             PlayerBottomPill {
+                flattened: screen.flattened
                 objectName: "lyricsButton"
                 title: qsTr("Letras")
                 symbol: "text.alignleft"

@@ -6,6 +6,9 @@ import ZeduZizuz
 AbstractButton {
     id: button
 
+    // Its face drawn whole before it is scaled (PlayerButtonFace).
+    property bool flattened: false
+
     property string symbol
 
     implicitWidth: 48
@@ -16,6 +19,7 @@ AbstractButton {
         font.pixelSize: 22 // an icon sized to the 48-pixel circle
     }
     background: PlayerButtonFace {
+        flattened: button.flattened
         radius: width / 2
         color: Qt.alpha(FennTheme.primary, 0.1)
     }

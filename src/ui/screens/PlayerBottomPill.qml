@@ -7,6 +7,9 @@ import ZeduZizuz
 AbstractButton {
     id: button
 
+    // Its face drawn whole before it is scaled (PlayerButtonFace).
+    property bool flattened: false
+
     property string title
     property string symbol
 
@@ -43,6 +46,7 @@ AbstractButton {
         }
     }
     background: PlayerButtonFace {
+        flattened: button.flattened
         radius: 16
         color: Qt.alpha(FennTheme.primary, 0.1)
     }

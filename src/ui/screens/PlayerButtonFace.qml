@@ -1,10 +1,12 @@
 import QtQuick
 
-// The faint rounded face behind a full player's control. Drawn in software at the full player's scale, a
-// rounded rectangle shows seams where its corners meet its sides; drawn whole at its own size first, it is
-// scaled as one picture.
+// The faint rounded face behind a full player's control. Scaled by the software renderer, a rounded
+// rectangle shows seams where its corners meet its sides; `flattened`, it is drawn whole at its own size
+// first and scaled as one picture.
 Rectangle {
+    property bool flattened: false
+
     antialiasing: true
-    layer.enabled: GraphicsInfo.api === GraphicsInfo.Software
+    layer.enabled: flattened
     layer.smooth: true
 }

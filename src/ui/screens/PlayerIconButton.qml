@@ -7,6 +7,9 @@ import ZeduZizuz
 AbstractButton {
     id: button
 
+    // Its face drawn whole before it is scaled (PlayerButtonFace).
+    property bool flattened: false
+
     property string symbol
     property bool loading: false
     property string accessibilityText
@@ -36,6 +39,7 @@ AbstractButton {
         }
     }
     background: PlayerButtonFace {
+        flattened: button.flattened
         radius: 14
         color: Qt.alpha(FennTheme.primary, 0.12)
     }

@@ -7,6 +7,9 @@ import ZeduZizuz
 AbstractButton {
     id: button
 
+    // Its face drawn whole before it is scaled (PlayerButtonFace).
+    property bool flattened: false
+
     property string symbol
     property bool active: false
     property bool small: false
@@ -21,6 +24,7 @@ AbstractButton {
         color: Qt.alpha(FennTheme.primary, button.small && !button.active ? 0.6 : 1.0)
     }
     background: PlayerButtonFace {
+        flattened: button.flattened
         radius: button.small ? 15 : 18
         color: Qt.alpha(FennTheme.primary, button.active ? 0.2 : button.small ? 0.08 : 0.15)
     }
